@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace tembrio {
+
+// The one seam for modal boxes and file dialogs. The window shows every box through it, so a
+// test can install a fake that records what was shown and answers as the test chooses.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // Folder chooser (folders only); the empty text when cancelled.
+    virtual QString get_existing_directory(QWidget* parent, const QString& caption,
+                                           const QString& start) = 0;
+    // Open-file chooser; the empty text when cancelled.
+    virtual QString get_open_file_name(QWidget* parent, const QString& caption,
+                                       const QString& start, const QString& filter) = 0;
+    virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
+};
+
+// Calls QFileDialog and QMessageBox.
+class QtDialogs final : public Dialogs {
+public:
+    QString get_existing_directory(QWidget* parent, const QString& caption,
+                                   const QString& start) override;
+    QString get_open_file_name(QWidget* parent, const QString& caption, const QString& start,
+                               const QString& filter) override;
+    void warning(QWidget* parent, const QString& title, const QString& text) override;
+    void information(QWidget* parent, const QString& title, const QString& text) override;
+};
+
+}  // namespace tembrio

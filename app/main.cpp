@@ -1,0 +1,27 @@
+#include "app/tembrio_window.h"
+#include "settings/settings.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+int main(int argc, char* argv[]) {
+    try {
+        tembrio::ensure_app_dir();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Tembrio: cannot create the data folder: %s\n", e.what());
+        return 1;
+    }
+    QApplication app(argc, argv);
+    std::unique_ptr<tembrio::Tembrio> window;
+    try {
+        window = std::make_unique<tembrio::Tembrio>();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Tembrio: start-up failed: %s\n", e.what());
+        return 1;
+    }
+    window->show();
+    return app.exec();
+}

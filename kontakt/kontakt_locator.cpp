@@ -1,0 +1,2 @@
+// Being written.
+#include "kontakt/kontakt_locator.h"

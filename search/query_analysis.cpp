@@ -1,0 +1,2 @@
+// Being written.
+#include "search/query_analysis.h"

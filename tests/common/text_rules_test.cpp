@@ -1,0 +1,37 @@
+#include "common/text_rules.h"
+
+#include <gtest/gtest.h>
+
+namespace tembrio {
+namespace {
+
+TEST(TextRules, TrimRemovesUnicodeWhiteSpaceIncludingIdeographicSpace) {
+    EXPECT_EQ(trim_text(QStringLiteral("\u3000 Warm Strings\t\u3000")),
+              QStringLiteral("Warm Strings"));
+    EXPECT_EQ(trim_text(QStringLiteral("\u3000\u3000")), QString());
+}
+
+TEST(TextRules, LowerUsesFullUnicodeMapping) {
+    EXPECT_EQ(lower_text(QStringLiteral("ÄRGER Σ Straße")), QStringLiteral("ärger σ straße"));
+    EXPECT_EQ(lower_text(QStringLiteral("温暖 Strings")), QStringLiteral("温暖 strings"));
+}
+
+TEST(TextRules, CodePointOrderPutsAstralCharactersAfterTheBmp) {
+    const QString astral = QString::fromUcs4(U"\U0001F3B9");  // keyboard emoji, U+1F3B9
+    const QString high_bmp = QString::fromUcs4(U"\uFF21");    // fullwidth A, U+FF21
+    // UTF-16 code units would order the surrogate pair (0xD83C...) before U+FF21.
+    EXPECT_TRUE(astral < high_bmp);
+    EXPECT_LT(compare_code_points(high_bmp, astral), 0);
+    QStringList list{astral, high_bmp, QStringLiteral("b"), QStringLiteral("B"),
+                     QStringLiteral("ab"), QStringLiteral("a")};
+    sort_by_code_point(list);
+    EXPECT_EQ(list, (QStringList{"B", "a", "ab", "b", high_bmp, astral}));
+}
+
+TEST(TextRules, TextSetIsUniqueAndSorted) {
+    TextSet s{QStringLiteral("tom"), QStringLiteral("drum"), QStringLiteral("tom")};
+    EXPECT_EQ(to_list(s), (QStringList{"drum", "tom"}));
+}
+
+}  // namespace
+}  // namespace tembrio

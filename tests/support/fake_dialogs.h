@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/dialogs.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace tembrio::test {
+
+// Records every box and dialog the window opens and answers with what the test queued.
+class FakeDialogs final : public Dialogs {
+public:
+    struct Shown {
+        QString kind;  // "directory", "open_file", "warning", "information"
+        QString title; // caption for dialogs
+        QString text;  // start folder for dialogs
+        QString filter;
+        QWidget* parent = nullptr;
+    };
+
+    std::vector<Shown> shown;
+    QStringList next_answers;  // answers for the file dialogs, taken in order; empty = cancel
+    // Runs while a box is "open", so a test can look at the window at that moment.
+    std::function<void(const Shown&)> on_show;
+
+    QString get_existing_directory(QWidget* parent, const QString& caption,
+                                   const QString& start) override {
+        record({"directory", caption, start, {}, parent});
+        return next_answers.isEmpty() ? QString() : next_answers.takeFirst();
+    }
+    QString get_open_file_name(QWidget* parent, const QString& caption, const QString& start,
+                               const QString& filter) override {
+        record({"open_file", caption, start, filter, parent});
+        return next_answers.isEmpty() ? QString() : next_answers.takeFirst();
+    }
+    void warning(QWidget* parent, const QString& title, const QString& text) override {
+        record({"warning", title, text, {}, parent});
+    }
+    void information(QWidget* parent, const QString& title, const QString& text) override {
+        record({"information", title, text, {}, parent});
+    }
+
+private:
+    void record(const Shown& s) {
+        shown.push_back(s);
+        if (on_show) on_show(s);
+    }
+};
+
+}  // namespace tembrio::test
