@@ -1,0 +1,34 @@
+#pragma once
+
+#include "search/scoring.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace tembrio {
+
+// The hits of one library within one result list. `hits` point into the list given to
+// group_results and stay valid as long as that list is unchanged.
+struct LibraryGroup {
+    QString library;
+    std::vector<const ScoredResult*> hits;  // in ranked order
+};
+
+// Groups a ranked list by its exact `library` text (case matters). Libraries are ordered by
+// their lower-cased text in code point order; libraries whose lower-cased texts are equal keep
+// the order of their first appearance. Each group keeps its hits in ranked order.
+std::vector<LibraryGroup> group_results(const std::vector<ScoredResult>& results);
+
+// The five tooltip lines of a hit, joined by "\n", without a final line feed; an empty list is
+// written as "无", the others joined by ", ".
+QString result_tooltip(const ScoredResult& result);
+
+// "搜索完成：精准结果 {p} 个，其他结果 {b} 个。"
+QString search_status_text(qsizetype precise_count, qsizetype broad_count);
+
+// The two bucket headers: "精准结果（{n}）" and "其他结果（{n}）".
+QString precise_header_text(qsizetype count);
+QString broad_header_text(qsizetype count);
+
+}  // namespace tembrio
