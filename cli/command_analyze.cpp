@@ -1,0 +1,65 @@
+#include "cli/cli.h"
+
+#include "search/query_analysis.h"
+#include "segmenter/segmenter.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace tembrio::cli {
+
+namespace {
+
+std::string utf8(const QString& text) { return text.toStdString(); }
+
+nlohmann::ordered_json text_array(const TextSet& set) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (const QString& text : set) out.push_back(utf8(text));  // code point order
+    return out;
+}
+
+nlohmann::ordered_json to_json(const QueryAnalysis& analysis) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    out["normalized_query"] = utf8(analysis.normalized_query);
+    nlohmann::ordered_json keywords = nlohmann::ordered_json::array();
+    for (const QString& keyword : analysis.keywords) keywords.push_back(utf8(keyword));
+    out["keywords"] = std::move(keywords);
+    out["categories"] = text_array(analysis.categories);
+    out["category_terms"] = text_array(analysis.category_terms);
+    out["exact_phrases"] = text_array(analysis.exact_phrases);
+    out["support_terms"] = text_array(analysis.support_terms);
+    out["negative_terms"] = text_array(analysis.negative_terms);
+    out["strict_mode"] = analysis.strict_mode;
+    return out;
+}
+
+int run_analyze(const QStringList& words) {
+    Arguments args;
+    if (!parse_arguments(words, {}, args)) return STATUS_FAILURE;
+    if (args.operands.size() != 1) {
+        print_err(QStringLiteral("usage: tembrio-cli analyze [--] QUERY"));
+        return STATUS_FAILURE;
+    }
+    try {
+        const QueryAnalysis analysis = analyze_query(args.operands.front());
+        print_out(QString::fromStdString(
+            to_json(analysis).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)));
+        return STATUS_OK;
+    } catch (const SegmenterError& e) {
+        print_err(QStringLiteral("cannot load the word segmenter: ") +
+                  QString::fromUtf8(e.what()));
+        return STATUS_FAILURE;
+    }
+}
+
+const CommandRegistration registration{Command{
+    QStringLiteral("analyze"),
+    QStringLiteral("analyze [--] QUERY"),
+    QStringLiteral("Prints the analysis of a search text (keywords, categories, terms) as JSON."),
+    run_analyze,
+}};
+
+}  // namespace
+
+}  // namespace tembrio::cli
