@@ -1,26 +1,225 @@
-// Placeholder until the settings unit lands.
 #include "settings/settings.h"
 
-#include <QDir>
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <filesystem>
+#include <system_error>
+
+#include "common/text_rules.h"
+#include "settings/file_replace.h"
 
 namespace tembrio {
 
-QString compute_app_dir(const std::optional<QString>& appdata, const QString& home) {
-    return QDir(appdata ? *appdata : home).filePath(QStringLiteral("Tembrio"));
+namespace {
+
+std::optional<QString> appdata_variable() {
+    if (!qEnvironmentVariableIsSet("APPDATA")) return std::nullopt;
+    return qEnvironmentVariable("APPDATA");
 }
 
-const QString APP_DIR = compute_app_dir(
-    qEnvironmentVariableIsSet("APPDATA") ? std::optional<QString>(qEnvironmentVariable("APPDATA"))
-                                         : std::nullopt,
-    QDir::homePath());
-const QString DB = QDir(APP_DIR).filePath(QStringLiteral("sounds.db"));
-const QString PATH_FILE = QDir(APP_DIR).filePath(QStringLiteral("scan_paths.json"));
-const QString KONTAKT_CONFIG_FILE = QDir(APP_DIR).filePath(QStringLiteral("kontakt_config.json"));
+std::string quoted(const QString& path) {
+    return '"' + QDir::toNativeSeparators(path).toStdString() + '"';
+}
 
-void ensure_app_dir() { QDir().mkpath(APP_DIR); }
+std::filesystem::path to_fs_path(const QString& path) {
+#ifdef _WIN32
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
 
-}  // namespace tembrio
+// The nearest of `dir` and its parents that exists but is not a folder, if any.
+QString blocking_file(const QString& dir) {
+    QString current = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+    while (!current.isEmpty()) {
+        const QFileInfo info(current);
+        if (info.exists()) return info.isDir() ? QString() : current;
+        const QString parent = info.path();
+        if (parent == current) break;
+        current = parent;
+    }
+    return {};
+}
 
-namespace tembrio {
-void safe_save_json(const QString&, const nlohmann::json&) { throw SettingsError("not yet"); }
+// Strict UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above U+10FFFF.
+bool is_valid_utf8(const QByteArray& bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0) low = 0xA0;   // overlong
+            if (c == 0xED) high = 0x9F;  // surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0) low = 0x90;   // overlong
+            if (c == 0xF4) high = 0x8F;  // above U+10FFFF
+        } else {
+            return false;
+        }
+        if (end - p < length) return false;
+        if (p[1] < low || p[1] > high) return false;
+        for (int i = 2; i < length; ++i) {
+            if (p[i] < 0x80 || p[i] > 0xBF) return false;
+        }
+        p += length;
+    }
+    return true;
+}
+
+}  // namespace
+
+QString join_path(const QString& base, const QString& name, QChar separator) {
+    if (base.isEmpty()) return name;
+    QString joined = base;
+    const bool windows = separator == QLatin1Char('\\');
+    if (windows) joined.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    const QChar last = joined.back();
+    if (last != separator) joined += separator;
+    return joined + name;
+}
+
+QString compute_app_dir(const std::optional<QString>& appdata, const QString& home,
+                        QChar separator) {
+    // A defined APPDATA wins even when empty: the folder is then the relative "Tembrio".
+    return join_path(appdata ? *appdata : home, APP_NAME, separator);
+}
+
+const QString APP_DIR = compute_app_dir(appdata_variable(), QDir::homePath());
+const QString DB = join_path(APP_DIR, QStringLiteral("sounds.db"));
+const QString PATH_FILE = join_path(APP_DIR, QStringLiteral("scan_paths.json"));
+const QString KONTAKT_CONFIG_FILE = join_path(APP_DIR, QStringLiteral("kontakt_config.json"));
+
+void ensure_dir(const QString& dir) {
+    if (QFileInfo(dir).isDir()) return;
+    std::error_code error;
+    std::filesystem::create_directories(to_fs_path(dir), error);
+    if (!error && QFileInfo(dir).isDir()) return;
+
+    std::string reason;
+    const QString blocker = blocking_file(dir);
+    if (!blocker.isEmpty()) {
+        reason = quoted(blocker) + " is a file, not a folder";
+    } else if (error) {
+        reason = error.message();
+    } else {
+        reason = "the folder does not exist after creating it";
+    }
+    throw SettingsError("cannot create folder " + quoted(dir) + ": " + reason);
+}
+
+void ensure_app_dir() { ensure_dir(APP_DIR); }
+
+nlohmann::json safe_load_json(const QString& path, const nlohmann::json& fallback) {
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir()) return fallback;
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return fallback;
+    const QByteArray bytes = file.readAll();
+    const bool read_failed = file.error() != QFileDevice::NoError;
+    file.close();
+    if (read_failed) return fallback;
+
+    // nlohmann's parser skips a leading byte-order mark; here it makes the file invalid.
+    if (bytes.startsWith("\xEF\xBB\xBF")) return fallback;
+    if (!is_valid_utf8(bytes)) return fallback;
+
+    nlohmann::json value = nlohmann::json::parse(bytes.cbegin(), bytes.cend(), nullptr,
+                                                 /*allow_exceptions=*/false,
+                                                 /*ignore_comments=*/false);
+    if (value.is_discarded()) return fallback;
+    return value;
+}
+
+std::string format_json(const nlohmann::json& data, const char* line_break) {
+    if (data.is_discarded()) throw SettingsError("cannot write a discarded JSON value");
+    std::string text;
+    try {
+        // ensure_ascii off: every character other than `"`, `\` and U+0000..U+001F is written
+        // as itself in UTF-8 (U+007F included).
+        text = data.dump(2, ' ', false, nlohmann::json::error_handler_t::strict);
+    } catch (const nlohmann::json::exception& e) {
+        throw SettingsError(std::string("cannot write JSON: ") + e.what());
+    }
+    const std::string_view lb(line_break);
+    if (lb == "\n") return text;
+    // Raw line feeds occur only between lines: inside strings they are escaped as \n.
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const char c : text) {
+        if (c == '\n') {
+            out += lb;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void safe_save_json(const QString& path, const nlohmann::json& data) {
+    const std::string text = format_json(data, LINE_BREAK);
+    const QString tmp_path = path + QStringLiteral(".tmp");
+    constexpr auto OWNER_ONLY = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    {
+        QFile tmp(tmp_path);
+        if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            throw SettingsError("cannot write " + quoted(tmp_path) + ": " +
+                                tmp.errorString().toStdString());
+        }
+        tmp.setPermissions(OWNER_ONLY);  // keep the content private from the start; may fail
+        const auto size = static_cast<qint64>(text.size());
+        if (tmp.write(text.data(), size) != size || !tmp.flush()) {
+            throw SettingsError("cannot write " + quoted(tmp_path) + ": " +
+                                tmp.errorString().toStdString());
+        }
+        tmp.close();
+        if (tmp.error() != QFileDevice::NoError) {
+            throw SettingsError("cannot write " + quoted(tmp_path) + ": " +
+                                tmp.errorString().toStdString());
+        }
+    }
+    if (const auto reason = replace_file(tmp_path, path)) {
+        throw SettingsError("cannot replace " + quoted(path) + " by " + quoted(tmp_path) + ": " +
+                            reason->toStdString());
+    }
+    QFile::setPermissions(path, OWNER_ONLY);  // failure ignored
+}
+
+nlohmann::json load_kontakt_config() {
+    nlohmann::json config = safe_load_json(KONTAKT_CONFIG_FILE, nlohmann::json::object());
+    if (!config.is_object()) return nlohmann::json::object();
+    return config;
+}
+
+QString get_saved_kontakt_executable() {
+    const nlohmann::json config = load_kontakt_config();
+    const auto member = config.find("kontakt_exe");
+    // Only a string names a path; null, false, 0, empty or non-empty containers and other
+    // numbers never name an executable.
+    if (member == config.end() || !member->is_string()) return {};
+    const QString text = trim_text(QString::fromStdString(member->get_ref<const std::string&>()));
+    // A NUL would cut the name short at the system call: such a text names no file.
+    if (text.isEmpty() || text.contains(QChar(u'\0'))) return {};
+    return QFileInfo(text).isFile() ? text : QString();
+}
+
+void save_kontakt_executable(const QString& path) {
+    nlohmann::json config = nlohmann::json::object();
+    config["kontakt_exe"] = trim_text(path).toStdString();
+    safe_save_json(KONTAKT_CONFIG_FILE, config);
+}
+
 }  // namespace tembrio

@@ -1,15 +1,23 @@
 #pragma once
 
+#include <QChar>
+#include <QDir>
 #include <QString>
-
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace tembrio {
 
 inline const QString APP_NAME = QStringLiteral("Tembrio");
+
+// Line break of the settings files on this platform.
+#ifdef _WIN32
+inline constexpr const char* LINE_BREAK = "\r\n";
+#else
+inline constexpr const char* LINE_BREAK = "\n";
+#endif
 
 // Data folder and its files, computed once at program start from APPDATA (when defined, even
 // empty) or the home folder.
@@ -24,26 +32,44 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Joins `name` below `base` with exactly one `separator` between them. An empty base gives
+// `name` alone, a path relative to the working directory. With the Windows separator "\", any
+// "/" in `base` (as QDir::homePath() writes it) becomes "\".
+QString join_path(const QString& base, const QString& name, QChar separator = QDir::separator());
+
 // The data folder for a given environment: `appdata` is the value of APPDATA, or nullopt when
-// the variable is not defined; joined with the platform separator.
-QString compute_app_dir(const std::optional<QString>& appdata, const QString& home);
+// the variable is not defined; joined with `separator` (the platform's by default).
+QString compute_app_dir(const std::optional<QString>& appdata, const QString& home,
+                        QChar separator = QDir::separator());
 
 // Creates APP_DIR with its missing parents; throws SettingsError on failure.
 void ensure_app_dir();
+// Creates `dir` with its missing parents; an existing folder is accepted. Throws SettingsError
+// naming the folder and the reason (a file standing in the way, no permission, ...).
 void ensure_dir(const QString& dir);
 
-// Reads one JSON value from `path`; any failure gives `fallback`, silently.
+// Reads one JSON value from `path`; any failure gives `fallback`, silently: nothing at `path`
+// (nothing is created), a folder, a file that cannot be read, bytes that are not strict UTF-8,
+// a UTF-8 byte-order mark, or anything but exactly one JSON value surrounded by white space.
 nlohmann::json safe_load_json(const QString& path, const nlohmann::json& fallback);
 
-// The exact text form written by safe_save_json, with the given line break.
+// The exact text form written by safe_save_json, with the given line break: two-space indent,
+// `": "` after keys, `[]` / `{}` for empty containers, UTF-8 as is (only `"`, `\` and control
+// characters below U+0020 escaped), no final line break. Throws SettingsError for a value that
+// has no text form.
 std::string format_json(const nlohmann::json& data, const char* line_break);
 
 // Writes `data` to `<path>.tmp`, renames it over `path` in one step, then sets mode 600.
-// Throws SettingsError when the file cannot be written or replaced.
+// Throws SettingsError when the file cannot be written or replaced; `path` then keeps its
+// previous content.
 void safe_save_json(const QString& path, const nlohmann::json& data);
 
+// The Kontakt settings file as an object; anything else (or no file) gives an empty object.
 nlohmann::json load_kontakt_config();
+// The saved executable, trimmed, if it names an existing file; otherwise the empty text.
+// A "kontakt_exe" that is not a string counts as no saved executable.
 QString get_saved_kontakt_executable();
+// Saves `path` trimmed as the only member "kontakt_exe"; throws as safe_save_json does.
 void save_kontakt_executable(const QString& path);
 
 }  // namespace tembrio

@@ -1,0 +1,313 @@
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace tembrio {
+namespace {
+
+using nlohmann::json;
+using test::read_file;
+using test::write_file;
+
+// --- Data folder -------------------------------------------------------------------------------
+
+TEST(AppDir, FollowsAppdataOrHomeWithEachPlatformsSeparator) {
+    struct Case {
+        std::optional<QString> appdata;
+        QString home;
+        QChar separator;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        // POSIX
+        {std::nullopt, "/home/mei", '/', "/home/mei/Tembrio"},
+        {QString(), "/home/mei", '/', "Tembrio"},  // defined but empty: relative
+        {QString(""), "/home/mei", '/', "Tembrio"},
+        {QString("/data/roaming"), "/home/mei", '/', "/data/roaming/Tembrio"},
+        {QString("/"), "/home/mei", '/', "/Tembrio"},
+        // Windows
+        {std::nullopt, "C:/Users/Mei", '\\', "C:\\Users\\Mei\\Tembrio"},
+        {QString(""), "C:/Users/Mei", '\\', "Tembrio"},
+        {QString("C:\\Users\\Mei\\AppData\\Roaming"), "C:/Users/Mei", '\\',
+         "C:\\Users\\Mei\\AppData\\Roaming\\Tembrio"},
+        {QString("D:\\"), "C:/Users/Mei", '\\', "D:\\Tembrio"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(compute_app_dir(c.appdata, c.home, c.separator), c.expected)
+            << "APPDATA=" << (c.appdata ? c.appdata->toStdString() : "<undefined>")
+            << " home=" << c.home.toStdString();
+    }
+}
+
+TEST(AppDir, ConstantsLieInTheFolderNamedByAppdata) {
+    // The test runs with APPDATA set to its own folder.
+    ASSERT_TRUE(qEnvironmentVariableIsSet("APPDATA"));
+    const QString base = qEnvironmentVariable("APPDATA");
+    EXPECT_EQ(APP_DIR, base + "/Tembrio");
+    EXPECT_EQ(DB, base + "/Tembrio/sounds.db");
+    EXPECT_EQ(PATH_FILE, base + "/Tembrio/scan_paths.json");
+    EXPECT_EQ(KONTAKT_CONFIG_FILE, base + "/Tembrio/kontakt_config.json");
+}
+
+class SettingsFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensure_app_dir();
+        dir = APP_DIR + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        QDir(dir).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dir));
+    }
+    QString dir;
+};
+
+TEST_F(SettingsFiles, EnsureDirCreatesMissingParentsAndAcceptsAnExistingFolder) {
+    const QString nested = dir + "/a/b/c";
+    ensure_dir(nested);
+    EXPECT_TRUE(QFileInfo(nested).isDir());
+    write_file(nested + "/keep.txt", "x");
+    ensure_dir(nested);
+    EXPECT_EQ(read_file(nested + "/keep.txt"), "x");
+}
+
+TEST_F(SettingsFiles, EnsureDirFailsWhenAFileStandsInTheWay) {
+    write_file(dir + "/blocker", "not a folder");
+    for (const QString& target : QStringList{dir + "/blocker", dir + "/blocker/inner/Tembrio"}) {
+        try {
+            ensure_dir(target);
+            ADD_FAILURE() << "no failure for " << target.toStdString();
+        } catch (const SettingsError& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find("blocker\" is a file, not a folder"), std::string::npos) << what;
+        }
+    }
+    EXPECT_EQ(read_file(dir + "/blocker"), "not a folder");
+}
+
+// --- Reading -----------------------------------------------------------------------------------
+
+TEST_F(SettingsFiles, LoadGivesTheDefaultForEveryUnusableFileAndLeavesItUnchanged) {
+    const json fallback = {{"fallback", true}};
+    enum class Kind { Missing, Folder, Bytes };
+    struct Case {
+        const char* name;
+        Kind kind;
+        QByteArray bytes;
+        json expected;  // null: the fallback
+    };
+    const std::vector<Case> cases = {
+        {"missing", Kind::Missing, {}, nullptr},
+        {"folder", Kind::Folder, {}, nullptr},
+        {"empty", Kind::Bytes, "", nullptr},
+        {"white space only", Kind::Bytes, " \r\n\t", nullptr},
+        {"byte-order mark", Kind::Bytes, "\xEF\xBB\xBF[\"a\"]", nullptr},
+        {"latin-1 byte in a string", Kind::Bytes, "[\"caf\xE9\"]", nullptr},
+        {"overlong slash", Kind::Bytes, "[\"\xC0\xAF\"]", nullptr},
+        {"encoded surrogate", Kind::Bytes, "[\"\xED\xA0\x80\"]", nullptr},
+        {"cut-off sequence", Kind::Bytes, "[\"\xE5\xBC\"]", nullptr},
+        {"trailing text", Kind::Bytes, "[\"a\"] x", nullptr},
+        {"two values", Kind::Bytes, "[1][2]", nullptr},
+        {"comment", Kind::Bytes, "// note\n[1]", nullptr},
+        {"unclosed", Kind::Bytes, "{\"kontakt_exe\": \"a\"", nullptr},
+        {"lone escaped surrogate", Kind::Bytes, "[\"\\ud800\"]", nullptr},
+        {"valid with white space around", Kind::Bytes, " \r\n[\"D:\\\\音色\", 1]\r\n ",
+         json::array({"D:\\音色", 1})},
+        {"valid string", Kind::Bytes, "\"just text\"", "just text"},
+        {"valid empty object", Kind::Bytes, "{}", json::object()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir + "/" + c.name + ".json";
+        if (c.kind == Kind::Folder) {
+            ASSERT_TRUE(QDir().mkpath(path));
+        } else if (c.kind == Kind::Bytes) {
+            write_file(path, c.bytes);
+        }
+
+        const json got = safe_load_json(path, fallback);
+
+        EXPECT_EQ(got, c.expected.is_null() ? fallback : c.expected) << got.dump();
+        switch (c.kind) {
+            case Kind::Missing:
+                EXPECT_FALSE(QFileInfo::exists(path)) << "reading created the file";
+                break;
+            case Kind::Folder:
+                EXPECT_TRUE(QFileInfo(path).isDir());
+                break;
+            case Kind::Bytes:
+                EXPECT_EQ(read_file(path), c.bytes) << "reading changed the file";
+                break;
+        }
+    }
+}
+
+// --- Writing -----------------------------------------------------------------------------------
+
+TEST(FormatJson, WritesTheExactTextForm) {
+    struct Case {
+        const char* name;
+        json data;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"two scan folders", json::array({"D:\\Libraries\\弦乐 Strings", "/home/mei/音色库"}),
+         "[\n  \"D:\\\\Libraries\\\\弦乐 Strings\",\n  \"/home/mei/音色库\"\n]"},
+        {"kontakt object",
+         {{"kontakt_exe", "C:\\Program Files\\Native Instruments\\Kontakt 7\\Kontakt 7.exe"}},
+         "{\n  \"kontakt_exe\": \"C:\\\\Program Files\\\\Native Instruments\\\\Kontakt "
+         "7\\\\Kontakt "
+         "7.exe\"\n}"},
+        {"empty list", json::array(), "[]"},
+        {"empty object", json::object(), "{}"},
+        {"nested, with empty containers inside",
+         {{"a", json::array()}, {"b", {{"c", json::array({1, json::object(), "x"})}}}},
+         "{\n  \"a\": [],\n  \"b\": {\n    \"c\": [\n      1,\n      {},\n      \"x\"\n    ]\n  "
+         "}\n}"},
+        {"escapes: quote, backslash and control characters only",
+         json::array({std::string("q\"b\\t\tn\nc\x01 del\x7F / é 中")}),
+         "[\n  \"q\\\"b\\\\t\\tn\\nc\\u0001 del\x7F / é 中\"\n]"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(format_json(c.data, "\n"), c.expected) << c.name;
+    }
+}
+
+TEST(FormatJson, UsesTheGivenLineBreakBetweenLinesOnly) {
+    const json data = json::array({"a\nb", json::array({"c"})});
+    EXPECT_EQ(format_json(data, "\r\n"), "[\r\n  \"a\\nb\",\r\n  [\r\n    \"c\"\r\n  ]\r\n]");
+}
+
+TEST_F(SettingsFiles, SaveWritesThePlatformFormAndReplacesTheTarget) {
+    const QString path = dir + "/scan_paths.json";
+    write_file(path, QByteArray(4096, 'o'));           // longer previous content
+    write_file(path + ".tmp", QByteArray(8192, 'j'));  // stale temporary file
+    const json data = json::array({"D:\\音色\\Strings", "E:\\Bass"});
+
+    safe_save_json(path, data);
+
+    EXPECT_EQ(read_file(path).toStdString(), format_json(data, LINE_BREAK));
+    EXPECT_FALSE(QFileInfo::exists(path + ".tmp"));
+    EXPECT_EQ(safe_load_json(path, nullptr), data);
+#ifdef _WIN32
+    EXPECT_EQ(read_file(path), "[\r\n  \"D:\\\\音色\\\\Strings\",\r\n  \"E:\\\\Bass\"\r\n]");
+#else
+    EXPECT_EQ(read_file(path), "[\n  \"D:\\\\音色\\\\Strings\",\n  \"E:\\\\Bass\"\n]");
+#endif
+}
+
+#ifndef _WIN32
+TEST_F(SettingsFiles, SavedFileIsReadableAndWritableByTheOwnerOnly) {
+    namespace fs = std::filesystem;
+    const QString path = dir + "/kontakt_config.json";
+    write_file(path, "{}");
+    fs::permissions(path.toStdString(),
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+    safe_save_json(path, json::object());
+    EXPECT_EQ(fs::status(path.toStdString()).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+#endif
+
+TEST_F(SettingsFiles, FailedSaveThrowsAndKeepsThePreviousContent) {
+    const QString path = dir + "/scan_paths.json";
+    write_file(path, "[\n  \"old\"\n]");
+    ASSERT_TRUE(QDir().mkpath(path + ".tmp"));  // a folder where the temporary file must go
+    try {
+        safe_save_json(path, json::array({"new"}));
+        FAIL() << "save reported success";
+    } catch (const SettingsError& e) {
+        EXPECT_NE(std::string(e.what()).find("scan_paths.json.tmp"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(read_file(path), "[\n  \"old\"\n]");
+}
+
+TEST_F(SettingsFiles, SaveAfterTheDataFolderWasRemovedFailsAndDoesNotCreateIt) {
+    ASSERT_TRUE(QDir(APP_DIR).removeRecursively());
+    EXPECT_THROW(safe_save_json(PATH_FILE, json::array()), SettingsError);
+    EXPECT_FALSE(QFileInfo::exists(APP_DIR));
+}
+
+// --- Kontakt setting ---------------------------------------------------------------------------
+
+class KontaktSetting : public SettingsFiles {
+protected:
+    void SetUp() override {
+        SettingsFiles::SetUp();
+        QFile::remove(KONTAKT_CONFIG_FILE);
+        exe = dir + "/Kontakt 7.exe";
+        write_file(exe, "MZ");
+    }
+    QString exe;
+};
+
+TEST_F(KontaktSetting, AnythingButAnObjectWithAStringNamingAFileGivesNoExecutable) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool is_object;
+    };
+    const QByteArray path_json = QByteArray::fromStdString(json(exe.toStdString()).dump());
+    const std::vector<Case> cases = {
+        {"array", "[" + path_json + "]", false},
+        {"string", path_json, false},
+        {"number", "7", false},
+        {"null", "null", false},
+        {"no member", "{\"other\": " + path_json + "}", true},
+        {"member null", "{\"kontakt_exe\": null}", true},
+        {"member false", "{\"kontakt_exe\": false}", true},
+        {"member zero", "{\"kontakt_exe\": 0}", true},
+        {"member empty string", "{\"kontakt_exe\": \"\"}", true},
+        {"member blank string", "{\"kontakt_exe\": \" \\u3000\\t\"}", true},
+        {"member empty array", "{\"kontakt_exe\": []}", true},
+        {"member array with the path", "{\"kontakt_exe\": [" + path_json + "]}", true},
+        {"member true", "{\"kontakt_exe\": true}", true},
+        {"member names a folder", "{\"kontakt_exe\": \"" + dir.toUtf8() + "\"}", true},
+        {"member names a deleted file", "{\"kontakt_exe\": \"" + dir.toUtf8() + "/gone.exe\"}",
+         true},
+        {"member with NUL", "{\"kontakt_exe\": \"" + exe.toUtf8() + "\\u0000x\"}", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(KONTAKT_CONFIG_FILE, c.bytes);
+        const json config = load_kontakt_config();
+        EXPECT_TRUE(config.is_object());
+        EXPECT_EQ(config.empty(), !c.is_object);
+        EXPECT_EQ(get_saved_kontakt_executable(), QString());
+        EXPECT_EQ(read_file(KONTAKT_CONFIG_FILE), c.bytes) << "the settings file was rewritten";
+    }
+}
+
+TEST_F(KontaktSetting, SavedPathIsTrimmedOnSaveAndOnRead) {
+    save_kontakt_executable(" \t" + exe + "\u3000 ");
+    EXPECT_EQ(read_file(KONTAKT_CONFIG_FILE).toStdString(),
+              format_json({{"kontakt_exe", exe.toStdString()}}, LINE_BREAK));
+    EXPECT_EQ(get_saved_kontakt_executable(), exe);
+
+    // Spaces added by hand are removed when read.
+    write_file(KONTAKT_CONFIG_FILE,
+               QByteArray::fromStdString(
+                   json{{"kontakt_exe", "\u3000 " + exe.toStdString() + "\n"}}.dump()));
+    EXPECT_EQ(get_saved_kontakt_executable(), exe);
+}
+
+TEST_F(KontaktSetting, SaveWritesOnlyTheOneMember) {
+    write_file(KONTAKT_CONFIG_FILE, "{\"kontakt_exe\": \"old\", \"theme\": \"dark\"}");
+    save_kontakt_executable(exe);
+    EXPECT_EQ(load_kontakt_config(), json({{"kontakt_exe", exe.toStdString()}}));
+
+    save_kontakt_executable(QString());
+    EXPECT_EQ(load_kontakt_config(), json({{"kontakt_exe", ""}}));
+    EXPECT_EQ(get_saved_kontakt_executable(), QString());
+}
+
+}  // namespace
+}  // namespace tembrio
