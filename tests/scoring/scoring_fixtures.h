@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <initializer_list>
+#include <ostream>
+
+#include "search/query_analysis.h"
+#include "search/scoring.h"
+
+namespace tembrio::test {
+
+inline TextSet texts(std::initializer_list<const char*> items) {
+    TextSet out;
+    for (const char* item : items) out.insert(QString::fromUtf8(item));
+    return out;
+}
+
+inline QStringList list(std::initializer_list<const char*> items) {
+    QStringList out;
+    for (const char* item : items) out.append(QString::fromUtf8(item));
+    return out;
+}
+
+// An analysis given field by field, as scoring sees it.
+struct AnalysisSpec {
+    const char* query = "";
+    std::initializer_list<const char*> categories = {};
+    std::initializer_list<const char*> category_terms = {};
+    std::initializer_list<const char*> exact_phrases = {};
+    std::initializer_list<const char*> support_terms = {};
+    std::initializer_list<const char*> negative_terms = {};
+    bool strict_mode = false;
+};
+
+inline QueryAnalysis make_analysis(const AnalysisSpec& spec) {
+    QueryAnalysis a;
+    a.normalized_query = QString::fromUtf8(spec.query);
+    a.categories = texts(spec.categories);
+    a.category_terms = texts(spec.category_terms);
+    a.exact_phrases = texts(spec.exact_phrases);
+    a.support_terms = texts(spec.support_terms);
+    a.negative_terms = texts(spec.negative_terms);
+    a.strict_mode = spec.strict_mode;
+    return a;
+}
+
+// library == nullptr gives a NULL library.
+inline SoundEntry make_entry(const char* name, const char* path, const char* library) {
+    SoundEntry e;
+    e.name = QString::fromUtf8(name);
+    e.path = QString::fromUtf8(path);
+    e.library = library ? QString::fromUtf8(library) : QString();
+    return e;
+}
+
+}  // namespace tembrio::test
+
+namespace tembrio {
+
+inline void PrintTo(const ScoredResult& r, std::ostream* os) {
+    *os << "{" << r.name.toStdString() << " | " << r.path.toStdString() << " | "
+        << r.library.toStdString() << " | " << r.score << " " << bucket_name(r.bucket).toStdString()
+        << " | P[" << r.matched_phrases.join(",").toStdString() << "] C["
+        << r.matched_category.join(",").toStdString() << "] S["
+        << r.matched_support.join(",").toStdString() << "] N["
+        << r.matched_negative.join(",").toStdString() << "]}";
+}
+
+inline bool operator==(const ScoredResult& a, const ScoredResult& b) {
+    return a.name == b.name && a.path == b.path && a.library == b.library && a.score == b.score &&
+           a.bucket == b.bucket && a.matched_category == b.matched_category &&
+           a.matched_support == b.matched_support && a.matched_phrases == b.matched_phrases &&
+           a.matched_negative == b.matched_negative;
+}
+
+}  // namespace tembrio
