@@ -1,0 +1,147 @@
+// Filling the result tree: the display steps of a search (clear, bucket items, library items,
+// one result item per hit with its path and tooltip, expansion, status line) on a real window.
+//
+// The window is constructed as at start-up, so the program runs itself once more with APPDATA
+// pointing at a scratch folder: the benchmark never touches the user's data folder.
+#include "app/tembrio_window.h"
+#include "search/scoring.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+using tembrio::Bucket;
+using tembrio::ScoredResult;
+
+struct Lists {
+    std::vector<ScoredResult> precise;
+    std::vector<ScoredResult> broad;
+};
+
+// `hit_count` hits spread over libraries of very different sizes, about a third of them
+// precise, each list in ranked order, with match lists as a search fills them.
+Lists make_hits(int hit_count) {
+    static const std::array<const char*, 12> words = {
+        "Legato", "Strings", "Ensemble", "Sustain", "Staccato", "Pad",
+        "Epic", "Warm", "Cinematic", "Taiko", "Choir", "Guitar"};
+    static const std::array<const char*, 8> vendors = {
+        "Orchestral", "Cinematic", "Studio", "Ethnic", "Analog", "Vintage", "Hybrid", "Epic"};
+    std::mt19937 random(20261220);
+    const int library_count = std::max(4, hit_count / 60);
+    std::vector<QString> libraries;
+    for (int i = 0; i < library_count; ++i) {
+        libraries.push_back(QString::fromLatin1(vendors[std::size_t(i) % vendors.size()]) +
+                            QStringLiteral(" Library ") + QString::number(i));
+    }
+    // Skewed: a few large libraries, many small ones.
+    std::geometric_distribution<int> pick_library(3.0 / library_count);
+
+    Lists lists;
+    for (int i = 0; i < hit_count; ++i) {
+        ScoredResult r;
+        const QString& library = libraries[std::size_t(pick_library(random) % library_count)];
+        r.name = QString::fromLatin1(words[random() % words.size()]) + QLatin1Char(' ') +
+                 QString::fromLatin1(words[random() % words.size()]) + QLatin1Char(' ') +
+                 QString::number(i);
+        r.path = QStringLiteral("D:\\Kontakt Libraries\\") + library +
+                 QStringLiteral("\\Instruments\\Sections\\") + r.name + QStringLiteral(".nki");
+        r.library = library;
+        r.score = 200 - i * 190 / hit_count;
+        r.matched_category = {QStringLiteral("strings"), QStringLiteral("violin")};
+        r.matched_support = {QStringLiteral("cinematic"), QStringLiteral("epic"),
+                             QStringLiteral("warm")};
+        if (i % 3 == 0) {
+            r.bucket = Bucket::precise;
+            r.matched_phrases = {QStringLiteral("epic strings"), QStringLiteral("epic strings")};
+            lists.precise.push_back(std::move(r));
+        } else {
+            r.bucket = Bucket::broad;
+            r.matched_negative = {QStringLiteral("fx")};
+            lists.broad.push_back(std::move(r));
+        }
+    }
+    return lists;
+}
+
+tembrio::Tembrio& window() {
+    static std::unique_ptr<tembrio::Tembrio> instance = [] {
+        auto w = std::make_unique<tembrio::Tembrio>();
+        w->show();
+        QApplication::processEvents();
+        return w;
+    }();
+    return *instance;
+}
+
+// show_results alone: what the search handler spends on the tree.
+void BM_fill_result_tree(benchmark::State& state) {
+    const Lists lists = make_hits(int(state.range(0)));
+    tembrio::Tembrio& w = window();
+    for (auto _ : state) {
+        w.show_results(lists.precise, lists.broad);
+    }
+    state.counters["hits"] = double(state.range(0));
+    w.show_results({}, {});
+    QApplication::processEvents();
+}
+BENCHMARK(BM_fill_result_tree)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The same, followed by the events it leaves behind (layout and painting of the shown tree).
+void BM_fill_and_paint_result_tree(benchmark::State& state) {
+    const Lists lists = make_hits(int(state.range(0)));
+    tembrio::Tembrio& w = window();
+    for (auto _ : state) {
+        w.show_results(lists.precise, lists.broad);
+        QApplication::processEvents();
+    }
+    state.counters["hits"] = double(state.range(0));
+    w.show_results({}, {});
+    QApplication::processEvents();
+}
+BENCHMARK(BM_fill_and_paint_result_tree)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Runs this program again in a scratch data folder and hands back its exit status.
+int run_in_scratch_data_folder(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) return EXIT_FAILURE;
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("APPDATA"), scratch.path());
+    environment.insert(QStringLiteral("TEMBRIO_BENCH_SCRATCH"), QStringLiteral("1"));
+    if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM"))) {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), app.arguments().mid(1));
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit) {
+        return EXIT_FAILURE;
+    }
+    return child.exitCode();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("TEMBRIO_BENCH_SCRATCH")) {
+        return run_in_scratch_data_folder(argc, argv);
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return EXIT_FAILURE;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return EXIT_SUCCESS;
+}
