@@ -1,1 +1,50 @@
 #pragma once
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace tembrio {
+
+// Name of the environment variable through which the user can point at Kontakt's executable.
+inline constexpr char KONTAKT_EXE_VARIABLE[] = "TEMBRIO_KONTAKT_EXE";
+
+// Everything the search for the executable reads, taken from outside at every call. An unset
+// variable is the empty text.
+struct KontaktSources {
+    QString saved;              // the saved setting, already checked to name an existing file
+    QString override_exe;       // TEMBRIO_KONTAKT_EXE, raw
+    QString program_files;      // ProgramFiles, raw
+    QString program_files_x86;  // ProgramFiles(x86), raw
+};
+
+// True when `path` names an existing file (links followed); a folder does not count.
+using FileTest = std::function<bool(const QString& path)>;
+
+// Joins `base` and `parts` with `separator`; no separator is doubled where `base` already ends
+// in one (on Windows "/" counts as a separator too).
+QString join_path(const QString& base, const QStringList& parts, QChar separator);
+
+// The default install places, in order: Kontakt 8.exe then Kontakt.exe below ProgramFiles, then
+// the same below ProgramFiles(x86). A base that is empty contributes no rows; a base is used as
+// it is, untrimmed.
+QStringList default_kontakt_candidates(const QString& program_files,
+                                       const QString& program_files_x86, QChar separator);
+
+// The executable to start: the saved setting, then the trimmed override when it names an
+// existing file, then the first default candidate that does; the empty text when none does.
+QString find_kontakt_executable(const KontaktSources& sources, QChar separator,
+                                const FileTest& is_file);
+
+// The same, reading the saved setting and the process environment of this run, with the host's
+// separator and file system.
+QString find_kontakt_executable();
+
+// The host's file test used above.
+bool names_existing_file(const QString& path);
+
+// The host's sources: the saved setting and the three environment variables.
+KontaktSources host_kontakt_sources();
+
+}  // namespace tembrio

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Helpers for the Kontakt tests; free of GoogleTest so the window tests share them.
+namespace tembrio::test {
+
+// Sets or unsets an environment variable for the life of the object and restores the value it
+// had before.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<QString>& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    QByteArray name_;
+    bool had_ = false;
+    QByteArray old_;
+};
+
+// Makes `folder` the working folder for the life of the object.
+class ScopedCurrentDir {
+public:
+    explicit ScopedCurrentDir(const QString& folder);
+    ~ScopedCurrentDir();
+
+private:
+    QString old_;
+};
+
+// Writes a shell script at `path` (executable) that writes the number of arguments it received
+// and then each argument on its own line to `out_path`. The file appears complete or not at all.
+bool write_argument_recorder(const QString& path, const QString& out_path);
+
+// Writes `bytes` to `path`, creating missing parent folders.
+bool write_bytes(const QString& path, const QByteArray& bytes);
+
+// Waits until `path` exists (for a process started in the background); false after a generous
+// time-out.
+bool wait_for_file(const QString& path);
+
+// Lines of a recorder's output file, without the final line break.
+QStringList read_lines(const QString& path);
+
+}  // namespace tembrio::test

@@ -1,0 +1,221 @@
+// Loading an instrument: the outcomes of a load in their order, and a real detached start of a
+// fake Kontakt that records the arguments it receives.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <optional>
+#include <ostream>
+
+#include "kontakt/kontakt_launcher.h"
+#include "kontakt/kontakt_locator.h"
+#include "settings/settings.h"
+#include "tests/kontakt/kontakt_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace tembrio {
+namespace {
+
+using test::ScopedCurrentDir;
+using test::ScopedEnv;
+
+// An instrument path with spaces, Chinese characters and both separators (a backslash is an
+// ordinary file-name character here, as in paths the scan builds from mixed input).
+QString awkward_instrument(const QTemporaryDir& root) {
+    return root.path() + QStringLiteral("/音色 库/Strings\\Legato Mix/暖 弦 Pad.nki");
+}
+
+struct Calls {
+    int finds = 0;
+    QStringList started;  // program, argument, program, argument, ...
+};
+
+struct OutcomeCase {
+    const char* name;
+    bool instrument_exists;
+    bool instrument_is_folder;
+    QString executable;                  // what the finder returns
+    std::optional<QString> start_error;  // nullopt: the start succeeds
+    LoadOutcome outcome;
+    QString status;
+    QString box_text;  // empty: no box
+    int finds;
+    bool started;
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
+
+class LoadOutcomes : public ::testing::TestWithParam<OutcomeCase> {};
+
+TEST_P(LoadOutcomes, ReportsInOrder) {
+    const OutcomeCase& c = GetParam();
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString path = awkward_instrument(root);
+    if (c.instrument_exists) test::write_file(path, "nki");
+    if (c.instrument_is_folder) {
+        ASSERT_TRUE(QDir().mkpath(path));
+    }
+
+    Calls calls;
+    const LoadReport report = load_into_kontakt(
+        path, QStringLiteral("暖 弦 Pad"),
+        [&] {
+            ++calls.finds;
+            return c.executable;
+        },
+        [&](const QString& program, const QString& argument) {
+            calls.started << program << argument;
+            return c.start_error ? StartResult{false, *c.start_error} : StartResult{true, {}};
+        });
+
+    EXPECT_EQ(report.outcome, c.outcome);
+    EXPECT_EQ(report.status_text, c.status);
+    EXPECT_EQ(report.box_text, c.box_text);
+    EXPECT_EQ(report.box_title, c.box_text.isEmpty() ? QString() : QStringLiteral("加载失败"));
+    EXPECT_EQ(calls.finds, c.finds);
+    if (c.started) {
+        EXPECT_EQ(calls.started, (QStringList{c.executable, path}));
+    } else {
+        EXPECT_TRUE(calls.started.isEmpty());
+    }
+}
+
+const QString KONTAKT = QStringLiteral("/opt/NI/Kontakt 8.exe");
+const QString NO_KONTAKT_BOX = QStringLiteral(
+    "未检测到 Kontakt 可执行文件。\n\n请先点击“设置 Kontakt 路径”，手动选择 Kontakt 8.exe；\n"
+    "也可以设置环境变量 TEMBRIO_KONTAKT_EXE。");
+
+const OutcomeCase OUTCOME_CASES[] = {
+    {"InstrumentMissing", false, false, KONTAKT, std::nullopt, LoadOutcome::instrument_missing,
+     QStringLiteral("音色文件不存在，可能路径已失效，请重新扫描"),
+     QStringLiteral("音色文件不存在，可能路径已失效，请重新扫描。"), 0, false},
+    {"InstrumentIsAFolder", false, true, KONTAKT, std::nullopt, LoadOutcome::instrument_missing,
+     QStringLiteral("音色文件不存在，可能路径已失效，请重新扫描"),
+     QStringLiteral("音色文件不存在，可能路径已失效，请重新扫描。"), 0, false},
+    {"NoExecutable", true, false, QString(), std::nullopt, LoadOutcome::no_executable,
+     QStringLiteral("未检测到 Kontakt 8"), NO_KONTAKT_BOX, 1, false},
+    {"StartFailsWithDescription", true, false, KONTAKT, QStringLiteral("execv: Permission denied"),
+     LoadOutcome::start_failed, QStringLiteral("发送到 Kontakt 失败"),
+     QStringLiteral("execv: Permission denied"), 1, true},
+    {"StartFailsWithoutDescription", true, false, KONTAKT, QString(), LoadOutcome::start_failed,
+     QStringLiteral("发送到 Kontakt 失败"), QStringLiteral("调用 Kontakt 8 失败。"), 1, true},
+    {"StartFailsWithBlankDescription", true, false, KONTAKT, QStringLiteral(" \n"),
+     LoadOutcome::start_failed, QStringLiteral("发送到 Kontakt 失败"),
+     QStringLiteral("调用 Kontakt 8 失败。"), 1, true},
+    {"Sent", true, false, KONTAKT, std::nullopt, LoadOutcome::sent,
+     QStringLiteral("已发送到 Kontakt：暖 弦 Pad"), QString(), 1, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Load, LoadOutcomes, ::testing::ValuesIn(OUTCOME_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Real processes below: the fake Kontakt writes its argument count and arguments to a file.
+class KontaktStart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root_.isValid());
+        ensure_app_dir();
+        QFile::remove(KONTAKT_CONFIG_FILE);
+    }
+    void TearDown() override { QFile::remove(KONTAKT_CONFIG_FILE); }
+
+    QString at(const QString& relative) const { return QDir(root_.path()).filePath(relative); }
+
+    QTemporaryDir root_;
+};
+
+TEST_F(KontaktStart, PathArrivesAsOneArgumentUnchanged) {
+    // The fake sits where a default install would, below a base folder holding a space.
+    const QString base = at(QStringLiteral("Program Files"));
+    const QString exe = base + QStringLiteral("/Native Instruments/Kontakt 8/Kontakt 8.exe");
+    const QString out = at(QStringLiteral("received.txt"));
+    ASSERT_TRUE(test::write_argument_recorder(exe, out));
+    const QString instrument = awkward_instrument(root_);
+    test::write_file(instrument, "nki");
+
+    ScopedEnv env_guard(KONTAKT_EXE_VARIABLE, std::nullopt);
+    ScopedEnv pf_guard("ProgramFiles", base);
+    ScopedEnv pf86_guard("ProgramFiles(x86)", std::nullopt);
+
+    const LoadReport report = load_into_kontakt(instrument, QStringLiteral("暖 弦 Pad"));
+    EXPECT_EQ(report.outcome, LoadOutcome::sent);
+    EXPECT_EQ(report.executable, exe);
+    EXPECT_EQ(report.status_text, QStringLiteral("已发送到 Kontakt：暖 弦 Pad"));
+    ASSERT_TRUE(test::wait_for_file(out));
+    EXPECT_EQ(test::read_lines(out), (QStringList{QStringLiteral("1"), instrument}));
+}
+
+TEST_F(KontaktStart, EachLoadStartsItsOwnProcess) {
+    const QString exe = at(QStringLiteral("kontakt"));
+    const QString first = at(QStringLiteral("first.txt"));
+    ASSERT_TRUE(test::write_argument_recorder(exe, first));
+    ASSERT_TRUE(start_detached(exe, QStringLiteral("-a \"quoted\" $HOME `x`")).started);
+    ASSERT_TRUE(test::wait_for_file(first));
+    EXPECT_EQ(test::read_lines(first),
+              (QStringList{QStringLiteral("1"), QStringLiteral("-a \"quoted\" $HOME `x`")}));
+
+    // Rewrite the fake to record elsewhere: a second start runs it again.
+    const QString second = at(QStringLiteral("second.txt"));
+    ASSERT_TRUE(test::write_argument_recorder(exe, second));
+    ASSERT_TRUE(start_detached(exe, QString()).started);
+    ASSERT_TRUE(test::wait_for_file(second));
+    EXPECT_EQ(test::read_lines(second), (QStringList{QStringLiteral("1"), QString()}));
+}
+
+// A relative executable is the file in the working folder that was checked, not a program of
+// the same name found on PATH.
+TEST_F(KontaktStart, RelativeExecutableRunsTheCheckedFile) {
+    const QString here = at(QStringLiteral("here"));
+    const QString elsewhere = at(QStringLiteral("on path"));
+    ASSERT_TRUE(test::write_argument_recorder(here + QStringLiteral("/kontakt-fake"),
+                                              at(QStringLiteral("here.txt"))));
+    ASSERT_TRUE(test::write_argument_recorder(elsewhere + QStringLiteral("/kontakt-fake"),
+                                              at(QStringLiteral("path.txt"))));
+    const QString instrument = at(QStringLiteral("a.nki"));
+    test::write_file(instrument, "nki");
+
+    ScopedCurrentDir cwd(here);
+    ScopedEnv path_guard("PATH", elsewhere + QStringLiteral(":") + qEnvironmentVariable("PATH"));
+    ScopedEnv env_guard(KONTAKT_EXE_VARIABLE, QStringLiteral("kontakt-fake"));
+
+    const LoadReport report = load_into_kontakt(instrument, QStringLiteral("a"));
+    EXPECT_EQ(report.outcome, LoadOutcome::sent);
+    ASSERT_TRUE(test::wait_for_file(at(QStringLiteral("here.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("path.txt"))));
+}
+
+// Files that exist but cannot be run. Root may run a file with any execute bit, but no one
+// runs a file with none; a file with the bits but no program format fails as well.
+TEST_F(KontaktStart, FileThatCannotBeRunFailsWithTheSystemsDescription) {
+    const QString instrument = at(QStringLiteral("音色 A.nki"));
+    test::write_file(instrument, "nki");
+
+    const QString no_exec_bit = at(QStringLiteral("Kontakt 8.exe"));
+    test::write_file(no_exec_bit, "#!/bin/sh\nexit 0\n");
+    ASSERT_TRUE(QFile::setPermissions(no_exec_bit, QFile::ReadOwner | QFile::WriteOwner));
+
+    const QString not_a_program = at(QStringLiteral("Kontakt.exe"));
+    test::write_file(not_a_program, QByteArray("MZ\x90\x00\x03", 5));
+    ASSERT_TRUE(QFile::setPermissions(not_a_program,
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    for (const QString& exe : {no_exec_bit, not_a_program}) {
+        SCOPED_TRACE(exe.toStdString());
+        ScopedEnv env_guard(KONTAKT_EXE_VARIABLE, exe);
+        const LoadReport report = load_into_kontakt(instrument, QStringLiteral("音色 A"));
+        EXPECT_EQ(report.outcome, LoadOutcome::start_failed);
+        EXPECT_EQ(report.status_text, QStringLiteral("发送到 Kontakt 失败"));
+        EXPECT_EQ(report.box_title, QStringLiteral("加载失败"));
+        EXPECT_FALSE(report.box_text.trimmed().isEmpty());
+        EXPECT_NE(report.box_text, QStringLiteral("调用 Kontakt 8 失败。"));
+
+        const StartResult direct = start_detached(exe, instrument);
+        EXPECT_FALSE(direct.started);
+        EXPECT_EQ(direct.error, report.box_text);
+    }
+}
+
+}  // namespace
+}  // namespace tembrio
