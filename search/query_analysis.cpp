@@ -48,8 +48,8 @@ QStringList text_list(std::initializer_list<const char16_t*> texts) {
 
 struct CategoryRow {
     const char16_t* name;
-    std::initializer_list<const char16_t*> terms;     // a keyword must equal one as a whole
-    std::initializer_list<const char16_t*> triggers;  // each tested as a substring of the query
+    std::vector<const char16_t*> terms;     // a keyword must equal one as a whole
+    std::vector<const char16_t*> triggers;  // each tested as a substring of the query
 };
 
 // The category table, in its order. The names are part of the record handed to scoring.
