@@ -1,0 +1,61 @@
+#pragma once
+
+#include "index/path_rules.h"
+#include "index/sound_entry.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <vector>
+
+namespace tembrio {
+
+// Texts of the scan folder list and of the scan, shared by the window and tembrio-cli.
+inline const QString FOLDER_CHOOSER_CAPTION = QStringLiteral("选择 Kontakt 音色总目录");
+inline const QString MSG_PATH_EXISTS = QStringLiteral("该路径已存在");
+inline const QString MSG_SELECT_PATH_FIRST = QStringLiteral("请先选择一个扫描路径");
+inline const QString MSG_ADD_PATH_FIRST = QStringLiteral("请先添加扫描路径");
+inline const QString SCAN_RESULT_TITLE = QStringLiteral("扫描结果");
+inline const QString SCAN_NOTHING_FOUND_BOX_TEXT =
+    QStringLiteral("没有扫描到任何 .nki 文件，请检查路径层级和访问权限。");
+inline const QString SCAN_STATUS_NOTHING_FOUND = QStringLiteral("状态：未找到任何 .nki");
+inline const QString MSG_NOTHING_FOUND = QStringLiteral("未找到任何 .nki 文件");
+inline const QString SAVE_PATHS_FAILED_PREFIX = QStringLiteral("保存扫描路径失败：");
+inline const QString WRITE_INDEX_FAILED_PREFIX = QStringLiteral("写入索引失败：");
+
+QString path_added_message(const QString& folder);    // "已添加扫描路径：{folder}"
+QString path_removed_message(const QString& folder);  // "已删除扫描路径：{folder}"
+QString scan_done_message(qsizetype count);           // status line after a scan
+QString scan_done_scan_status(qsizetype count);       // scan status line after a scan
+
+// The scan folder file. Writing throws SettingsError; reading never fails: a missing,
+// unreadable or invalid file, or one that holds no list, gives an empty list, and elements that
+// are not texts are left out.
+void ensure_scan_folder_file(const QString& path_file);  // writes [] when nothing is there
+QStringList read_scan_folders(const QString& path_file);
+void write_scan_folders(const QString& path_file, const QStringList& folders);
+
+// Changes of the scan folder list, compared by exact text (letter case and separators count).
+enum class ListChange { changed, already_listed, not_listed };
+ListChange add_scan_folder(QStringList& folders, const QString& folder);
+ListChange remove_scan_folder(QStringList& folders, const QString& folder);
+
+// The instrument file name rule: the lower-cased name ends with ".nki".
+bool is_nki_file_name(QStringView entry_name);
+// The name without its last four characters; a name that is only dots before the suffix
+// (".nki", "..nki") is kept whole.
+QString sound_name_from_file_name(QStringView entry_name);
+
+// Walks every scan folder in order (top-down; the files of a folder in file-system order before
+// its subfolders, each subfolder completely before the next; nothing sorted) and returns every
+// instrument file once, in discovery order. Texts that name no existing folder are skipped;
+// links to folders (and Windows junctions) are not entered; a folder that cannot be listed is
+// skipped with everything below it. Paths are built with the join rule of `style`; keys and
+// libraries are formed against `cwd`.
+std::vector<SoundEntry> scan_library_folders(const QStringList& scan_folders, PathStyle style,
+                                             const QString& cwd);
+// Host style, against the process's working folder.
+std::vector<SoundEntry> scan_library_folders(const QStringList& scan_folders);
+
+}  // namespace tembrio
