@@ -1,0 +1,69 @@
+// Renders the main window into a PNG after a search, as a user would see it.
+//
+//   tembrio-render-window OUTPUT.png QUERY
+//
+// QUERY is searched as if clicked in the navigation tree when it is one of the presets, else as
+// if typed into the search box and confirmed with Enter. The first hit is then clicked, so the
+// detail boxes show it. The data folder comes from APPDATA, as for the program itself.
+#include "app/tembrio_window.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+#include <QTreeWidgetItemIterator>
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+QTreeWidgetItem* first_item_with_data(QTreeWidget* tree, const QString& wanted = {}) {
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        const QString data = (*it)->data(0, Qt::UserRole).toString();
+        if (!data.isEmpty() && (wanted.isEmpty() || data == wanted)) return *it;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 3) {
+        std::fprintf(stderr, "usage: tembrio-render-window OUTPUT.png QUERY\n");
+        return 2;
+    }
+    const QString output = args[1];
+    const QString query = args[2];
+
+    try {
+        tembrio::Tembrio window;
+        window.show();
+        QApplication::processEvents();
+
+        if (QTreeWidgetItem* preset = first_item_with_data(window.nav_tree_widget, query)) {
+            window.nav_tree_widget->setCurrentItem(preset);
+            window.on_nav_item_clicked(preset, 0);
+        } else {
+            window.search_box->setText(query);
+            window.search_sound();
+        }
+        if (QTreeWidgetItem* hit = first_item_with_data(window.result_tree_widget)) {
+            window.result_tree_widget->setCurrentItem(hit);
+            window.update_result_info(hit, 0);
+        }
+        QApplication::processEvents();
+
+        if (!window.grab().save(output, "PNG")) {
+            std::fprintf(stderr, "cannot write %s\n", qUtf8Printable(output));
+            return 2;
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 2;
+    }
+    return 0;
+}
