@@ -243,7 +243,7 @@ void append_unique(QStringList& list, const QString& text) {
 // Lower-cases every element; the sets are normally lower case already, and are then kept.
 TextSet lowered(TextSet set) {
     for (const QString& text : set) {
-        if (lower_text(text) != text) {
+        if (!text.isLower()) {  // isLower: equal to its own lower-case mapping
             TextSet out;
             for (const QString& t : set) out.insert(lower_text(t));
             return out;
@@ -259,7 +259,9 @@ QString normalize_query(const QString& text) {
     if (out.isEmpty()) return out;
     // QString::replace scans once from left to right, never overlapping matches and never
     // searching the text it has just inserted; each alias runs once, on the previous result.
-    for (const Alias& alias : aliases()) out.replace(alias.source, alias.target);
+    for (const Alias& alias : aliases()) {
+        if (out.contains(alias.source)) out.replace(alias.source, alias.target);
+    }
     return out;
 }
 
@@ -311,8 +313,6 @@ QueryAnalysis analyze_query(const QString& query) {
     result.keywords = build_keywords(normalized);
 
     const CategoryMask detected = detect_category_mask(normalized, result.keywords);
-    TextSet category_terms;
-    add_category_terms(detected, category_terms);
 
     TextSet exact_phrases;
     TextSet support_terms;
@@ -323,11 +323,14 @@ QueryAnalysis analyze_query(const QString& query) {
         }
     }
 
-    // Filtered once, against the terms of the categories found in the query itself.
+    // Filtered once, against the terms of the categories found in the query itself (a keyword
+    // is one of their terms when one of those categories owns it).
+    const CategoryIndex& index = category_index();
     for (const QString& keyword : result.keywords) {
-        if (keyword != normalized && category_terms.count(keyword) == 0) {
-            support_terms.insert(keyword);
-        }
+        if (keyword == normalized) continue;
+        const auto owners = index.term_owners.constFind(keyword);
+        if (owners != index.term_owners.constEnd() && (owners.value() & detected) != 0) continue;
+        support_terms.insert(keyword);
     }
 
     CategoryMask categories = detected;
@@ -341,10 +344,10 @@ QueryAnalysis analyze_query(const QString& query) {
         break;
     }
 
-    if (categories != 0) {
-        category_terms.clear();
-        add_category_terms(categories, category_terms);
-    }
+    // The union for the categories as they now stand; with no category it stays empty, as the
+    // union over the detected ones (none) was.
+    TextSet category_terms;
+    add_category_terms(categories, category_terms);
 
     result.categories = names_of(categories);
     result.category_terms = lowered(std::move(category_terms));
