@@ -1,6 +1,170 @@
-// Placeholder until the index database lands.
 #include "index/index_database.h"
 
+#include <sqlite3.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <memory>
+#include <string>
+
 namespace tembrio {
-void ensure_database(const QString&) {}
+
+namespace {
+
+struct ConnectionCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+constexpr const char* CREATE_TABLE =
+    "CREATE TABLE IF NOT EXISTS sounds (\n"
+    "    id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+    "    name TEXT,\n"
+    "    path TEXT,\n"
+    "    library TEXT\n"
+    ")";
+constexpr const char* CREATE_NAME_INDEX =
+    "CREATE INDEX IF NOT EXISTS idx_sounds_name ON sounds(name)";
+constexpr const char* CREATE_PATH_INDEX =
+    "CREATE INDEX IF NOT EXISTS idx_sounds_path ON sounds(path)";
+constexpr const char* CREATE_LIBRARY_INDEX =
+    "CREATE INDEX IF NOT EXISTS idx_sounds_library ON sounds(library)";
+constexpr const char* DELETE_ALL = "DELETE FROM sounds";
+constexpr const char* INSERT_ONE = "INSERT INTO sounds (name, path, library) VALUES (?, ?, ?)";
+constexpr const char* SELECT_ALL = "SELECT name, path, library FROM sounds";
+
+[[noreturn]] void fail(sqlite3* db, const std::string& what) {
+    throw DatabaseError(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+}
+
+Connection open_connection(const QString& db_path, int busy_timeout_ms) {
+    const std::string shown = QDir::toNativeSeparators(db_path).toStdString();
+    // An empty name would make SQLite open a private temporary database.
+    if (db_path.isEmpty()) throw DatabaseError("cannot open the index database: no file name");
+    sqlite3* raw = nullptr;
+    const int rc =
+        sqlite3_open_v2(db_path.toUtf8().constData(), &raw,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    Connection db(raw);
+    if (rc != SQLITE_OK) fail(db.get(), "cannot open " + shown);
+    sqlite3_busy_timeout(db.get(), busy_timeout_ms);
+    return db;
+}
+
+void execute(sqlite3* db, const char* sql) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(db, sql);
+}
+
+Statement prepare(sqlite3* db, const char* sql) {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        fail(db, sql);
+    }
+    return Statement(raw);
+}
+
+// Binds a text without copying it first: the QString outlives the step that reads it, and
+// SQLite converts UTF-16 to the database's UTF-8 itself.
+int bind_text(sqlite3_stmt* statement, int index, const QString& text) {
+    return sqlite3_bind_text16(statement, index, text.utf16(),
+                               static_cast<int>(text.size() * sizeof(char16_t)), SQLITE_STATIC);
+}
+
+std::string_view column_text(sqlite3_stmt* statement, int column) {
+    // sqlite3_column_text before sqlite3_column_bytes, so the length is that of the UTF-8 form.
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    if (!text) return {};
+    return {text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))};
+}
+
+QString to_qstring(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Rolls back the open transaction unless it was committed.
+class TransactionGuard {
+public:
+    explicit TransactionGuard(sqlite3* db) : db_(db) {}
+    ~TransactionGuard() {
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    TransactionGuard(const TransactionGuard&) = delete;
+    TransactionGuard& operator=(const TransactionGuard&) = delete;
+
+private:
+    sqlite3* db_;
+};
+
+}  // namespace
+
+void ensure_database(const QString& db_path, int busy_timeout_ms) {
+    const Connection db = open_connection(db_path, busy_timeout_ms);
+    // Autocommit: each statement is committed as it completes.
+    for (const char* sql :
+         {CREATE_TABLE, CREATE_NAME_INDEX, CREATE_PATH_INDEX, CREATE_LIBRARY_INDEX}) {
+        execute(db.get(), sql);
+    }
+}
+
+void replace_sounds(const QString& db_path, const std::vector<SoundEntry>& entries,
+                    int busy_timeout_ms) {
+    const Connection db = open_connection(db_path, busy_timeout_ms);
+    execute(db.get(), "BEGIN");
+    const TransactionGuard guard(db.get());
+    execute(db.get(), DELETE_ALL);
+    {
+        const Statement insert = prepare(db.get(), INSERT_ONE);
+        sqlite3_stmt* const statement = insert.get();
+        for (const SoundEntry& entry : entries) {
+            int rc = bind_text(statement, 1, entry.name);
+            if (rc == SQLITE_OK) rc = bind_text(statement, 2, entry.path);
+            if (rc == SQLITE_OK) {
+                rc = entry.library.isNull() ? sqlite3_bind_null(statement, 3)
+                                            : bind_text(statement, 3, entry.library);
+            }
+            if (rc == SQLITE_OK) rc = sqlite3_step(statement);
+            if (rc != SQLITE_DONE) {
+                fail(db.get(),
+                     "cannot insert " + QDir::toNativeSeparators(entry.path).toStdString());
+            }
+            sqlite3_reset(statement);
+        }
+    }
+    execute(db.get(), "COMMIT");
+}
+
+void visit_sound_rows(const QString& db_path, const std::function<void(const SoundRowView&)>& visit,
+                      int busy_timeout_ms) {
+    const Connection db = open_connection(db_path, busy_timeout_ms);
+    const Statement select = prepare(db.get(), SELECT_ALL);
+    sqlite3_stmt* const statement = select.get();
+    SoundRowView row;
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        row.name = column_text(statement, 0);
+        row.path = column_text(statement, 1);
+        row.library_is_null = sqlite3_column_type(statement, 2) == SQLITE_NULL;
+        row.library = row.library_is_null ? std::string_view() : column_text(statement, 2);
+        visit(row);
+    }
+    if (rc != SQLITE_DONE) fail(db.get(), SELECT_ALL);
+}
+
+std::vector<SoundEntry> read_sounds(const QString& db_path, int busy_timeout_ms) {
+    std::vector<SoundEntry> entries;
+    visit_sound_rows(
+        db_path,
+        [&entries](const SoundRowView& row) {
+            entries.push_back({to_qstring(row.name), to_qstring(row.path),
+                               row.library_is_null ? QString() : to_qstring(row.library)});
+        },
+        busy_timeout_ms);
+    return entries;
+}
+
 }  // namespace tembrio

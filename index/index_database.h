@@ -1,13 +1,12 @@
 #pragma once
 
-#include "index/sound_entry.h"
-
 #include <QString>
-
 #include <functional>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
+
+#include "index/sound_entry.h"
 
 namespace tembrio {
 
@@ -17,16 +16,28 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Creates table `sounds` and its three indexes if missing.
-void ensure_database(const QString& db_path);
+// How long a connection waits for a lock held by another connection before a statement fails.
+inline constexpr int BUSY_TIMEOUT_MS = 5000;
 
-// Replaces the whole table by `entries` in one transaction with one prepared insert.
-void replace_sounds(const QString& db_path, const std::vector<SoundEntry>& entries);
+// Every operation opens its own connection to `db_path` (creating the file if missing), waits up
+// to `busy_timeout_ms` for locks, and closes the connection before it returns.
 
-// Reads every row in insertion order.
-std::vector<SoundEntry> read_sounds(const QString& db_path);
+// Creates table `sounds` and its three indexes if missing. Each of the four statements commits
+// on its own; all are "IF NOT EXISTS", so a start after a partial failure completes the schema.
+void ensure_database(const QString& db_path, int busy_timeout_ms = BUSY_TIMEOUT_MS);
 
-// One row as the engine hands it out: UTF-8 bytes, valid only during the callback.
+// Replaces the whole table by `entries` in one transaction with one prepared insert. On any
+// failure the transaction is rolled back, the previous rows stay, and DatabaseError is thrown.
+// A null `library` is stored as NULL.
+void replace_sounds(const QString& db_path, const std::vector<SoundEntry>& entries,
+                    int busy_timeout_ms = BUSY_TIMEOUT_MS);
+
+// Reads every row in insertion order. A NULL library gives a null QString; a NULL name or path
+// gives an empty text.
+std::vector<SoundEntry> read_sounds(const QString& db_path, int busy_timeout_ms = BUSY_TIMEOUT_MS);
+
+// One row as the engine hands it out: the stored text bytes (UTF-8 for every row this program
+// writes), valid only during the callback. NULL name or path gives an empty view.
 struct SoundRowView {
     std::string_view name;
     std::string_view path;
@@ -36,6 +47,8 @@ struct SoundRowView {
 
 // Streams every row in insertion order without building QStrings; the connection is closed
 // when the call returns. Throws DatabaseError; rows already visited stay visited.
-void visit_sound_rows(const QString& db_path, const std::function<void(const SoundRowView&)>& visit);
+// An exception thrown by `visit` ends the read and propagates.
+void visit_sound_rows(const QString& db_path, const std::function<void(const SoundRowView&)>& visit,
+                      int busy_timeout_ms = BUSY_TIMEOUT_MS);
 
 }  // namespace tembrio

@@ -1,0 +1,282 @@
+#include "index/index_database.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "settings/settings.h"
+
+namespace tembrio {
+namespace {
+
+// A second connection of the test's own, to look at the file or hold its locks.
+class RawConnection {
+public:
+    explicit RawConnection(const QString& path) {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) !=
+            SQLITE_OK) {
+            ADD_FAILURE() << "cannot open " << path.toStdString();
+        }
+    }
+    ~RawConnection() { sqlite3_close_v2(db_); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    void exec(const char* sql) {
+        char* error = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+            ADD_FAILURE() << sql << ": " << (error ? error : "?");
+        }
+        sqlite3_free(error);
+    }
+
+    // Every row of `sql` with its columns joined by "|" ("NULL" for NULL).
+    std::vector<std::string> rows(const char* sql) {
+        std::vector<std::string> out;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db_);
+            return out;
+        }
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            std::string row;
+            for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+                if (i) row += '|';
+                const auto* text = sqlite3_column_text(statement, i);
+                row += text ? reinterpret_cast<const char*>(text) : "NULL";
+            }
+            out.push_back(row);
+        }
+        sqlite3_finalize(statement);
+        return out;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+class IndexDatabase : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensure_app_dir();
+        dir = APP_DIR + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        QDir(dir).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dir));
+        db = dir + "/sounds.db";
+    }
+    QString dir;
+    QString db;
+};
+
+const std::vector<std::string> SCHEMA = {
+    "table|sounds|CREATE TABLE sounds (\n"
+    "    id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+    "    name TEXT,\n"
+    "    path TEXT,\n"
+    "    library TEXT\n"
+    ")",
+    "index|idx_sounds_library|CREATE INDEX idx_sounds_library ON sounds(library)",
+    "index|idx_sounds_name|CREATE INDEX idx_sounds_name ON sounds(name)",
+    "index|idx_sounds_path|CREATE INDEX idx_sounds_path ON sounds(path)",
+};
+constexpr const char* SCHEMA_QUERY =
+    "SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' "
+    "ORDER BY type DESC, name";
+
+std::vector<SoundEntry> entries(const QString& prefix, int count) {
+    std::vector<SoundEntry> out;
+    for (int i = 0; i < count; ++i) {
+        const QString name = prefix + QString::number(i);
+        out.push_back({name, "D:\\音色\\" + prefix + "\\" + name + ".nki", "弦乐 " + prefix});
+    }
+    return out;
+}
+
+TEST_F(IndexDatabase, FirstStartCreatesTheTableAndItsThreeIndexesWithNoRows) {
+    ASSERT_FALSE(QFileInfo::exists(db));
+    ensure_database(db);
+    RawConnection raw(db);
+    EXPECT_EQ(raw.rows(SCHEMA_QUERY), SCHEMA);
+    EXPECT_TRUE(read_sounds(db).empty());
+}
+
+TEST_F(IndexDatabase, EnsureOnAnExistingFileChangesNothing) {
+    ensure_database(db);
+    replace_sounds(db, entries("a", 3));
+    RawConnection raw(db);
+    const auto rows_before = raw.rows("SELECT id, name, path, library FROM sounds ORDER BY id");
+    ASSERT_EQ(rows_before.size(), 3u);
+
+    ensure_database(db);
+
+    EXPECT_EQ(raw.rows(SCHEMA_QUERY), SCHEMA);
+    EXPECT_EQ(raw.rows("SELECT id, name, path, library FROM sounds ORDER BY id"), rows_before);
+}
+
+TEST_F(IndexDatabase, ReplaceKeepsOnlyTheNewRowsInOrderWithIdsAboveAllEarlierOnes) {
+    ensure_database(db);
+    auto first = entries("first", 5);
+    // Text that would break a statement it was pasted into.
+    first.push_back({"it's \"quoted\"; DROP TABLE sounds; --", "/x/it's.nki", "L'ib"});
+    replace_sounds(db, first);
+    EXPECT_EQ(read_sounds(db), first);
+
+    RawConnection raw(db);
+    const auto first_ids = raw.rows("SELECT id FROM sounds ORDER BY id");
+    // Ids rise in list order: sorting by id gives the list order back.
+    std::vector<std::string> paths_by_id;
+    for (const SoundEntry& e : first) paths_by_id.push_back(e.path.toStdString());
+    EXPECT_EQ(raw.rows("SELECT path FROM sounds ORDER BY id"), paths_by_id);
+
+    // A shorter second list, in an order unrelated to the first.
+    std::vector<SoundEntry> second = {{"Z", "/z/Z.nki", "Zeta"}, {"A", "/a/A.nki", "Alpha"}};
+    replace_sounds(db, second);
+    EXPECT_EQ(read_sounds(db), second);
+    const auto second_ids = raw.rows("SELECT id FROM sounds ORDER BY id");
+    ASSERT_EQ(second_ids.size(), 2u);
+    EXPECT_GT(std::stoll(second_ids.front()), std::stoll(first_ids.back()));
+}
+
+TEST_F(IndexDatabase, NullTextsWrittenByOthersAreReadWithoutFailing) {
+    ensure_database(db);
+    RawConnection raw(db);
+    raw.exec("INSERT INTO sounds (name, path, library) VALUES ('Solo', '/s/Solo.nki', NULL)");
+    raw.exec("INSERT INTO sounds (name, path, library) VALUES (NULL, NULL, '')");
+
+    const auto read = read_sounds(db);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].name, "Solo");
+    EXPECT_TRUE(read[0].library.isNull());
+    EXPECT_TRUE(read[1].name.isEmpty());
+    EXPECT_TRUE(read[1].path.isEmpty());
+    EXPECT_FALSE(read[1].library.isNull()) << "an empty library is not a missing one";
+
+    std::vector<bool> nulls;
+    visit_sound_rows(db, [&](const SoundRowView& row) { nulls.push_back(row.library_is_null); });
+    EXPECT_EQ(nulls, (std::vector<bool>{true, false}));
+
+    // A null library written by the program round-trips as NULL too.
+    replace_sounds(db, {{"A", "/a.nki", QString()}, {"B", "/b.nki", ""}});
+    EXPECT_EQ(raw.rows("SELECT ifnull(library, 'NULL!') FROM sounds ORDER BY id"),
+              (std::vector<std::string>{"NULL!", ""}));
+}
+
+TEST_F(IndexDatabase, VisitHandsOutTheStoredUtf8AndClosesWhenTheCallbackThrows) {
+    ensure_database(db);
+    const std::vector<SoundEntry> list = {{"大鼓 Taiko", "E:\\太鼓\\大鼓 Taiko.nki", "太鼓"},
+                                          {"Bass", "E:\\Bass.nki", "E:"}};
+    replace_sounds(db, list);
+    std::vector<std::string> seen;
+    visit_sound_rows(db, [&](const SoundRowView& row) {
+        seen.push_back(std::string(row.name) + "|" + std::string(row.path) + "|" +
+                       std::string(row.library));
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"大鼓 Taiko|E:\\太鼓\\大鼓 Taiko.nki|太鼓",
+                                              "Bass|E:\\Bass.nki|E:"}));
+
+    EXPECT_THROW(visit_sound_rows(db, [](const SoundRowView&) { throw std::runtime_error("x"); }),
+                 std::runtime_error);
+    // Had the reading connection stayed open, its lock would make this write time out.
+    replace_sounds(db, entries("after", 1), 200);
+    EXPECT_EQ(read_sounds(db), entries("after", 1));
+}
+
+TEST_F(IndexDatabase, ReplaceThatCannotGetTheLockFailsAndKeepsThePreviousRows) {
+    ensure_database(db);
+    replace_sounds(db, entries("old", 3));
+    RawConnection other(db);
+    other.exec("BEGIN EXCLUSIVE");
+    try {
+        replace_sounds(db, entries("new", 4), 100);
+        ADD_FAILURE() << "replace reported success";
+    } catch (const DatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("database is locked"), std::string::npos) << e.what();
+    }
+    other.exec("ROLLBACK");
+    EXPECT_EQ(read_sounds(db), entries("old", 3));
+}
+
+TEST_F(IndexDatabase, ReplaceWaitsForALockThatIsReleasedWithinTheBusyTimeout) {
+    ensure_database(db);
+    replace_sounds(db, entries("old", 3));
+    RawConnection other(db);
+    other.exec("BEGIN EXCLUSIVE");
+    std::thread release([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.exec("COMMIT");
+    });
+    EXPECT_NO_THROW(replace_sounds(db, entries("new", 4)));  // the default timeout
+    release.join();
+    EXPECT_EQ(read_sounds(db), entries("new", 4));
+}
+
+TEST_F(IndexDatabase, ReplaceThatFailsMidwayRollsBackTheDeletionAndTheInserts) {
+    ensure_database(db);
+    replace_sounds(db, entries("old", 3));
+    {
+        RawConnection raw(db);
+        raw.exec(
+            "CREATE TRIGGER refuse BEFORE INSERT ON sounds WHEN NEW.name = 'new2' "
+            "BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
+    }
+    try {
+        replace_sounds(db, entries("new", 4));
+        ADD_FAILURE() << "replace reported success";
+    } catch (const DatabaseError& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("refused by test"), std::string::npos) << what;
+        EXPECT_NE(what.find("new2.nki"), std::string::npos) << what;
+    }
+    EXPECT_EQ(read_sounds(db), entries("old", 3));
+}
+
+TEST_F(IndexDatabase, ReadWithoutTheTableFails) {
+    // A database file that holds something else.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(db.toUtf8().constData(), &raw), SQLITE_OK);
+    sqlite3_exec(raw, "CREATE TABLE other (x)", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+
+    try {
+        read_sounds(db);
+        FAIL() << "read reported success";
+    } catch (const DatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("no such table: sounds"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_THROW(replace_sounds(db, entries("x", 1)), DatabaseError);
+}
+
+TEST_F(IndexDatabase, ReadAfterTheFileWasRemovedCreatesAnEmptyFileAndFails) {
+    ensure_database(db);
+    replace_sounds(db, entries("old", 2));
+    ASSERT_TRUE(QFile::remove(db));
+
+    EXPECT_THROW(read_sounds(db), DatabaseError);
+    EXPECT_TRUE(QFileInfo(db).isFile());
+    EXPECT_EQ(QFileInfo(db).size(), 0);
+    EXPECT_THROW(replace_sounds(db, entries("new", 1)), DatabaseError);
+}
+
+TEST_F(IndexDatabase, OpenFailureNamesTheFile) {
+    const QString blocked = dir + "/no such folder/sounds.db";
+    try {
+        ensure_database(blocked);
+        FAIL() << "ensure reported success";
+    } catch (const DatabaseError& e) {
+        const std::string what = e.what();
+        EXPECT_EQ(what.rfind("cannot open " + blocked.toStdString(), 0), 0u) << what;
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir + "/no such folder"));
+}
+
+}  // namespace
+}  // namespace tembrio
