@@ -3,6 +3,8 @@
 #include <QHash>
 
 #include <cstddef>
+#include <iterator>
+#include <utility>
 
 namespace tembrio {
 
