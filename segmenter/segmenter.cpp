@@ -1,2 +1,440 @@
-// Being written.
 #include "segmenter/segmenter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "segmenter/executable_location.h"
+#include "segmenter/segmenter_data.h"
+
+namespace tembrio {
+
+namespace sd = segmenter_data;
+
+namespace {
+
+// What a character of a block to cut is, for keeping Latin runs whole.
+enum Kind : std::uint8_t { KIND_HAN = 0, KIND_ALNUM = 1, KIND_SIGN = 2 };
+
+inline bool is_han(char16_t c) { return c >= sd::EMIT_FIRST && c <= sd::EMIT_LAST; }
+
+inline bool is_alnum(char16_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+inline bool is_digit(char16_t c) { return c >= '0' && c <= '9'; }
+
+inline Kind kind_of(char16_t c) {
+    return is_han(c) ? KIND_HAN : is_alnum(c) ? KIND_ALNUM : KIND_SIGN;
+}
+
+// jieba's predecessor states for each state (B, E, M, S), in its order.
+constexpr int PREV_STATES[sd::STATE_COUNT][2] = {
+    {sd::STATE_E, sd::STATE_S},  // B <- E, S
+    {sd::STATE_B, sd::STATE_M},  // E <- B, M
+    {sd::STATE_M, sd::STATE_B},  // M <- M, B
+    {sd::STATE_S, sd::STATE_E},  // S <- S, E
+};
+
+[[noreturn]] void fail_damaged(const QString& path, const QString& reason) {
+    throw SegmenterError(QStringLiteral("分词数据文件已损坏：%1（%2）")
+                             .arg(QDir::toNativeSeparators(path), reason)
+                             .toStdString());
+}
+
+// Scratch space of one cut, reused across its blocks.
+struct Scratch {
+    std::vector<double> prob;
+    std::vector<int> next;
+    std::vector<double> viterbi;
+    std::vector<std::uint8_t> back;
+    std::vector<std::uint8_t> states;
+};
+
+}  // namespace
+
+struct Segmenter::Impl {
+    QFile file;                                // keeps the mapping alive
+    std::unique_ptr<std::uint64_t[]> storage;  // used when the file cannot be mapped
+    const sd::TrieNode* nodes = nullptr;
+    const std::uint16_t* labels = nullptr;
+    const std::uint32_t* root = nullptr;
+    const double* start = nullptr;
+    const double* trans = nullptr;  // [from * 4 + to]
+    const double* emit = nullptr;   // [state * EMIT_COUNT + (c - EMIT_FIRST)]
+    std::uint32_t node_count = 0;
+    double neg_log_total = 0;
+
+    void open(const QString& path);
+
+    // The trie node reached from `node` by `c`, 0 when none.
+    std::uint32_t child(std::uint32_t node, char16_t c) const {
+        if (node == 0) return root[c];
+        const sd::TrieNode& n = nodes[node];
+        std::uint32_t lo = n.first_child;
+        std::uint32_t hi = lo + n.child_count;
+        while (lo < hi) {
+            const std::uint32_t mid = lo + (hi - lo) / 2;
+            const std::uint16_t label = labels[mid];
+            if (label == c) return mid;
+            if (label < c)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return 0;
+    }
+
+    // Whether s[0, n) is a dictionary word of non-zero frequency.
+    bool is_word(const char16_t* s, int n) const {
+        std::uint32_t node = 0;
+        for (int i = 0; i < n; ++i) {
+            node = child(node, s[i]);
+            if (node == 0) return false;
+        }
+        return (nodes[node].flags & sd::NODE_IS_WORD) != 0;
+    }
+
+    void cut_block(const QString& text, int begin, int end, QStringList& out,
+                   Scratch& scratch) const;
+    void flush_singles(const QString& text, int begin, int end, QStringList& out,
+                       Scratch& scratch) const;
+    void cut_unknown(const QString& text, int begin, int end, QStringList& out,
+                     Scratch& scratch) const;
+    void cut_latin(const QString& text, int begin, int end, QStringList& out) const;
+    void cut_hmm(const QString& text, int begin, int end, QStringList& out, Scratch& scratch) const;
+};
+
+void Segmenter::Impl::open(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw SegmenterError(QStringLiteral("找不到分词数据文件：%1")
+                                 .arg(QDir::toNativeSeparators(path))
+                                 .toStdString());
+    if (!info.isFile()) fail_damaged(path, QStringLiteral("不是文件"));
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw SegmenterError(QStringLiteral("无法读取分词数据文件：%1（%2）")
+                                 .arg(QDir::toNativeSeparators(path), file.errorString())
+                                 .toStdString());
+    const qint64 size = file.size();
+    if (size < qint64(sizeof(sd::Header))) fail_damaged(path, QStringLiteral("文件过短"));
+
+    const unsigned char* base = file.map(0, size);
+    if (base == nullptr) {
+        storage.reset(new std::uint64_t[std::size_t((size + 7) / 8)]);
+        if (file.read(reinterpret_cast<char*>(storage.get()), size) != size)
+            throw SegmenterError(QStringLiteral("无法读取分词数据文件：%1（%2）")
+                                     .arg(QDir::toNativeSeparators(path), file.errorString())
+                                     .toStdString());
+        base = reinterpret_cast<const unsigned char*>(storage.get());
+    }
+
+    sd::Header header;
+    std::memcpy(&header, base, sizeof header);
+    if (std::memcmp(header.magic, sd::MAGIC, sizeof header.magic) != 0)
+        fail_damaged(path, QStringLiteral("不是分词数据文件"));
+    if (header.version != sd::FORMAT_VERSION) fail_damaged(path, QStringLiteral("格式版本不符"));
+    if (header.root_table_size != sd::ROOT_TABLE_SIZE || header.emit_first != sd::EMIT_FIRST ||
+        header.emit_count != sd::EMIT_COUNT || header.node_count == 0 ||
+        header.payload_size != sd::payload_size_for(header.node_count) ||
+        std::uint64_t(size) != sizeof(sd::Header) + header.payload_size)
+        fail_damaged(path, QStringLiteral("文件长度不符"));
+    const unsigned char* payload = base + sizeof(sd::Header);
+    if (sd::checksum(payload, header.payload_size) != header.payload_checksum)
+        fail_damaged(path, QStringLiteral("校验和不符"));
+    if (!std::isfinite(header.neg_log_total) || header.neg_log_total >= 0)
+        fail_damaged(path, QStringLiteral("词频总数无效"));
+
+    node_count = header.node_count;
+    neg_log_total = header.neg_log_total;
+    const unsigned char* at = payload;
+    nodes = reinterpret_cast<const sd::TrieNode*>(at);
+    at += std::size_t(node_count) * sizeof(sd::TrieNode);
+    labels = reinterpret_cast<const std::uint16_t*>(at);
+    at += sd::padded8(std::uint64_t(node_count) * sizeof(std::uint16_t));
+    root = reinterpret_cast<const std::uint32_t*>(at);
+    at += std::size_t(sd::ROOT_TABLE_SIZE) * sizeof(std::uint32_t);
+    start = reinterpret_cast<const double*>(at);
+    trans = start + sd::STATE_COUNT;
+    emit = trans + sd::STATE_COUNT * sd::STATE_COUNT;
+
+    // The structure must keep every walk inside the arrays: children lie after their parent.
+    for (std::uint32_t n = 0; n < node_count; ++n) {
+        const sd::TrieNode& node = nodes[n];
+        if (node.child_count != 0 &&
+            (node.first_child <= n ||
+             std::uint64_t(node.first_child) + node.child_count > node_count))
+            fail_damaged(path, QStringLiteral("词典结构无效"));
+    }
+    for (std::uint32_t c = 0; c < sd::ROOT_TABLE_SIZE; ++c)
+        if (root[c] >= node_count || (root[c] != 0 && labels[root[c]] != c))
+            fail_damaged(path, QStringLiteral("词典结构无效"));
+}
+
+// One block of characters to cut (Chinese ideographs, ASCII letters and digits, and the signs
+// +#&._%-): the maximum-probability route over the graph of dictionary words, with runs of
+// single characters handed on to flush_singles().
+void Segmenter::Impl::cut_block(const QString& text, int begin, int end, QStringList& out,
+                                Scratch& scratch) const {
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16()) + begin;
+    const int n = end - begin;
+
+    // A word may only be used where it keeps Latin runs whole and apart: a word of Chinese
+    // ideographs or of signs alone is fine; a word with letters or digits must start and end a
+    // run, hold no ideograph, and hold signs only singly between two runs ("AT&T").
+    bool all_han = true;
+    for (int i = 0; i < n && all_han; ++i) all_han = is_han(s[i]);
+    auto allowed = [&](int from, int last) {
+        if (all_han) return true;
+        bool han = false, alnum = false, sign = false;
+        for (int i = from; i <= last; ++i) {
+            const Kind k = kind_of(s[i]);
+            han |= k == KIND_HAN;
+            alnum |= k == KIND_ALNUM;
+            sign |= k == KIND_SIGN;
+        }
+        if (!alnum) return !(han && sign);
+        if (han || !is_alnum(s[from]) || !is_alnum(s[last])) return false;
+        if ((from > 0 && is_alnum(s[from - 1])) || (last + 1 < n && is_alnum(s[last + 1])))
+            return false;
+        for (int i = from + 1; i < last; ++i)
+            if (!is_alnum(s[i]) && !(is_alnum(s[i - 1]) && is_alnum(s[i + 1]))) return false;
+        return true;
+    };
+
+    // route[idx] = max over the words s[idx..x] of (log P(word) + route[x + 1], x).
+    scratch.prob.assign(std::size_t(n) + 1, 0.0);
+    scratch.next.assign(std::size_t(n) + 1, 0);
+    double* prob = scratch.prob.data();
+    int* next = scratch.next.data();
+    for (int idx = n - 1; idx >= 0; --idx) {
+        bool found = false;
+        double best = 0;
+        int best_last = idx;
+        std::uint32_t node = 0;
+        for (int i = idx; i < n; ++i) {
+            node = child(node, s[i]);
+            if (node == 0) break;
+            const sd::TrieNode& t = nodes[node];
+            if ((t.flags & sd::NODE_IS_WORD) && allowed(idx, i)) {
+                const double p = t.weight + prob[i + 1];
+                if (!found || p >= best) {  // later ends win ties
+                    best = p;
+                    best_last = i;
+                    found = true;
+                }
+            }
+        }
+        if (!found) {
+            const std::uint32_t single = root[s[idx]];
+            const double w = (single != 0 && (nodes[single].flags & sd::NODE_IS_WORD))
+                                 ? nodes[single].weight
+                                 : neg_log_total;
+            best = w + prob[idx + 1];
+            best_last = idx;
+        }
+        prob[idx] = best;
+        next[idx] = best_last + 1;
+    }
+
+    int x = 0;
+    int singles = -1;
+    while (x < n) {
+        const int y = next[x];
+        if (y - x == 1) {
+            if (singles < 0) singles = x;
+        } else {
+            if (singles >= 0) {
+                flush_singles(text, begin + singles, begin + x, out, scratch);
+                singles = -1;
+            }
+            out.append(text.mid(begin + x, y - x));
+        }
+        x = y;
+    }
+    if (singles >= 0) flush_singles(text, begin + singles, begin + n, out, scratch);
+}
+
+// A run of characters the route took one by one: a lone one is an item; a run that is itself a
+// dictionary word stays single characters (Latin runs kept whole); any other run is unknown text.
+void Segmenter::Impl::flush_singles(const QString& text, int begin, int end, QStringList& out,
+                                    Scratch& scratch) const {
+    if (end - begin == 1) {
+        out.append(text.mid(begin, 1));
+        return;
+    }
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
+    if (!is_word(s + begin, end - begin)) {
+        cut_unknown(text, begin, end, out, scratch);
+        return;
+    }
+    for (int i = begin; i < end;) {
+        int j = i + 1;
+        if (is_alnum(s[i]))
+            while (j < end && is_alnum(s[j])) ++j;
+        out.append(text.mid(i, j - i));
+        i = j;
+    }
+}
+
+// Unknown text: Chinese runs go to the HMM, the rest is cut into Latin runs and what lies
+// between them.
+void Segmenter::Impl::cut_unknown(const QString& text, int begin, int end, QStringList& out,
+                                  Scratch& scratch) const {
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
+    int i = begin;
+    while (i < end) {
+        int j = i + 1;
+        const bool han = is_han(s[i]);
+        while (j < end && is_han(s[j]) == han) ++j;
+        if (han)
+            cut_hmm(text, i, j, out, scratch);
+        else
+            cut_latin(text, i, j, out);
+        i = j;
+    }
+}
+
+// Letters and digits with an optional decimal part ("3.5") are one item; each stretch between
+// two such items is one item. A decimal part is taken only where it ends a run, and a trailing
+// "%" stays apart, so runs are never cut and never joined to a sign after them.
+void Segmenter::Impl::cut_latin(const QString& text, int begin, int end, QStringList& out) const {
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
+    int gap = begin;
+    int i = begin;
+    while (i < end) {
+        if (!is_alnum(s[i])) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < end && is_alnum(s[j])) ++j;
+        if (j + 1 < end && s[j] == '.' && is_digit(s[j + 1])) {
+            int k = j + 1;
+            while (k < end && is_digit(s[k])) ++k;
+            if (k >= end || !is_alnum(s[k])) j = k;
+        }
+        if (i > gap) out.append(text.mid(gap, i - gap));
+        out.append(text.mid(i, j - i));
+        gap = j;
+        i = j;
+    }
+    if (end > gap) out.append(text.mid(gap, end - gap));
+}
+
+// Viterbi over the states B, M, E, S for a run of Chinese characters; a word is B M* E, or S.
+void Segmenter::Impl::cut_hmm(const QString& text, int begin, int end, QStringList& out,
+                              Scratch& scratch) const {
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16()) + begin;
+    const int n = end - begin;
+    constexpr int S4 = sd::STATE_COUNT;
+    scratch.viterbi.resize(std::size_t(n) * S4);
+    scratch.back.resize(std::size_t(n) * S4);
+    scratch.states.resize(std::size_t(n));
+    double* v = scratch.viterbi.data();
+    std::uint8_t* back = scratch.back.data();
+    auto emission = [&](int state, char16_t c) {
+        return emit[std::size_t(state) * sd::EMIT_COUNT + (c - sd::EMIT_FIRST)];
+    };
+    for (int y = 0; y < S4; ++y) v[y] = start[y] + emission(y, s[0]);
+    for (int t = 1; t < n; ++t) {
+        for (int y = 0; y < S4; ++y) {
+            const double em = emission(y, s[t]);
+            int best_state = PREV_STATES[y][0];
+            double best = v[(t - 1) * S4 + best_state] + trans[best_state * S4 + y] + em;
+            const int other = PREV_STATES[y][1];
+            const double p = v[(t - 1) * S4 + other] + trans[other * S4 + y] + em;
+            if (p > best || (p == best && other > best_state)) {
+                best = p;
+                best_state = other;
+            }
+            v[t * S4 + y] = best;
+            back[t * S4 + y] = std::uint8_t(best_state);
+        }
+    }
+    int state =
+        v[(n - 1) * S4 + sd::STATE_S] >= v[(n - 1) * S4 + sd::STATE_E] ? sd::STATE_S : sd::STATE_E;
+    for (int t = n - 1; t >= 0; --t) {
+        scratch.states[std::size_t(t)] = std::uint8_t(state);
+        if (t > 0) state = back[t * S4 + state];
+    }
+
+    int word_begin = 0;
+    int next_item = 0;
+    for (int i = 0; i < n; ++i) {
+        switch (scratch.states[std::size_t(i)]) {
+            case sd::STATE_B:
+                word_begin = i;
+                break;
+            case sd::STATE_E:
+                out.append(text.mid(begin + word_begin, i + 1 - word_begin));
+                next_item = i + 1;
+                break;
+            case sd::STATE_S:
+                out.append(text.mid(begin + i, 1));
+                next_item = i + 1;
+                break;
+            default:
+                break;
+        }
+    }
+    if (next_item < n) out.append(text.mid(begin + next_item, n - next_item));
+}
+
+Segmenter::Segmenter(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Segmenter::~Segmenter() = default;
+
+QString Segmenter::data_file_name() { return QString::fromLatin1(sd::FILE_NAME); }
+
+QString Segmenter::default_data_dir() {
+    if (QCoreApplication::instance() != nullptr) return QCoreApplication::applicationDirPath();
+    const QString dir = executable_directory();
+    return dir.isEmpty() ? QDir::currentPath() : dir;
+}
+
+std::unique_ptr<Segmenter> Segmenter::load(const QString& data_dir) {
+    auto impl = std::make_unique<Impl>();
+    impl->open(QDir(data_dir).filePath(data_file_name()));
+    return std::unique_ptr<Segmenter>(new Segmenter(std::move(impl)));
+}
+
+const Segmenter& Segmenter::shared() {
+    // A throwing initialiser leaves the static uninitialised, so the next call tries again.
+    static const std::unique_ptr<Segmenter> instance = load(default_data_dir());
+    return *instance;
+}
+
+QStringList Segmenter::cut(const QString& text) const {
+    QStringList out;
+    const char16_t* u = reinterpret_cast<const char16_t*>(text.utf16());
+    const int n = int(text.size());
+    Scratch scratch;
+    int i = 0;
+    while (i < n) {
+        if (sd::is_block_char(u[i])) {
+            int j = i + 1;
+            while (j < n && sd::is_block_char(u[j])) ++j;
+            impl_->cut_block(text, i, j, out, scratch);
+            i = j;
+            continue;
+        }
+        // Outside blocks every character is an item of its own; "\r\n" is one item, and a
+        // surrogate pair is one character.
+        int len = 1;
+        if ((u[i] == '\r' && i + 1 < n && u[i + 1] == '\n') ||
+            (QChar::isHighSurrogate(u[i]) && i + 1 < n && QChar::isLowSurrogate(u[i + 1])))
+            len = 2;
+        out.append(text.mid(i, len));
+        i += len;
+    }
+    return out;
+}
+
+}  // namespace tembrio
