@@ -2,9 +2,16 @@
 #include "settings/file_replace.h"
 
 #ifdef _WIN32
-#include <windows.h>
-
 #include <QDir>
+#include <QtGlobal>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
 #else
 #include <QFile>
 #include <cerrno>

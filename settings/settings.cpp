@@ -123,8 +123,10 @@ void ensure_dir(const QString& dir) {
 void ensure_app_dir() { ensure_dir(APP_DIR); }
 
 nlohmann::json safe_load_json(const QString& path, const nlohmann::json& fallback) {
+    // Nothing there, a folder, or anything else that is not a regular file (a pipe would block
+    // the read) gives the default without touching it.
     const QFileInfo info(path);
-    if (!info.exists() || info.isDir()) return fallback;
+    if (!info.isFile()) return fallback;
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return fallback;
