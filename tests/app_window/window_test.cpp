@@ -1,0 +1,249 @@
+// The main window as built: widgets, texts, settings, layout, style sheet and the two
+// result-tree buttons.
+#include "app/tembrio_window.h"
+#include "settings/settings.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using tembrio::Tembrio;
+
+namespace {
+
+QWidget* widget_at(QLayout* layout, int index) {
+    QLayoutItem* item = layout->itemAt(index);
+    return item ? item->widget() : nullptr;
+}
+
+QLayout* layout_at(QLayout* layout, int index) {
+    QLayoutItem* item = layout->itemAt(index);
+    return item ? item->layout() : nullptr;
+}
+
+QString label_text(QLayout* layout, int index) {
+    auto* label = qobject_cast<QLabel*>(widget_at(layout, index));
+    return label ? label->text() : QString();
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void title_size_and_initial_texts() {
+        Tembrio w;
+        QCOMPARE(w.windowTitle(), QStringLiteral("Tembrio"));
+        QCOMPARE(w.size(), QSize(1360, 920));
+        QVERIFY(w.parentWidget() == nullptr);
+        QCOMPARE(w.search_box->text(), QString());
+        QCOMPARE(w.search_box->placeholderText(),
+                 QStringLiteral("输入中文描述，例如：温暖的弦乐 / 女声 / 失真吉他 / 鼓组 / 太鼓 / 古筝"));
+        QCOMPARE(w.status_label->text(), QStringLiteral("准备就绪"));
+        QCOMPARE(w.scan_status_label->text(), QStringLiteral("状态：未扫描"));
+        QCOMPARE(w.result_tree_widget->topLevelItemCount(), 0);
+        QVERIFY(w.result_name_box->text().isEmpty());
+        QVERIFY(w.result_path_box->text().isEmpty());
+        QVERIFY(w.result_name_box->isReadOnly());
+        QVERIFY(w.result_path_box->isReadOnly());
+    }
+
+    void main_layout_order() {
+        Tembrio w;
+        QCOMPARE(w.layout, w.QWidget::layout());
+        QCOMPARE(w.layout->count(), 7);
+        QCOMPARE(widget_at(w.layout, 0), w.search_box);
+        QCOMPARE(widget_at(w.layout, 1), w.search_button);
+        QCOMPARE(widget_at(w.layout, 2), w.splitter);
+        QCOMPARE(layout_at(w.layout, 3), w.action_row);
+        QCOMPARE(layout_at(w.layout, 4), w.name_row);
+        QCOMPARE(layout_at(w.layout, 5), w.path_row);
+        QCOMPARE(widget_at(w.layout, 6), w.status_label);
+        QCOMPARE(w.search_button->text(), QStringLiteral("搜索"));
+
+        QCOMPARE(w.action_row->count(), 4);
+        const QList<QPushButton*> actions{w.open_button, w.set_kontakt_button,
+                                          w.expand_all_button, w.collapse_all_button};
+        const QStringList action_texts{"加载到 Kontakt", "设置 Kontakt 路径", "展开全部", "收起全部"};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(widget_at(w.action_row, i), actions[i]);
+            QCOMPARE(actions[i]->text(), action_texts[i]);
+        }
+
+        QCOMPARE(w.name_row->count(), 3);
+        QCOMPARE(label_text(w.name_row, 0), QStringLiteral("结果名称"));
+        QCOMPARE(widget_at(w.name_row, 1), w.result_name_box);
+        QCOMPARE(widget_at(w.name_row, 2), w.copy_name_button);
+        QCOMPARE(w.copy_name_button->text(), QStringLiteral("复制名称"));
+
+        QCOMPARE(w.path_row->count(), 3);
+        QCOMPARE(label_text(w.path_row, 0), QStringLiteral("文件路径"));
+        QCOMPARE(widget_at(w.path_row, 1), w.result_path_box);
+        QCOMPARE(widget_at(w.path_row, 2), w.copy_path_button);
+        QCOMPARE(w.copy_path_button->text(), QStringLiteral("复制路径"));
+    }
+
+    void splitter_panes() {
+        Tembrio w;
+        QCOMPARE(w.splitter->orientation(), Qt::Vertical);
+        QCOMPARE(w.splitter->count(), 2);
+        QCOMPARE(w.splitter->widget(0), w.top_widget);
+        QCOMPARE(w.splitter->widget(1), w.path_container);
+
+        QCOMPARE(w.top_widget->layout(), w.top_layout);
+        QCOMPARE(w.top_layout->contentsMargins(), QMargins(0, 0, 0, 0));
+        QCOMPARE(w.top_layout->count(), 2);
+        QCOMPARE(widget_at(w.top_layout, 0), w.nav_tree_widget);
+        QCOMPARE(widget_at(w.top_layout, 1), w.result_tree_widget);
+        QCOMPARE(w.top_layout->stretch(0), 1);
+        QCOMPARE(w.top_layout->stretch(1), 3);
+        for (QTreeWidget* tree : {w.nav_tree_widget, w.result_tree_widget}) {
+            QVERIFY(tree->isHeaderHidden());
+            QCOMPARE(tree->columnCount(), 1);
+        }
+        QCOMPARE(w.nav_tree_widget->minimumWidth(), 280);
+
+        QCOMPARE(w.path_container->layout(), w.path_layout);
+        QCOMPARE(w.path_layout->count(), 5);
+        QCOMPARE(label_text(w.path_layout, 0),
+                 QStringLiteral("扫描路径（建议添加 Kontakt 音色总目录，程序会自动递归扫描）"));
+        QCOMPARE(widget_at(w.path_layout, 1), w.path_list);
+        QCOMPARE(layout_at(w.path_layout, 2), w.path_button_row);
+        QCOMPARE(widget_at(w.path_layout, 3), w.scan_button);
+        QCOMPARE(widget_at(w.path_layout, 4), w.scan_status_label);
+        QCOMPARE(w.scan_button->text(), QStringLiteral("扫描音色"));
+        QCOMPARE(w.path_button_row->count(), 2);
+        QCOMPARE(widget_at(w.path_button_row, 0), w.add_path_button);
+        QCOMPARE(widget_at(w.path_button_row, 1), w.remove_path_button);
+        QCOMPARE(w.add_path_button->text(), QStringLiteral("添加扫描路径"));
+        QCOMPARE(w.remove_path_button->text(), QStringLiteral("删除选中路径"));
+    }
+
+    void splitter_sizes_and_tree_proportions_when_shown() {
+        Tembrio w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.resize(1360, 920 + 880 - w.splitter->height());
+        QApplication::processEvents();
+        QCOMPARE(w.splitter->height(), 880);
+        // Qt scales the set heights to the room left after the handle; 650 : 230 remains.
+        const QList<int> sizes = w.splitter->sizes();
+        QCOMPARE(sizes.size(), 2);
+        QCOMPARE(sizes[0] + sizes[1] + w.splitter->handleWidth(), 880);
+        QVERIFY2(qAbs(sizes[0] * 230 - sizes[1] * 650) <= 650 + 230,
+                 qPrintable(QStringLiteral("%1 %2").arg(sizes[0]).arg(sizes[1])));
+
+        w.resize(500, 920);
+        QTest::qWait(0);
+        QApplication::processEvents();
+        QVERIFY(w.nav_tree_widget->width() >= 280);
+        w.resize(1360, 920);
+        QApplication::processEvents();
+        const double ratio =
+            double(w.result_tree_widget->width()) / double(w.nav_tree_widget->width());
+        QVERIFY2(ratio > 2.7 && ratio < 3.3, qPrintable(QString::number(ratio)));
+    }
+
+    void style_sheet_is_set_on_the_window_with_rules_in_order() {
+        Tembrio w;
+        QVERIFY(qApp->styleSheet().isEmpty());
+        const QString sheet = w.styleSheet();
+        const QStringList selectors{
+            "QWidget {",
+            "QLineEdit, QListWidget, QTreeWidget, QMessageBox {",
+            "QPushButton {",
+            "QPushButton:hover {",
+            "QPushButton:pressed {",
+            "QTreeWidget::item:selected, QListWidget::item:selected {",
+            "QLabel {",
+            "QSplitter::handle {"};
+        qsizetype last = -1;
+        for (const QString& s : selectors) {
+            const qsizetype at = sheet.indexOf(s, last + 1);
+            QVERIFY2(at > last, qPrintable(s));
+            last = at;
+        }
+        auto rule = [&](const QString& selector) {
+            const qsizetype start = sheet.indexOf(selector + " {");
+            return sheet.mid(start, sheet.indexOf('}', start) - start);
+        };
+        QVERIFY(rule("QWidget").contains("background-color: #2f3338;"));
+        QVERIFY(rule("QWidget").contains("color: #e6e8eb;"));
+        QVERIFY(rule("QWidget").contains("font-size: 13px;"));
+        const QString fields = rule("QLineEdit, QListWidget, QTreeWidget, QMessageBox");
+        for (const char* p : {"background-color: #3a3f45;", "color: #eef1f4;",
+                              "border: 1px solid #555b63;", "border-radius: 8px;",
+                              "padding: 6px 8px;"})
+            QVERIFY2(fields.contains(QLatin1String(p)), p);
+        const QString buttons = rule("QPushButton");
+        for (const char* p : {"background-color: #4a5058;", "color: #f3f4f6;",
+                              "border: 1px solid #606770;", "border-radius: 8px;",
+                              "padding: 8px 12px;"})
+            QVERIFY2(buttons.contains(QLatin1String(p)), p);
+        QVERIFY(rule("QPushButton:hover").contains("background-color: #565d66;"));
+        QVERIFY(rule("QPushButton:pressed").contains("background-color: #434951;"));
+        const QString selected = rule("QTreeWidget::item:selected, QListWidget::item:selected");
+        QVERIFY(selected.contains("background-color: #616873;"));
+        QVERIFY(selected.contains("color: #ffffff;"));
+        QVERIFY(rule("QLabel").contains("color: #d9dde2;"));
+        QVERIFY(!rule("QLabel").contains("background-color"));
+        QVERIFY(rule("QSplitter::handle").contains("background-color: #50565e;"));
+
+        // The sheet reaches the children: a label is drawn in its colour.
+        w.ensurePolished();
+        w.status_label->ensurePolished();
+        QCOMPARE(w.status_label->palette().color(QPalette::WindowText), QColor("#d9dde2"));
+    }
+
+    void expand_and_collapse_buttons_act_on_every_level_of_the_result_tree_only() {
+        Tembrio w;
+        // Empty tree: nothing to do, nothing breaks.
+        w.expand_all_button->click();
+        w.collapse_all_button->click();
+        QCOMPARE(w.result_tree_widget->topLevelItemCount(), 0);
+
+        auto* bucket = new QTreeWidgetItem(w.result_tree_widget, {"精准结果（1）"});
+        auto* library = new QTreeWidgetItem(bucket, {"Example Orchestra"});
+        auto* hit = new QTreeWidgetItem(library, {"Epic Strings Legato"});
+        hit->setData(0, Qt::UserRole, "/x/Epic Strings Legato.nki");
+        QList<bool> nav_before;
+        for (int i = 0; i < w.nav_tree_widget->topLevelItemCount(); ++i)
+            nav_before << w.nav_tree_widget->topLevelItem(i)->isExpanded();
+
+        w.collapse_all_button->click();
+        QVERIFY(!bucket->isExpanded());
+        QVERIFY(!library->isExpanded());
+        w.expand_all_button->click();
+        QVERIFY(bucket->isExpanded());
+        QVERIFY(library->isExpanded());
+        w.collapse_all_button->click();
+        QVERIFY(!bucket->isExpanded());
+        QVERIFY(!library->isExpanded());
+
+        QList<bool> nav_after;
+        for (int i = 0; i < w.nav_tree_widget->topLevelItemCount(); ++i)
+            nav_after << w.nav_tree_widget->topLevelItem(i)->isExpanded();
+        QCOMPARE(nav_after, nav_before);
+    }
+
+    void closing_the_window_ends_the_event_loop_with_status_zero() {
+        Tembrio w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTimer::singleShot(0, &w, [&w] { w.close(); });
+        QCOMPARE(QApplication::exec(), 0);
+    }
+};
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"
