@@ -1,18 +1,17 @@
 #include "index/library_scan.h"
 
-#include "common/text_rules.h"
-#include "settings/settings.h"
-
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
-
 #include <algorithm>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 #include <type_traits>
 #include <utility>
+
+#include "common/text_rules.h"
+#include "settings/settings.h"
 
 namespace tembrio {
 
@@ -117,8 +116,7 @@ bool is_nki_file_name(QStringView entry_name) {
 
 QString sound_name_from_file_name(QStringView entry_name) {
     const QStringView stem = entry_name.chopped(std::min<qsizetype>(4, entry_name.size()));
-    const bool only_dots =
-        std::all_of(stem.begin(), stem.end(), [](QChar c) { return c == u'.'; });
+    const bool only_dots = std::all_of(stem.begin(), stem.end(), [](QChar c) { return c == u'.'; });
     return (only_dots ? entry_name : stem).toString();
 }
 

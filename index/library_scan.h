@@ -1,13 +1,12 @@
 #pragma once
 
-#include "index/path_rules.h"
-#include "index/sound_entry.h"
-
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-
 #include <vector>
+
+#include "index/path_rules.h"
+#include "index/sound_entry.h"
 
 namespace tembrio {
 

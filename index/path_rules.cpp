@@ -1,9 +1,9 @@
 #include "index/path_rules.h"
 
-#include "common/text_rules.h"
-
 #include <QDir>
 #include <QList>
+
+#include "common/text_rules.h"
 
 namespace tembrio {
 

@@ -1,0 +1,344 @@
+#include "index/library_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <system_error>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace tembrio {
+
+void PrintTo(const SoundEntry& e, std::ostream* os) {
+    *os << "{" << e.name.toStdString() << ", " << e.path.toStdString() << ", "
+        << e.library.toStdString() << "}";
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path fs_path(const QString& text) { return fs::path(text.toStdU16String()); }
+
+class LibraryScan : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(tmp_.isValid()); }
+
+    QString root() const { return tmp_.path(); }
+    QString at(const QString& relative) const { return root() + u'/' + relative; }
+
+    QString file(const QString& relative) {
+        test::write_file(at(relative), QByteArray());
+        return at(relative);
+    }
+    QString folder(const QString& relative) {
+        EXPECT_TRUE(QDir().mkpath(at(relative)));
+        return at(relative);
+    }
+    void link(const QString& target, const QString& relative_link) {
+        std::error_code ec;
+        fs::create_symlink(fs_path(target), fs_path(at(relative_link)), ec);
+        ASSERT_FALSE(ec) << ec.message();
+    }
+
+    QTemporaryDir tmp_;
+};
+
+std::vector<QString> paths_of(const std::vector<SoundEntry>& found) {
+    std::vector<QString> paths;
+    for (const SoundEntry& e : found) paths.push_back(e.path);
+    return paths;
+}
+
+std::vector<QString> sorted(std::vector<QString> texts) {
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+// The walk order computed from Qt's own unsorted listing: the non-folder entries of a folder
+// as listed, then each real subfolder as listed.
+void expected_walk(const QString& folder, std::vector<QString>& out) {
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
+    std::vector<QString> subfolders;
+    for (const QFileInfo& info : entries) {
+        const bool folder_link = info.isSymLink() && info.isDir();
+        if (info.isDir() && !info.isSymLink()) {
+            subfolders.push_back(folder + u'/' + info.fileName());
+        } else if (!folder_link && info.fileName().toLower().endsWith(QLatin1String(".nki"))) {
+            out.push_back(folder + u'/' + info.fileName());
+        }
+    }
+    for (const QString& sub : subfolders) expected_walk(sub, out);
+}
+
+TEST(NameRule, SuffixAndNameTable) {
+    struct Case {
+        const char16_t* entry;
+        bool indexed;
+        const char16_t* name;
+    };
+    const std::vector<Case> cases = {
+        {u"Violins.nki", true, u"Violins"},
+        {u"Lead.NKI", true, u"Lead"},
+        {u"Pad.Nki", true, u"Pad"},
+        {u"a.b.nki", true, u"a.b"},
+        {u".nki", true, u".nki"},
+        {u"..nki", true, u"..nki"},
+        {u"...nki", true, u"...nki"},
+        {u"x..nki", true, u"x."},
+        {u"Bass.N\u212AI", true, u"Bass"},  // KELVIN SIGN lower-cases to "k"
+        {u"\u5F26\u4E50.nki", true, u"\u5F26\u4E50"},
+        {u"Pad.nki.bak", false, nullptr},
+        {u"Pad.nkm", false, nullptr},
+        {u"nki", false, nullptr},
+        {u"Pad.nki ", false, nullptr},
+        {u"Pad.nk\u0130", false, nullptr},  // lower-cases to "i" + combining dot
+    };
+    for (const Case& c : cases) {
+        const QString entry = QString::fromUtf16(c.entry);
+        EXPECT_EQ(is_nki_file_name(entry), c.indexed) << entry.toStdString();
+        if (c.indexed) {
+            EXPECT_EQ(sound_name_from_file_name(entry), QString::fromUtf16(c.name));
+        }
+    }
+}
+
+TEST_F(LibraryScan, FindsInstrumentFilesByNameAndWalksIntoAFolderNamedLikeOne) {
+    for (const char* name : {"Lead.NKI", "Pad.Nki", "Pad.nki.bak", "Pad.nkm", ".nki", "..nki",
+                             "a.b.nki", "nki", "readme.txt"}) {
+        file(QStringLiteral("Lib/") + QString::fromUtf8(name));
+    }
+    file(QStringLiteral("Lib/Bass.N\u212AI"));
+    file(QStringLiteral("Lib/Strings.nki/Inner.nki"));
+
+    const std::vector<SoundEntry> found = scan_library_folders({at("Lib")});
+
+    std::map<QString, QString> name_by_path;
+    for (const SoundEntry& e : found) name_by_path[e.path] = e.name;
+    const std::map<QString, QString> expected = {
+        {at("Lib/Lead.NKI"), "Lead"},
+        {at("Lib/Pad.Nki"), "Pad"},
+        {at("Lib/.nki"), ".nki"},
+        {at("Lib/..nki"), "..nki"},
+        {at("Lib/a.b.nki"), "a.b"},
+        {at(QStringLiteral("Lib/Bass.N\u212AI")), "Bass"},
+        {at("Lib/Strings.nki/Inner.nki"), "Inner"},
+    };
+    EXPECT_EQ(name_by_path, expected);
+    EXPECT_EQ(found.size(), expected.size());
+}
+
+TEST_F(LibraryScan, WalkOrderIsFilesFirstThenSubfoldersInFileSystemOrder) {
+    // Names created out of alphabetical order, in several folders, so that a sorted walk or a
+    // walk that mixes a folder's files with its subfolders' files differs from the listing.
+    const QStringList names = {"m", "c", "x", "a", "q", "f", "z", "b", "k", "e", "s", "h"};
+    for (const QString& sub : {QStringLiteral("Lib/Pack B"), QStringLiteral("Lib/Pack A/Deep"),
+                               QStringLiteral("Lib/Pack C")}) {
+        for (const QString& n : names) file(sub + u'/' + n + QStringLiteral(".nki"));
+    }
+    for (const QString& n : names) {
+        file(QStringLiteral("Lib/") + n + QStringLiteral(".nki"));
+        file(QStringLiteral("Lib/Pack A/") + n + QStringLiteral(".NKI"));
+        file(QStringLiteral("Lib/") + n + QStringLiteral(".wav"));
+    }
+
+    std::vector<QString> expected;
+    expected_walk(at("Lib"), expected);
+    ASSERT_EQ(expected.size(), size_t(5 * names.size()));
+
+    const std::vector<SoundEntry> found = scan_library_folders({at("Lib")});
+    EXPECT_EQ(paths_of(found), expected);
+}
+
+TEST_F(LibraryScan, LibraryIsTheScanFoldersSubfolderOrTheHoldingFolder) {
+    file("Libraries/Orchestra Pack/Instruments/Violins.nki");
+    file("Libraries/Soft Pad.nki");
+    const std::vector<SoundEntry> found = scan_library_folders({at("Libraries")});
+    std::map<QString, QString> library_by_name;
+    for (const SoundEntry& e : found) library_by_name[e.name] = e.library;
+    EXPECT_EQ(library_by_name, (std::map<QString, QString>{{"Violins", "Orchestra Pack"},
+                                                           {"Soft Pad", "Libraries"}}));
+}
+
+TEST_F(LibraryScan, NestedScanFoldersIndexEachFileOnceThroughTheFirstListed) {
+    const QString violins = file("Libraries/Orchestra Pack/Instruments/Violins.nki");
+    const QString pack = file("Libraries/Orchestra Pack/Pack Patch.nki");
+    const QString pad = file("Libraries/Soft Pad.nki");
+    const QString outer = at("Libraries");
+    const QString inner = at("Libraries/Orchestra Pack");
+
+    const std::vector<SoundEntry> outer_first = scan_library_folders({outer, inner});
+    EXPECT_EQ(sorted(paths_of(outer_first)), sorted({violins, pack, pad}));
+    for (const SoundEntry& e : outer_first) {
+        EXPECT_EQ(e.library, e.name == "Soft Pad" ? "Libraries" : "Orchestra Pack")
+            << e.path.toStdString();
+    }
+
+    const std::vector<SoundEntry> inner_first = scan_library_folders({inner, outer});
+    ASSERT_EQ(inner_first.size(), 3u);
+    // The inner folder's files come first, with the inner folder as scan root.
+    EXPECT_EQ(sorted({inner_first[0].path, inner_first[1].path}), sorted({violins, pack}));
+    EXPECT_EQ(inner_first[2], (SoundEntry{"Soft Pad", pad, "Libraries"}));
+    for (const SoundEntry& e : inner_first) {
+        if (e.name == "Violins") {
+            EXPECT_EQ(e.library, "Instruments");
+        } else if (e.name == "Pack Patch") {
+            EXPECT_EQ(e.library, "Orchestra Pack");
+        }
+    }
+}
+
+TEST_F(LibraryScan, OneFolderListedInSeveralFormsGivesOneRowPerFileThroughTheFirstForm) {
+    file("Lib/Pack/a.nki");
+    file("Lib/b.nki");
+    const QString plain = at("Lib");
+    const QStringList forms = {plain + QStringLiteral("/./"), plain, plain + QStringLiteral("//"),
+                               plain + QStringLiteral("/Pack/..")};
+
+    const std::vector<SoundEntry> found = scan_library_folders(forms);
+    ASSERT_EQ(found.size(), 2u);
+    for (const SoundEntry& e : found) {
+        EXPECT_TRUE(e.path.startsWith(forms[0])) << e.path.toStdString();
+    }
+    EXPECT_EQ(sorted(paths_of(found)), sorted({forms[0] + QStringLiteral("Pack/a.nki"),
+                                               forms[0] + QStringLiteral("b.nki")}));
+}
+
+TEST_F(LibraryScan, ARelativeScanFolderIsKeyedAgainstTheWorkingFolder) {
+    file("Lib/Pack/a.nki");
+    const QString saved = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(root()));
+    const std::vector<SoundEntry> found = scan_library_folders({"Lib", at("Lib")});
+    QDir::setCurrent(saved);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], (SoundEntry{"a", "Lib/Pack/a.nki", "Pack"}));
+}
+
+TEST_F(LibraryScan, AFolderReachedThroughALinkIsIndexedAgainBecauseKeysDoNotResolveLinks) {
+    file("Lib/a.nki");
+    link(at("Lib"), "Alias");
+    const std::vector<SoundEntry> found = scan_library_folders({at("Lib"), at("Alias")});
+    EXPECT_EQ(paths_of(found), (std::vector<QString>{at("Lib/a.nki"), at("Alias/a.nki")}));
+}
+
+TEST_F(LibraryScan, LinksToFoldersAreNotEnteredAndLinksToFilesCount) {
+    file("Lib/Pack/own.nki");
+    const QString outside = file("Outside/Folder/far.nki");
+    const QString real = file("Outside/real.nki");
+    link(at("Outside/Folder"), "Lib/Linked Folder");
+    link(at("Outside/Folder"), "Lib/Linked.nki");  // a link to a folder, named like a file
+    link(real, "Lib/Pack/alias.nki");
+    link(real, "Lib/Pack/alias.txt");
+    // Cycles: a link back to the scan folder and a link to its own folder.
+    link(at("Lib"), "Lib/Pack/up");
+    link(at("Lib/Pack"), "Lib/Pack/self");
+
+    const std::vector<SoundEntry> found = scan_library_folders({at("Lib")});
+    std::map<QString, QString> name_by_path;
+    for (const SoundEntry& e : found) name_by_path[e.path] = e.name;
+    EXPECT_EQ(name_by_path, (std::map<QString, QString>{{at("Lib/Pack/own.nki"), "own"},
+                                                        {at("Lib/Pack/alias.nki"), "alias"}}));
+    EXPECT_EQ(found.size(), 2u);
+    EXPECT_TRUE(QFileInfo::exists(outside));
+}
+
+TEST_F(LibraryScan, MissingFilesAndEmptyScanFoldersAreSkipped) {
+    file("Lib/a.nki");
+    const QString plain_file = file("not-a-folder.nki");
+    const std::vector<SoundEntry> found =
+        scan_library_folders({at("missing"), plain_file, QString(), at("Lib")});
+    EXPECT_EQ(paths_of(found), (std::vector<QString>{at("Lib/a.nki")}));
+    EXPECT_TRUE(scan_library_folders({at("missing"), QString()}).empty());
+}
+
+TEST_F(LibraryScan, ALinkGivenAsScanFolderIsWalked) {
+    file("Lib/Pack/a.nki");
+    link(at("Lib"), "Alias");
+    const std::vector<SoundEntry> found = scan_library_folders({at("Alias")});
+    EXPECT_EQ(found, (std::vector<SoundEntry>{{"a", at("Alias/Pack/a.nki"), "Pack"}}));
+}
+
+// A folder whose absolute path is longer than the system allows cannot be opened, even by
+// root; permission bits would not stop root. It is made and removed step by step through
+// relative paths.
+class TooDeepFolder {
+public:
+    TooDeepFolder(const QString& parent, int levels) : parent_(fs_path(parent)) {
+        const fs::path saved = fs::current_path();
+        fs::current_path(parent_);
+        for (int i = 0; i < levels; ++i) {
+            fs::create_directory(component());
+            fs::current_path(component());
+        }
+        std::ofstream lost("lost.nki");
+        fs::current_path(saved);
+        levels_ = levels;
+    }
+    ~TooDeepFolder() {
+        const fs::path saved = fs::current_path();
+        for (int depth = levels_ - 1; depth >= 0; --depth) {
+            fs::current_path(parent_);
+            for (int i = 0; i < depth; ++i) fs::current_path(component());
+            fs::remove_all(component());
+        }
+        fs::current_path(saved);
+    }
+    QString deepest() const {
+        QString path = QString::fromStdU16String(parent_.u16string());
+        for (int i = 0; i < levels_; ++i) path += u'/' + QString::fromStdString(component());
+        return path;
+    }
+
+private:
+    static std::string component() { return std::string(250, 'd'); }
+    fs::path parent_;
+    int levels_ = 0;
+};
+
+TEST_F(LibraryScan, AFolderThatCannotBeOpenedIsSkippedWithEverythingBelowIt) {
+    file("Lib/kept.nki");
+    file("Lib/Deep/shallow.nki");
+    file("Lib/Other/after.nki");
+    const TooDeepFolder deep(at("Lib/Deep"), 18);
+    std::error_code ec;
+    fs::directory_iterator probe(fs_path(deep.deepest()), ec);
+    ASSERT_TRUE(ec) << "the fixture folder can be listed; it proves nothing";
+
+    const std::vector<SoundEntry> found = scan_library_folders({at("Lib")});
+    EXPECT_EQ(sorted(paths_of(found)),
+              sorted({at("Lib/kept.nki"), at("Lib/Deep/shallow.nki"), at("Lib/Other/after.nki")}));
+}
+
+// Case-insensitive keys cannot be shown on a case-sensitive file system; the pure path rules
+// cover them. The walk itself joins with the style's separator and keys in that style.
+TEST_F(LibraryScan, WindowsStyleJoinsWithBackslashesOnARealTree) {
+    file("Libraries/Orchestra Pack/Instruments/Violins.nki");
+    file("Libraries/Soft Pad.nki");
+    const QString libraries = at("Libraries");
+    const std::vector<SoundEntry> found =
+        scan_library_folders({libraries, libraries + QStringLiteral("/./")}, PathStyle::windows,
+                             QStringLiteral("C:\\Work"));
+    std::map<QString, QString> library_by_path;
+    for (const SoundEntry& e : found) library_by_path[e.path] = e.library;
+    EXPECT_EQ(library_by_path,
+              (std::map<QString, QString>{
+                  {libraries + QStringLiteral("\\Orchestra Pack\\Instruments\\Violins.nki"),
+                   "Orchestra Pack"},
+                  {libraries + QStringLiteral("\\Soft Pad.nki"), "Libraries"}}));
+}
+
+}  // namespace
+}  // namespace tembrio
