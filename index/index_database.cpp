@@ -55,8 +55,9 @@ Connection open_connection(const QString& db_path, int busy_timeout_ms) {
     return db;
 }
 
-void execute(sqlite3* db, const char* sql) {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(db, sql);
+// Runs one statement; a failure names `what` (the statement itself by default).
+void execute(sqlite3* db, const char* sql, const char* what = nullptr) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(db, what ? what : sql);
 }
 
 Statement prepare(sqlite3* db, const char* sql) {
@@ -105,8 +106,8 @@ private:
 void ensure_database(const QString& db_path, int busy_timeout_ms) {
     const Connection db = open_connection(db_path, busy_timeout_ms);
     // Autocommit: each statement is committed as it completes.
-    for (const char* sql :
-         {CREATE_TABLE, CREATE_NAME_INDEX, CREATE_PATH_INDEX, CREATE_LIBRARY_INDEX}) {
+    execute(db.get(), CREATE_TABLE, "CREATE TABLE IF NOT EXISTS sounds");
+    for (const char* sql : {CREATE_NAME_INDEX, CREATE_PATH_INDEX, CREATE_LIBRARY_INDEX}) {
         execute(db.get(), sql);
     }
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "settings/settings.h"
+#include "tests/support/test_support.h"
 
 namespace tembrio {
 namespace {
@@ -266,7 +267,7 @@ TEST_F(IndexDatabase, ReadAfterTheFileWasRemovedCreatesAnEmptyFileAndFails) {
     EXPECT_THROW(replace_sounds(db, entries("new", 1)), DatabaseError);
 }
 
-TEST_F(IndexDatabase, OpenFailureNamesTheFile) {
+TEST_F(IndexDatabase, EnsureFailsOnAFileItCannotOpenOrUse) {
     const QString blocked = dir + "/no such folder/sounds.db";
     try {
         ensure_database(blocked);
@@ -276,6 +277,18 @@ TEST_F(IndexDatabase, OpenFailureNamesTheFile) {
         EXPECT_EQ(what.rfind("cannot open " + blocked.toStdString(), 0), 0u) << what;
     }
     EXPECT_FALSE(QFileInfo::exists(dir + "/no such folder"));
+
+    // A file that is not a database is left alone.
+    const QByteArray junk(4096, 'j');
+    test::write_file(db, junk);
+    try {
+        ensure_database(db);
+        FAIL() << "ensure reported success";
+    } catch (const DatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("file is not a database"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(test::read_file(db), junk);
 }
 
 }  // namespace
