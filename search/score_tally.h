@@ -53,6 +53,26 @@ struct ScoreTally {
     }
 };
 
+// True when `text` holds a surrogate code unit that is not part of a pair. Such a text is no
+// sequence of characters, so it occurs in no text: scoring matches characters, not the UTF-16
+// code units of a character above U+FFFF.
+inline bool holds_lone_surrogate(const QString& text) {
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate()) {
+            if (i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+                ++i;
+            } else {
+                return true;
+            }
+        } else if (c.isLowSurrogate()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Splits sorted results into the precise and the broad list, each keeping the sorted order.
 SearchOutcome split_results(std::vector<ScoredResult> results);
 

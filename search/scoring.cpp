@@ -17,19 +17,25 @@ QString bucket_name(Bucket bucket) {
 
 namespace {
 
+// Substring containment of characters: QString::contains compares UTF-16 code units, which
+// would find half of a character above U+FFFF; a term holding such a half occurs nowhere.
+bool occurs(const QString& term, const QString& text) {
+    return text.contains(term) && !holds_lone_surrogate(term);
+}
+
 QStringList terms_in(const TextSet& terms, const QString& search_text) {
     QStringList found;
     for (const QString& term : terms) {
-        if (search_text.contains(term)) found.append(term);
+        if (occurs(term, search_text)) found.append(term);
     }
     return found;
 }
 
 Placement place(const QString& term, const QString& name, const QString& library,
                 const QString& path) {
-    if (name.contains(term)) return Placement::name;
-    if (library.contains(term)) return Placement::library;
-    if (path.contains(term)) return Placement::path;
+    if (occurs(term, name)) return Placement::name;
+    if (occurs(term, library)) return Placement::library;
+    if (occurs(term, path)) return Placement::path;
     return Placement::across;
 }
 
@@ -50,7 +56,7 @@ std::optional<ScoredResult> score_entry(const QueryAnalysis& analysis, const Sou
     const QStringList negative = terms_in(analysis.negative_terms, search_text);
 
     const QString& query = analysis.normalized_query;
-    const bool query_matched = !query.isEmpty() && search_text.contains(query);
+    const bool query_matched = !query.isEmpty() && occurs(query, search_text);
     // The distinct phrases count for points; the list keeps the query a second time.
     QStringList distinct_phrases = phrases;
     if (query_matched && !phrases.contains(query)) distinct_phrases.append(query);

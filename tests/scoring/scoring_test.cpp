@@ -474,6 +474,17 @@ TEST(ScoreEntry, ResultKeepsTheStoredTexts) {
     EXPECT_EQ(hit->library, "My Synths");
 }
 
+TEST(ScoreEntry, HalfOfACharacterAboveTheBasicPlaneOccursNowhere) {
+    // U+1D400 is D835 DC00 in UTF-16; its low half followed by " pad" is no text of characters.
+    QueryAnalysis analysis;
+    analysis.support_terms.insert(QString(QChar(0xDC00)) + QStringLiteral(" pad"));
+    analysis.support_terms.insert(QStringLiteral("pad"));
+    const auto hit = score_entry(analysis, make_entry("\U0001D400 Pad", R"(D:\S\x.nki)", "S"));
+    ASSERT_NE(hit, std::nullopt);
+    EXPECT_EQ(hit->matched_support, list({"pad"}));
+    EXPECT_EQ(hit->score, 13);
+}
+
 TEST(BucketName, NamesBothBuckets) {
     EXPECT_EQ(bucket_name(Bucket::precise), "precise");
     EXPECT_EQ(bucket_name(Bucket::broad), "broad");

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+
+#include "index/index_database.h"
+#include "search/query_analysis.h"
+#include "search/scoring.h"
+
+namespace tembrio {
+
+// Scores index rows one by one as the database hands them out, with the same results as
+// score_entry on the SoundEntry read from each row, and ranks them when the rows are done.
+//
+// All terms of the analysis (the four sets, the normalised query and the texts of the bonus
+// rows) are found in one pass over each row's search text with one multi-pattern matcher,
+// which also tells for every occurrence whether it lies in the name, the path or the library.
+// ASCII text is lower-cased on the fly; a field holding other bytes is lower-cased by the
+// Unicode mapping first. A row that matches nothing costs no allocation; QStrings are made
+// only for kept hits. A ranker serves one search and keeps nothing afterwards.
+class RowRanker {
+public:
+    explicit RowRanker(const QueryAnalysis& analysis);
+    ~RowRanker();
+    RowRanker(const RowRanker&) = delete;
+    RowRanker& operator=(const RowRanker&) = delete;
+
+    void add_row(const SoundRowView& row);
+
+    // Sorts and splits the kept hits; index_empty when no row was added.
+    SearchOutcome finish();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tembrio

@@ -1,0 +1,329 @@
+// search_index streams the rows and matches all terms in one pass; these tests hold it to the
+// plain path, rank_entries over read_sounds, on databases written row by row with SQLite.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "index/index_database.h"
+#include "scoring_fixtures.h"
+#include "search/index_search.h"
+#include "search/presets.h"
+
+namespace tembrio {
+namespace {
+
+using test::make_analysis;
+using test::make_entry;
+
+// A row as raw bytes; nullopt library is NULL.
+struct RawRow {
+    std::string name;
+    std::string path;
+    std::optional<std::string> library;
+};
+
+// Writes rows with SQLite directly, so that NULL libraries and arbitrary bytes reach the table.
+void write_rows(const QString& db_path, const std::vector<RawRow>& rows) {
+    ensure_database(db_path);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(db_path.toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "DELETE FROM sounds", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO sounds (name, path, library) VALUES (?, ?, ?)",
+                                 -1, &insert, nullptr),
+              SQLITE_OK);
+    for (const RawRow& row : rows) {
+        sqlite3_bind_text(insert, 1, row.name.data(), int(row.name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, row.path.data(), int(row.path.size()), SQLITE_TRANSIENT);
+        if (row.library) {
+            sqlite3_bind_text(insert, 3, row.library->data(), int(row.library->size()),
+                              SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_null(insert, 3);
+        }
+        EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    EXPECT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+// Compares hit by hit so that a difference names the first hit that differs.
+void expect_same(const std::vector<ScoredResult>& fast, const std::vector<ScoredResult>& plain,
+                 const char* list_name) {
+    ASSERT_EQ(fast.size(), plain.size()) << list_name;
+    for (std::size_t i = 0; i < fast.size(); ++i) {
+        ASSERT_EQ(fast[i], plain[i]) << list_name << " hit " << i;
+    }
+}
+
+void expect_same_outcome(const QString& db_path, const QueryAnalysis& analysis) {
+    const SearchOutcome fast = search_index(db_path, analysis);
+    const SearchOutcome plain = rank_entries(analysis, read_sounds(db_path));
+    EXPECT_EQ(fast.index_empty, plain.index_empty);
+    expect_same(fast.precise, plain.precise, "precise");
+    expect_same(fast.broad, plain.broad, "broad");
+}
+
+class SearchIndexTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        db_path_ = dir_.filePath(QStringLiteral("sounds.db"));
+    }
+    QTemporaryDir dir_;
+    QString db_path_;
+};
+
+TEST_F(SearchIndexTest, WorkedExampleThroughTheDatabase) {
+    ensure_database(db_path_);
+    replace_sounds(
+        db_path_,
+        {make_entry("Epic Strings Legato",
+                    R"(D:\Sounds\Example Orchestra\Cinematic\Epic Strings Legato.nki)",
+                    "Example Orchestra"),
+         make_entry("Cello Sustain", R"(D:\Kontakt 8 Library\Lush Ensemble\Cello Sustain.nki)",
+                    "Lush Ensemble"),
+         make_entry("Violin Strings FX", R"(D:\Sounds\Example Orchestra\FX\Violin Strings FX.nki)",
+                    "Example Orchestra"),
+         make_entry("Epic Synth Pad", R"(D:\Sounds\Example Synths\Epic Synth Pad.nki)",
+                    "Example Synths")});
+    const QueryAnalysis analysis =
+        make_analysis({.query = "epic strings",
+                       .categories = {"strings"},
+                       .category_terms = {"legato strings", "string ensemble", "cello", "viola",
+                                          "violin", "strings", "contrabass"},
+                       .exact_phrases = {"epic strings", "cinematic strings"},
+                       .support_terms = {"epic", "cinematic", "lush"},
+                       .negative_terms = {"fx", "synth"}});
+    const SearchOutcome outcome = search_index(db_path_, analysis);
+    ASSERT_EQ(outcome.precise.size(), 2u);
+    ASSERT_EQ(outcome.broad.size(), 1u);
+    EXPECT_EQ(outcome.precise[0].name, "Epic Strings Legato");
+    EXPECT_EQ(outcome.precise[0].score, 69);
+    EXPECT_EQ(outcome.precise[0].matched_phrases, test::list({"epic strings", "epic strings"}));
+    EXPECT_EQ(outcome.precise[0].matched_support, test::list({"cinematic", "epic"}));
+    EXPECT_EQ(outcome.precise[1].name, "Cello Sustain");
+    EXPECT_EQ(outcome.precise[1].score, 21);
+    EXPECT_EQ(outcome.broad[0].name, "Violin Strings FX");
+    EXPECT_EQ(outcome.broad[0].score, 6);
+    EXPECT_EQ(outcome.broad[0].matched_negative, test::list({"fx"}));
+    expect_same_outcome(db_path_, analysis);
+}
+
+TEST_F(SearchIndexTest, EmptyIndexIsReported) {
+    ensure_database(db_path_);
+    const SearchOutcome outcome = search_index(db_path_, make_analysis({.query = "pad"}));
+    EXPECT_TRUE(outcome.index_empty);
+    EXPECT_TRUE(outcome.precise.empty());
+    EXPECT_TRUE(outcome.broad.empty());
+}
+
+TEST_F(SearchIndexTest, IndexWithoutHitsIsNotEmpty) {
+    write_rows(db_path_, {{"Kick", R"(D:\Drums\Kick.nki)", "Drums"}});
+    const SearchOutcome outcome = search_index(db_path_, make_analysis({.query = "pad"}));
+    EXPECT_FALSE(outcome.index_empty);
+    EXPECT_TRUE(outcome.precise.empty());
+    EXPECT_TRUE(outcome.broad.empty());
+}
+
+TEST_F(SearchIndexTest, DatabaseWithoutTableThrows) {
+    // Opening creates an empty file without the table.
+    EXPECT_THROW(search_index(db_path_, make_analysis({.query = "pad"})), DatabaseError);
+}
+
+TEST_F(SearchIndexTest, FolderInPlaceOfTheDatabaseThrows) {
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("sounds.db")));
+    EXPECT_THROW(search_index(db_path_, make_analysis({.query = "pad"})), DatabaseError);
+}
+
+TEST_F(SearchIndexTest, NullAndEmptyLibraries) {
+    write_rows(db_path_, {{"Pad", R"(D:\Strings\Pad.nki)", std::nullopt},
+                          {"Pad", R"(D:\Strings\Pad 2.nki)", std::string()},
+                          {"Pad", R"(D:\Strings\Pad 3.nki)", std::string("Strings")}});
+    const QueryAnalysis analysis = make_analysis({.support_terms = {"strings"}});
+    const SearchOutcome outcome = search_index(db_path_, analysis);
+    // The NULL and empty libraries give no library placement, only the path's.
+    ASSERT_EQ(outcome.broad.size(), 3u);
+    EXPECT_EQ(outcome.broad[0].library, "Strings");
+    EXPECT_EQ(outcome.broad[0].score, 6 + 5);
+    EXPECT_EQ(outcome.broad[1].library, "Library");
+    EXPECT_EQ(outcome.broad[1].path, R"(D:\Strings\Pad.nki)");
+    EXPECT_EQ(outcome.broad[1].score, 6 + 4);
+    EXPECT_EQ(outcome.broad[2].library, "Library");
+    EXPECT_EQ(outcome.broad[2].score, 6 + 4);
+    expect_same_outcome(db_path_, analysis);
+}
+
+// Randomised rows and analyses: mixed case, upper-case letters outside ASCII whose lower case
+// differs in length (İ) or is ASCII (the Kelvin sign), Chinese, characters above U+FFFF,
+// invalid UTF-8 and NUL bytes, NULL and empty libraries; terms cut from the rows' own search
+// texts, so many lie across the separating spaces or at the edges of the fields.
+class RandomIndex {
+public:
+    explicit RandomIndex(unsigned seed) : rng_(seed) {}
+
+    std::vector<RawRow> rows(std::size_t count) {
+        std::vector<RawRow> out;
+        for (std::size_t i = 0; i < count; ++i) {
+            RawRow row;
+            row.name = words(1 + pick(3));
+            if (pick(40) == 0) row.name += std::string("\xff\xfe", 2);  // invalid UTF-8
+            if (pick(80) == 0) row.name += std::string("a\0b", 3);
+            const std::string library = pick(8) == 0 ? std::string("Library") : words(1 + pick(2));
+            row.path = (pick(2) ? std::string("D:\\") : std::string("/home/u/")) + library + "\\" +
+                       words(pick(2)) + "\\" + row.name + (pick(2) ? ".nki" : ".NKI");
+            switch (pick(10)) {
+                case 0:
+                    row.library = std::nullopt;
+                    break;
+                case 1:
+                    row.library = std::string();
+                    break;
+                case 2:
+                    row.library = words(1);
+                    break;
+                default:
+                    row.library = library;
+            }
+            out.push_back(std::move(row));
+        }
+        return out;
+    }
+
+    QueryAnalysis analysis(const std::vector<RawRow>& rows) {
+        QueryAnalysis a;
+        auto term = [&]() -> QString {
+            switch (pick(6)) {
+                case 0:
+                    return QString::fromUtf8(word()).toLower();
+                case 1:
+                    return QString::fromUtf8(word());  // may hold upper case: never matches
+                default:
+                    return cut(rows[pick(rows.size())]);
+            }
+        };
+        auto fill = [&](TextSet& set, std::size_t max) {
+            for (std::size_t n = pick(max + 1); n > 0; --n) set.insert(term());
+        };
+        fill(a.exact_phrases, 3);
+        fill(a.category_terms, 4);
+        fill(a.support_terms, 5);
+        fill(a.negative_terms, 3);
+        switch (pick(4)) {
+            case 0:
+                break;
+            case 1:
+                if (!a.exact_phrases.empty()) a.normalized_query = *a.exact_phrases.begin();
+                break;
+            default:
+                a.normalized_query = term();
+        }
+        if (pick(3) == 0) a.categories.insert(QStringLiteral("drumkit"));
+        if (pick(3) == 0) a.categories.insert(QStringLiteral("strings"));
+        a.strict_mode = pick(3) == 0;
+        if (pick(30) == 0) a.support_terms.insert(QString());  // the empty term occurs everywhere
+        if (pick(30) == 0) a.exact_phrases.insert(QString(QChar(0xD83C)));  // lone surrogate
+        return a;
+    }
+
+private:
+    std::size_t pick(std::size_t n) { return std::size_t(rng_() % n); }
+
+    const char* word() {
+        static const char* const WORDS[] = {
+            "Epic",    "Strings",   "LEGATO",  "cello",   "Violin", "Drum",   "Kit",  "Drumkit",
+            "Mixwave", "Studio",    "Drummer", "Kontakt", "8",      "Warm",   "Pad",  "FX",
+            "Synth",   "Taiko",     "War",     "Ärger",   "ÄÖÜ",    "ΣΑΣ",    "Σ",    "İstanbul",
+            "İ",       "\u212Aick", "\u212A",  "ẞ",       "Ǆemal",  "ＡＢＣ", "古筝", "琵琶",
+            "女声",    "战鼓",      "鼓",      "😀Bells",  "𝐀",      "d:",     "nki",  "a",
+            "Lib",     "Library",   " ",       "  ",      "-",      "_"};
+        return WORDS[pick(sizeof(WORDS) / sizeof(WORDS[0]))];
+    }
+
+    std::string words(std::size_t count) {
+        std::string out;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i > 0) out += pick(4) ? " " : "";
+            out += word();
+        }
+        return out;
+    }
+
+    // A piece of a row's lower-cased search text, cut at UTF-16 positions.
+    QString cut(const RawRow& row) {
+        const QString text =
+            (QString::fromUtf8(row.name.data(), qsizetype(row.name.size())) + QLatin1Char(' ') +
+             QString::fromUtf8(row.path.data(), qsizetype(row.path.size())) + QLatin1Char(' ') +
+             (row.library ? QString::fromUtf8(row.library->data(), qsizetype(row.library->size()))
+                          : QString()))
+                .toLower();
+        const qsizetype length = qsizetype(1 + pick(12));
+        const qsizetype begin = qsizetype(pick(std::size_t(text.size())));
+        return text.mid(begin, length);
+    }
+
+    std::mt19937 rng_;
+};
+
+TEST_F(SearchIndexTest, SameResultsAsThePlainPathOnRandomIndexes) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        RandomIndex random(seed);
+        const std::vector<RawRow> rows = random.rows(400);
+        write_rows(db_path_, rows);
+        for (int i = 0; i < 40; ++i) {
+            const QueryAnalysis analysis = random.analysis(rows);
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " analysis " << i);
+            expect_same_outcome(db_path_, analysis);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+TEST_F(SearchIndexTest, RandomAnalysesFindHits) {
+    // Guards the test above against analyses that match nothing.
+    RandomIndex random(7);
+    const std::vector<RawRow> rows = random.rows(400);
+    write_rows(db_path_, rows);
+    std::size_t hits = 0;
+    for (int i = 0; i < 40; ++i) {
+        const SearchOutcome outcome = search_index(db_path_, random.analysis(rows));
+        hits += outcome.precise.size() + outcome.broad.size();
+    }
+    EXPECT_GT(hits, 400u);
+}
+
+TEST_F(SearchIndexTest, SameResultsAsThePlainPathForEveryPreset) {
+    RandomIndex random(99);
+    std::vector<RawRow> rows = random.rows(300);
+    const char* const NAMED[][3] = {
+        {"Mixwave Drum Kit", R"(D:\Mixwave\Drums\Mixwave Drum Kit.nki)", "Mixwave"},
+        {"Studio Drummer Kit", R"(D:\Studio Drummer\Studio Drummer Kit.nki)", "Studio Drummer"},
+        {"Taiko Ensemble", R"(D:\Epic\Taiko Ensemble.nki)", "Epic Drums"},
+        {"Warm Strings Legato", R"(D:\Strings\Warm Strings Legato.nki)", "Strings"},
+        {"Solo Female Breathy", R"(D:\Voices\Solo Female Breathy.nki)", "Voices"},
+        {"古筝 Guzheng", R"(D:\中国\古筝 Guzheng.nki)", "中国"},
+        {"Distorted Guitar Crunch", R"(D:\Guitars\Distorted Guitar Crunch.nki)", "Guitars"},
+        {"Grand Piano Felt", R"(D:\Kontakt 8\Grand Piano Felt.nki)", "Pianos"},
+    };
+    for (const auto& r : NAMED) rows.push_back({r[0], r[1], std::string(r[2])});
+    write_rows(db_path_, rows);
+    for (const PresetGroup& group : get_navigation_structure()) {
+        for (const QString& preset : group.presets) {
+            SCOPED_TRACE(preset.toStdString());
+            expect_same_outcome(db_path_, analyze_query(preset));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tembrio
