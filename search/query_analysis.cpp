@@ -13,6 +13,25 @@ namespace tembrio {
 
 namespace {
 
+// Whether `needle` occurs in `text`. The texts are a short query and short trigger words, for
+// which a plain scan beats the general machinery of QString::contains.
+bool contains_text(const QString& text, const QString& needle) {
+    const qsizetype n = text.size();
+    const qsizetype m = needle.size();
+    if (m == 0) return true;
+    if (m > n) return false;
+    const QChar* h = text.constData();
+    const QChar* p = needle.constData();
+    const QChar first = p[0];
+    for (qsizetype i = 0; i + m <= n; ++i) {
+        if (h[i] != first) continue;
+        qsizetype k = 1;
+        while (k < m && h[i + k] == p[k]) ++k;
+        if (k == m) return true;
+    }
+    return false;
+}
+
 // Colloquial phrasings rewritten to one form, applied in this order.
 struct Alias {
     QString source;
@@ -129,7 +148,7 @@ CategoryMask detect_category_mask(const QString& normalized_query, const QString
         const CategoryMask bit = CategoryMask(1) << i;
         if (found & bit) continue;
         for (const QString& trigger : index.triggers[i]) {
-            if (normalized_query.contains(trigger)) {
+            if (contains_text(normalized_query, trigger)) {
                 found |= bit;
                 break;
             }
@@ -138,11 +157,19 @@ CategoryMask detect_category_mask(const QString& normalized_query, const QString
     return found;
 }
 
-void add_category_terms(CategoryMask mask, TextSet& out) {
+// The union of the term sets of the categories in `mask`.
+TextSet category_terms_of(CategoryMask mask) {
     const auto& map = get_category_term_map();
+    TextSet out;
     for (size_t i = 0; i < map.size(); ++i) {
-        if (mask & (CategoryMask(1) << i)) out.insert(map[i].terms.begin(), map[i].terms.end());
+        if ((mask & (CategoryMask(1) << i)) == 0) continue;
+        if (out.empty()) {
+            out = map[i].terms;  // copying a set clones its tree without comparing
+        } else {
+            out.insert(map[i].terms.begin(), map[i].terms.end());
+        }
     }
+    return out;
 }
 
 CategoryMask category_bit(const QString& name) {
@@ -173,7 +200,7 @@ struct Intent {
         for (const QStringList& group : trigger_groups) {
             bool any = false;
             for (const QString& text : group) {
-                if (normalized_query.contains(text)) {
+                if (contains_text(normalized_query, text)) {
                     any = true;
                     break;
                 }
@@ -240,10 +267,30 @@ void append_unique(QStringList& list, const QString& text) {
     if (!text.isEmpty() && !list.contains(text)) list.append(text);
 }
 
+// True when lower-casing leaves `text` as it is. Terms are nearly always ASCII, so that case is
+// decided without the Unicode tables.
+bool is_lower_already(const QString& text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            if (u >= u'A' && u <= u'Z') return false;
+        } else if (c.isSurrogate()) {
+            return text.isLower();  // equal to its own lower-case mapping
+        } else if (QChar::toLower(char32_t(u)) != char32_t(u)) {
+            // The one character whose full lower-case mapping differs from its simple one
+            // (U+0130) has a simple mapping other than itself, so this test is exact.
+            return false;
+        }
+    }
+    return true;
+}
+
+QString lower_once(const QString& text) { return is_lower_already(text) ? text : lower_text(text); }
+
 // Lower-cases every element; the sets are normally lower case already, and are then kept.
 TextSet lowered(TextSet set) {
     for (const QString& text : set) {
-        if (!text.isLower()) {  // isLower: equal to its own lower-case mapping
+        if (!is_lower_already(text)) {
             TextSet out;
             for (const QString& t : set) out.insert(lower_text(t));
             return out;
@@ -260,7 +307,7 @@ QString normalize_query(const QString& text) {
     // QString::replace scans once from left to right, never overlapping matches and never
     // searching the text it has just inserted; each alias runs once, on the previous result.
     for (const Alias& alias : aliases()) {
-        if (out.contains(alias.source)) out.replace(alias.source, alias.target);
+        if (contains_text(out, alias.source)) out.replace(alias.source, alias.target);
     }
     return out;
 }
@@ -271,19 +318,21 @@ QStringList build_keywords(const QString& text) {
     if (query.isEmpty()) return keywords;
 
     QStringList words;
-    for (const QString& item : Segmenter::shared().cut(query)) {
+    const QStringList items = Segmenter::shared().cut(query);
+    words.reserve(items.size());
+    for (const QString& item : items) {
         const QString word = trim_text(item);
-        if (!word.isEmpty()) words.append(lower_text(word));
+        if (!word.isEmpty()) words.append(lower_once(word));
     }
 
-    keywords.reserve(words.size() * 3 + 1);
+    keywords.reserve(32);  // rows hold up to fifteen terms; most queries stay well below
     keywords.append(query);
     for (const QString& word : words) append_unique(keywords, word);
     const Mapping& table = mapping();
     for (const QString& word : words) {
         const QStringList* terms = table.find(word);
         if (terms == nullptr) continue;
-        for (const QString& term : *terms) append_unique(keywords, lower_text(trim_text(term)));
+        for (const QString& term : *terms) append_unique(keywords, lower_once(trim_text(term)));
     }
     return keywords;
 }
@@ -319,7 +368,7 @@ QueryAnalysis analyze_query(const QString& query) {
     TextSet negative_terms;
     if (!normalized.isEmpty()) {
         if (const QStringList* row = mapping().find(normalized)) {
-            for (const QString& term : *row) exact_phrases.insert(lower_text(term));
+            for (const QString& term : *row) exact_phrases.insert(lower_once(term));
         }
     }
 
@@ -339,15 +388,14 @@ QueryAnalysis analyze_query(const QString& query) {
         categories = category_bit(intent.category);
         exact_phrases.insert(intent.exact_phrases.begin(), intent.exact_phrases.end());
         support_terms.insert(intent.support_terms.begin(), intent.support_terms.end());
-        negative_terms.insert(intent.negative_terms.begin(), intent.negative_terms.end());
+        negative_terms = intent.negative_terms;  // the set was empty until now
         result.strict_mode = true;
         break;
     }
 
     // The union for the categories as they now stand; with no category it stays empty, as the
     // union over the detected ones (none) was.
-    TextSet category_terms;
-    add_category_terms(categories, category_terms);
+    TextSet category_terms = category_terms_of(categories);
 
     result.categories = names_of(categories);
     result.category_terms = lowered(std::move(category_terms));
