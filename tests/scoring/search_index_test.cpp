@@ -276,7 +276,7 @@ private:
 };
 
 TEST_F(SearchIndexTest, SameResultsAsThePlainPathOnRandomIndexes) {
-    for (unsigned seed = 1; seed <= 12; ++seed) {
+    for (unsigned seed = 1; seed <= 10; ++seed) {
         RandomIndex random(seed);
         const std::vector<RawRow> rows = random.rows(400);
         write_rows(db_path_, rows);

@@ -1,0 +1,135 @@
+// `tembrio-cli search QUERY`: what the window shows after a search, as text or JSON.
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "cli/cli.h"
+#include "common/text_rules.h"
+#include "index/index_database.h"
+#include "search/query_analysis.h"
+#include "search/result_grouping.h"
+#include "search/scoring.h"
+#include "segmenter/segmenter.h"
+#include "settings/settings.h"
+
+namespace tembrio::cli {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string utf8(const QString& text) { return text.toStdString(); }
+
+Json text_array(const QStringList& texts) {
+    Json out = Json::array();
+    for (const QString& text : texts) out.push_back(utf8(text));
+    return out;
+}
+
+Json hit_json(const ScoredResult& r) {
+    Json out = Json::object();
+    out["name"] = utf8(r.name);
+    out["path"] = utf8(r.path);
+    out["library"] = utf8(r.library);
+    out["score"] = r.score;
+    out["bucket"] = utf8(bucket_name(r.bucket));
+    out["matched_category"] = text_array(r.matched_category);
+    out["matched_support"] = text_array(r.matched_support);
+    out["matched_phrases"] = text_array(r.matched_phrases);
+    out["matched_negative"] = text_array(r.matched_negative);
+    return out;
+}
+
+Json hits_json(const std::vector<ScoredResult>& hits) {
+    Json out = Json::array();
+    for (const ScoredResult& r : hits) out.push_back(hit_json(r));
+    return out;
+}
+
+void print_json(const QString& status, const std::vector<ScoredResult>& precise,
+                const std::vector<ScoredResult>& broad) {
+    Json out = Json::object();
+    out["status"] = utf8(status);
+    out["precise"] = hits_json(precise);
+    out["broad"] = hits_json(broad);
+    print_out(QString::fromStdString(out.dump(2, ' ', false, Json::error_handler_t::replace)));
+}
+
+// One bucket as the result tree shows it: the header, each library, each hit with its score,
+// two spaces of indentation per level.
+void print_bucket(const QString& header, const std::vector<ScoredResult>& hits) {
+    print_out(header);
+    for (const LibraryGroup& group : group_results(hits)) {
+        print_out(QStringLiteral("  ") + group.library);
+        for (const ScoredResult* hit : group.hits) {
+            print_out(QStringLiteral("    ") + hit->name + QStringLiteral(" (") +
+                      QString::number(hit->score) + QStringLiteral(")"));
+        }
+    }
+}
+
+// A status that ends the search before any result: printed, and the user must act.
+int stop_with(const QString& status, bool json) {
+    if (json) {
+        print_json(status, {}, {});
+    } else {
+        print_out(status);
+    }
+    return STATUS_USER;
+}
+
+int run_search(const QStringList& words) {
+    Arguments args;
+    const QString json_option = QStringLiteral("--json");
+    if (!parse_arguments(words, {json_option}, args)) return STATUS_FAILURE;
+    if (args.operands.size() > 1) {
+        print_err(QStringLiteral("usage: tembrio-cli search [--json] [--] QUERY"));
+        return STATUS_FAILURE;
+    }
+    const bool json = args.has(json_option);
+    if (!prepare_data_folder()) return STATUS_FAILURE;
+
+    const QString query = trim_text(args.operands.isEmpty() ? QString() : args.operands.front());
+    if (query.isEmpty()) return stop_with(QStringLiteral("请输入搜索内容"), json);
+
+    QueryAnalysis analysis;
+    try {
+        analysis = analyze_query(query);
+    } catch (const SegmenterError& e) {
+        print_err(QStringLiteral("分析查询失败：") + QString::fromUtf8(e.what()));
+        return STATUS_FAILURE;
+    }
+
+    SearchOutcome outcome;
+    try {
+        outcome = search_index(DB, analysis);
+    } catch (const DatabaseError& e) {
+        print_err(QStringLiteral("读取索引失败：") + QString::fromUtf8(e.what()));
+        return STATUS_FAILURE;
+    }
+    if (outcome.index_empty) {
+        return stop_with(QStringLiteral("没有可搜索的本地索引，请先扫描音色"), json);
+    }
+
+    const QString status =
+        search_status_text(qsizetype(outcome.precise.size()), qsizetype(outcome.broad.size()));
+    if (json) {
+        print_json(status, outcome.precise, outcome.broad);
+    } else {
+        print_out(status);
+        print_bucket(precise_header_text(qsizetype(outcome.precise.size())), outcome.precise);
+        print_bucket(broad_header_text(qsizetype(outcome.broad.size())), outcome.broad);
+    }
+    return STATUS_OK;
+}
+
+const CommandRegistration registration{Command{
+    QStringLiteral("search"),
+    QStringLiteral("search [--json] [--] QUERY"),
+    QStringLiteral("Searches the index as the window does and prints the status line and the "
+                   "result tree (bucket, library, hit with its score), or JSON with --json."),
+    run_search,
+}};
+
+}  // namespace
+
+}  // namespace tembrio::cli
