@@ -302,8 +302,8 @@ void Segmenter::Impl::cut_unknown(const QString& text, int begin, int end, QStri
 }
 
 // Letters and digits with an optional decimal part ("3.5") are one item; each stretch between
-// two such items is one item. A decimal part is taken only where it ends a run, and a trailing
-// "%" stays apart, so runs are never cut and never joined to a sign after them.
+// two such items is one item. A decimal part takes the rest of its run with it ("0.1pl2"), and
+// a trailing "%" stays apart, so runs are never cut and never joined to a sign after them.
 void Segmenter::Impl::cut_latin(const QString& text, int begin, int end, QStringList& out) const {
     const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
     int gap = begin;
@@ -317,8 +317,8 @@ void Segmenter::Impl::cut_latin(const QString& text, int begin, int end, QString
         while (j < end && is_alnum(s[j])) ++j;
         if (j + 1 < end && s[j] == '.' && is_digit(s[j + 1])) {
             int k = j + 1;
-            while (k < end && is_digit(s[k])) ++k;
-            if (k >= end || !is_alnum(s[k])) j = k;
+            while (k < end && is_alnum(s[k])) ++k;
+            j = k;
         }
         if (i > gap) out.append(text.mid(gap, i - gap));
         out.append(text.mid(i, j - i));
@@ -415,7 +415,7 @@ QStringList Segmenter::cut(const QString& text) const {
     QStringList out;
     const char16_t* u = reinterpret_cast<const char16_t*>(text.utf16());
     const int n = int(text.size());
-    Scratch scratch;
+    thread_local Scratch scratch;  // per thread, so the shared instance stays safe to share
     int i = 0;
     while (i < n) {
         if (sd::is_block_char(u[i])) {

@@ -89,7 +89,8 @@ TEST(Segmenter, LatinRunsAreWholeAndApartFromChinese) {
         {QStringLiteral("50%"), {"50", "%"}},
         {QStringLiteral("808鼓机"), {"808", "鼓机"}},
         {QStringLiteral("abc123def"), {"abc123def"}},
-        {QStringLiteral("a.5b"), {"a", ".", "5b"}},
+        {QStringLiteral("a.5b"), {"a.5b"}},
+        {QStringLiteral("版本0.1pl2"), {"版本", "0.1pl2"}},
     };
     for (const Case& c : cases) EXPECT_EQ(cut(c.text), c.items) << c.text.toStdString();
 }
