@@ -63,6 +63,29 @@ bool write_argument_recorder(const QString& path, const QString& out_path) {
                                            QFile::ExeOther);
 }
 
+bool write_call_recorder(const QString& path, const QString& folder) {
+    const QByteArray dir = shell_quote(folder);
+    const QByteArray script =
+        "#!/bin/sh\n"
+        "f=" +
+        dir +
+        "/$$\n"
+        "{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > "
+        "\"$f.part\"\n"
+        "mv \"$f.part\" \"$f.call\"\n";
+    return QDir().mkpath(folder) && write_bytes(path, script) &&
+           QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QStringList call_files(const QString& folder) {
+    QStringList files;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({QStringLiteral("*.call")}, QDir::Files, QDir::Name)) {
+        files.append(dir.filePath(name));
+    }
+    return files;
+}
+
 bool wait_for_file(const QString& path) {
     QDeadlineTimer deadline(20000);
     while (!QFileInfo::exists(path)) {

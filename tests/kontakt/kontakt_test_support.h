@@ -37,6 +37,13 @@ private:
 // and then each argument on its own line to `out_path`. The file appears complete or not at all.
 bool write_argument_recorder(const QString& path, const QString& out_path);
 
+// Like write_argument_recorder, but every run writes its own file "<pid>.call" in `folder`, so
+// a test can count the processes that were started.
+bool write_call_recorder(const QString& path, const QString& folder);
+
+// The files written by a call recorder in `folder`, in name order.
+QStringList call_files(const QString& folder);
+
 // Writes `bytes` to `path`, creating missing parent folders.
 bool write_bytes(const QString& path, const QByteArray& bytes);
 

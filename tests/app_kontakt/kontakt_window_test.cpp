@@ -1,0 +1,401 @@
+// The window's Kontakt hand-off: choosing the executable, and loading from the button and from a
+// double click, with every outcome in order (status text first, then the box).
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+#include <memory>
+#include <optional>
+
+#include "app/tembrio_window.h"
+#include "kontakt/kontakt_locator.h"
+#include "settings/settings.h"
+#include "tests/kontakt/kontakt_test_support.h"
+#include "tests/support/fake_dialogs.h"
+
+using tembrio::KONTAKT_CONFIG_FILE;
+using tembrio::KONTAKT_EXE_VARIABLE;
+using tembrio::Tembrio;
+using tembrio::test::FakeDialogs;
+using tembrio::test::ScopedEnv;
+
+namespace {
+
+const QString NO_KONTAKT_BOX = QStringLiteral(
+    "未检测到 Kontakt 可执行文件。\n\n请先点击“设置 Kontakt 路径”，手动选择 Kontakt 8.exe；\n"
+    "也可以设置环境变量 TEMBRIO_KONTAKT_EXE。");
+const QString MISSING_STATUS = QStringLiteral("音色文件不存在，可能路径已失效，请重新扫描");
+const QString MISSING_BOX = QStringLiteral("音色文件不存在，可能路径已失效，请重新扫描。");
+
+// A double click as the platform delivers it: press, release, press, double click, release.
+// (QTest::mouseDClick alone sends only the double-click event, which an item view ignores
+// without the press before it.)
+void double_click(QTreeWidget* tree, QTreeWidgetItem* item) {
+    QWidget* viewport = tree->viewport();
+    const QPoint centre = tree->visualItemRect(item).center();
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, centre);
+}
+
+// A window with the fake dialog seam; every box records the status line as it was when the box
+// opened.
+struct Window {
+    Window() {
+        auto fake = std::make_unique<FakeDialogs>();
+        dialogs = fake.get();
+        window.set_dialogs(std::move(fake));
+        dialogs->on_show = [this](const FakeDialogs::Shown&) {
+            status_at_box.append(window.status_label->text());
+        };
+    }
+
+    // bucket → library → one result item, as the search shows a hit.
+    QTreeWidgetItem* add_hit(const QString& name, const QString& path) {
+        auto* bucket = new QTreeWidgetItem(QStringList{QStringLiteral("精准结果（1）")});
+        window.result_tree_widget->addTopLevelItem(bucket);
+        auto* library = new QTreeWidgetItem(bucket, QStringList{QStringLiteral("Lush Ensemble")});
+        auto* hit = new QTreeWidgetItem(library, QStringList{name});
+        hit->setData(0, Qt::UserRole, path);
+        bucket->setExpanded(true);
+        library->setExpanded(true);
+        return hit;
+    }
+
+    Tembrio window;
+    FakeDialogs* dialogs = nullptr;
+    QStringList status_at_box;
+};
+
+}  // namespace
+
+class KontaktWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    QString at(const QString& relative) const { return QDir(root_->path()).filePath(relative); }
+
+    // An instrument file whose path holds spaces, Chinese characters and both separators; the
+    // empty text when it cannot be written.
+    QString make_instrument() const {
+        const QString path = at(QStringLiteral("音色 库/Strings\\Legato/暖 弦 Pad.nki"));
+        return tembrio::test::write_bytes(path, "nki") ? path : QString();
+    }
+
+    std::unique_ptr<QTemporaryDir> root_;
+    std::unique_ptr<ScopedEnv> exe_env_;
+    std::unique_ptr<ScopedEnv> pf_env_;
+    std::unique_ptr<ScopedEnv> pf86_env_;
+
+private Q_SLOTS:
+    void init() {
+        root_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(root_->isValid());
+        exe_env_ = std::make_unique<ScopedEnv>(KONTAKT_EXE_VARIABLE, std::nullopt);
+        pf_env_ = std::make_unique<ScopedEnv>("ProgramFiles", std::nullopt);
+        pf86_env_ = std::make_unique<ScopedEnv>("ProgramFiles(x86)", std::nullopt);
+        QFile::remove(KONTAKT_CONFIG_FILE);
+        QDir(KONTAKT_CONFIG_FILE + QStringLiteral(".tmp")).removeRecursively();
+    }
+
+    void cleanup() {
+        QFile::remove(KONTAKT_CONFIG_FILE);
+        QDir(KONTAKT_CONFIG_FILE + QStringLiteral(".tmp")).removeRecursively();
+        exe_env_.reset();
+        pf_env_.reset();
+        pf86_env_.reset();
+        root_.reset();
+    }
+
+    // --- Loading ---
+
+    void button_without_current_item() {
+        Window w;
+        w.add_hit(QStringLiteral("Cello"), make_instrument());
+        QVERIFY(w.window.result_tree_widget->currentItem() == nullptr);
+        QTest::mouseClick(w.window.open_button, Qt::LeftButton);
+        QCOMPARE(w.window.status_label->text(), QStringLiteral("请先选择一个音色"));
+        QVERIFY(w.dialogs->shown.empty());
+    }
+
+    void button_on_group_items() {
+        Window w;
+        QTreeWidgetItem* hit = w.add_hit(QStringLiteral("Cello"), make_instrument());
+        w.window.result_name_box->setText(QStringLiteral("shown before"));
+        for (QTreeWidgetItem* header : {hit->parent()->parent(), hit->parent()}) {
+            w.window.status_label->clear();
+            w.window.result_tree_widget->setCurrentItem(header);
+            w.window.open_kontakt();
+            QCOMPARE(w.window.status_label->text(),
+                     QStringLiteral("请选择具体音色，不要选分组目录"));
+        }
+        QVERIFY(w.dialogs->shown.empty());
+        // The details are left as they were: nothing was loaded.
+        QCOMPARE(w.window.result_name_box->text(), QStringLiteral("shown before"));
+    }
+
+    void double_click_on_group_only_expands_and_collapses() {
+        Window w;
+        QTreeWidgetItem* hit = w.add_hit(QStringLiteral("Cello"), make_instrument());
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QTreeWidget* tree = w.window.result_tree_widget;
+
+        for (QTreeWidgetItem* header : {hit->parent(), hit->parent()->parent()}) {
+            QVERIFY(header->isExpanded());
+            double_click(tree, header);
+            QVERIFY(!header->isExpanded());
+            double_click(tree, header);
+            QVERIFY(header->isExpanded());
+        }
+        QCOMPARE(w.window.status_label->text(), QStringLiteral("准备就绪"));
+        QVERIFY(w.dialogs->shown.empty());
+
+        // Called directly, too: nothing happens.
+        w.window.double_load(hit->parent());
+        QCOMPARE(w.window.status_label->text(), QStringLiteral("准备就绪"));
+        QVERIFY(w.dialogs->shown.empty());
+    }
+
+    void missing_instrument_file_starts_nothing_and_fills_details() {
+        const QString calls = at(QStringLiteral("calls"));
+        const QString fake = at(QStringLiteral("Kontakt 8.exe"));
+        QVERIFY(tembrio::test::write_call_recorder(fake, calls));
+        ScopedEnv exe(KONTAKT_EXE_VARIABLE, fake);
+
+        Window w;
+        const QString gone = at(QStringLiteral("deleted since the scan/Gone Pad.nki"));
+        QTreeWidgetItem* hit = w.add_hit(QStringLiteral("Gone Pad"), gone);
+        w.window.result_tree_widget->setCurrentItem(hit);
+        w.window.open_kontakt();
+
+        QCOMPARE(w.window.status_label->text(), MISSING_STATUS);
+        QCOMPARE(w.dialogs->shown.size(), size_t(1));
+        QCOMPARE(w.dialogs->shown[0].kind, QStringLiteral("warning"));
+        QCOMPARE(w.dialogs->shown[0].title, QStringLiteral("加载失败"));
+        QCOMPARE(w.dialogs->shown[0].text, MISSING_BOX);
+        QCOMPARE(w.dialogs->shown[0].parent, &w.window);
+        QCOMPARE(w.status_at_box, QStringList{MISSING_STATUS});
+        QCOMPARE(w.window.result_name_box->text(), QStringLiteral("Gone Pad"));
+        QCOMPARE(w.window.result_path_box->text(), gone);
+
+        // A load that does start a process afterwards is the only one the fake ever records.
+        const QString present = make_instrument();
+        QTreeWidgetItem* other = w.add_hit(QStringLiteral("暖 弦 Pad"), present);
+        w.window.double_load(other);
+        QTRY_VERIFY_WITH_TIMEOUT(!tembrio::test::call_files(calls).isEmpty(), 20000);
+        const QStringList files = tembrio::test::call_files(calls);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(tembrio::test::read_lines(files[0]), (QStringList{QStringLiteral("1"), present}));
+    }
+
+    void folder_in_place_of_instrument_counts_as_missing() {
+        Window w;
+        const QString folder = at(QStringLiteral("Pad.nki"));
+        QVERIFY(QDir().mkpath(folder));
+        w.window._launch_kontakt_with_path(folder, QStringLiteral("Pad"));
+        QCOMPARE(w.window.status_label->text(), MISSING_STATUS);
+        QCOMPARE(w.status_at_box, QStringList{MISSING_STATUS});
+    }
+
+    void no_executable_found() {
+        Window w;
+        QTreeWidgetItem* hit = w.add_hit(QStringLiteral("暖 弦 Pad"), make_instrument());
+        w.window.result_tree_widget->setCurrentItem(hit);
+        w.window.open_kontakt();
+
+        QCOMPARE(w.window.status_label->text(), QStringLiteral("未检测到 Kontakt 8"));
+        QCOMPARE(w.status_at_box, QStringList{QStringLiteral("未检测到 Kontakt 8")});
+        QCOMPARE(w.dialogs->shown.size(), size_t(1));
+        QCOMPARE(w.dialogs->shown[0].kind, QStringLiteral("warning"));
+        QCOMPARE(w.dialogs->shown[0].title, QStringLiteral("加载失败"));
+        QCOMPARE(w.dialogs->shown[0].text, NO_KONTAKT_BOX);
+        QCOMPARE(w.window.result_name_box->text(), QStringLiteral("暖 弦 Pad"));
+    }
+
+    void executable_that_cannot_be_run() {
+        // No execute bit at all: not even root may run it.
+        const QString exe = at(QStringLiteral("Kontakt 8.exe"));
+        QVERIFY(tembrio::test::write_bytes(exe, "#!/bin/sh\nexit 0\n"));
+        QVERIFY(QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner));
+        ScopedEnv env(KONTAKT_EXE_VARIABLE, exe);
+
+        Window w;
+        QTreeWidgetItem* hit = w.add_hit(QStringLiteral("暖 弦 Pad"), make_instrument());
+        w.window.result_tree_widget->setCurrentItem(hit);
+        w.window.open_kontakt();
+
+        QCOMPARE(w.window.status_label->text(), QStringLiteral("发送到 Kontakt 失败"));
+        QCOMPARE(w.status_at_box, QStringList{QStringLiteral("发送到 Kontakt 失败")});
+        QCOMPARE(w.dialogs->shown.size(), size_t(1));
+        QCOMPARE(w.dialogs->shown[0].kind, QStringLiteral("warning"));
+        QCOMPARE(w.dialogs->shown[0].title, QStringLiteral("加载失败"));
+        QVERIFY(!w.dialogs->shown[0].text.trimmed().isEmpty());
+        QVERIFY(w.dialogs->shown[0].text != QStringLiteral("调用 Kontakt 8 失败。"));
+    }
+
+    void button_loads_current_item() {
+        const QString out = at(QStringLiteral("received.txt"));
+        const QString base = at(QStringLiteral("Program Files"));
+        QVERIFY(tembrio::test::write_argument_recorder(
+            base + QStringLiteral("/Native Instruments/Kontakt 8/Kontakt.exe"), out));
+        ScopedEnv pf("ProgramFiles", base);
+
+        Window w;
+        const QString instrument = make_instrument();
+        QTreeWidgetItem* hit = w.add_hit(QStringLiteral("暖 弦 Pad"), instrument);
+        w.window.result_tree_widget->setCurrentItem(hit);
+        QTest::mouseClick(w.window.open_button, Qt::LeftButton);
+
+        QCOMPARE(w.window.status_label->text(), QStringLiteral("已发送到 Kontakt：暖 弦 Pad"));
+        QVERIFY(w.dialogs->shown.empty());
+        QCOMPARE(w.window.result_name_box->text(), QStringLiteral("暖 弦 Pad"));
+        QCOMPARE(w.window.result_path_box->text(), instrument);
+        QVERIFY(tembrio::test::wait_for_file(out));
+        QCOMPARE(tembrio::test::read_lines(out), (QStringList{QStringLiteral("1"), instrument}));
+    }
+
+    void double_click_loads_result_item() {
+        const QString out = at(QStringLiteral("received.txt"));
+        const QString fake = at(QStringLiteral("bin/kontakt"));
+        QVERIFY(tembrio::test::write_argument_recorder(fake, out));
+        ScopedEnv env(KONTAKT_EXE_VARIABLE, QStringLiteral("  ") + fake + QStringLiteral(" "));
+
+        Window w;
+        const QString instrument = make_instrument();
+        QTreeWidgetItem* hit = w.add_hit(QStringLiteral("暖 弦 Pad"), instrument);
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QTreeWidget* tree = w.window.result_tree_widget;
+        double_click(tree, hit);
+
+        QCOMPARE(w.window.status_label->text(), QStringLiteral("已发送到 Kontakt：暖 弦 Pad"));
+        QVERIFY(w.dialogs->shown.empty());
+        QCOMPARE(w.window.result_path_box->text(), instrument);
+        QVERIFY(tembrio::test::wait_for_file(out));
+        QCOMPARE(tembrio::test::read_lines(out), (QStringList{QStringLiteral("1"), instrument}));
+    }
+
+    // --- Choosing the executable ---
+
+    void chooser_caption_filter_and_start() {
+        const QString saved = at(QStringLiteral("NI/Kontakt 8.exe"));
+        QVERIFY(tembrio::test::write_bytes(saved, "exe"));
+        const QString program_files = at(QStringLiteral("Program Files"));
+
+        struct Case {
+            const char* name;
+            bool save;
+            std::optional<QString> program_files;
+            QString start;
+        };
+        const Case cases[] = {
+            {"saved executable", true, program_files, saved},
+            {"ProgramFiles", false, program_files, program_files},
+            {"dialog default", false, std::nullopt, QString()},
+            {"empty ProgramFiles", false, QString(), QString()},
+        };
+        for (const Case& c : cases) {
+            QFile::remove(KONTAKT_CONFIG_FILE);
+            if (c.save) tembrio::save_kontakt_executable(saved);
+            ScopedEnv pf("ProgramFiles", c.program_files);
+            Window w;
+            QTest::mouseClick(w.window.set_kontakt_button, Qt::LeftButton);  // cancelled
+            QVERIFY2(w.dialogs->shown.size() == 1, c.name);
+            const FakeDialogs::Shown& shown = w.dialogs->shown[0];
+            QCOMPARE(shown.kind, QStringLiteral("open_file"));
+            QCOMPARE(shown.title, QStringLiteral("选择 Kontakt 8.exe"));
+            QCOMPARE(shown.filter, QStringLiteral("Executable Files (*.exe)"));
+            QCOMPARE(shown.parent, &w.window);
+            QVERIFY2(shown.text == c.start, c.name);
+        }
+    }
+
+    void cancelling_changes_nothing() {
+        Window w;
+        w.window.set_kontakt_executable();
+        QCOMPARE(w.dialogs->shown.size(), size_t(1));
+        QCOMPARE(w.window.status_label->text(), QStringLiteral("准备就绪"));
+        QVERIFY(!QFileInfo::exists(KONTAKT_CONFIG_FILE));
+    }
+
+    void choosing_a_missing_file_or_a_folder_warns_and_keeps_the_setting() {
+        const QString previous = at(QStringLiteral("old/Kontakt.exe"));
+        QVERIFY(tembrio::test::write_bytes(previous, "exe"));
+        tembrio::save_kontakt_executable(previous);
+        const QString folder = at(QStringLiteral("Kontakt 8.exe"));
+        QVERIFY(QDir().mkpath(folder));
+
+        for (const QString& chosen : {at(QStringLiteral("nowhere/Kontakt 8.exe")), folder}) {
+            Window w;
+            w.dialogs->next_answers = QStringList{chosen};
+            w.window.set_kontakt_executable();
+            QCOMPARE(w.dialogs->shown.size(), size_t(2));
+            QCOMPARE(w.dialogs->shown[1].kind, QStringLiteral("warning"));
+            QCOMPARE(w.dialogs->shown[1].title, QStringLiteral("设置失败"));
+            QCOMPARE(w.dialogs->shown[1].text, QStringLiteral("选择的文件不存在，请重新选择。"));
+            QCOMPARE(w.window.status_label->text(), QStringLiteral("准备就绪"));
+            QCOMPARE(tembrio::get_saved_kontakt_executable(), previous);
+            QCOMPARE(tembrio::find_kontakt_executable(), previous);
+        }
+    }
+
+    void choosing_a_file_saves_it_then_confirms() {
+        const QString chosen = at(QStringLiteral("Native Instruments/Kontakt 8/Kontakt 8.exe"));
+        QVERIFY(tembrio::test::write_bytes(chosen, "exe"));
+        // Another source would be found otherwise; the choice must win over it.
+        const QString env_exe = at(QStringLiteral("env/Kontakt.exe"));
+        QVERIFY(tembrio::test::write_bytes(env_exe, "exe"));
+        ScopedEnv env(KONTAKT_EXE_VARIABLE, env_exe);
+
+        Window w;
+        w.dialogs->next_answers = QStringList{chosen};
+        w.window.set_kontakt_executable();
+
+        const QString status = QStringLiteral("已设置 Kontakt 路径：") + chosen;
+        QCOMPARE(w.window.status_label->text(), status);
+        QCOMPARE(w.dialogs->shown.size(), size_t(2));
+        QCOMPARE(w.dialogs->shown[1].kind, QStringLiteral("information"));
+        QCOMPARE(w.dialogs->shown[1].title, QStringLiteral("设置成功"));
+        QCOMPARE(w.dialogs->shown[1].text, QStringLiteral("已保存 Kontakt 路径：\n") + chosen);
+        QCOMPARE(w.dialogs->shown[1].parent, &w.window);
+        // The open-file dialog came before any status text; the box after it.
+        QCOMPARE(w.status_at_box, (QStringList{QStringLiteral("准备就绪"), status}));
+        QCOMPARE(tembrio::get_saved_kontakt_executable(), chosen);
+        QCOMPARE(tembrio::find_kontakt_executable(), chosen);
+
+        // The next chooser opens on the saved file.
+        w.window.set_kontakt_executable();
+        QCOMPARE(w.dialogs->shown.back().text, chosen);
+    }
+
+    void failed_write_is_reported_without_success() {
+        const QString previous = at(QStringLiteral("old/Kontakt.exe"));
+        QVERIFY(tembrio::test::write_bytes(previous, "exe"));
+        tembrio::save_kontakt_executable(previous);
+        // A folder where the temporary file must go makes the save fail.
+        QVERIFY(QDir().mkpath(KONTAKT_CONFIG_FILE + QStringLiteral(".tmp")));
+        const QString chosen = at(QStringLiteral("new/Kontakt 8.exe"));
+        QVERIFY(tembrio::test::write_bytes(chosen, "exe"));
+
+        Window w;
+        w.dialogs->next_answers = QStringList{chosen};
+        w.window.set_kontakt_executable();
+
+        const QString status = w.window.status_label->text();
+        QVERIFY2(status.startsWith(QStringLiteral("保存 Kontakt 路径失败：")), qPrintable(status));
+        QVERIFY(status.size() > QStringLiteral("保存 Kontakt 路径失败：").size());
+        QCOMPARE(w.dialogs->shown.size(), size_t(1));  // only the chooser
+        QCOMPARE(tembrio::get_saved_kontakt_executable(), previous);
+    }
+};
+
+QTEST_MAIN(KontaktWindowTest)
+#include "kontakt_window_test.moc"
