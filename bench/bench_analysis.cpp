@@ -1,15 +1,14 @@
 // Query analysis per search text, with the word segmenter already loaded (as after the first
 // search). Goal: at most 20 µs per query.
-#include "search/query_analysis.h"
-#include "segmenter/segmenter.h"
-
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-
 #include <cstdio>
 #include <exception>
 #include <vector>
+
+#include "search/query_analysis.h"
+#include "segmenter/segmenter.h"
 
 namespace {
 

@@ -1,11 +1,9 @@
-#include "cli/cli.h"
+#include <nlohmann/json.hpp>
+#include <string>
 
+#include "cli/cli.h"
 #include "search/query_analysis.h"
 #include "segmenter/segmenter.h"
-
-#include <nlohmann/json.hpp>
-
-#include <string>
 
 namespace tembrio::cli {
 
@@ -43,12 +41,11 @@ int run_analyze(const QStringList& words) {
     }
     try {
         const QueryAnalysis analysis = analyze_query(args.operands.front());
-        print_out(QString::fromStdString(
-            to_json(analysis).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)));
+        print_out(QString::fromStdString(to_json(analysis).dump(
+            2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)));
         return STATUS_OK;
     } catch (const SegmenterError& e) {
-        print_err(QStringLiteral("cannot load the word segmenter: ") +
-                  QString::fromUtf8(e.what()));
+        print_err(QStringLiteral("cannot load the word segmenter: ") + QString::fromUtf8(e.what()));
         return STATUS_FAILURE;
     }
 }

@@ -1,13 +1,12 @@
 #include "search/query_analysis.h"
 
-#include "search/dictionary.h"
-#include "segmenter/segmenter.h"
-
 #include <QHash>
-
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
+
+#include "search/dictionary.h"
+#include "segmenter/segmenter.h"
 
 namespace tembrio {
 
@@ -114,9 +113,9 @@ const std::vector<CategoryRow>& category_rows() {
 using CategoryMask = std::uint32_t;
 
 struct CategoryIndex {
-    std::vector<QStringList> triggers;          // per category, in table order
-    QHash<QString, CategoryMask> term_owners;   // term -> categories holding it
-    QHash<QString, int> position;               // category name -> table position
+    std::vector<QStringList> triggers;         // per category, in table order
+    QHash<QString, CategoryMask> term_owners;  // term -> categories holding it
+    QHash<QString, int> position;              // category name -> table position
 };
 
 const CategoryIndex& category_index() {
@@ -248,8 +247,8 @@ const std::vector<Intent>& intents() {
         {{text_list({u"鼓组", u"套鼓", u"架子鼓", u"流行鼓", u"摇滚鼓", u"鼓"})},
          QStringLiteral("drumkit"),
          text_set({u"drum kit", u"drumkit", u"mixwave", u"session drums", u"studio drummer"}),
-         text_set({u"cymbal", u"drum", u"drummer", u"drums", u"kick", u"kit", u"mixwave",
-                   u"snare", u"tom"}),
+         text_set({u"cymbal", u"drum", u"drummer", u"drums", u"kick", u"kit", u"mixwave", u"snare",
+                   u"tom"}),
          text_set({u"battle drum", u"gong", u"marimba", u"percussion", u"taiko", u"timpani",
                    u"war drum"})},
         // guzheng

@@ -1,14 +1,12 @@
 // Runs `tembrio-cli analyze` as a process, as a user or a script would.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -20,7 +18,9 @@ struct CliRun {
     QByteArray err;
 };
 
-QString cli_path() { return QCoreApplication::applicationDirPath() + QStringLiteral("/tembrio-cli"); }
+QString cli_path() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/tembrio-cli");
+}
 
 CliRun run_cli(const QString& program, const QStringList& arguments) {
     QProcess process;
@@ -72,8 +72,7 @@ TEST(AnalyzeCommand, PrintsTheRecordAsJson) {
                                         "solo female", "voices of passion"}));
     EXPECT_EQ(strings(json["support_terms"]),
               (std::vector<std::string>{"airy", "alto", "breathy", "claire", "female",
-                                        "female choir", "freyja", "soprano",
-                                        "voices of passion"}));
+                                        "female choir", "freyja", "soprano", "voices of passion"}));
     EXPECT_EQ(strings(json["negative_terms"]),
               (std::vector<std::string>{"bass voice", "drum", "guitar", "male vocal", "tenor"}));
     ASSERT_TRUE(json["strict_mode"].is_boolean());
@@ -81,8 +80,8 @@ TEST(AnalyzeCommand, PrintsTheRecordAsJson) {
 }
 
 TEST(AnalyzeCommand, TextAfterDoubleDashIsTheQuery) {
-    const CliRun run = run_cli(cli_path(), {QStringLiteral("analyze"), QStringLiteral("--"),
-                                         QStringLiteral("--Keypad")});
+    const CliRun run = run_cli(
+        cli_path(), {QStringLiteral("analyze"), QStringLiteral("--"), QStringLiteral("--Keypad")});
     ASSERT_EQ(run.exit_code, 0) << run.err.toStdString();
     const auto json = nlohmann::ordered_json::parse(run.out.toStdString());
     EXPECT_EQ(json["normalized_query"], "--keypad");
