@@ -14,13 +14,15 @@ sees Debian's python3-jieba).
 
 Corpus parts: "keys" (every key of the term dictionary), "presets" (the navigation presets),
 "presets_normalised" (the presets after query normalisation), "mixed" (Latin and Chinese mixed
-queries) and "general" (general Chinese text: the text lines of the Chinese manual pages of
+queries), "edge" (texts at the edges of the method), "fuzz" (random texts over a palette of
+every kind of character) and "general" (general Chinese text: the text lines of the Chinese manual pages of
 manpages-zh).
 """
 
 import gzip
 import json
 import os
+import random
 import re
 import sys
 import time
@@ -43,6 +45,49 @@ ALIASES = [
 ]
 
 HAN = re.compile("[\u4e00-\u9fd5]")
+
+# Texts at the edges of the method: white space of every kind, "\r\n", full-width and ASCII
+# punctuation, dictionary words that join Latin and Chinese, signs inside blocks, the ends of the
+# ideograph range, characters outside the Basic Multilingual Plane.
+EDGE = [
+    "  女声\t\r\n温暖\r\r\n\u3000钢琴\u00a0\u2028吉他  ",
+    "（钢琴）「古筝」【二胡】《琵琶》！？；：、…—",
+    "4s店和T恤，c++与C#，AT&T公司",
+    "增长50%，约3.5%好，版本2.0.1发布，0.1pl2版",
+    "a.5b x_y-z 1..2 ++ 中-国 ab%cd",
+    "ＡＢＣ全角字母１２３",
+    "\U00020000\U0001F3B9钢琴\U0001F3B9 emoji \U00020001",
+    "他来到了网易杭研大厦，小明硕士毕业于中国科学院计算所",
+    "Café naïve Ångström 钢琴",
+    "808鼓机909 hiphop hip hop wurlitzer",
+    "\x1c\x1d\x1e\x1f\x85\u2028\u2029\u202f\u205f\v\f",
+    "\u4e00\u9fa5\u9fd5\u9fd6\u3007\u4dff",
+    "C语言和U盘、B超、IP地址、PH值、K歌之王",
+    "#&._%-+",
+    "中文_下划线-连字符+加号#井号&和.点%百分",
+    "江南Style江南style",
+]
+
+# Random texts over a palette of every kind of character the method treats differently.
+FUZZ_LINES = 3000
+FUZZ_PALETTE = (
+    list("的一是在不了有和人这中大为上个国我以要他时来用们生到作地于出就分对成会可主发年动")
+    + list("钢琴弦乐温暖女声鼓组合成器铺底史诗电影氛围古筝琵琶二胡杭研网易硕士毕业计算所")
+    + ["\u4e00", "\u9fd5", "\u9fd4", "\u9fa5", "\u4e02", "\u9fd6", "\u3007"]
+    + list("abcxyzABCXYZ0123456789")
+    + list("+#&._%-")
+    + [" ", "\t", "\r", "\n", "\r\n", "\u3000", "\u00a0"]
+    + list("，。！？、（）《》：；“”…")
+    + ["\U0001F3B9", "\U00020000", "é", "Ａ", "１"]
+)
+
+
+def fuzz_lines():
+    rng = random.Random(20261220)
+    out = []
+    for _ in range(FUZZ_LINES):
+        out.append("".join(rng.choice(FUZZ_PALETTE) for _ in range(rng.randint(1, 40))))
+    return out
 
 
 def normalise(text):
@@ -114,6 +159,8 @@ def build_corpus():
     parts += [("presets", p) for p in presets]
     parts += [("presets_normalised", normalise(p)) for p in presets]
     parts += [("mixed", m) for m in MIXED]
+    parts += [("edge", e) for e in EDGE]
+    parts += [("fuzz", f) for f in fuzz_lines()]
     parts += [("general", line) for line in man_text_lines()]
     return parts
 

@@ -5,11 +5,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
 #include <future>
 #include <vector>
 
+#include "segmenter/executable_location.h"
 #include "tests/segmenter/segmenter_properties.h"
 #include "tests/support/test_support.h"
 
@@ -173,6 +175,15 @@ TEST(Segmenter, MissingOrDamagedDataFileIsAnErrorNamingTheFile) {
     test::write_file(QDir(dir.path()).filePath(Segmenter::data_file_name()), good);
     EXPECT_EQ(Segmenter::load(dir.path())->cut(QStringLiteral("女声，温暖")),
               (QStringList{"女声", "，", "温暖"}));
+}
+
+TEST(Segmenter, DataIsFoundBesideTheExecutable) {
+    // The fallback used without an application object names the same folder as Qt does.
+    EXPECT_EQ(QDir(executable_directory()).canonicalPath(),
+              QDir(QCoreApplication::applicationDirPath()).canonicalPath());
+    EXPECT_EQ(Segmenter::default_data_dir(), QCoreApplication::applicationDirPath());
+    EXPECT_TRUE(QFileInfo::exists(
+        QDir(Segmenter::default_data_dir()).filePath(Segmenter::data_file_name())));
 }
 
 }  // namespace
