@@ -25,7 +25,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" -j"$(nproc)" --target tembrio-cli tembrio-render-window
 
-work="$(mktemp -d)"
+work="$(mktemp -d "${TMPDIR:-/tmp}/tembrio-demo.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 export APPDATA="$work/appdata"
 export QT_QPA_PLATFORM=offscreen
