@@ -1,0 +1,115 @@
+// `tembrio-cli kontakt` and `tembrio-cli load`: the window's messages on the two streams and the
+// exit statuses, run as a real process.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "tests/kontakt/kontakt_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace tembrio {
+namespace {
+
+struct CliRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+class KontaktCli : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(root_.isValid()); }
+
+    QString at(const QString& relative) const { return QDir(root_.path()).filePath(relative); }
+
+    // Runs tembrio-cli with its own empty data folder and only the variables given.
+    CliRun run(const QStringList& arguments, const QProcessEnvironment& extra = {}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("TEMBRIO_KONTAKT_EXE"));
+        env.remove(QStringLiteral("ProgramFiles"));
+        env.remove(QStringLiteral("ProgramFiles(x86)"));
+        env.insert(QStringLiteral("APPDATA"), at(QStringLiteral("appdata")));
+        for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tembrio-cli"),
+                      arguments);
+        CliRun result;
+        if (!process.waitForFinished(60000)) return result;
+        result.status = process.exitCode();
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+    static QProcessEnvironment with(const QString& key, const QString& value) {
+        QProcessEnvironment env;
+        env.insert(key, value);
+        return env;
+    }
+
+    QTemporaryDir root_;
+};
+
+const QString NO_KONTAKT_BOX = QStringLiteral(
+    "未检测到 Kontakt 可执行文件。\n\n请先点击“设置 Kontakt 路径”，手动选择 Kontakt 8.exe；\n"
+    "也可以设置环境变量 TEMBRIO_KONTAKT_EXE。\n");
+
+TEST_F(KontaktCli, KontaktPrintsWhatALoadWouldStart) {
+    const CliRun none = run({QStringLiteral("kontakt")});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, QStringLiteral("未检测到 Kontakt 8\n"));
+    EXPECT_EQ(none.err, NO_KONTAKT_BOX);
+
+    const QString base = at(QStringLiteral("Program Files (x86)"));
+    const QString exe = base + QStringLiteral("/Native Instruments/Kontakt 8/Kontakt 8.exe");
+    test::write_file(exe, "exe");
+    const CliRun found =
+        run({QStringLiteral("kontakt")}, with(QStringLiteral("ProgramFiles(x86)"), base));
+    EXPECT_EQ(found.status, 0);
+    EXPECT_EQ(found.out, exe + QStringLiteral("\n"));
+    EXPECT_EQ(found.err, QString());
+}
+
+TEST_F(KontaktCli, LoadReportsEveryOutcome) {
+    const QString instrument = at(QStringLiteral("音色 库/Mixed\\Sep/Warm Pad.nki"));
+    test::write_file(instrument, "nki");
+    const QString out = at(QStringLiteral("received.txt"));
+    const QString fake = at(QStringLiteral("fake kontakt"));
+    ASSERT_TRUE(test::write_argument_recorder(fake, out));
+    const QString unrunnable = at(QStringLiteral("Kontakt 8.exe"));
+    test::write_file(unrunnable, "not a program");
+
+    const CliRun missing = run({QStringLiteral("load"), at(QStringLiteral("gone.nki"))},
+                               with(QStringLiteral("TEMBRIO_KONTAKT_EXE"), fake));
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, QStringLiteral("音色文件不存在，可能路径已失效，请重新扫描\n"));
+    EXPECT_EQ(missing.err, QStringLiteral("音色文件不存在，可能路径已失效，请重新扫描。\n"));
+
+    const CliRun no_exe = run({QStringLiteral("load"), instrument});
+    EXPECT_EQ(no_exe.status, 1);
+    EXPECT_EQ(no_exe.out, QStringLiteral("未检测到 Kontakt 8\n"));
+    EXPECT_EQ(no_exe.err, NO_KONTAKT_BOX);
+
+    const CliRun failed = run({QStringLiteral("load"), instrument},
+                              with(QStringLiteral("TEMBRIO_KONTAKT_EXE"), unrunnable));
+    EXPECT_EQ(failed.status, 2);
+    EXPECT_EQ(failed.out, QStringLiteral("发送到 Kontakt 失败\n"));
+    EXPECT_FALSE(failed.err.trimmed().isEmpty());
+
+    EXPECT_FALSE(QFileInfo::exists(out));
+    const CliRun sent = run({QStringLiteral("load"), QStringLiteral("--"), instrument},
+                            with(QStringLiteral("TEMBRIO_KONTAKT_EXE"), fake));
+    EXPECT_EQ(sent.status, 0);
+    EXPECT_EQ(sent.out, QStringLiteral("已发送到 Kontakt：Warm Pad\n"));
+    EXPECT_EQ(sent.err, QString());
+    ASSERT_TRUE(test::wait_for_file(out));
+    EXPECT_EQ(test::read_lines(out), (QStringList{QStringLiteral("1"), instrument}));
+}
+
+}  // namespace
+}  // namespace tembrio
