@@ -484,6 +484,29 @@ TEST(NormalizeQuery, AppliesAliasesInOrderOnce) {
     EXPECT_EQ(normalize_query(QString()), QString());
 }
 
+TEST(AnalyzeQuery, NineNavigationPresetsSearchStrictly) {
+    // Preset -> the category its intent sets; presets not listed reach no intent.
+    const std::vector<std::pair<QString, QString>> strict = {
+        {"温暖的弦乐", "strings"}, {"失真吉他", "guitar"},  {"鼓组", "drumkit"},
+        {"流行鼓", "drumkit"},     {"战争鼓", "war_drums"}, {"太鼓", "war_drums"},
+        {"女声", "voice"},         {"男声", "voice"},       {"古筝", "ethnic"}};
+    const QStringList others =
+        list_of({"明亮的钢琴", "温暖的钢琴", "电影钢琴", "氛围钢琴",   "史诗弦乐", "短弦",
+                 "长弦",       "史诗铜管",   "电影铜管", "柔和的木管", "中国笛子", "清音吉他",
+                 "原声吉他",   "史诗合唱",   "古琴",     "琵琶",       "二胡",     "合成铺底",
+                 "合成主音",   "梦幻合成器", "转场音效", "低频冲击",   "科幻音效"});
+    for (const auto& [preset, category] : strict) {
+        const QueryAnalysis a = analyze_query(preset);
+        EXPECT_TRUE(a.strict_mode) << preset.toStdString();
+        EXPECT_EQ(a.categories, TextSet{category}) << preset.toStdString();
+    }
+    for (const QString& preset : others) {
+        const QueryAnalysis a = analyze_query(preset);
+        EXPECT_FALSE(a.strict_mode) << preset.toStdString();
+        EXPECT_TRUE(a.negative_terms.empty()) << preset.toStdString();
+    }
+}
+
 TEST(BuildKeywords, NormalisesItsArgumentAndListsRowsPerWord) {
     // Raw text: normalised first; the words 温暖 and 弦乐 each bring their row, in word order.
     EXPECT_EQ(build_keywords(QStringLiteral(" 温暖的弦乐 ")),
