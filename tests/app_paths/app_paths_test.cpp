@@ -1,0 +1,404 @@
+// The scan folder list and the library scan through the real window: loading, adding,
+// removing, scanning, their messages and failures, and the start-up that depends on them.
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "app/tembrio_window.h"
+#include "index/index_database.h"
+#include "index/library_scan.h"
+#include "settings/settings.h"
+#include "tests/support/fake_dialogs.h"
+
+using tembrio::SoundEntry;
+using tembrio::Tembrio;
+using tembrio::test::FakeDialogs;
+
+namespace {
+
+QByteArray read_bytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+bool write_bytes(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+bool make_file(const QString& path) { return write_bytes(path, QByteArray()); }
+
+QStringList list_texts(const Tembrio& w) {
+    QStringList texts;
+    for (int row = 0; row < w.path_list->count(); ++row)
+        texts.append(w.path_list->item(row)->text());
+    return texts;
+}
+
+// The file text the settings writer gives for a list of folders (LF on this platform).
+QByteArray list_file_text(const QStringList& folders) {
+    if (folders.isEmpty()) return "[]";
+    QByteArray text = "[";
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        QByteArray escaped = folders[i].toUtf8();
+        escaped.replace('\\', "\\\\").replace('"', "\\\"");
+        text += "\n  \"" + escaped + '"';
+        if (i + 1 < folders.size()) text += ',';
+    }
+    return text + "\n]";
+}
+
+std::vector<SoundEntry> sorted_entries(std::vector<SoundEntry> entries) {
+    std::sort(entries.begin(), entries.end(),
+              [](const SoundEntry& a, const SoundEntry& b) { return a.path < b.path; });
+    return entries;
+}
+
+}  // namespace
+
+namespace tembrio {
+// Readable comparison failures.
+char* toString(const SoundEntry& e) {
+    return QTest::toString(QStringLiteral("{%1, %2, %3}").arg(e.name, e.path, e.library));
+}
+}  // namespace tembrio
+
+class AppPathsTest : public QObject {
+    Q_OBJECT
+
+    // Every test starts without a data folder, like a first start.
+    std::unique_ptr<Tembrio> make_window() {
+        auto w = std::make_unique<Tembrio>();
+        auto fake = std::make_unique<FakeDialogs>();
+        dialogs_ = fake.get();
+        w->set_dialogs(std::move(fake));
+        return w;
+    }
+
+    FakeDialogs* dialogs_ = nullptr;
+
+private Q_SLOTS:
+    void init() {
+        QVERIFY(QDir(tembrio::APP_DIR).removeRecursively());
+        QVERIFY(!QFileInfo::exists(tembrio::APP_DIR));
+    }
+
+    void first_start_creates_the_folder_the_index_and_an_empty_list() {
+        auto w = make_window();
+        QVERIFY(QFileInfo(tembrio::APP_DIR).isDir());
+        QVERIFY(QFileInfo(tembrio::DB).isFile());
+        QCOMPARE(read_bytes(tembrio::PATH_FILE), QByteArray("[]"));
+        QVERIFY(!QFileInfo::exists(tembrio::KONTAKT_CONFIG_FILE));
+        QCOMPARE(w->path_list->count(), 0);
+        QCOMPARE(w->status_label->text(), QStringLiteral("准备就绪"));
+        QCOMPARE(w->scan_status_label->text(), QStringLiteral("状态：未扫描"));
+        QVERIFY(tembrio::read_sounds(tembrio::DB).empty());
+    }
+
+    void a_later_start_loads_the_list_in_file_order_and_changes_nothing() {
+        const QByteArray text = list_file_text({"D:/Libraries", "C:\\Kontakt", "/data/Z"});
+        QVERIFY(write_bytes(tembrio::PATH_FILE, text));
+        auto w = make_window();
+        QCOMPARE(list_texts(*w), (QStringList{"D:/Libraries", "C:\\Kontakt", "/data/Z"}));
+        QCOMPARE(read_bytes(tembrio::PATH_FILE), text);
+    }
+
+    void loading_tolerates_files_that_hold_no_list_of_texts_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("object") << QByteArray("{\"a\": \"b\"}") << QStringList{};
+        QTest::newRow("invalid") << QByteArray("[\"a\",") << QStringList{};
+        QTest::newRow("empty file") << QByteArray() << QStringList{};
+        QTest::newRow("non-texts skipped")
+            << QByteArray("[\"A\", 3, null, \"B\", [\"x\"], {\"y\": 1}, \"A\"]")
+            << QStringList{"A", "B", "A"};
+    }
+    void loading_tolerates_files_that_hold_no_list_of_texts() {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, listed);
+        QVERIFY(write_bytes(tembrio::PATH_FILE, content));
+        auto w = make_window();
+        QCOMPARE(list_texts(*w), listed);
+        QCOMPARE(read_bytes(tembrio::PATH_FILE), content);  // left as it was
+    }
+
+    void add_path_cancelled_does_nothing() {
+        auto w = make_window();
+        w->add_path_button->click();
+        QCOMPARE(dialogs_->shown.size(), size_t(1));
+        const FakeDialogs::Shown& shown = dialogs_->shown[0];
+        QCOMPARE(shown.kind, QStringLiteral("directory"));
+        QCOMPARE(shown.title, QStringLiteral("选择 Kontakt 音色总目录"));
+        QCOMPARE(shown.text, QString());  // no start folder
+        QCOMPARE(shown.parent, w.get());
+        QCOMPARE(w->path_list->count(), 0);
+        QCOMPARE(w->status_label->text(), QStringLiteral("准备就绪"));
+        QCOMPARE(read_bytes(tembrio::PATH_FILE), QByteArray("[]"));
+    }
+
+    void add_path_appends_saves_and_confirms() {
+        QVERIFY(write_bytes(tembrio::PATH_FILE, list_file_text({"D:/Libraries"})));
+        auto w = make_window();
+        dialogs_->next_answers = {QStringLiteral("E:/音色库/Pack \"B\"")};
+        w->add_path_button->click();
+        const QStringList expected{"D:/Libraries", QStringLiteral("E:/音色库/Pack \"B\"")};
+        QCOMPARE(list_texts(*w), expected);
+        QCOMPARE(read_bytes(tembrio::PATH_FILE),
+                 QByteArray("[\n  \"D:/Libraries\",\n  \"E:/音色库/Pack \\\"B\\\"\"\n]"));
+        QCOMPARE(tembrio::read_scan_folders(tembrio::PATH_FILE), expected);
+        QCOMPARE(w->status_label->text(), QStringLiteral("已添加扫描路径：E:/音色库/Pack \"B\""));
+    }
+
+    void add_path_refuses_an_exact_duplicate_but_not_another_case() {
+        const QByteArray text = list_file_text({"D:/Libraries"});
+        QVERIFY(write_bytes(tembrio::PATH_FILE, text));
+        auto w = make_window();
+        dialogs_->next_answers = {QStringLiteral("D:/Libraries")};
+        w->add_path_button->click();
+        QCOMPARE(w->status_label->text(), QStringLiteral("该路径已存在"));
+        QCOMPARE(list_texts(*w), QStringList{"D:/Libraries"});
+        QCOMPARE(read_bytes(tembrio::PATH_FILE), text);
+
+        dialogs_->next_answers = {QStringLiteral("d:/libraries")};
+        w->add_path_button->click();
+        QCOMPARE(list_texts(*w), (QStringList{"D:/Libraries", "d:/libraries"}));
+        QCOMPARE(read_bytes(tembrio::PATH_FILE), list_file_text({"D:/Libraries", "d:/libraries"}));
+    }
+
+    void remove_without_a_current_row_asks_for_one() {
+        const QByteArray text = list_file_text({"A", "B"});
+        QVERIFY(write_bytes(tembrio::PATH_FILE, text));
+        auto w = make_window();
+        w->path_list->setCurrentRow(-1);
+        w->remove_path_button->click();
+        QCOMPARE(w->status_label->text(), QStringLiteral("请先选择一个扫描路径"));
+        QCOMPARE(list_texts(*w), (QStringList{"A", "B"}));
+        QCOMPARE(read_bytes(tembrio::PATH_FILE), text);
+    }
+
+    void remove_takes_the_current_row_saves_and_confirms() {
+        QVERIFY(write_bytes(tembrio::PATH_FILE, list_file_text({"A", "B", "C"})));
+        auto w = make_window();
+        w->path_list->setCurrentRow(1);
+        w->remove_path_button->click();
+        QCOMPARE(list_texts(*w), (QStringList{"A", "C"}));
+        QCOMPARE(read_bytes(tembrio::PATH_FILE), list_file_text({"A", "C"}));
+        QCOMPARE(w->status_label->text(), QStringLiteral("已删除扫描路径：B"));
+    }
+
+    // A folder where the temporary file must go makes every save fail.
+    void a_failed_save_is_reported_and_the_list_keeps_the_change() {
+        const QByteArray text = list_file_text({"A", "B"});
+        QVERIFY(write_bytes(tembrio::PATH_FILE, text));
+        auto w = make_window();
+        QVERIFY(QDir().mkpath(tembrio::PATH_FILE + QStringLiteral(".tmp")));
+
+        dialogs_->next_answers = {QStringLiteral("C")};
+        w->add_path_button->click();
+        QCOMPARE(list_texts(*w), (QStringList{"A", "B", "C"}));
+        QVERIFY2(w->status_label->text().startsWith(QStringLiteral("保存扫描路径失败：")),
+                 qPrintable(w->status_label->text()));
+        QVERIFY(w->status_label->text().size() > QStringLiteral("保存扫描路径失败：").size());
+        QCOMPARE(read_bytes(tembrio::PATH_FILE), text);
+
+        w->status_label->setText(QStringLiteral("准备就绪"));
+        w->path_list->setCurrentRow(0);
+        w->remove_path_button->click();
+        QCOMPARE(list_texts(*w), (QStringList{"B", "C"}));
+        QVERIFY2(w->status_label->text().startsWith(QStringLiteral("保存扫描路径失败：")),
+                 qPrintable(w->status_label->text()));
+        QCOMPARE(read_bytes(tembrio::PATH_FILE), text);
+    }
+
+    void scanning_an_empty_list_only_asks_for_folders() {
+        auto w = make_window();
+        const std::vector<SoundEntry> previous{{"Old", "/old/Old.nki", "old"}};
+        tembrio::replace_sounds(tembrio::DB, previous);
+        w->scan_button->click();
+        QCOMPARE(w->status_label->text(), QStringLiteral("请先添加扫描路径"));
+        QCOMPARE(w->scan_status_label->text(), QStringLiteral("状态：未扫描"));
+        QVERIFY(dialogs_->shown.empty());
+        QCOMPARE(tembrio::read_sounds(tembrio::DB), previous);
+    }
+
+    void nothing_found_shows_the_box_before_the_labels_change() {
+        QTemporaryDir tree;
+        QVERIFY(make_file(tree.filePath("Lib/readme.txt")));
+        QVERIFY(write_bytes(tembrio::PATH_FILE,
+                            list_file_text({tree.filePath("missing"), tree.filePath("Lib")})));
+        auto w = make_window();
+        const std::vector<SoundEntry> previous{{"Old", "/old/Old.nki", "old"}};
+        tembrio::replace_sounds(tembrio::DB, previous);
+        w->status_label->setText(QStringLiteral("之前的消息"));
+
+        QString scan_status_while_shown;
+        QString status_while_shown;
+        dialogs_->on_show = [&](const FakeDialogs::Shown&) {
+            scan_status_while_shown = w->scan_status_label->text();
+            status_while_shown = w->status_label->text();
+        };
+        w->scan_button->click();
+
+        QCOMPARE(dialogs_->shown.size(), size_t(1));
+        QCOMPARE(dialogs_->shown[0].kind, QStringLiteral("warning"));
+        QCOMPARE(dialogs_->shown[0].title, QStringLiteral("扫描结果"));
+        QCOMPARE(dialogs_->shown[0].text,
+                 QStringLiteral("没有扫描到任何 .nki 文件，请检查路径层级和访问权限。"));
+        QCOMPARE(dialogs_->shown[0].parent, w.get());
+        QCOMPARE(scan_status_while_shown, QStringLiteral("状态：未扫描"));
+        QCOMPARE(status_while_shown, QStringLiteral("之前的消息"));
+        QCOMPARE(w->scan_status_label->text(), QStringLiteral("状态：未找到任何 .nki"));
+        QCOMPARE(w->status_label->text(), QStringLiteral("未找到任何 .nki 文件"));
+        QCOMPARE(tembrio::read_sounds(tembrio::DB), previous);
+    }
+
+    void a_scan_replaces_the_index_with_what_it_found() {
+        QTemporaryDir tree;
+        const QString lib = tree.filePath("Lib");
+        QVERIFY(make_file(lib + "/Pack A/a.nki"));
+        QVERIFY(make_file(lib + "/Pack A/Sub/b.NKI"));
+        QVERIFY(make_file(lib + "/c.nki"));
+        QVERIFY(make_file(lib + "/c.wav"));
+        QVERIFY(write_bytes(tembrio::PATH_FILE, list_file_text({lib, tree.filePath("missing")})));
+        auto w = make_window();
+        tembrio::replace_sounds(tembrio::DB, {{"Old", "/old/Old.nki", "old"}});
+
+        w->scan_button->click();
+        QCOMPARE(w->scan_status_label->text(), QStringLiteral("状态：扫描完成，共写入 3 个音色"));
+        QCOMPARE(w->status_label->text(), QStringLiteral("扫描完成，共写入 3 个 .nki 文件"));
+        QVERIFY(dialogs_->shown.empty());
+        const std::vector<SoundEntry> stored = tembrio::read_sounds(tembrio::DB);
+        QCOMPARE(sorted_entries(stored), sorted_entries({{"a", lib + "/Pack A/a.nki", "Pack A"},
+                                                         {"b", lib + "/Pack A/Sub/b.NKI", "Pack A"},
+                                                         {"c", lib + "/c.nki", "Lib"}}));
+        // Rows in discovery order.
+        QCOMPARE(stored, tembrio::scan_library_folders({lib}));
+
+        // The next scan sees the disk as it is then.
+        QVERIFY(QFile::remove(lib + "/Pack A/a.nki"));
+        QVERIFY(QFile::remove(lib + "/c.nki"));
+        QVERIFY(make_file(lib + "/Pack B/d.nki"));
+        w->scan_button->click();
+        QCOMPARE(w->scan_status_label->text(), QStringLiteral("状态：扫描完成，共写入 2 个音色"));
+        QCOMPARE(w->status_label->text(), QStringLiteral("扫描完成，共写入 2 个 .nki 文件"));
+        QCOMPARE(sorted_entries(tembrio::read_sounds(tembrio::DB)),
+                 sorted_entries({{"b", lib + "/Pack A/Sub/b.NKI", "Pack A"},
+                                 {"d", lib + "/Pack B/d.nki", "Pack B"}}));
+    }
+
+    // The database file removed while the program runs: the next connection makes an empty
+    // file without the table, so the replacement fails.
+    void a_failed_replacement_is_reported_without_a_success_text() {
+        QTemporaryDir tree;
+        QVERIFY(make_file(tree.filePath("Lib/a.nki")));
+        QVERIFY(write_bytes(tembrio::PATH_FILE, list_file_text({tree.filePath("Lib")})));
+        auto w = make_window();
+        QVERIFY(QFile::remove(tembrio::DB));
+        w->scan_button->click();
+        QVERIFY2(w->status_label->text().startsWith(QStringLiteral("写入索引失败：")),
+                 qPrintable(w->status_label->text()));
+        QCOMPARE(w->scan_status_label->text(), QStringLiteral("状态：未扫描"));
+        QVERIFY(dialogs_->shown.empty());
+    }
+
+    // Another connection holds the database locked: the scan waits out the busy timeout, then
+    // reports the failure; the previous rows stay.
+    void a_locked_index_keeps_its_rows_and_the_labels_claim_no_success() {
+        QTemporaryDir tree;
+        QVERIFY(make_file(tree.filePath("Lib/a.nki")));
+        QVERIFY(write_bytes(tembrio::PATH_FILE, list_file_text({tree.filePath("Lib")})));
+        auto w = make_window();
+        const std::vector<SoundEntry> previous{{"Old", "/old/Old.nki", "old"}};
+        tembrio::replace_sounds(tembrio::DB, previous);
+        w->scan_status_label->setText(QStringLiteral("状态：扫描完成，共写入 1 个音色"));
+
+        sqlite3* raw = nullptr;
+        QCOMPARE(sqlite3_open(tembrio::DB.toUtf8().constData(), &raw), SQLITE_OK);
+        std::unique_ptr<sqlite3, decltype(&sqlite3_close)> holder(raw, &sqlite3_close);
+        QCOMPARE(sqlite3_exec(raw, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+        w->scan_button->click();
+        QVERIFY2(w->status_label->text().startsWith(QStringLiteral("写入索引失败：")),
+                 qPrintable(w->status_label->text()));
+        QCOMPARE(w->scan_status_label->text(), QStringLiteral("状态：扫描完成，共写入 1 个音色"));
+
+        QCOMPARE(sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+        holder.reset();
+        QCOMPARE(tembrio::read_sounds(tembrio::DB), previous);
+    }
+
+    // The program itself, started with a data folder in a given state.
+    void start_up_failures_end_the_program_data() {
+        QTest::addColumn<QString>("blocked");  // what stands in the way, below APPDATA
+        QTest::addColumn<bool>("as_folder");
+        QTest::addColumn<QString>("named_in_reason");
+        QTest::newRow("data folder is a file") << "Tembrio" << false << "";
+        QTest::newRow("list file cannot be written")
+            << "Tembrio/scan_paths.json.tmp" << true << "scan_paths.json";
+        QTest::newRow("database cannot be opened") << "Tembrio/sounds.db" << true << "";
+    }
+    void start_up_failures_end_the_program() {
+        QFETCH(QString, blocked);
+        QFETCH(bool, as_folder);
+        QFETCH(QString, named_in_reason);
+        QTemporaryDir appdata;
+        const QString path = appdata.filePath(blocked);
+        QVERIFY(as_folder ? QDir().mkpath(path) : make_file(path));
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("APPDATA", appdata.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(env);
+        program.start(QCoreApplication::applicationDirPath() + "/tembrio", {});
+        QVERIFY(program.waitForStarted());
+        const bool ended = program.waitForFinished(15000);
+        if (!ended) program.kill();
+        QVERIFY2(ended, "the program kept running");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY(program.exitCode() != 0);
+        const QString reason = QString::fromUtf8(program.readAllStandardError());
+        QVERIFY2(!reason.trimmed().isEmpty(), "no reason on standard error");
+        if (!named_in_reason.isEmpty())
+            QVERIFY2(reason.contains(named_in_reason), qPrintable(reason));
+        QVERIFY(!QFileInfo::exists(appdata.filePath("Tembrio/scan_paths.json")));
+    }
+
+    // The same program with nothing in the way starts and keeps running: the failures above
+    // come from what blocks them.
+    void an_unblocked_start_keeps_running() {
+        QTemporaryDir appdata;
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("APPDATA", appdata.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(env);
+        program.start(QCoreApplication::applicationDirPath() + "/tembrio", {});
+        QVERIFY(program.waitForStarted());
+        const bool ended = program.waitForFinished(1500);
+        const QString data = appdata.filePath("Tembrio");
+        const bool made = QFileInfo(data + "/sounds.db").isFile() &&
+                          read_bytes(data + "/scan_paths.json") == "[]";
+        program.kill();
+        program.waitForFinished(5000);
+        QVERIFY2(!ended, qPrintable(QString::fromUtf8(program.readAllStandardError())));
+        QVERIFY(made);
+    }
+};
+
+QTEST_MAIN(AppPathsTest)
+#include "app_paths_test.moc"

@@ -1,0 +1,172 @@
+// tembrio-cli paths / add-path / remove-path / scan, run as a program on its own data folder.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <memory>
+
+#include "index/index_database.h"
+#include "tests/support/test_support.h"
+
+namespace tembrio {
+namespace {
+
+struct CliRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+class CliPaths : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(appdata_.isValid());
+        ASSERT_TRUE(tree_.isValid());
+    }
+
+    CliRun cli(const QStringList& words, const QString& working_folder = QString()) {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("APPDATA", appdata_.path());
+        program.setProcessEnvironment(env);
+        if (!working_folder.isEmpty()) program.setWorkingDirectory(working_folder);
+        program.start(QCoreApplication::applicationDirPath() + "/tembrio-cli", words);
+        CliRun run;
+        if (!program.waitForFinished(30000)) {
+            program.kill();
+            ADD_FAILURE() << "tembrio-cli did not end";
+            return run;
+        }
+        run.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+        run.out = QString::fromUtf8(program.readAllStandardOutput());
+        run.err = QString::fromUtf8(program.readAllStandardError());
+        return run;
+    }
+
+    QString data(const QString& name) const { return appdata_.filePath("Tembrio/" + name); }
+    QString tree(const QString& relative) const { return tree_.filePath(relative); }
+
+    QTemporaryDir appdata_;
+    QTemporaryDir tree_;
+};
+
+TEST_F(CliPaths, AFirstRunPreparesTheDataFolderAndListsNothing) {
+    const CliRun run = cli({"paths"});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QString());
+    EXPECT_EQ(test::read_file(data("scan_paths.json")), QByteArray("[]"));
+    EXPECT_TRUE(QFileInfo(data("sounds.db")).isFile());
+    EXPECT_FALSE(QFileInfo::exists(data("kontakt_config.json")));
+}
+
+TEST_F(CliPaths, AddPathStoresTheAbsoluteFolderAndRefusesAnExactDuplicate) {
+    ASSERT_TRUE(QDir().mkpath(tree("Lib/Pack")));
+    const QString lib = tree("Lib");
+
+    CliRun run = cli({"add-path", "Lib/Pack/.."}, tree_.path());
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, "已添加扫描路径：" + lib + "\n");
+    EXPECT_EQ(test::read_file(data("scan_paths.json")), "[\n  \"" + lib.toUtf8() + "\"\n]");
+
+    run = cli({"add-path", lib});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "该路径已存在\n");
+
+    run = cli({"add-path", tree("missing")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.out.startsWith("文件夹不存在：")) << run.out.toStdString();
+
+    ASSERT_TRUE(QDir().mkpath(tree("-dash")));
+    run = cli({"add-path", "--", "-dash"}, tree_.path());
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    run = cli({"paths"});
+    EXPECT_EQ(run.out, lib + "\n" + tree("-dash") + "\n");
+}
+
+TEST_F(CliPaths, RemovePathTakesAListedTextOnly) {
+    test::write_file(data("scan_paths.json"), "[\"D:/Libraries\", \"/x/Lib\"]");
+    CliRun run = cli({"remove-path", "d:/libraries"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.out.contains("d:/libraries")) << run.out.toStdString();
+    EXPECT_EQ(cli({"paths"}).out, "D:/Libraries\n/x/Lib\n");
+
+    run = cli({"remove-path", "D:/Libraries"});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, "已删除扫描路径：D:/Libraries\n");
+    EXPECT_EQ(test::read_file(data("scan_paths.json")), QByteArray("[\n  \"/x/Lib\"\n]"));
+}
+
+TEST_F(CliPaths, AFailedSaveExitsWithItsReason) {
+    ASSERT_TRUE(QDir().mkpath(tree("Lib")));
+    ASSERT_EQ(cli({"paths"}).status, 0);
+    ASSERT_TRUE(QDir().mkpath(data("scan_paths.json.tmp")));
+    const CliRun run = cli({"add-path", tree("Lib")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.err.startsWith("保存扫描路径失败：")) << run.err.toStdString();
+    EXPECT_EQ(run.out, QString());
+    EXPECT_EQ(test::read_file(data("scan_paths.json")), QByteArray("[]"));
+}
+
+TEST_F(CliPaths, ScanReportsAsTheWindowDoes) {
+    CliRun run = cli({"scan"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "请先添加扫描路径\n");
+    EXPECT_EQ(run.err, QString());
+
+    test::write_file(tree("Lib/readme.txt"), {});
+    ASSERT_EQ(cli({"add-path", tree("Lib")}).status, 0);
+    run = cli({"scan"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "未找到任何 .nki 文件\n");
+    EXPECT_EQ(run.err, "没有扫描到任何 .nki 文件，请检查路径层级和访问权限。\n");
+
+    test::write_file(tree("Lib/Pack/a.nki"), {});
+    test::write_file(tree("Lib/b.NKI"), {});
+    run = cli({"scan"});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, "扫描完成，共写入 2 个 .nki 文件\n");
+    std::vector<SoundEntry> stored = read_sounds(data("sounds.db"));
+    std::sort(stored.begin(), stored.end(),
+              [](const SoundEntry& a, const SoundEntry& b) { return a.name < b.name; });
+    EXPECT_EQ(stored, (std::vector<SoundEntry>{{"a", tree("Lib/Pack/a.nki"), "Pack"},
+                                               {"b", tree("Lib/b.NKI"), "Lib"}}));
+}
+
+// Another connection holds the write lock: the schema check still passes (it only reads), the
+// replacement waits out the busy timeout and fails; the previous rows stay.
+TEST_F(CliPaths, AFailedReplacementExitsWithItsReason) {
+    test::write_file(tree("Lib/a.nki"), {});
+    ASSERT_EQ(cli({"add-path", tree("Lib")}).status, 0);
+    const std::vector<SoundEntry> previous{{"Old", "/old/Old.nki", "old"}};
+    replace_sounds(data("sounds.db"), previous);
+
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(data("sounds.db").toUtf8().constData(), &raw), SQLITE_OK);
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> holder(raw, &sqlite3_close);
+    ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const CliRun run = cli({"scan"});
+    ASSERT_EQ(sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    holder.reset();
+
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.err.startsWith("写入索引失败：")) << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains("扫描完成"));
+    EXPECT_EQ(read_sounds(data("sounds.db")), previous);
+}
+
+TEST_F(CliPaths, ABlockedDataFolderFailsEveryCommand) {
+    test::write_file(appdata_.filePath("Tembrio"), "a file where the folder belongs");
+    for (const char* command : {"paths", "scan"}) {
+        const CliRun run = cli({command});
+        EXPECT_EQ(run.status, 2) << command;
+        EXPECT_FALSE(run.err.isEmpty()) << command;
+    }
+}
+
+}  // namespace
+}  // namespace tembrio
