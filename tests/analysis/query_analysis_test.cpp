@@ -124,20 +124,13 @@ const QStringList MALE_ROW = from_row(std::begin(ROW_MALE_VOICE), std::end(ROW_M
 const TextSet FEMALE_ROW_SET(FEMALE_ROW.begin(), FEMALE_ROW.end());
 const TextSet MALE_ROW_SET(MALE_ROW.begin(), MALE_ROW.end());
 
+// clang-format off
 std::vector<AnalysisCase> analysis_cases() {
     std::vector<AnalysisCase> cases;
 
     // A Latin word that is no key but equals a term of "war_drums".
-    cases.push_back({"taiko",
-                     "taiko",
-                     "taiko",
-                     list_of({"taiko"}),
-                     set_of({"war_drums"}),
-                     WAR_DRUMS_TERMS,
-                     {},
-                     {},
-                     {},
-                     false});
+    cases.push_back({"taiko", "taiko", "taiko", list_of({"taiko"}), set_of({"war_drums"}),
+                     WAR_DRUMS_TERMS, {}, {}, {}, false});
 
     cases.push_back({"female_voice", "女声", "女声", concat(list_of({"女声"}), FEMALE_ROW),
                      set_of({"voice"}), VOICE_TERMS, FEMALE_ROW_SET,
@@ -160,32 +153,19 @@ std::vector<AnalysisCase> analysis_cases() {
                      WARM_STRINGS.negative, true});
 
     // The English query reaches no intent and no row.
-    for (const auto& [name, query] : std::vector<std::pair<const char*, QString>>{
+    for (const auto& [name, query] :
+         std::vector<std::pair<const char*, QString>>{
              {"warm_strings_spaces", QStringLiteral("  Warm Strings ")},
              {"warm_strings_ideographic_spaces", QStringLiteral("\u3000Warm Strings\u3000\u3000")},
              {"warm_strings_mixed_spaces", QStringLiteral("\t\u3000 Warm Strings \u3000\n")}}) {
-        cases.push_back({name,
-                         query,
-                         "warm strings",
-                         list_of({"warm strings", "warm", "strings"}),
-                         set_of({"strings"}),
-                         STRINGS_TERMS,
-                         {},
-                         set_of({"warm"}),
-                         {},
-                         false});
+        cases.push_back({name, query, "warm strings", list_of({"warm strings", "warm", "strings"}),
+                         set_of({"strings"}), STRINGS_TERMS, {}, set_of({"warm"}), {}, false});
     }
     // An inner ideographic space stays in the query but is dropped as a word.
-    cases.push_back({"warm_strings_inner_ideographic_space",
-                     QStringLiteral("Warm\u3000Strings"),
+    cases.push_back({"warm_strings_inner_ideographic_space", QStringLiteral("Warm\u3000Strings"),
                      QStringLiteral("warm\u3000strings"),
                      QStringList{QStringLiteral("warm\u3000strings"), "warm", "strings"},
-                     set_of({"strings"}),
-                     STRINGS_TERMS,
-                     {},
-                     set_of({"warm"}),
-                     {},
-                     false});
+                     set_of({"strings"}), STRINGS_TERMS, {}, set_of({"warm"}), {}, false});
 
     // The Latin "strings" satisfies the warm-strings trigger.
     cases.push_back({"warm_latin_strings", "温暖 strings", "温暖 strings",
@@ -197,12 +177,13 @@ std::vector<AnalysisCase> analysis_cases() {
     // support terms were filtered against both detected categories.
     cases.push_back(
         {"warm_strings_before_female_voice", "温暖的弦乐女声", "温暖弦乐女声",
-         concat(list_of({"温暖弦乐女声", "温暖", "弦乐", "女声", "warm", "soft", "gentle", "string",
-                         "strings", "string ensemble"}),
+         concat(list_of({"温暖弦乐女声", "温暖", "弦乐", "女声", "warm", "soft", "gentle",
+                         "string", "strings", "string ensemble"}),
                 FEMALE_ROW),
          set_of({"strings"}), STRINGS_TERMS, WARM_STRINGS.exact,
-         unite(WARM_STRINGS.support, set_of({"温暖", "弦乐", "女声", "string", "female choir",
-                                             "claire", "freyja", "voices of passion"})),
+         unite(WARM_STRINGS.support,
+               set_of({"温暖", "弦乐", "女声", "string", "female choir", "claire", "freyja",
+                       "voices of passion"})),
          WARM_STRINGS.negative, true});
 
     // 男生 is an alias source, 女生 is not.
@@ -210,16 +191,11 @@ std::vector<AnalysisCase> analysis_cases() {
                      set_of({"voice"}), VOICE_TERMS, MALE_ROW_SET,
                      unite(MALE_VOICE.support, set_of({"male choir", "wotan", "liberis"})),
                      MALE_VOICE.negative, true});
-    cases.push_back({"female_colloquial",
-                     "女生",
-                     "女生",
+    cases.push_back({"female_colloquial", "女生", "女生",
                      list_of({"女生", "female vocal", "solo female", "soprano", "alto"}),
-                     set_of({"voice"}),
-                     VOICE_TERMS,
+                     set_of({"voice"}), VOICE_TERMS,
                      set_of({"female vocal", "solo female", "soprano", "alto"}),
-                     set_of({"soprano", "alto"}),
-                     {},
-                     false});
+                     set_of({"soprano", "alto"}), {}, false});
 
     // War-drum triggers. The segmenter cuts 战争/史诗/预告片 + 鼓; the rows of those first words
     // are the dictionary's choice. "drum" and "drums" (row 鼓) are terms of the detected
@@ -253,28 +229,25 @@ std::vector<AnalysisCase> analysis_cases() {
                                                    "drumkit", "studio drummer", "mixwave"})),
                      unite(DRUM_KIT.support, set_of({"流行", "鼓"})), DRUM_KIT.negative, true});
     // The row 摇滚鼓 ends in library names the dictionary chooses, and the row 摇滚 is free.
-    cases.push_back(
-        {"drum_kit_trigger_rock", "摇滚鼓", "摇滚鼓",
-         list_of({"摇滚鼓", "摇滚", "鼓", "drum", "drums"}), set_of({"drumkit"}), DRUMKIT_TERMS,
-         unite(DRUM_KIT.exact, set_of({"rock drums", "acoustic drums", "drum kit", "mixwave"})),
-         unite(DRUM_KIT.support, set_of({"摇滚", "鼓"})), DRUM_KIT.negative, true, 3, true});
+    cases.push_back({"drum_kit_trigger_rock", "摇滚鼓", "摇滚鼓",
+                     list_of({"摇滚鼓", "摇滚", "鼓", "drum", "drums"}), set_of({"drumkit"}),
+                     DRUMKIT_TERMS,
+                     unite(DRUM_KIT.exact,
+                           set_of({"rock drums", "acoustic drums", "drum kit", "mixwave"})),
+                     unite(DRUM_KIT.support, set_of({"摇滚", "鼓"})), DRUM_KIT.negative, true, 3,
+                     true});
     cases.push_back({"drum_kit_trigger_bare", "鼓", "鼓", list_of({"鼓", "drum", "drums"}),
                      set_of({"drumkit"}), DRUMKIT_TERMS,
                      unite(DRUM_KIT.exact, set_of({"drum", "drums"})), DRUM_KIT.support,
                      DRUM_KIT.negative, true});
 
     // The one intent without negative terms.
-    cases.push_back(
-        {"guzheng",
-         "古筝",
-         "古筝",
-         list_of({"古筝", "guzheng", "chinese zither", "traditional chinese", "ethnic"}),
-         set_of({"ethnic"}),
-         ETHNIC_TERMS,
-         set_of({"guzheng", "chinese zither", "traditional chinese", "ethnic"}),
-         unite(GUZHENG.support, set_of({"chinese zither", "traditional chinese"})),
-         {},
-         true});
+    cases.push_back({"guzheng", "古筝", "古筝",
+                     list_of({"古筝", "guzheng", "chinese zither", "traditional chinese", "ethnic"}),
+                     set_of({"ethnic"}), ETHNIC_TERMS,
+                     set_of({"guzheng", "chinese zither", "traditional chinese", "ethnic"}),
+                     unite(GUZHENG.support, set_of({"chinese zither", "traditional chinese"})), {},
+                     true});
 
     cases.push_back({"distorted_guitar", "失真吉他", "失真吉他",
                      list_of({"失真吉他", "失真", "吉他", "distorted", "dist", "dirty", "crunch",
@@ -290,94 +263,54 @@ std::vector<AnalysisCase> analysis_cases() {
                      DISTORTED_GUITAR.negative, true});
 
     // 温暖 without 弦乐 or strings: no intent; the normalised text is no key.
-    cases.push_back({"warm_piano",
-                     "温暖的钢琴",
-                     "温暖钢琴",
+    cases.push_back({"warm_piano", "温暖的钢琴", "温暖钢琴",
                      list_of({"温暖钢琴", "温暖", "钢琴", "warm", "soft", "gentle", "piano"}),
-                     set_of({"piano"}),
-                     PIANO_TERMS,
-                     {},
-                     set_of({"温暖", "钢琴", "warm", "soft", "gentle"}),
-                     {},
-                     false});
+                     set_of({"piano"}), PIANO_TERMS, {},
+                     set_of({"温暖", "钢琴", "warm", "soft", "gentle"}), {}, false});
 
     // Latin trigger words match inside longer words; terms must equal a keyword as a whole.
-    cases.push_back({"keypad",
-                     "keypad",
-                     "keypad",
-                     list_of({"keypad"}),
-                     set_of({"synth"}),
-                     SYNTH_TERMS,
-                     {},
-                     {},
-                     {},
-                     false});
-    cases.push_back({"cellos", "cellos", "cellos", list_of({"cellos"}), {}, {}, {}, {}, {}, false});
+    cases.push_back({"keypad", "keypad", "keypad", list_of({"keypad"}), set_of({"synth"}),
+                     SYNTH_TERMS, {}, {}, {}, false});
+    cases.push_back(
+        {"cellos", "cellos", "cellos", list_of({"cellos"}), {}, {}, {}, {}, {}, false});
 
     // A key only as a whole query; its words reach no row.
-    cases.push_back({"hip_hop",
-                     "hip hop",
-                     "hip hop",
-                     list_of({"hip hop", "hip", "hop"}),
-                     {},
-                     {},
-                     set_of({"hip hop", "trap", "boom bap"}),
-                     set_of({"hip", "hop"}),
-                     {},
-                     false});
+    cases.push_back({"hip_hop", "hip hop", "hip hop", list_of({"hip hop", "hip", "hop"}), {}, {},
+                     set_of({"hip hop", "trap", "boom bap"}), set_of({"hip", "hop"}), {}, false});
 
     // The full-width comma is a word of its own.
-    cases.push_back({"female_voice_comma_warm", "女声，温暖", "女声，温暖",
-                     concat(concat(list_of({"女声，温暖", "女声", "，", "温暖"}), FEMALE_ROW),
-                            list_of({"warm", "soft", "gentle"})),
-                     set_of({"voice"}), VOICE_TERMS, FEMALE_VOICE.exact,
-                     unite(FEMALE_VOICE.support,
-                           set_of({"女声", "，", "温暖", "female choir", "claire", "freyja",
-                                   "voices of passion", "warm", "soft", "gentle"})),
-                     FEMALE_VOICE.negative, true});
+    cases.push_back(
+        {"female_voice_comma_warm", "女声，温暖", "女声，温暖",
+         concat(concat(list_of({"女声，温暖", "女声", "，", "温暖"}), FEMALE_ROW),
+                list_of({"warm", "soft", "gentle"})),
+         set_of({"voice"}), VOICE_TERMS, FEMALE_VOICE.exact,
+         unite(FEMALE_VOICE.support,
+               set_of({"女声", "，", "温暖", "female choir", "claire", "freyja", "voices of passion",
+                       "warm", "soft", "gentle"})),
+         FEMALE_VOICE.negative, true});
 
     // Alias 2 forms the source of alias 1, which is not applied again; build_keywords
     // normalises once more, so its first keyword differs from the normalised query.
-    cases.push_back({"alias_formed_source",
-                     "暖的的",
-                     "温暖的",
-                     list_of({"温暖", "warm", "soft", "gentle"}),
-                     {},
-                     {},
+    cases.push_back({"alias_formed_source", "暖的的", "温暖的",
+                     list_of({"温暖", "warm", "soft", "gentle"}), {}, {},
                      set_of({"warm", "soft", "gentle"}),
-                     set_of({"温暖", "warm", "soft", "gentle"}),
-                     {},
-                     false});
+                     set_of({"温暖", "warm", "soft", "gentle"}), {}, false});
 
     // Categories found through keywords only by a row's terms, and the fx category.
-    cases.push_back({"choir",
-                     "合唱",
-                     "合唱",
-                     list_of({"合唱", "choir", "chorus"}),
-                     set_of({"choir"}),
-                     CHOIR_TERMS,
-                     set_of({"choir", "chorus"}),
-                     {},
-                     {},
-                     false});
-    cases.push_back({"low_impact",
-                     "低频冲击",
-                     "低频冲击",
-                     list_of({"低频冲击", "低频", "冲击", "impact", "hit"}),
-                     set_of({"fx"}),
-                     FX_TERMS,
-                     set_of({"boom", "sub hit", "impact"}),
-                     set_of({"低频", "冲击", "hit"}),
-                     {},
-                     false});
+    cases.push_back({"choir", "合唱", "合唱", list_of({"合唱", "choir", "chorus"}),
+                     set_of({"choir"}), CHOIR_TERMS, set_of({"choir", "chorus"}), {}, {}, false});
+    cases.push_back({"low_impact", "低频冲击", "低频冲击",
+                     list_of({"低频冲击", "低频", "冲击", "impact", "hit"}), set_of({"fx"}),
+                     FX_TERMS, set_of({"boom", "sub hit", "impact"}),
+                     set_of({"低频", "冲击", "hit"}), {}, false});
     // The male-voice intent replaces the detected "choir".
-    cases.push_back(
-        {"male_choir_colloquial", "男生合唱", "男声合唱",
-         concat(concat(list_of({"男声合唱", "男声", "合唱"}), MALE_ROW),
-                list_of({"choir", "chorus"})),
-         set_of({"voice"}), VOICE_TERMS, MALE_VOICE.exact,
-         unite(MALE_VOICE.support, set_of({"男声", "合唱", "male choir", "wotan", "liberis"})),
-         MALE_VOICE.negative, true});
+    cases.push_back({"male_choir_colloquial", "男生合唱", "男声合唱",
+                     concat(concat(list_of({"男声合唱", "男声", "合唱"}), MALE_ROW),
+                            list_of({"choir", "chorus"})),
+                     set_of({"voice"}), VOICE_TERMS, MALE_VOICE.exact,
+                     unite(MALE_VOICE.support, set_of({"男声", "合唱", "male choir", "wotan",
+                                                       "liberis"})),
+                     MALE_VOICE.negative, true});
 
     // Nothing to analyse.
     cases.push_back({"empty", "", "", {}, {}, {}, {}, {}, {}, false});
@@ -385,6 +318,7 @@ std::vector<AnalysisCase> analysis_cases() {
     cases.push_back({"null_text", QString(), "", {}, {}, {}, {}, {}, {}, false});
     return cases;
 }
+// clang-format on
 
 bool is_ordered_subsequence(const QStringList& part, const QStringList& whole) {
     qsizetype at = 0;
