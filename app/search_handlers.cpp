@@ -69,7 +69,8 @@ void Tembrio::show_results(const std::vector<ScoredResult>& precise,
     result_name_box->clear();
     result_path_box->clear();
 
-    auto* precise_item = new QTreeWidgetItem(QStringList{precise_header_text(qsizetype(precise.size()))});
+    auto* precise_item =
+        new QTreeWidgetItem(QStringList{precise_header_text(qsizetype(precise.size()))});
     auto* broad_item = new QTreeWidgetItem(QStringList{broad_header_text(qsizetype(broad.size()))});
     result_tree_widget->addTopLevelItem(precise_item);
     result_tree_widget->addTopLevelItem(broad_item);

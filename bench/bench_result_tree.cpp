@@ -32,9 +32,9 @@ struct Lists {
 // `hit_count` hits spread over libraries of very different sizes, about a third of them
 // precise, each list in ranked order, with match lists as a search fills them.
 Lists make_hits(int hit_count) {
-    static const std::array<const char*, 12> words = {
-        "Legato", "Strings", "Ensemble", "Sustain", "Staccato", "Pad",
-        "Epic", "Warm", "Cinematic", "Taiko", "Choir", "Guitar"};
+    static const std::array<const char*, 12> words = {"Legato",    "Strings", "Ensemble", "Sustain",
+                                                      "Staccato",  "Pad",     "Epic",     "Warm",
+                                                      "Cinematic", "Taiko",   "Choir",    "Guitar"};
     static const std::array<const char*, 8> vendors = {
         "Orchestral", "Cinematic", "Studio", "Ethnic", "Analog", "Vintage", "Hybrid", "Epic"};
     std::mt19937 random(20261220);

@@ -33,7 +33,7 @@ namespace {
 QStringList tree_lines(const QTreeWidget* tree) {
     QStringList lines;
     std::function<void(const QTreeWidgetItem*, int)> walk = [&](const QTreeWidgetItem* item,
-                                                               int level) {
+                                                                int level) {
         QString line = QString(level * 2, QLatin1Char(' ')) + item->text(0);
         const QVariant data = item->data(0, Qt::UserRole);
         if (data.isValid()) line += QStringLiteral(" => ") + data.toString();
@@ -89,7 +89,8 @@ ScoredResult make_result(const QString& name, const QString& path, const QString
 
 const QString EPIC_PATH =
     QStringLiteral("D:\\Sounds\\Example Orchestra\\Cinematic\\Epic Strings Legato.nki");
-const QString CELLO_PATH = QStringLiteral("D:\\Kontakt 8 Library\\Lush Ensemble\\Cello Sustain.nki");
+const QString CELLO_PATH =
+    QStringLiteral("D:\\Kontakt 8 Library\\Lush Ensemble\\Cello Sustain.nki");
 const QString VIOLIN_PATH =
     QStringLiteral("D:\\Sounds\\Example Orchestra\\FX\\Violin Strings FX.nki");
 
@@ -216,20 +217,23 @@ private Q_SLOTS:
                  QStringLiteral("搜索完成：精准结果 2 个，其他结果 1 个。"));
 
         auto* tree = window->result_tree_widget;
-        QCOMPARE(find_item(tree, {QStringLiteral("精准结果（2）"), QStringLiteral("Example Orchestra"),
-                                  QStringLiteral("Epic Strings Legato")})
-                     ->toolTip(0),
-                 QStringLiteral("得分: 69\n短语命中: epic strings, epic strings\n主类命中: strings\n"
-                                "属性命中: cinematic, epic\n负向命中: 无"));
+        QCOMPARE(
+            find_item(tree, {QStringLiteral("精准结果（2）"), QStringLiteral("Example Orchestra"),
+                             QStringLiteral("Epic Strings Legato")})
+                ->toolTip(0),
+            QStringLiteral("得分: 69\n短语命中: epic strings, epic strings\n主类命中: strings\n"
+                           "属性命中: cinematic, epic\n负向命中: 无"));
         QCOMPARE(find_item(tree, {QStringLiteral("精准结果（2）"), QStringLiteral("Lush Ensemble"),
                                   QStringLiteral("Cello Sustain")})
                      ->toolTip(0),
-                 QStringLiteral("得分: 21\n短语命中: 无\n主类命中: cello\n属性命中: lush\n负向命中: 无"));
-        QCOMPARE(find_item(tree, {QStringLiteral("其他结果（1）"), QStringLiteral("Example Orchestra"),
-                                  QStringLiteral("Violin Strings FX")})
-                     ->toolTip(0),
-                 QStringLiteral("得分: 6\n短语命中: 无\n主类命中: strings, violin\n属性命中: 无\n"
-                                "负向命中: fx"));
+                 QStringLiteral(
+                     "得分: 21\n短语命中: 无\n主类命中: cello\n属性命中: lush\n负向命中: 无"));
+        QCOMPARE(
+            find_item(tree, {QStringLiteral("其他结果（1）"), QStringLiteral("Example Orchestra"),
+                             QStringLiteral("Violin Strings FX")})
+                ->toolTip(0),
+            QStringLiteral("得分: 6\n短语命中: 无\n主类命中: strings, violin\n属性命中: 无\n"
+                           "负向命中: fx"));
 
         // Headers carry neither data nor a tooltip; buckets and libraries all start expanded.
         for (QTreeWidgetItem* item : all_items(tree)) {
@@ -269,7 +273,8 @@ private Q_SLOTS:
                            {QStringLiteral("精准结果（3）"), QStringLiteral("Library"),
                             QStringLiteral("Gong")})
                      ->toolTip(0),
-                 QStringLiteral("得分: 42\n短语命中: taiko\n主类命中: taiko\n属性命中: 无\n负向命中: 无"));
+                 QStringLiteral(
+                     "得分: 42\n短语命中: taiko\n主类命中: taiko\n属性命中: 无\n负向命中: 无"));
         QCOMPARE(find_item(window->result_tree_widget,
                            {QStringLiteral("精准结果（3）"), QStringLiteral("Big Hits"),
                             QStringLiteral("Cinematic Drums Taiko")})
@@ -309,7 +314,8 @@ private Q_SLOTS:
                               QStringLiteral("Cello Sustain")}));
         QCOMPARE(window->result_name_box->text(), QStringLiteral("Cello Sustain"));
 
-        for (const QString& blank : {QString(), QStringLiteral("\u3000 \u3000"), QStringLiteral("\t ")}) {
+        for (const QString& blank :
+             {QString(), QStringLiteral("\u3000 \u3000"), QStringLiteral("\t ")}) {
             search_for(blank);
             QCOMPARE(window->status_label->text(), QStringLiteral("请输入搜索内容"));
             window->status_label->clear();
@@ -329,7 +335,8 @@ private Q_SLOTS:
                              {QStringLiteral("精准结果（2）"), QStringLiteral("Example Orchestra"),
                               QStringLiteral("Epic Strings Legato")}));
         search_for(QStringLiteral("taiko"));
-        QCOMPARE(window->status_label->text(), QStringLiteral("没有可搜索的本地索引，请先扫描音色"));
+        QCOMPARE(window->status_label->text(),
+                 QStringLiteral("没有可搜索的本地索引，请先扫描音色"));
         QCOMPARE(tree_lines(window->result_tree_widget), EXAMPLE_TREE);
         QCOMPARE(window->result_name_box->text(), QStringLiteral("Epic Strings Legato"));
         QCOMPARE(window->result_path_box->text(), EPIC_PATH);
@@ -365,9 +372,11 @@ private Q_SLOTS:
     void clicks_fill_and_clear_the_detail_boxes() {
         window->show_results(example_precise(), example_broad());
         auto* tree = window->result_tree_widget;
-        const QStringList epic = {QStringLiteral("精准结果（2）"), QStringLiteral("Example Orchestra"),
+        const QStringList epic = {QStringLiteral("精准结果（2）"),
+                                  QStringLiteral("Example Orchestra"),
                                   QStringLiteral("Epic Strings Legato")};
-        const QStringList violin = {QStringLiteral("其他结果（1）"), QStringLiteral("Example Orchestra"),
+        const QStringList violin = {QStringLiteral("其他结果（1）"),
+                                    QStringLiteral("Example Orchestra"),
                                     QStringLiteral("Violin Strings FX")};
 
         click_item(tree, find_item(tree, violin));
@@ -398,8 +407,8 @@ private Q_SLOTS:
         replace_sounds(DB, taiko_index());
         search_for(QStringLiteral("taiko"));
         auto* tree = window->result_tree_widget;
-        click_item(tree, find_item(tree, {QStringLiteral("精准结果（3）"), QStringLiteral("Library"),
-                                          QStringLiteral("Gong")}));
+        click_item(tree, find_item(tree, {QStringLiteral("精准结果（3）"),
+                                          QStringLiteral("Library"), QStringLiteral("Gong")}));
         QCOMPARE(window->result_name_box->text(), QStringLiteral("Gong"));
         QCOMPARE(window->result_path_box->text(), GONG_PATH);
 
@@ -414,8 +423,8 @@ private Q_SLOTS:
     void copying_takes_the_trimmed_texts() {
         const QString padded_path = QStringLiteral("  D:\\Pads\\Glass Pad.nki\u3000");
         window->show_results(
-            {make_result(QStringLiteral("\u3000Glass Pad  "), padded_path, QStringLiteral("Pads"), 30,
-                         Bucket::precise, {QStringLiteral("pad")}, {}, {}, {})},
+            {make_result(QStringLiteral("\u3000Glass Pad  "), padded_path, QStringLiteral("Pads"),
+                         30, Bucket::precise, {QStringLiteral("pad")}, {}, {}, {})},
             {});
         auto* tree = window->result_tree_widget;
         click_item(tree, find_item(tree, {QStringLiteral("精准结果（1）"), QStringLiteral("Pads"),
@@ -440,8 +449,9 @@ private Q_SLOTS:
         window->show_results(example_precise(), example_broad());
         const QStringList nav_before = tree_lines(window->nav_tree_widget);
         auto* tree = window->result_tree_widget;
-        click_item(tree, find_item(tree, {QStringLiteral("精准结果（2）"), QStringLiteral("Lush Ensemble"),
-                                          QStringLiteral("Cello Sustain")}));
+        click_item(
+            tree, find_item(tree, {QStringLiteral("精准结果（2）"), QStringLiteral("Lush Ensemble"),
+                                   QStringLiteral("Cello Sustain")}));
 
         QTest::mouseClick(window->collapse_all_button, Qt::LeftButton);
         for (QTreeWidgetItem* item : all_items(tree)) {
@@ -577,7 +587,8 @@ private Q_SLOTS:
                    find_item(window->nav_tree_widget,
                              {QStringLiteral("人声与合唱"), QStringLiteral("女声")}));
         QCOMPARE(window->search_box->text(), QStringLiteral("女声"));
-        QCOMPARE(window->status_label->text(), QStringLiteral("没有可搜索的本地索引，请先扫描音色"));
+        QCOMPARE(window->status_label->text(),
+                 QStringLiteral("没有可搜索的本地索引，请先扫描音色"));
         QCOMPARE(window->result_tree_widget->topLevelItemCount(), 0);
     }
 

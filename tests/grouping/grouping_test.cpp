@@ -73,8 +73,9 @@ WorkedExample worked_example() {
 TEST(GroupResults, WorkedExampleGroupsEachListByLibrary) {
     const WorkedExample example = worked_example();
     const auto precise = group_results(example.precise);
-    EXPECT_EQ(describe(precise),
-              QStringLiteral("Example Orchestra: Epic Strings Legato | Lush Ensemble: Cello Sustain"));
+    EXPECT_EQ(
+        describe(precise),
+        QStringLiteral("Example Orchestra: Epic Strings Legato | Lush Ensemble: Cello Sustain"));
     // The groups point at the hits of the list they were made from.
     ASSERT_EQ(precise.size(), 2u);
     EXPECT_EQ(precise[0].hits[0], &example.precise[0]);
@@ -89,8 +90,9 @@ TEST(GroupResults, WorkedExampleTooltips) {
     EXPECT_EQ(result_tooltip(example.precise[0]),
               QStringLiteral("得分: 69\n短语命中: epic strings, epic strings\n主类命中: strings\n"
                              "属性命中: cinematic, epic\n负向命中: 无"));
-    EXPECT_EQ(result_tooltip(example.precise[1]),
-              QStringLiteral("得分: 21\n短语命中: 无\n主类命中: cello\n属性命中: lush\n负向命中: 无"));
+    EXPECT_EQ(
+        result_tooltip(example.precise[1]),
+        QStringLiteral("得分: 21\n短语命中: 无\n主类命中: cello\n属性命中: lush\n负向命中: 无"));
     EXPECT_EQ(result_tooltip(example.broad[0]),
               QStringLiteral("得分: 6\n短语命中: 无\n主类命中: strings, violin\n属性命中: 无\n"
                              "负向命中: fx"));
@@ -98,8 +100,9 @@ TEST(GroupResults, WorkedExampleTooltips) {
 
 TEST(GroupResults, TooltipWithEveryListEmptyAndALargeScore) {
     const ScoredResult r = hit(QStringLiteral("Pad"), QStringLiteral("Synths"), 12345);
-    EXPECT_EQ(result_tooltip(r),
-              QStringLiteral("得分: 12345\n短语命中: 无\n主类命中: 无\n属性命中: 无\n负向命中: 无"));
+    EXPECT_EQ(
+        result_tooltip(r),
+        QStringLiteral("得分: 12345\n短语命中: 无\n主类命中: 无\n属性命中: 无\n负向命中: 无"));
 }
 
 // Each case lists the hits in ranked order as "library/name" and the expected grouping.
@@ -125,29 +128,28 @@ TEST_P(GroupingTable, GroupsAndOrders) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GroupingTable,
-    ::testing::Values(
-        GroupingCase{"nothing to group", {}, QString()},
-        GroupingCase{"libraries ordered case-insensitively",
-                     {"gamma/g1", "Beta/b1", "alpha/a1", "Beta/b2"},
-                     "alpha: a1 | Beta: b1, b2 | gamma: g1"},
-        GroupingCase{"case-distinct libraries are two groups, first appearance first",
-                     {"strings/s1", "Strings/S1", "strings/s2", "Strings/S2"},
-                     "strings: s1, s2 | Strings: S1, S2"},
-        GroupingCase{"the same, the other one appearing first",
-                     {"Strings/S1", "strings/s1", "Strings/S2"},
-                     "Strings: S1, S2 | strings: s1"},
-        GroupingCase{"hits keep their ranked order, not name order",
-                     {"Keys/Zither", "Keys/Accordion", "Keys/Marimba"},
-                     "Keys: Zither, Accordion, Marimba"},
-        GroupingCase{"lower-casing covers letters beyond ASCII",
-                     // Á lower-cases to á (U+00E1), which sorts after à (U+00E0).
-                     {"\u00C1bc/x", "\u00E0bd/y"},
-                     "\u00E0bd: y | \u00C1bc: x"},
-        GroupingCase{"ordered by code point, not by UTF-16 unit",
-                     // U+1D11E is stored as a surrogate pair (D834 DD1E), below U+FF4C in
-                     // UTF-16 units but above it as a code point.
-                     {"\U0001D11E Music/m", "\uFF4Cib/l"},
-                     "\uFF4Cib: l | \U0001D11E Music: m"}));
+    ::testing::Values(GroupingCase{"nothing to group", {}, QString()},
+                      GroupingCase{"libraries ordered case-insensitively",
+                                   {"gamma/g1", "Beta/b1", "alpha/a1", "Beta/b2"},
+                                   "alpha: a1 | Beta: b1, b2 | gamma: g1"},
+                      GroupingCase{"case-distinct libraries are two groups, first appearance first",
+                                   {"strings/s1", "Strings/S1", "strings/s2", "Strings/S2"},
+                                   "strings: s1, s2 | Strings: S1, S2"},
+                      GroupingCase{"the same, the other one appearing first",
+                                   {"Strings/S1", "strings/s1", "Strings/S2"},
+                                   "Strings: S1, S2 | strings: s1"},
+                      GroupingCase{"hits keep their ranked order, not name order",
+                                   {"Keys/Zither", "Keys/Accordion", "Keys/Marimba"},
+                                   "Keys: Zither, Accordion, Marimba"},
+                      GroupingCase{"lower-casing covers letters beyond ASCII",
+                                   // Á lower-cases to á (U+00E1), which sorts after à (U+00E0).
+                                   {"\u00C1bc/x", "\u00E0bd/y"},
+                                   "\u00E0bd: y | \u00C1bc: x"},
+                      GroupingCase{"ordered by code point, not by UTF-16 unit",
+                                   // U+1D11E is stored as a surrogate pair (D834 DD1E), below
+                                   // U+FF4C in UTF-16 units but above it as a code point.
+                                   {"\U0001D11E Music/m", "\uFF4Cib/l"},
+                                   "\uFF4Cib: l | \U0001D11E Music: m"}));
 
 TEST(GroupResults, EmptyLibraryHitsShareTheLibraryGroupWithLiteralLibrary) {
     // Scoring already turned the empty library into "Library".
