@@ -33,6 +33,57 @@ inline Kind kind_of(char16_t c) {
     return is_han(c) ? KIND_HAN : is_alnum(c) ? KIND_ALNUM : KIND_SIGN;
 }
 
+// Latin letters and digits beyond ASCII: letters of the Latin script ("é", full-width "ａ"),
+// decimal digits of any script ("１") and combining marks. The method cuts these one by one.
+bool is_other_latin(char32_t c) {
+    if (c < 0x80) return false;
+    return QChar::isDigit(c) || QChar::isMark(c) ||
+           (QChar::isLetter(c) && QChar::script(c) == QChar::Script_Latin);
+}
+
+bool is_any_latin(char32_t c) { return c < 0x80 ? is_alnum(char16_t(c)) : is_other_latin(c); }
+
+bool has_other_latin(const QString& text) {
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c >= 0x80 && !is_han(c) && !ch.isSurrogate() && is_other_latin(c)) return true;
+    }
+    // Astral characters are checked whole.
+    for (qsizetype i = 0; i + 1 < text.size(); ++i)
+        if (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate() &&
+            is_other_latin(QChar::surrogateToUcs4(text[i], text[i + 1])))
+            return true;
+    return false;
+}
+
+char32_t first_code_point(const QString& s) {
+    if (s.size() >= 2 && s[0].isHighSurrogate() && s[1].isLowSurrogate())
+        return QChar::surrogateToUcs4(s[0], s[1]);
+    return s[0].unicode();
+}
+
+char32_t last_code_point(const QString& s) {
+    const qsizetype n = s.size();
+    if (n >= 2 && s[n - 2].isHighSurrogate() && s[n - 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(s[n - 2], s[n - 1]);
+    return s[n - 1].unicode();
+}
+
+// Joins neighbouring items that meet between two Latin letters or digits, so that runs holding
+// letters beyond ASCII ("café", "ｌｅａｄ") are whole too. ASCII runs are whole already, so
+// only such runs are joined.
+void join_latin_neighbours(QStringList& items) {
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (kept > 0 && is_any_latin(last_code_point(items[kept - 1])) &&
+            is_any_latin(first_code_point(items[i])))
+            items[kept - 1] += items[i];
+        else
+            items[kept++] = items[i];
+    }
+    items.resize(kept);
+}
+
 // jieba's predecessor states for each state (B, E, M, S), in its order.
 constexpr int PREV_STATES[sd::STATE_COUNT][2] = {
     {sd::STATE_E, sd::STATE_S},  // B <- E, S
@@ -434,6 +485,7 @@ QStringList Segmenter::cut(const QString& text) const {
         out.append(text.mid(i, len));
         i += len;
     }
+    if (has_other_latin(text)) join_latin_neighbours(out);
     return out;
 }
 

@@ -95,6 +95,7 @@ TEST(SegmenterParity, CutsAsTheReferenceExceptWhereItBreaksAPromise) {
         ++figures.exceptions;
         for (const QString& b : reference_breaks) {
             ++classes[b.toStdString()];
+            ++class_parts[b.toStdString()][part];
             auto& ex = examples[b.toStdString()];
             if (ex.size() < 3) ex.push_back(show(expected) + " -> " + show(ours));
         }
@@ -123,7 +124,10 @@ TEST(SegmenterParity, CutsAsTheReferenceExceptWhereItBreaksAPromise) {
         100.0 * total.identical / total.lines);
     std::printf("lines where the reference breaks a promise, by promise:\n");
     for (const auto& [name, count] : classes) {
-        std::printf("  %-26s %5d\n", name.c_str(), count);
+        std::string by_part;
+        for (const auto& [part, n] : class_parts[name])
+            by_part += (by_part.empty() ? "" : ", ") + part + " " + std::to_string(n);
+        std::printf("  %-26s %5d  (%s)\n", name.c_str(), count, by_part.c_str());
         for (const auto& e : examples[name]) std::printf("      %s\n", e.c_str());
     }
     std::fflush(stdout);

@@ -7,8 +7,12 @@ namespace tembrio::test {
 
 namespace {
 
+// Latin letters and digits: ASCII ones, letters of the Latin script, decimal digits of any
+// script, and combining marks (which belong to the letter before them).
 bool is_alnum(char32_t c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    return QChar::isDigit(c) || QChar::isMark(c) ||
+           (QChar::isLetter(c) && QChar::script(c) == QChar::Script_Latin);
 }
 
 // White space as the reference sees it: Unicode white space, with the ASCII information
@@ -61,15 +65,22 @@ QStringList property_breaks(const QString& text, const QStringList& items) {
         if (alnum) {
             if (han) add("latin joined to chinese");
             const std::size_t end = pos + cs.size();
-            if (end <= all.size() &&
-                ((pos > 0 && is_alnum(all[pos - 1]) && is_alnum(all[pos])) ||
-                 (end < all.size() && is_alnum(all[end]) && is_alnum(all[end - 1]))))
-                add("latin run cut");
+            const bool cut_before =
+                end <= all.size() && pos > 0 && is_alnum(all[pos - 1]) && is_alnum(all[pos]);
+            const bool cut_after = end < all.size() && is_alnum(all[end - 1]) && is_alnum(all[end]);
+            if (cut_before || cut_after) {
+                const bool beyond_ascii =
+                    (cut_before && (all[pos - 1] >= 0x80 || all[pos] >= 0x80)) ||
+                    (cut_after && (all[end - 1] >= 0x80 || all[end] >= 0x80));
+                add(beyond_ascii ? "latin run beyond ascii cut" : "latin run cut");
+            }
             for (std::size_t i = 0; i < cs.size(); ++i) {
                 if (is_alnum(cs[i]) || is_han(cs[i])) continue;
                 const bool between = i > 0 && i + 1 < cs.size() && is_alnum(cs[i - 1]) &&
                                      is_alnum(cs[i + 1]) && is_sign(cs[i]);
-                if (!between) add("latin joined to sign");
+                if (!between)
+                    add(cs[i] == '%' && i + 1 == cs.size() ? "latin joined to trailing %"
+                                                           : "latin joined to sign");
             }
         } else if (sign && (han || other)) {
             add("punctuation joined");

@@ -93,6 +93,9 @@ TEST(Segmenter, LatinRunsAreWholeAndApartFromChinese) {
         {QStringLiteral("abc123def"), {"abc123def"}},
         {QStringLiteral("a.5b"), {"a.5b"}},
         {QStringLiteral("版本0.1pl2"), {"版本", "0.1pl2"}},
+        {QStringLiteral("Café钢琴"), {"Café", "钢琴"}},
+        {QStringLiteral("ｌｅａｄ音色１２"), {"ｌｅａｄ", "音色", "１２"}},
+        {QStringLiteral("e\u0301tude 3.5é"), {"e\u0301tude", " ", "3.5é"}},
     };
     for (const Case& c : cases) EXPECT_EQ(cut(c.text), c.items) << c.text.toStdString();
 }
