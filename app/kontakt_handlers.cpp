@@ -1,14 +1,16 @@
+#include "app/tembrio_window.h"
+
+#include "kontakt/kontakt_launcher.h"
+#include "kontakt/kontakt_locator.h"
+#include "settings/settings.h"
+
 #include <QLabel>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QVariant>
 #include <QtGlobal>
-#include <exception>
 
-#include "app/tembrio_window.h"
-#include "kontakt/kontakt_launcher.h"
-#include "kontakt/kontakt_locator.h"
-#include "settings/settings.h"
+#include <exception>
 
 namespace tembrio {
 

@@ -1,9 +1,10 @@
 // `tembrio-cli kontakt` and `tembrio-cli load PATH`: the Kontakt hand-off without the window.
-#include <QFileInfo>
-
 #include "cli/cli.h"
+
 #include "kontakt/kontakt_launcher.h"
 #include "kontakt/kontakt_locator.h"
+
+#include <QFileInfo>
 
 namespace tembrio::cli {
 

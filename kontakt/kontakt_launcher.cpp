@@ -1,11 +1,11 @@
 #include "kontakt/kontakt_launcher.h"
 
+#include "common/text_rules.h"
+#include "kontakt/kontakt_locator.h"
+
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
-
-#include "common/text_rules.h"
-#include "kontakt/kontakt_locator.h"
 
 namespace tembrio {
 

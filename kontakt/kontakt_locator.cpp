@@ -1,11 +1,11 @@
 #include "kontakt/kontakt_locator.h"
 
+#include "common/text_rules.h"
+#include "settings/settings.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QtGlobal>
-
-#include "common/text_rules.h"
-#include "settings/settings.h"
 
 namespace tembrio {
 

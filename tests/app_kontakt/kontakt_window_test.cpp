@@ -1,5 +1,11 @@
 // The window's Kontakt hand-off: choosing the executable, and loading from the button and from a
 // double click, with every outcome in order (status text first, then the box).
+#include "app/tembrio_window.h"
+#include "kontakt/kontakt_locator.h"
+#include "settings/settings.h"
+#include "tests/kontakt/kontakt_test_support.h"
+#include "tests/support/fake_dialogs.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -9,14 +15,9 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
+
 #include <memory>
 #include <optional>
-
-#include "app/tembrio_window.h"
-#include "kontakt/kontakt_locator.h"
-#include "settings/settings.h"
-#include "tests/kontakt/kontakt_test_support.h"
-#include "tests/support/fake_dialogs.h"
 
 using tembrio::KONTAKT_CONFIG_FILE;
 using tembrio::KONTAKT_EXE_VARIABLE;

@@ -1,6 +1,7 @@
 // `tembrio-cli kontakt` and `tembrio-cli load`: the window's messages on the two streams and the
 // exit statuses, run as a real process.
-#include <gtest/gtest.h>
+#include "tests/kontakt/kontakt_test_support.h"
+#include "tests/support/test_support.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,8 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "tests/kontakt/kontakt_test_support.h"
-#include "tests/support/test_support.h"
+#include <gtest/gtest.h>
 
 namespace tembrio {
 namespace {

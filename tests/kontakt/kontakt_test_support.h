@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
 #include <optional>
 
 // Helpers for the Kontakt tests; free of GoogleTest so the window tests share them.

@@ -1,18 +1,19 @@
 // Loading an instrument: the outcomes of a load in their order, and a real detached start of a
 // fake Kontakt that records the arguments it receives.
-#include <gtest/gtest.h>
-
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <optional>
-#include <ostream>
-
 #include "kontakt/kontakt_launcher.h"
 #include "kontakt/kontakt_locator.h"
 #include "settings/settings.h"
 #include "tests/kontakt/kontakt_test_support.h"
 #include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
 
 namespace tembrio {
 namespace {

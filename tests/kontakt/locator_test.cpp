@@ -1,18 +1,19 @@
 // Where the Kontakt executable is looked for: the saved setting, TEMBRIO_KONTAKT_EXE, then the
 // default install places below ProgramFiles and ProgramFiles(x86), with real files and folders.
-#include <gtest/gtest.h>
-
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <optional>
-#include <ostream>
-#include <vector>
-
 #include "kontakt/kontakt_locator.h"
 #include "settings/settings.h"
 #include "tests/kontakt/kontakt_test_support.h"
 #include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <vector>
 
 namespace tembrio {
 namespace {
