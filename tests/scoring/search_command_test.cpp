@@ -43,6 +43,8 @@ CliRun run_search(const QStringList& arguments) {
 class SearchCommand : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The test rewrites the index in the data folder: never the user's own.
+        if (qEnvironmentVariableIsEmpty("APPDATA")) GTEST_SKIP() << "APPDATA is not set";
         ensure_app_dir();
         QFile::remove(DB);
         ensure_database(DB);
