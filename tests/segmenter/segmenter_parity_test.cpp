@@ -64,7 +64,8 @@ TEST(SegmenterParity, CutsAsTheReferenceExceptWhereItBreaksAPromise) {
 
     const Segmenter& segmenter = Segmenter::shared();
     std::map<std::string, PartFigures> parts;
-    std::map<std::string, int> classes;  // broken promise -> lines
+    std::map<std::string, int> classes;                             // broken promise -> lines
+    std::map<std::string, std::map<std::string, int>> class_parts;  // promise -> part -> lines
     std::map<std::string, std::vector<std::string>> examples;
     int shown_mismatches = 0;
     for (std::size_t i = 0; i < corpus.size(); ++i) {
