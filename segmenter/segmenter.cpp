@@ -98,7 +98,7 @@ constexpr int PREV_STATES[sd::STATE_COUNT][2] = {
                              .toStdString());
 }
 
-// Scratch space of one cut, reused across its blocks.
+// Scratch space of the cuts made on one thread, reused across their blocks.
 struct Scratch {
     std::vector<double> prob;
     std::vector<int> next;
