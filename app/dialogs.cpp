@@ -15,12 +15,23 @@ QString QtDialogs::get_open_file_name(QWidget* parent, const QString& caption,
     return QFileDialog::getOpenFileName(parent, caption, start, filter);
 }
 
+namespace {
+
+// Box texts carry file names and system messages: they are shown as plain text, never as HTML.
+void show_box(QMessageBox::Icon icon, QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+}  // namespace
+
 void QtDialogs::warning(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::warning(parent, title, text);
+    show_box(QMessageBox::Warning, parent, title, text);
 }
 
 void QtDialogs::information(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::information(parent, title, text);
+    show_box(QMessageBox::Information, parent, title, text);
 }
 
 }  // namespace tembrio

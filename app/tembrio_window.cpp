@@ -117,6 +117,7 @@ void Tembrio::_build_ui() {
     scan_button = new QPushButton(QStringLiteral("扫描音色"));
     path_layout->addWidget(scan_button);
     scan_status_label = new QLabel(QStringLiteral("状态：未扫描"));
+    scan_status_label->setTextFormat(Qt::PlainText);
     path_layout->addWidget(scan_status_label);
     splitter->addWidget(path_container);
     splitter->setSizes({650, 230});
@@ -151,7 +152,9 @@ void Tembrio::_build_ui() {
     path_row->addWidget(copy_path_button);
     layout->addLayout(path_row);
 
+    // Messages name folders and files: a name such as "<b>" must show as typed, not as HTML.
     status_label = new QLabel(QStringLiteral("准备就绪"));
+    status_label->setTextFormat(Qt::PlainText);
     layout->addWidget(status_label);
 
     setLayout(layout);

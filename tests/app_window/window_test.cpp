@@ -56,6 +56,8 @@ private Q_SLOTS:
         QVERIFY(w.result_path_box->text().isEmpty());
         QVERIFY(w.result_name_box->isReadOnly());
         QVERIFY(w.result_path_box->isReadOnly());
+        QCOMPARE(w.status_label->textFormat(), Qt::PlainText);
+        QCOMPARE(w.scan_status_label->textFormat(), Qt::PlainText);
     }
 
     void main_layout_order() {
