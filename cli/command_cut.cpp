@@ -25,7 +25,8 @@ int run_cut(const QStringList& words) {
     if (args.has(QStringLiteral("--json"))) {
         nlohmann::json array = nlohmann::json::array();
         for (const QString& item : items) array.push_back(item.toStdString());
-        print_out(QString::fromStdString(array.dump()));
+        print_out(QString::fromStdString(
+            array.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
     } else {
         for (const QString& item : items) print_out(item);
     }
