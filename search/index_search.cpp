@@ -18,6 +18,7 @@
 #include <map>
 #include <numeric>
 #include <optional>
+#include <unordered_map>
 
 #include "search/score_tally.h"
 #include "search/term_matcher.h"
@@ -46,6 +47,31 @@ bool is_ascii(std::string_view text) {
     return (seen & 0x8080808080808080ULL) == 0;
 }
 
+// True when lower-casing `text` changes nothing but ASCII letters (which the matcher folds
+// itself): the text is valid UTF-8 made of ASCII and caseless characters only.
+bool keeps_case(std::string_view text) {
+    if (is_ascii(text)) return true;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        // Only three-byte sequences can hold caseless characters.
+        if ((b & 0xF0) != 0xE0 || i + 2 >= n || (p[i + 1] & 0xC0) != 0x80 ||
+            (p[i + 2] & 0xC0) != 0x80) {
+            return false;
+        }
+        const char32_t c =
+            char32_t(b & 0x0F) << 12 | char32_t(p[i + 1] & 0x3F) << 6 | char32_t(p[i + 2] & 0x3F);
+        if (!is_caseless(c)) return false;  // also rejects overlong forms (below U+0800)
+        i += 3;
+    }
+    return true;
+}
+
 QString from_utf8(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
@@ -54,14 +80,6 @@ QString from_utf8(std::string_view text) {
 void lower_unicode(std::string_view text, std::string& out) {
     const QByteArray lowered = from_utf8(text).toLower().toUtf8();
     out.assign(lowered.constData(), std::size_t(lowered.size()));
-}
-
-void lower_ascii(std::string_view text, std::string& out) {
-    out.resize(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        out[i] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
-    }
 }
 
 struct SetTerm {
@@ -78,13 +96,22 @@ Placement placement_of(std::uint8_t flags) {
 
 }  // namespace
 
+bool is_caseless(char32_t c) {
+    return (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3);
+}
+
+// Rows are gathered in batches; a batch is matched with LANES rows in flight at once, each in
+// its own lane, so that the table look-ups of different rows overlap instead of waiting for one
+// another. Each lane has its own per-term flags. Kept hits carry their row number, which the
+// sort uses as its last key, so the order equals that of a stable sort in reading order.
+constexpr std::size_t LANES = 4;
+constexpr std::size_t BATCH_ROWS = 256;
+
 struct RowRanker::Impl {
     // Every distinct text looked for. The first `matchable` of them are the matcher's
     // patterns, under the same ids; after them come the texts the matcher cannot look for:
     // the empty text (which occurs everywhere) and texts that cannot occur at all.
     std::vector<std::uint8_t> always;  // per term: the flags it has in every row
-    std::vector<std::uint8_t> flags;   // per term: where it occurs in the current row
-    std::vector<std::uint32_t> touched;
     std::size_t matchable = 0;
     std::optional<TermMatcher> matcher;
     bool any_always = false;
@@ -99,19 +126,52 @@ struct RowRanker::Impl {
     bool strict_mode = false;
     bool drumkit_category = false;
 
-    std::string lower_name, lower_path, lower_library, name_key;
+    // One row of the current batch.
+    struct BatchRow {
+        std::size_t sequence;   // row number in reading order
+        std::size_t raw_begin;  // into raw: name, path and library as stored, back to back
+        std::size_t name_size, path_size, library_size;
+        bool library_is_null;
+        bool name_lowered;       // the name in `text` went through the Unicode mapping
+        std::size_t text_begin;  // into text: the search text as matched
+        std::size_t name_end, path_end, text_size;  // name, path and library ends in it
+    };
+    std::vector<BatchRow> batch;
+    std::string raw;      // the batch's stored bytes
+    std::string text;     // the batch's search texts: ASCII fields as stored (the matcher folds
+                          // their case), other fields lower-cased by the Unicode mapping
+    std::string lowered;  // scratch for one field
+    std::size_t row_count = 0;
+
+    struct Lane {
+        const BatchRow* row = nullptr;
+        std::size_t pos = 0;
+        TermMatcher::State state = 0;
+        std::vector<std::uint8_t> flags;  // per term: where it occurs in the lane's row
+        std::vector<std::uint32_t> touched;
+    };
+    Lane lanes[LANES];
 
     struct Kept {
         ScoredResult result;
-        std::string key;  // the lower-cased name, UTF-8
+        std::size_t sequence;
+        std::size_t key_begin, key_size;  // the lower-cased name (UTF-8) in keys
     };
     std::vector<Kept> kept;
-    bool any_row = false;
+    std::string keys;
+    std::unordered_map<std::string, QStringList> shared_lists[4];
+    std::string list_key;
+    std::string last_library_bytes;
+    QString last_library;
 
     explicit Impl(const QueryAnalysis& analysis);
     void add_row(const SoundRowView& row);
-    bool occurs(std::uint32_t term) const { return term != NO_TERM && (flags[term] & IN_TEXT); }
-    void keep(const SoundRowView& row, bool name_lowered);
+    void append_field(std::string_view field, bool& was_lowered);
+    void match_batch();
+    bool start_lane(Lane& lane, std::size_t& next);
+    void report(Lane& lane, TermMatcher::State state, std::size_t end);
+    void finish_row(Lane& lane);
+    void evaluate(const BatchRow& row, const std::vector<std::uint8_t>& flags);
 };
 
 RowRanker::Impl::Impl(const QueryAnalysis& analysis) {
@@ -152,9 +212,12 @@ RowRanker::Impl::Impl(const QueryAnalysis& analysis) {
         always.push_back(empty ? IN_TEXT | IN_NAME | IN_PATH | IN_LIBRARY : 0);
         any_always = any_always || empty;
     }
-    flags = always;
-    touched.reserve(always.size());
+    for (Lane& lane : lanes) {
+        lane.flags = always;
+        lane.touched.reserve(always.size());
+    }
     matcher.emplace(patterns);
+    batch.reserve(BATCH_ROWS);
 
     auto terms_of = [&](const TextSet& set) {
         std::vector<SetTerm> out;
@@ -180,57 +243,153 @@ RowRanker::Impl::Impl(const QueryAnalysis& analysis) {
     drumkit_category = analysis.categories.count(QStringLiteral("drumkit")) > 0;
 }
 
-void RowRanker::Impl::add_row(const SoundRowView& row) {
-    any_row = true;
-    std::string_view name = row.name;
-    std::string_view path = row.path;
-    std::string_view library = row.library_is_null ? std::string_view() : row.library;
-    const bool name_lowered = !is_ascii(name);
-    if (name_lowered) {
-        lower_unicode(name, lower_name);
-        name = lower_name;
+void RowRanker::Impl::append_field(std::string_view field, bool& was_lowered) {
+    was_lowered = !keeps_case(field);
+    if (was_lowered) {
+        lower_unicode(field, lowered);
+        text.append(lowered);
+    } else {
+        text.append(field);
     }
-    if (!is_ascii(path)) {
-        lower_unicode(path, lower_path);
-        path = lower_path;
-    }
-    if (!is_ascii(library)) {
-        lower_unicode(library, lower_library);
-        library = lower_library;
-    }
+}
 
-    // The search text is name, space, path, space, library; positions count from its start.
-    const std::size_t name_end = name.size();
-    const std::size_t path_begin = name_end + 1;
-    const std::size_t path_end = path_begin + path.size();
-    const std::size_t library_begin = path_end + 1;
-    auto on_match = [&](std::size_t term, std::size_t end) {
+void RowRanker::Impl::add_row(const SoundRowView& row) {
+    const std::string_view library = row.library_is_null ? std::string_view() : row.library;
+    BatchRow b;
+    b.sequence = row_count++;
+    b.raw_begin = raw.size();
+    raw.append(row.name);
+    raw.append(row.path);
+    raw.append(library);
+    b.name_size = row.name.size();
+    b.path_size = row.path.size();
+    b.library_size = library.size();
+    b.library_is_null = row.library_is_null;
+
+    // The search text: name, space, path, space, library.
+    b.text_begin = text.size();
+    bool unused = false;
+    append_field(row.name, b.name_lowered);
+    b.name_end = text.size() - b.text_begin;
+    text.push_back(' ');
+    append_field(row.path, unused);
+    b.path_end = text.size() - b.text_begin;
+    text.push_back(' ');
+    append_field(library, unused);
+    b.text_size = text.size() - b.text_begin;
+
+    batch.push_back(b);
+    if (batch.size() == BATCH_ROWS) match_batch();
+}
+
+bool RowRanker::Impl::start_lane(Lane& lane, std::size_t& next) {
+    if (next == batch.size()) {
+        lane.row = nullptr;
+        return false;
+    }
+    lane.row = &batch[next++];
+    lane.pos = 0;
+    lane.state = matcher->start();
+    return true;
+}
+
+inline void RowRanker::Impl::report(Lane& lane, TermMatcher::State state, std::size_t end) {
+    const BatchRow& r = *lane.row;
+    const std::size_t path_begin = r.name_end + 1;
+    const std::size_t library_begin = r.path_end + 1;
+    matcher->for_each_output(state, [&](std::size_t term) {
         const std::size_t begin = end - matcher->pattern_length(term);
         std::uint8_t where = IN_TEXT;
-        if (end <= name_end) {
+        if (end <= r.name_end) {
             where |= IN_NAME;
         } else if (begin >= library_begin) {
             where |= IN_LIBRARY;
-        } else if (begin >= path_begin && end <= path_end) {
+        } else if (begin >= path_begin && end <= r.path_end) {
             where |= IN_PATH;
         }
-        if (flags[term] == 0) touched.push_back(std::uint32_t(term));
-        flags[term] |= where;
-    };
-    static constexpr std::string_view SPACE(" ");
-    TermMatcher::State state = matcher->start();
-    matcher->feed(name, state, 0, on_match);
-    matcher->feed(SPACE, state, name_end, on_match);
-    matcher->feed(path, state, path_begin, on_match);
-    matcher->feed(SPACE, state, path_end, on_match);
-    matcher->feed(library, state, library_begin, on_match);
-
-    if (!touched.empty() || any_always) keep(row, name_lowered);
-    for (std::uint32_t term : touched) flags[term] = 0;
-    touched.clear();
+        if (lane.flags[term] == 0) lane.touched.push_back(std::uint32_t(term));
+        lane.flags[term] |= where;
+    });
 }
 
-void RowRanker::Impl::keep(const SoundRowView& row, bool name_lowered) {
+void RowRanker::Impl::finish_row(Lane& lane) {
+    if (!lane.touched.empty() || any_always) evaluate(*lane.row, lane.flags);
+    for (std::uint32_t term : lane.touched) lane.flags[term] = 0;
+    lane.touched.clear();
+}
+
+void RowRanker::Impl::match_batch() {
+    const TermMatcher& m = *matcher;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t next = 0;
+    for (Lane& lane : lanes) start_lane(lane, next);
+
+    // All lanes busy: step them together up to the end of the shortest remaining text.
+    while (true) {
+        bool all_busy = true;
+        std::size_t steps = SIZE_MAX;
+        for (const Lane& lane : lanes) {
+            if (!lane.row) {
+                all_busy = false;
+                break;
+            }
+            steps = std::min(steps, lane.row->text_size - lane.pos);
+        }
+        if (!all_busy) break;
+        static_assert(LANES == 4);
+        const unsigned char* p0 = bytes + lanes[0].row->text_begin + lanes[0].pos;
+        const unsigned char* p1 = bytes + lanes[1].row->text_begin + lanes[1].pos;
+        const unsigned char* p2 = bytes + lanes[2].row->text_begin + lanes[2].pos;
+        const unsigned char* p3 = bytes + lanes[3].row->text_begin + lanes[3].pos;
+        TermMatcher::State s0 = lanes[0].state, s1 = lanes[1].state, s2 = lanes[2].state,
+                           s3 = lanes[3].state;
+        for (std::size_t k = 0; k < steps; ++k) {
+            s0 = m.next(s0, p0[k]);
+            s1 = m.next(s1, p1[k]);
+            s2 = m.next(s2, p2[k]);
+            s3 = m.next(s3, p3[k]);
+            if (m.is_output(s0)) [[unlikely]]
+                report(lanes[0], s0, lanes[0].pos + k + 1);
+            if (m.is_output(s1)) [[unlikely]]
+                report(lanes[1], s1, lanes[1].pos + k + 1);
+            if (m.is_output(s2)) [[unlikely]]
+                report(lanes[2], s2, lanes[2].pos + k + 1);
+            if (m.is_output(s3)) [[unlikely]]
+                report(lanes[3], s3, lanes[3].pos + k + 1);
+        }
+        lanes[0].state = s0;
+        lanes[1].state = s1;
+        lanes[2].state = s2;
+        lanes[3].state = s3;
+        for (Lane& lane : lanes) {
+            lane.pos += steps;
+            if (lane.pos == lane.row->text_size) {
+                finish_row(lane);
+                start_lane(lane, next);
+            }
+        }
+    }
+
+    // The last rows, one lane at a time.
+    for (Lane& lane : lanes) {
+        while (lane.row) {
+            const unsigned char* p = bytes + lane.row->text_begin;
+            TermMatcher::State s = lane.state;
+            for (std::size_t k = lane.pos; k < lane.row->text_size; ++k) {
+                s = m.next(s, p[k]);
+                if (m.is_output(s)) report(lane, s, k + 1);
+            }
+            finish_row(lane);
+            start_lane(lane, next);
+        }
+    }
+    batch.clear();
+    raw.clear();
+    text.clear();
+}
+
+void RowRanker::Impl::evaluate(const BatchRow& row, const std::vector<std::uint8_t>& flags) {
+    auto occurs = [&](std::uint32_t term) { return term != NO_TERM && (flags[term] & IN_TEXT); };
     auto count = [&](const std::vector<SetTerm>& terms) {
         int n = 0;
         for (const SetTerm& t : terms) n += occurs(t.term) ? 1 : 0;
@@ -265,31 +424,59 @@ void RowRanker::Impl::keep(const SoundRowView& row, bool name_lowered) {
     const int score = tally.score();
     if (score <= 0) return;
 
+    const std::string_view stored(raw.data() + row.raw_begin,
+                                  row.name_size + row.path_size + row.library_size);
+    const std::string_view name = stored.substr(0, row.name_size);
+    const std::string_view library = stored.substr(row.name_size + row.path_size);
+
     Kept hit;
+    hit.sequence = row.sequence;
     ScoredResult& r = hit.result;
-    r.name = from_utf8(row.name);
-    r.path = from_utf8(row.path);
-    r.library = row.library_is_null || row.library.empty() ? QStringLiteral("Library")
-                                                           : from_utf8(row.library);
+    r.name = from_utf8(name);
+    r.path = from_utf8(stored.substr(row.name_size, row.path_size));
+    if (library.empty()) {
+        r.library = QStringLiteral("Library");
+    } else {
+        // Rows come library by library: one QString serves a run of hits.
+        if (library != last_library_bytes) {
+            last_library_bytes.assign(library);
+            last_library = from_utf8(library);
+        }
+        r.library = last_library;
+    }
     r.score = score;
     r.bucket = tally.bucket();
-    auto list_of = [&](const std::vector<SetTerm>& terms) {
-        QStringList out;
-        for (const SetTerm& t : terms) {
-            if (occurs(t.term)) out.append(t.text);
+    // Hits with the same matches share one list (QStringList is implicitly shared).
+    auto list_of = [&](int which, const std::vector<SetTerm>& terms, bool with_query) {
+        std::string& key = list_key;
+        key.clear();
+        for (std::size_t i = 0; i < terms.size(); ++i) {
+            if (occurs(terms[i].term)) key.append(reinterpret_cast<const char*>(&i), sizeof i);
         }
-        return out;
+        if (with_query) key.push_back('q');
+        auto found = shared_lists[which].find(key);
+        if (found == shared_lists[which].end()) {
+            QStringList list;
+            for (const SetTerm& t : terms) {
+                if (occurs(t.term)) list.append(t.text);
+            }
+            if (with_query) list.append(query_text);
+            found = shared_lists[which].emplace(key, std::move(list)).first;
+        }
+        return found->second;
     };
-    r.matched_phrases = list_of(phrases);
-    if (query_hit) r.matched_phrases.append(query_text);
-    r.matched_category = list_of(category);
-    r.matched_support = list_of(support);
-    r.matched_negative = list_of(negative);
-    if (name_lowered) {
-        hit.key = lower_name;
+    r.matched_phrases = list_of(0, phrases, query_hit);
+    r.matched_category = list_of(1, category, false);
+    r.matched_support = list_of(2, support, false);
+    r.matched_negative = list_of(3, negative, false);
+
+    hit.key_begin = keys.size();
+    if (row.name_lowered) {
+        keys.append(text, row.text_begin, row.name_end);
     } else {
-        lower_ascii(row.name, hit.key);
+        for (char c : name) keys.push_back(c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c);
     }
+    hit.key_size = keys.size() - hit.key_begin;
     kept.push_back(std::move(hit));
 }
 
@@ -300,24 +487,50 @@ RowRanker::~RowRanker() = default;
 void RowRanker::add_row(const SoundRowView& row) { impl_->add_row(row); }
 
 SearchOutcome RowRanker::finish() {
-    if (!impl_->any_row) {
+    impl_->match_batch();
+    if (impl_->row_count == 0) {
         SearchOutcome outcome;
         outcome.index_empty = true;
         return outcome;
     }
     std::vector<Impl::Kept>& kept = impl_->kept;
-    std::vector<std::size_t> order(kept.size());
-    std::iota(order.begin(), order.end(), std::size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const ScoredResult& ra = kept[a].result;
-        const ScoredResult& rb = kept[b].result;
-        if (ra.bucket != rb.bucket) return ra.bucket == Bucket::precise;
-        if (ra.score != rb.score) return ra.score > rb.score;
-        return kept[a].key < kept[b].key;
+    const std::string_view keys = impl_->keys;
+    // Compact sort records: bucket and score in one number, the first eight bytes of the
+    // lower-cased name in another (big-endian, so integer order is byte order), then the
+    // whole name, then the row number.
+    struct Order {
+        std::uint64_t rank;
+        std::uint64_t prefix;
+        std::uint32_t key_begin, key_size;
+        std::size_t sequence;
+        std::size_t index;
+    };
+    std::vector<Order> order;
+    order.reserve(kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const Impl::Kept& k = kept[i];
+        const std::uint64_t bucket = k.result.bucket == Bucket::precise ? 0 : 1;
+        const std::uint64_t negated = std::uint64_t(std::int64_t(INT32_MAX) - k.result.score);
+        std::uint64_t prefix = 0;
+        for (std::size_t b = 0; b < 8; ++b) {
+            const unsigned char c =
+                b < k.key_size ? static_cast<unsigned char>(keys[k.key_begin + b]) : 0;
+            prefix = prefix << 8 | c;
+        }
+        order.push_back({bucket << 40 | negated, prefix, std::uint32_t(k.key_begin),
+                         std::uint32_t(k.key_size), k.sequence, i});
+    }
+    std::sort(order.begin(), order.end(), [&](const Order& a, const Order& b) {
+        if (a.rank != b.rank) return a.rank < b.rank;
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        const int by_name =
+            keys.substr(a.key_begin, a.key_size).compare(keys.substr(b.key_begin, b.key_size));
+        if (by_name != 0) return by_name < 0;
+        return a.sequence < b.sequence;
     });
     std::vector<ScoredResult> sorted;
     sorted.reserve(kept.size());
-    for (std::size_t i : order) sorted.push_back(std::move(kept[i].result));
+    for (const Order& o : order) sorted.push_back(std::move(kept[o.index].result));
     kept.clear();
     return split_results(std::move(sorted));
 }

@@ -34,4 +34,10 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// True for the characters of blocks without any case (CJK radicals and punctuation, kana,
+// bopomofo, enclosed and compatibility CJK, the ideographs, Yi, the Hangul syllables), which
+// the Unicode lower-case mapping leaves as they are. Fields made of ASCII and these characters
+// are matched without a trip through QString.
+bool is_caseless(char32_t c);
+
 }  // namespace tembrio

@@ -28,6 +28,19 @@ public:
     std::size_t pattern_count() const { return pattern_lengths_.size(); }
     std::size_t pattern_length(std::size_t id) const { return pattern_lengths_[id]; }
 
+    // One step: the state after reading byte `b` in state `s`.
+    State next(State s, unsigned char b) const { return transitions_[s + byte_class_[b]]; }
+    // True when some pattern ends at the byte that led to `s`.
+    bool is_output(State s) const { return s >= first_output_; }
+    // Calls on_match(pattern_id) for every pattern that ends at the byte that led to `s`.
+    template <typename OnMatch>
+    void for_each_output(State s, OnMatch&& on_match) const {
+        const std::size_t row = (s - first_output_) / class_count_;
+        for (std::uint32_t k = output_begin_[row]; k < output_begin_[row + 1]; ++k) {
+            on_match(std::size_t(outputs_[k]));
+        }
+    }
+
     // Feeds `text` from `state` on; for every pattern occurrence ending in it calls
     // on_match(pattern_id, end) with `end` the position after its last byte, counted from
     // `offset` (the position of the text's first byte in the whole input).
@@ -49,10 +62,7 @@ public:
 private:
     template <typename OnMatch>
     void report(State s, std::size_t end, OnMatch& on_match) const {
-        const std::size_t row = (s - first_output_) / class_count_;
-        for (std::uint32_t k = output_begin_[row]; k < output_begin_[row + 1]; ++k) {
-            on_match(std::size_t(outputs_[k]), end);
-        }
+        for_each_output(s, [&](std::size_t id) { on_match(id, end); });
     }
 
     std::uint16_t byte_class_[256] = {};

@@ -84,6 +84,17 @@ protected:
     QString db_path_;
 };
 
+TEST(Caseless, LowerCaseLeavesEveryCaselessCharacterAsItIs) {
+    std::size_t checked = 0;
+    for (char32_t c = 0; c < 0x110000; ++c) {
+        if (!is_caseless(c)) continue;
+        const QString text = QString::fromUcs4(&c, 1);
+        ASSERT_EQ(text.toLower(), text) << "U+" << std::hex << std::uint32_t(c);
+        ++checked;
+    }
+    EXPECT_GT(checked, 20000u);  // the ideographs at least
+}
+
 TEST_F(SearchIndexTest, WorkedExampleThroughTheDatabase) {
     ensure_database(db_path_);
     replace_sounds(
