@@ -127,18 +127,16 @@ struct Segmenter::Impl {
     std::uint32_t child(std::uint32_t node, char16_t c) const {
         if (node == 0) return root[c];
         const sd::TrieNode& n = nodes[node];
-        std::uint32_t lo = n.first_child;
-        std::uint32_t hi = lo + n.child_count;
-        while (lo < hi) {
-            const std::uint32_t mid = lo + (hi - lo) / 2;
-            const std::uint16_t label = labels[mid];
-            if (label == c) return mid;
-            if (label < c)
-                lo = mid + 1;
-            else
-                hi = mid;
+        std::uint32_t count = n.child_count;
+        if (count == 0) return 0;
+        // Branch-free lower bound over the sorted labels of the children.
+        const std::uint16_t* base = labels + n.first_child;
+        while (count > 1) {
+            const std::uint32_t half = count / 2;
+            base = base[half] <= c ? base + half : base;
+            count -= half;
         }
-        return 0;
+        return *base == c ? std::uint32_t(base - labels) : 0;
     }
 
     // Whether s[0, n) is a dictionary word of non-zero frequency.
