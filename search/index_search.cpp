@@ -152,17 +152,29 @@ struct RowRanker::Impl {
     };
     Lane lanes[LANES];
 
+    // A kept hit, small enough to sort directly; its ScoredResult is made in finish(), in
+    // ranked order, straight into the result lists.
     struct Kept {
-        ScoredResult result;
-        std::size_t sequence;
+        std::uint64_t rank;    // bucket, then the negated score, as one number
+        std::uint64_t prefix;  // the first eight bytes of the lower-cased name, big-endian
+        std::size_t sequence;  // row number
         std::size_t key_begin, key_size;  // the lower-cased name (UTF-8) in keys
+        std::size_t stored_begin;         // name and path as stored, in stored
+        std::uint32_t name_size, path_size;
+        std::uint32_t library;   // into libraries
+        std::uint32_t lists[4];  // into lists: phrases, category, support, negative
+        int score;
+        Bucket bucket;
     };
     std::vector<Kept> kept;
     std::string keys;
-    std::unordered_map<std::string, QStringList> shared_lists[4];
-    std::string list_key;
+    std::string stored;
+    std::vector<QString> libraries;
     std::string last_library_bytes;
-    QString last_library;
+    // Hits with the same matches share one list (QStringList is implicitly shared).
+    std::vector<QStringList> lists;
+    std::unordered_map<std::string, std::uint32_t> list_ids[4];
+    std::string list_key;
 
     explicit Impl(const QueryAnalysis& analysis);
     void add_row(const SoundRowView& row);
@@ -343,18 +355,21 @@ void RowRanker::Impl::match_batch() {
         const unsigned char* p3 = bytes + lanes[3].row->text_begin + lanes[3].pos;
         TermMatcher::State s0 = lanes[0].state, s1 = lanes[1].state, s2 = lanes[2].state,
                            s3 = lanes[3].state;
+        const TermMatcher::State* table = m.transitions();
+        const std::uint16_t* classes = m.byte_classes();
+        const TermMatcher::State first_output = m.first_output();
         for (std::size_t k = 0; k < steps; ++k) {
-            s0 = m.next(s0, p0[k]);
-            s1 = m.next(s1, p1[k]);
-            s2 = m.next(s2, p2[k]);
-            s3 = m.next(s3, p3[k]);
-            if (m.is_output(s0)) [[unlikely]]
+            s0 = table[s0 + classes[p0[k]]];
+            s1 = table[s1 + classes[p1[k]]];
+            s2 = table[s2 + classes[p2[k]]];
+            s3 = table[s3 + classes[p3[k]]];
+            if (s0 >= first_output) [[unlikely]]
                 report(lanes[0], s0, lanes[0].pos + k + 1);
-            if (m.is_output(s1)) [[unlikely]]
+            if (s1 >= first_output) [[unlikely]]
                 report(lanes[1], s1, lanes[1].pos + k + 1);
-            if (m.is_output(s2)) [[unlikely]]
+            if (s2 >= first_output) [[unlikely]]
                 report(lanes[2], s2, lanes[2].pos + k + 1);
-            if (m.is_output(s3)) [[unlikely]]
+            if (s3 >= first_output) [[unlikely]]
                 report(lanes[3], s3, lanes[3].pos + k + 1);
         }
         lanes[0].state = s0;
@@ -424,29 +439,29 @@ void RowRanker::Impl::evaluate(const BatchRow& row, const std::vector<std::uint8
     const int score = tally.score();
     if (score <= 0) return;
 
-    const std::string_view stored(raw.data() + row.raw_begin,
-                                  row.name_size + row.path_size + row.library_size);
-    const std::string_view name = stored.substr(0, row.name_size);
-    const std::string_view library = stored.substr(row.name_size + row.path_size);
+    const std::string_view bytes(raw.data() + row.raw_begin,
+                                 row.name_size + row.path_size + row.library_size);
+    const std::string_view name = bytes.substr(0, row.name_size);
+    const std::string_view library = bytes.substr(row.name_size + row.path_size);
 
     Kept hit;
     hit.sequence = row.sequence;
-    ScoredResult& r = hit.result;
-    r.name = from_utf8(name);
-    r.path = from_utf8(stored.substr(row.name_size, row.path_size));
-    if (library.empty()) {
-        r.library = QStringLiteral("Library");
-    } else {
-        // Rows come library by library: one QString serves a run of hits.
-        if (library != last_library_bytes) {
-            last_library_bytes.assign(library);
-            last_library = from_utf8(library);
-        }
-        r.library = last_library;
+    hit.score = score;
+    hit.bucket = tally.bucket();
+    hit.rank = std::uint64_t(hit.bucket == Bucket::precise ? 0 : 1) << 40 |
+               std::uint64_t(std::int64_t(INT32_MAX) - score);
+    hit.stored_begin = stored.size();
+    stored.append(bytes.substr(0, row.name_size + row.path_size));
+    hit.name_size = std::uint32_t(row.name_size);
+    hit.path_size = std::uint32_t(row.path_size);
+
+    // Rows come library by library: one QString serves a run of hits.
+    if (libraries.empty() || library != last_library_bytes) {
+        last_library_bytes.assign(library);
+        libraries.push_back(library.empty() ? QStringLiteral("Library") : from_utf8(library));
     }
-    r.score = score;
-    r.bucket = tally.bucket();
-    // Hits with the same matches share one list (QStringList is implicitly shared).
+    hit.library = std::uint32_t(libraries.size() - 1);
+
     auto list_of = [&](int which, const std::vector<SetTerm>& terms, bool with_query) {
         std::string& key = list_key;
         key.clear();
@@ -454,21 +469,22 @@ void RowRanker::Impl::evaluate(const BatchRow& row, const std::vector<std::uint8
             if (occurs(terms[i].term)) key.append(reinterpret_cast<const char*>(&i), sizeof i);
         }
         if (with_query) key.push_back('q');
-        auto found = shared_lists[which].find(key);
-        if (found == shared_lists[which].end()) {
+        auto found = list_ids[which].find(key);
+        if (found == list_ids[which].end()) {
             QStringList list;
             for (const SetTerm& t : terms) {
                 if (occurs(t.term)) list.append(t.text);
             }
             if (with_query) list.append(query_text);
-            found = shared_lists[which].emplace(key, std::move(list)).first;
+            lists.push_back(std::move(list));
+            found = list_ids[which].emplace(key, std::uint32_t(lists.size() - 1)).first;
         }
         return found->second;
     };
-    r.matched_phrases = list_of(0, phrases, query_hit);
-    r.matched_category = list_of(1, category, false);
-    r.matched_support = list_of(2, support, false);
-    r.matched_negative = list_of(3, negative, false);
+    hit.lists[0] = list_of(0, phrases, query_hit);
+    hit.lists[1] = list_of(1, category, false);
+    hit.lists[2] = list_of(2, support, false);
+    hit.lists[3] = list_of(3, negative, false);
 
     hit.key_begin = keys.size();
     if (row.name_lowered) {
@@ -477,7 +493,14 @@ void RowRanker::Impl::evaluate(const BatchRow& row, const std::vector<std::uint8
         for (char c : name) keys.push_back(c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c);
     }
     hit.key_size = keys.size() - hit.key_begin;
-    kept.push_back(std::move(hit));
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const unsigned char c =
+            i < hit.key_size ? static_cast<unsigned char>(keys[hit.key_begin + i]) : 0;
+        prefix = prefix << 8 | c;
+    }
+    hit.prefix = prefix;
+    kept.push_back(hit);
 }
 
 RowRanker::RowRanker(const QueryAnalysis& analysis) : impl_(std::make_unique<Impl>(analysis)) {}
@@ -487,40 +510,15 @@ RowRanker::~RowRanker() = default;
 void RowRanker::add_row(const SoundRowView& row) { impl_->add_row(row); }
 
 SearchOutcome RowRanker::finish() {
-    impl_->match_batch();
-    if (impl_->row_count == 0) {
-        SearchOutcome outcome;
+    Impl& d = *impl_;
+    d.match_batch();
+    SearchOutcome outcome;
+    if (d.row_count == 0) {
         outcome.index_empty = true;
         return outcome;
     }
-    std::vector<Impl::Kept>& kept = impl_->kept;
-    const std::string_view keys = impl_->keys;
-    // Compact sort records: bucket and score in one number, the first eight bytes of the
-    // lower-cased name in another (big-endian, so integer order is byte order), then the
-    // whole name, then the row number.
-    struct Order {
-        std::uint64_t rank;
-        std::uint64_t prefix;
-        std::uint32_t key_begin, key_size;
-        std::size_t sequence;
-        std::size_t index;
-    };
-    std::vector<Order> order;
-    order.reserve(kept.size());
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        const Impl::Kept& k = kept[i];
-        const std::uint64_t bucket = k.result.bucket == Bucket::precise ? 0 : 1;
-        const std::uint64_t negated = std::uint64_t(std::int64_t(INT32_MAX) - k.result.score);
-        std::uint64_t prefix = 0;
-        for (std::size_t b = 0; b < 8; ++b) {
-            const unsigned char c =
-                b < k.key_size ? static_cast<unsigned char>(keys[k.key_begin + b]) : 0;
-            prefix = prefix << 8 | c;
-        }
-        order.push_back({bucket << 40 | negated, prefix, std::uint32_t(k.key_begin),
-                         std::uint32_t(k.key_size), k.sequence, i});
-    }
-    std::sort(order.begin(), order.end(), [&](const Order& a, const Order& b) {
+    const std::string_view keys = d.keys;
+    std::sort(d.kept.begin(), d.kept.end(), [&](const Impl::Kept& a, const Impl::Kept& b) {
         if (a.rank != b.rank) return a.rank < b.rank;
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
         const int by_name =
@@ -528,11 +526,28 @@ SearchOutcome RowRanker::finish() {
         if (by_name != 0) return by_name < 0;
         return a.sequence < b.sequence;
     });
-    std::vector<ScoredResult> sorted;
-    sorted.reserve(kept.size());
-    for (const Order& o : order) sorted.push_back(std::move(kept[o.index].result));
-    kept.clear();
-    return split_results(std::move(sorted));
+
+    std::size_t precise_count = 0;
+    for (const Impl::Kept& k : d.kept) precise_count += k.bucket == Bucket::precise ? 1 : 0;
+    outcome.precise.reserve(precise_count);
+    outcome.broad.reserve(d.kept.size() - precise_count);
+    const std::string_view stored = d.stored;
+    for (const Impl::Kept& k : d.kept) {
+        std::vector<ScoredResult>& list =
+            k.bucket == Bucket::precise ? outcome.precise : outcome.broad;
+        ScoredResult& r = list.emplace_back();
+        r.name = from_utf8(stored.substr(k.stored_begin, k.name_size));
+        r.path = from_utf8(stored.substr(k.stored_begin + k.name_size, k.path_size));
+        r.library = d.libraries[k.library];
+        r.score = k.score;
+        r.bucket = k.bucket;
+        r.matched_phrases = d.lists[k.lists[0]];
+        r.matched_category = d.lists[k.lists[1]];
+        r.matched_support = d.lists[k.lists[2]];
+        r.matched_negative = d.lists[k.lists[3]];
+    }
+    d.kept.clear();
+    return outcome;
 }
 
 SearchOutcome search_index(const QString& db_path, const QueryAnalysis& analysis) {

@@ -30,6 +30,13 @@ public:
 
     // One step: the state after reading byte `b` in state `s`.
     State next(State s, unsigned char b) const { return transitions_[s + byte_class_[b]]; }
+    // The raw tables, for loops that keep them in registers: the next state after byte b in
+    // state s is transitions()[s + byte_classes()[b]]; states from first_output() on are
+    // output states.
+    const State* transitions() const { return transitions_.data(); }
+    const std::uint16_t* byte_classes() const { return byte_class_; }
+    State first_output() const { return first_output_; }
+
     // True when some pattern ends at the byte that led to `s`.
     bool is_output(State s) const { return s >= first_output_; }
     // Calls on_match(pattern_id) for every pattern that ends at the byte that led to `s`.
