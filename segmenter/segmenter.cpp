@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "segmenter/executable_location.h"
+#include "segmenter/hmm_cut.h"
 #include "segmenter/segmenter_data.h"
+#include "segmenter/segmenter_model.h"
 
 namespace tembrio {
 
@@ -84,70 +86,17 @@ void join_latin_neighbours(QStringList& items) {
     items.resize(kept);
 }
 
-// jieba's predecessor states for each state (B, E, M, S), in its order.
-constexpr int PREV_STATES[sd::STATE_COUNT][2] = {
-    {sd::STATE_E, sd::STATE_S},  // B <- E, S
-    {sd::STATE_B, sd::STATE_M},  // E <- B, M
-    {sd::STATE_M, sd::STATE_B},  // M <- M, B
-    {sd::STATE_S, sd::STATE_E},  // S <- S, E
-};
-
-[[noreturn]] void fail_damaged(const QString& path, const QString& reason) {
-    throw SegmenterError(QStringLiteral("分词数据文件已损坏：%1（%2）")
-                             .arg(QDir::toNativeSeparators(path), reason)
-                             .toStdString());
-}
-
 // Scratch space of the cuts made on one thread, reused across their blocks.
 struct Scratch {
     std::vector<double> prob;
     std::vector<int> next;
-    std::vector<double> viterbi;
-    std::vector<std::uint8_t> back;
-    std::vector<std::uint8_t> states;
+    HmmScratch hmm;
 };
 
 }  // namespace
 
 struct Segmenter::Impl {
-    QFile file;                                // keeps the mapping alive
-    std::unique_ptr<std::uint64_t[]> storage;  // used when the file cannot be mapped
-    const sd::TrieNode* nodes = nullptr;
-    const std::uint16_t* labels = nullptr;
-    const std::uint32_t* root = nullptr;
-    const double* start = nullptr;
-    const double* trans = nullptr;  // [from * 4 + to]
-    const double* emit = nullptr;   // [state * EMIT_COUNT + (c - EMIT_FIRST)]
-    std::uint32_t node_count = 0;
-    double neg_log_total = 0;
-
-    void open(const QString& path);
-
-    // The trie node reached from `node` by `c`, 0 when none.
-    std::uint32_t child(std::uint32_t node, char16_t c) const {
-        if (node == 0) return root[c];
-        const sd::TrieNode& n = nodes[node];
-        std::uint32_t count = n.child_count;
-        if (count == 0) return 0;
-        // Branch-free lower bound over the sorted labels of the children.
-        const std::uint16_t* base = labels + n.first_child;
-        while (count > 1) {
-            const std::uint32_t half = count / 2;
-            base = base[half] <= c ? base + half : base;
-            count -= half;
-        }
-        return *base == c ? std::uint32_t(base - labels) : 0;
-    }
-
-    // Whether s[0, n) is a dictionary word of non-zero frequency.
-    bool is_word(const char16_t* s, int n) const {
-        std::uint32_t node = 0;
-        for (int i = 0; i < n; ++i) {
-            node = child(node, s[i]);
-            if (node == 0) return false;
-        }
-        return (nodes[node].flags & sd::NODE_IS_WORD) != 0;
-    }
+    SegmenterModel model;
 
     void cut_block(const QString& text, int begin, int end, QStringList& out,
                    Scratch& scratch) const;
@@ -156,75 +105,7 @@ struct Segmenter::Impl {
     void cut_unknown(const QString& text, int begin, int end, QStringList& out,
                      Scratch& scratch) const;
     void cut_latin(const QString& text, int begin, int end, QStringList& out) const;
-    void cut_hmm(const QString& text, int begin, int end, QStringList& out, Scratch& scratch) const;
 };
-
-void Segmenter::Impl::open(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists())
-        throw SegmenterError(QStringLiteral("找不到分词数据文件：%1")
-                                 .arg(QDir::toNativeSeparators(path))
-                                 .toStdString());
-    if (!info.isFile()) fail_damaged(path, QStringLiteral("不是文件"));
-    file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw SegmenterError(QStringLiteral("无法读取分词数据文件：%1（%2）")
-                                 .arg(QDir::toNativeSeparators(path), file.errorString())
-                                 .toStdString());
-    const qint64 size = file.size();
-    if (size < qint64(sizeof(sd::Header))) fail_damaged(path, QStringLiteral("文件过短"));
-
-    const unsigned char* base = file.map(0, size);
-    if (base == nullptr) {
-        storage.reset(new std::uint64_t[std::size_t((size + 7) / 8)]);
-        if (file.read(reinterpret_cast<char*>(storage.get()), size) != size)
-            throw SegmenterError(QStringLiteral("无法读取分词数据文件：%1（%2）")
-                                     .arg(QDir::toNativeSeparators(path), file.errorString())
-                                     .toStdString());
-        base = reinterpret_cast<const unsigned char*>(storage.get());
-    }
-
-    sd::Header header;
-    std::memcpy(&header, base, sizeof header);
-    if (std::memcmp(header.magic, sd::MAGIC, sizeof header.magic) != 0)
-        fail_damaged(path, QStringLiteral("不是分词数据文件"));
-    if (header.version != sd::FORMAT_VERSION) fail_damaged(path, QStringLiteral("格式版本不符"));
-    if (header.root_table_size != sd::ROOT_TABLE_SIZE || header.emit_first != sd::EMIT_FIRST ||
-        header.emit_count != sd::EMIT_COUNT || header.node_count == 0 ||
-        header.payload_size != sd::payload_size_for(header.node_count) ||
-        std::uint64_t(size) != sizeof(sd::Header) + header.payload_size)
-        fail_damaged(path, QStringLiteral("文件长度不符"));
-    const unsigned char* payload = base + sizeof(sd::Header);
-    if (sd::checksum(payload, header.payload_size) != header.payload_checksum)
-        fail_damaged(path, QStringLiteral("校验和不符"));
-    if (!std::isfinite(header.neg_log_total) || header.neg_log_total >= 0)
-        fail_damaged(path, QStringLiteral("词频总数无效"));
-
-    node_count = header.node_count;
-    neg_log_total = header.neg_log_total;
-    const unsigned char* at = payload;
-    nodes = reinterpret_cast<const sd::TrieNode*>(at);
-    at += std::size_t(node_count) * sizeof(sd::TrieNode);
-    labels = reinterpret_cast<const std::uint16_t*>(at);
-    at += sd::padded8(std::uint64_t(node_count) * sizeof(std::uint16_t));
-    root = reinterpret_cast<const std::uint32_t*>(at);
-    at += std::size_t(sd::ROOT_TABLE_SIZE) * sizeof(std::uint32_t);
-    start = reinterpret_cast<const double*>(at);
-    trans = start + sd::STATE_COUNT;
-    emit = trans + sd::STATE_COUNT * sd::STATE_COUNT;
-
-    // The structure must keep every walk inside the arrays: children lie after their parent.
-    for (std::uint32_t n = 0; n < node_count; ++n) {
-        const sd::TrieNode& node = nodes[n];
-        if (node.child_count != 0 &&
-            (node.first_child <= n ||
-             std::uint64_t(node.first_child) + node.child_count > node_count))
-            fail_damaged(path, QStringLiteral("词典结构无效"));
-    }
-    for (std::uint32_t c = 0; c < sd::ROOT_TABLE_SIZE; ++c)
-        if (root[c] >= node_count || (root[c] != 0 && labels[root[c]] != c))
-            fail_damaged(path, QStringLiteral("词典结构无效"));
-}
 
 // One block of characters to cut (Chinese ideographs, ASCII letters and digits, and the signs
 // +#&._%-): the maximum-probability route over the graph of dictionary words, with runs of
@@ -268,9 +149,9 @@ void Segmenter::Impl::cut_block(const QString& text, int begin, int end, QString
         int best_last = idx;
         std::uint32_t node = 0;
         for (int i = idx; i < n; ++i) {
-            node = child(node, s[i]);
+            node = model.child(node, s[i]);
             if (node == 0) break;
-            const sd::TrieNode& t = nodes[node];
+            const sd::TrieNode& t = model.nodes[node];
             if ((t.flags & sd::NODE_IS_WORD) && allowed(idx, i)) {
                 const double p = t.weight + prob[i + 1];
                 if (!found || p >= best) {  // later ends win ties
@@ -281,10 +162,10 @@ void Segmenter::Impl::cut_block(const QString& text, int begin, int end, QString
             }
         }
         if (!found) {
-            const std::uint32_t single = root[s[idx]];
-            const double w = (single != 0 && (nodes[single].flags & sd::NODE_IS_WORD))
-                                 ? nodes[single].weight
-                                 : neg_log_total;
+            const std::uint32_t single = model.root[s[idx]];
+            const double w = (single != 0 && (model.nodes[single].flags & sd::NODE_IS_WORD))
+                                 ? model.nodes[single].weight
+                                 : model.neg_log_total;
             best = w + prob[idx + 1];
             best_last = idx;
         }
@@ -319,7 +200,7 @@ void Segmenter::Impl::flush_singles(const QString& text, int begin, int end, QSt
         return;
     }
     const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
-    if (!is_word(s + begin, end - begin)) {
+    if (!model.is_word(s + begin, end - begin)) {
         cut_unknown(text, begin, end, out, scratch);
         return;
     }
@@ -343,7 +224,7 @@ void Segmenter::Impl::cut_unknown(const QString& text, int begin, int end, QStri
         const bool han = is_han(s[i]);
         while (j < end && is_han(s[j]) == han) ++j;
         if (han)
-            cut_hmm(text, i, j, out, scratch);
+            cut_hmm(model, text, i, j, out, scratch.hmm);
         else
             cut_latin(text, i, j, out);
         i = j;
@@ -377,65 +258,6 @@ void Segmenter::Impl::cut_latin(const QString& text, int begin, int end, QString
     if (end > gap) out.append(text.mid(gap, end - gap));
 }
 
-// Viterbi over the states B, M, E, S for a run of Chinese characters; a word is B M* E, or S.
-void Segmenter::Impl::cut_hmm(const QString& text, int begin, int end, QStringList& out,
-                              Scratch& scratch) const {
-    const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16()) + begin;
-    const int n = end - begin;
-    constexpr int S4 = sd::STATE_COUNT;
-    scratch.viterbi.resize(std::size_t(n) * S4);
-    scratch.back.resize(std::size_t(n) * S4);
-    scratch.states.resize(std::size_t(n));
-    double* v = scratch.viterbi.data();
-    std::uint8_t* back = scratch.back.data();
-    auto emission = [&](int state, char16_t c) {
-        return emit[std::size_t(state) * sd::EMIT_COUNT + (c - sd::EMIT_FIRST)];
-    };
-    for (int y = 0; y < S4; ++y) v[y] = start[y] + emission(y, s[0]);
-    for (int t = 1; t < n; ++t) {
-        for (int y = 0; y < S4; ++y) {
-            const double em = emission(y, s[t]);
-            int best_state = PREV_STATES[y][0];
-            double best = v[(t - 1) * S4 + best_state] + trans[best_state * S4 + y] + em;
-            const int other = PREV_STATES[y][1];
-            const double p = v[(t - 1) * S4 + other] + trans[other * S4 + y] + em;
-            if (p > best || (p == best && other > best_state)) {
-                best = p;
-                best_state = other;
-            }
-            v[t * S4 + y] = best;
-            back[t * S4 + y] = std::uint8_t(best_state);
-        }
-    }
-    int state =
-        v[(n - 1) * S4 + sd::STATE_S] >= v[(n - 1) * S4 + sd::STATE_E] ? sd::STATE_S : sd::STATE_E;
-    for (int t = n - 1; t >= 0; --t) {
-        scratch.states[std::size_t(t)] = std::uint8_t(state);
-        if (t > 0) state = back[t * S4 + state];
-    }
-
-    int word_begin = 0;
-    int next_item = 0;
-    for (int i = 0; i < n; ++i) {
-        switch (scratch.states[std::size_t(i)]) {
-            case sd::STATE_B:
-                word_begin = i;
-                break;
-            case sd::STATE_E:
-                out.append(text.mid(begin + word_begin, i + 1 - word_begin));
-                next_item = i + 1;
-                break;
-            case sd::STATE_S:
-                out.append(text.mid(begin + i, 1));
-                next_item = i + 1;
-                break;
-            default:
-                break;
-        }
-    }
-    if (next_item < n) out.append(text.mid(begin + next_item, n - next_item));
-}
-
 Segmenter::Segmenter(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Segmenter::~Segmenter() = default;
@@ -450,7 +272,7 @@ QString Segmenter::default_data_dir() {
 
 std::unique_ptr<Segmenter> Segmenter::load(const QString& data_dir) {
     auto impl = std::make_unique<Impl>();
-    impl->open(QDir(data_dir).filePath(data_file_name()));
+    impl->model.open(QDir(data_dir).filePath(data_file_name()));
     return std::unique_ptr<Segmenter>(new Segmenter(std::move(impl)));
 }
 

@@ -1,0 +1,91 @@
+#include "segmenter/segmenter_model.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+#include <cstring>
+
+#include "segmenter/segmenter.h"
+
+namespace tembrio {
+
+namespace sd = segmenter_data;
+
+namespace {
+
+[[noreturn]] void fail_damaged(const QString& path, const QString& reason) {
+    throw SegmenterError(QStringLiteral("分词数据文件已损坏：%1（%2）")
+                             .arg(QDir::toNativeSeparators(path), reason)
+                             .toStdString());
+}
+
+}  // namespace
+
+void SegmenterModel::open(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw SegmenterError(QStringLiteral("找不到分词数据文件：%1")
+                                 .arg(QDir::toNativeSeparators(path))
+                                 .toStdString());
+    if (!info.isFile()) fail_damaged(path, QStringLiteral("不是文件"));
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw SegmenterError(QStringLiteral("无法读取分词数据文件：%1（%2）")
+                                 .arg(QDir::toNativeSeparators(path), file.errorString())
+                                 .toStdString());
+    const qint64 size = file.size();
+    if (size < qint64(sizeof(sd::Header))) fail_damaged(path, QStringLiteral("文件过短"));
+
+    const unsigned char* base = file.map(0, size);
+    if (base == nullptr) {
+        storage.reset(new std::uint64_t[std::size_t((size + 7) / 8)]);
+        if (file.read(reinterpret_cast<char*>(storage.get()), size) != size)
+            throw SegmenterError(QStringLiteral("无法读取分词数据文件：%1（%2）")
+                                     .arg(QDir::toNativeSeparators(path), file.errorString())
+                                     .toStdString());
+        base = reinterpret_cast<const unsigned char*>(storage.get());
+    }
+
+    sd::Header header;
+    std::memcpy(&header, base, sizeof header);
+    if (std::memcmp(header.magic, sd::MAGIC, sizeof header.magic) != 0)
+        fail_damaged(path, QStringLiteral("不是分词数据文件"));
+    if (header.version != sd::FORMAT_VERSION) fail_damaged(path, QStringLiteral("格式版本不符"));
+    if (header.root_table_size != sd::ROOT_TABLE_SIZE || header.emit_first != sd::EMIT_FIRST ||
+        header.emit_count != sd::EMIT_COUNT || header.node_count == 0 ||
+        header.payload_size != sd::payload_size_for(header.node_count) ||
+        std::uint64_t(size) != sizeof(sd::Header) + header.payload_size)
+        fail_damaged(path, QStringLiteral("文件长度不符"));
+    const unsigned char* payload = base + sizeof(sd::Header);
+    if (sd::checksum(payload, header.payload_size) != header.payload_checksum)
+        fail_damaged(path, QStringLiteral("校验和不符"));
+    if (!std::isfinite(header.neg_log_total) || header.neg_log_total >= 0)
+        fail_damaged(path, QStringLiteral("词频总数无效"));
+
+    node_count = header.node_count;
+    neg_log_total = header.neg_log_total;
+    const unsigned char* at = payload;
+    nodes = reinterpret_cast<const sd::TrieNode*>(at);
+    at += std::size_t(node_count) * sizeof(sd::TrieNode);
+    labels = reinterpret_cast<const std::uint16_t*>(at);
+    at += sd::padded8(std::uint64_t(node_count) * sizeof(std::uint16_t));
+    root = reinterpret_cast<const std::uint32_t*>(at);
+    at += std::size_t(sd::ROOT_TABLE_SIZE) * sizeof(std::uint32_t);
+    start = reinterpret_cast<const double*>(at);
+    trans = start + sd::STATE_COUNT;
+    emit = trans + sd::STATE_COUNT * sd::STATE_COUNT;
+
+    // The structure must keep every walk inside the arrays: children lie after their parent.
+    for (std::uint32_t n = 0; n < node_count; ++n) {
+        const sd::TrieNode& node = nodes[n];
+        if (node.child_count != 0 &&
+            (node.first_child <= n ||
+             std::uint64_t(node.first_child) + node.child_count > node_count))
+            fail_damaged(path, QStringLiteral("词典结构无效"));
+    }
+    for (std::uint32_t c = 0; c < sd::ROOT_TABLE_SIZE; ++c)
+        if (root[c] >= node_count || (root[c] != 0 && labels[root[c]] != c))
+            fail_damaged(path, QStringLiteral("词典结构无效"));
+}
+
+}  // namespace tembrio
