@@ -2,11 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "segmenter/executable_location.h"
