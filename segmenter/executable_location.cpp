@@ -8,6 +8,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+
+#include <iterator>
 #else
 #include <filesystem>
 #include <system_error>
