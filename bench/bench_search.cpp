@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -252,9 +253,16 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
+        // CPU time: the machine may be shared, and a search runs on one thread. With
+        // repetitions the median is kept.
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                times_[name] = run.GetAdjustedCPUTime();
+                medians_.insert(name);
+            } else if (run.run_type == Run::RT_Iteration && !medians_.count(name)) {
+                times_[name] = run.GetAdjustedCPUTime();
+            }
         }
     }
 
@@ -266,10 +274,12 @@ public:
         const double read = time("read_rows");
         const double lower = time("read_and_lower_bytes");
         if (read <= 0) return;
-        std::printf("\nper search, ms (100,000 rows): (a) read %.1f, (b) read + lower-case %.1f\n",
-                    read, lower);
-        std::printf("%-14s %8s %8s %10s %12s %7s\n", "preset", "(c)", "analysis", "(a)+(c)",
-                    "whole/(a)", "hits");
+        std::printf(
+            "\nper search, CPU ms (100,000 rows): (a) read %.1f (bare sqlite3 loop %.1f), "
+            "(b) read + lower-case %.1f (with QString::toLower %.1f)\n",
+            read, time("read_sqlite_steps"), lower, time("read_and_lower_qstrings"));
+        std::printf("%-14s %8s %8s %10s %12s\n", "preset", "(c)", "analysis", "(a)+(c)",
+                    "whole/(a)");
         double worst = 0;
         for (const QString& preset : presets()) {
             const std::string p = preset.toStdString();
@@ -278,7 +288,9 @@ public:
             const double whole = time("search/" + p);
             if (whole < 0) continue;
             worst = std::max(worst, whole / read);
-            std::printf("%-14s %8.1f %8.3f %10.1f %12.2f\n", p.c_str(), ranked, analysis, whole,
+            // Padding counts bytes; a CJK character takes three bytes and two columns.
+            const int pad = 14 + int(preset.size());
+            std::printf("%-*s %8.1f %8.3f %10.1f %12.2f\n", pad, p.c_str(), ranked, analysis, whole,
                         whole / read);
         }
         std::printf("largest whole search / bare read: %.2f\n", worst);
@@ -286,6 +298,7 @@ public:
 
 private:
     std::map<std::string, double> times_;
+    std::set<std::string> medians_;
 };
 
 }  // namespace

@@ -129,11 +129,12 @@ struct RowRanker::Impl {
     // One row of the current batch.
     struct BatchRow {
         std::size_t sequence;   // row number in reading order
-        std::size_t raw_begin;  // into raw: name, path and library as stored, back to back
+        std::size_t raw_begin;  // into raw: name, space, path, space, library, as stored
         std::size_t name_size, path_size, library_size;
         bool library_is_null;
         bool name_lowered;       // the name in `text` went through the Unicode mapping
-        std::size_t text_begin;  // into text: the search text as matched
+        bool in_raw;             // every field keeps its case: raw is the search text
+        std::size_t text_begin;  // into raw or text: the search text as matched
         std::size_t name_end, path_end, text_size;  // name, path and library ends in it
     };
     std::vector<BatchRow> batch;
@@ -271,24 +272,36 @@ void RowRanker::Impl::add_row(const SoundRowView& row) {
     b.sequence = row_count++;
     b.raw_begin = raw.size();
     raw.append(row.name);
+    raw.push_back(' ');
     raw.append(row.path);
+    raw.push_back(' ');
     raw.append(library);
     b.name_size = row.name.size();
     b.path_size = row.path.size();
     b.library_size = library.size();
     b.library_is_null = row.library_is_null;
 
-    // The search text: name, space, path, space, library.
-    b.text_begin = text.size();
-    bool unused = false;
-    append_field(row.name, b.name_lowered);
-    b.name_end = text.size() - b.text_begin;
-    text.push_back(' ');
-    append_field(row.path, unused);
-    b.path_end = text.size() - b.text_begin;
-    text.push_back(' ');
-    append_field(library, unused);
-    b.text_size = text.size() - b.text_begin;
+    const bool name_keeps = keeps_case(row.name);
+    b.name_lowered = !name_keeps;
+    b.in_raw = name_keeps && keeps_case(row.path) && keeps_case(library);
+    if (b.in_raw) {
+        b.text_begin = b.raw_begin;
+        b.name_end = b.name_size;
+        b.path_end = b.name_size + 1 + b.path_size;
+        b.text_size = raw.size() - b.raw_begin;
+    } else {
+        // The search text: name, space, path, space, library.
+        b.text_begin = text.size();
+        bool unused = false;
+        append_field(row.name, unused);
+        b.name_end = text.size() - b.text_begin;
+        text.push_back(' ');
+        append_field(row.path, unused);
+        b.path_end = text.size() - b.text_begin;
+        text.push_back(' ');
+        append_field(library, unused);
+        b.text_size = text.size() - b.text_begin;
+    }
 
     batch.push_back(b);
     if (batch.size() == BATCH_ROWS) match_batch();
@@ -332,7 +345,11 @@ void RowRanker::Impl::finish_row(Lane& lane) {
 
 void RowRanker::Impl::match_batch() {
     const TermMatcher& m = *matcher;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* raw_bytes = reinterpret_cast<const unsigned char*>(raw.data());
+    const auto* text_bytes = reinterpret_cast<const unsigned char*>(text.data());
+    auto text_of = [&](const BatchRow& r) {
+        return (r.in_raw ? raw_bytes : text_bytes) + r.text_begin;
+    };
     std::size_t next = 0;
     for (Lane& lane : lanes) start_lane(lane, next);
 
@@ -349,10 +366,10 @@ void RowRanker::Impl::match_batch() {
         }
         if (!all_busy) break;
         static_assert(LANES == 4);
-        const unsigned char* p0 = bytes + lanes[0].row->text_begin + lanes[0].pos;
-        const unsigned char* p1 = bytes + lanes[1].row->text_begin + lanes[1].pos;
-        const unsigned char* p2 = bytes + lanes[2].row->text_begin + lanes[2].pos;
-        const unsigned char* p3 = bytes + lanes[3].row->text_begin + lanes[3].pos;
+        const unsigned char* p0 = text_of(*lanes[0].row) + lanes[0].pos;
+        const unsigned char* p1 = text_of(*lanes[1].row) + lanes[1].pos;
+        const unsigned char* p2 = text_of(*lanes[2].row) + lanes[2].pos;
+        const unsigned char* p3 = text_of(*lanes[3].row) + lanes[3].pos;
         TermMatcher::State s0 = lanes[0].state, s1 = lanes[1].state, s2 = lanes[2].state,
                            s3 = lanes[3].state;
         const TermMatcher::State* table = m.transitions();
@@ -388,7 +405,7 @@ void RowRanker::Impl::match_batch() {
     // The last rows, one lane at a time.
     for (Lane& lane : lanes) {
         while (lane.row) {
-            const unsigned char* p = bytes + lane.row->text_begin;
+            const unsigned char* p = text_of(*lane.row);
             TermMatcher::State s = lane.state;
             for (std::size_t k = lane.pos; k < lane.row->text_size; ++k) {
                 s = m.next(s, p[k]);
@@ -440,9 +457,10 @@ void RowRanker::Impl::evaluate(const BatchRow& row, const std::vector<std::uint8
     if (score <= 0) return;
 
     const std::string_view bytes(raw.data() + row.raw_begin,
-                                 row.name_size + row.path_size + row.library_size);
+                                 row.name_size + row.path_size + row.library_size + 2);
     const std::string_view name = bytes.substr(0, row.name_size);
-    const std::string_view library = bytes.substr(row.name_size + row.path_size);
+    const std::string_view path = bytes.substr(row.name_size + 1, row.path_size);
+    const std::string_view library = bytes.substr(row.name_size + row.path_size + 2);
 
     Kept hit;
     hit.sequence = row.sequence;
@@ -451,7 +469,8 @@ void RowRanker::Impl::evaluate(const BatchRow& row, const std::vector<std::uint8
     hit.rank = std::uint64_t(hit.bucket == Bucket::precise ? 0 : 1) << 40 |
                std::uint64_t(std::int64_t(INT32_MAX) - score);
     hit.stored_begin = stored.size();
-    stored.append(bytes.substr(0, row.name_size + row.path_size));
+    stored.append(name);
+    stored.append(path);
     hit.name_size = std::uint32_t(row.name_size);
     hit.path_size = std::uint32_t(row.path_size);
 
