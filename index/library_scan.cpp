@@ -2,20 +2,18 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <algorithm>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 #include <type_traits>
 #include <utility>
 
 #include "common/text_rules.h"
+#include "index/folder_listing.h"
 #include "settings/settings.h"
 
 namespace tembrio {
-
-namespace fs = std::filesystem;
 
 QString path_added_message(const QString& folder) {
     return QStringLiteral("已添加扫描路径：") + folder;
@@ -122,53 +120,11 @@ QString sound_name_from_file_name(QStringView entry_name) {
 
 namespace {
 
-using NativeUnit = fs::path::value_type;
-using NativeView = std::basic_string_view<NativeUnit>;
-
-fs::path to_fs_path(const QString& text) { return fs::path(text.toStdU16String()); }
-
-QString from_native(NativeView name) {
-#ifdef _WIN32
-    return QString::fromWCharArray(name.data(), qsizetype(name.size()));
-#else
-    return QString::fromUtf8(name.data(), qsizetype(name.size()));
-#endif
-}
-
-// The entry's own name: a directory entry's path is its folder joined with the name, and a name
-// holds no separator.
-NativeView entry_name(const fs::path& path) {
-    const auto& native = path.native();
-    const NativeUnit separators[] = {NativeUnit('/'), fs::path::preferred_separator};
-    const size_t cut = native.find_last_of(NativeView(separators, 2));
-    return cut == native.npos ? NativeView(native) : NativeView(native).substr(cut + 1);
-}
-
-enum class EntryKind { folder, linked_folder, other };
-
-// What the listing already knows about an entry; only links are followed, with one status call.
-EntryKind classify(const fs::directory_entry& entry) {
-    std::error_code ec;
-#ifdef _WIN32
-    // The Windows library gives folder junctions and other reparse points a type of their own;
-    // only a plain folder is entered.
-    const fs::file_type own = entry.symlink_status(ec).type();
-    if (ec) return EntryKind::other;
-    if (own == fs::file_type::directory) return EntryKind::folder;
-    if (own == fs::file_type::regular) return EntryKind::other;
-#else
-    const bool link = entry.is_symlink(ec);
-    if (ec) return EntryKind::other;
-    if (!link) return entry.is_directory(ec) ? EntryKind::folder : EntryKind::other;
-#endif
-    // A link: to a folder it is neither entered nor a file; to a file (or dangling) a file.
-    return entry.is_directory(ec) ? EntryKind::linked_folder : EntryKind::other;
-}
-
 struct PendingFolder {
-    fs::path access;  // how the file system is asked
-    QString text;     // the path as the join rule builds it
-    QString key;      // its found-path key
+    NativeString access;  // how the file system is asked
+    QString text;         // the path as the join rule builds it
+    QString key;          // its found-path key
+    QString library;      // the library of every file below it; null for the scan folder
 };
 
 class LibraryWalk {
@@ -177,14 +133,14 @@ public:
 
     void walk(const QString& scan_root) {
         if (scan_root.isEmpty()) return;
-        const fs::path root_access = to_fs_path(scan_root);
-        std::error_code ec;
-        if (!fs::is_directory(root_access, ec)) return;  // follows a link given as scan folder
+        NativeString root_access = to_native_path(scan_root);
+        if (!is_native_folder(root_access)) return;  // follows a link given as scan folder
 
         root_ = scan_root;
-        pending_.push_back({root_access, scan_root, found_path_key(scan_root, cwd_, style_)});
+        pending_.push_back(
+            {std::move(root_access), scan_root, found_path_key(scan_root, cwd_, style_), {}});
         while (!pending_.empty()) {
-            PendingFolder folder = std::move(pending_.back());
+            const PendingFolder folder = std::move(pending_.back());
             pending_.pop_back();
             visit(folder);
         }
@@ -196,61 +152,106 @@ private:
     // Lists the folder completely first: a folder that cannot be fully listed is skipped with
     // everything below it. Then its instrument files, then its subfolders in listed order.
     void visit(const PendingFolder& folder) {
+        names_.clear();
         files_.clear();
         subfolders_.clear();
-        std::error_code ec;
-        fs::directory_iterator it(folder.access, ec);
-        const fs::directory_iterator end;
-        for (; !ec && it != end; it.increment(ec)) {
-            const fs::directory_entry& entry = *it;
-            switch (classify(entry)) {
+        const bool listed = list_folder(folder.access, [this](NativeView name, EntryKind kind) {
+            switch (kind) {
                 case EntryKind::folder:
-                    subfolders_.push_back(entry.path());
+                    subfolders_.push_back(keep_name(name));
                     break;
                 case EntryKind::linked_folder:
                     break;
                 case EntryKind::other: {
-                    const NativeView name = entry_name(entry.path());
                     const SuffixCheck check = ascii_nki_suffix(name);
                     if (check == SuffixCheck::no) break;
-                    QString text = from_native(name);
-                    if (check == SuffixCheck::needs_text && !is_nki_file_name(text)) break;
-                    files_.push_back(std::move(text));
+                    if (check == SuffixCheck::needs_text &&
+                        !is_nki_file_name(from_native_name(name))) {
+                        break;
+                    }
+                    files_.push_back(keep_name(name));
                     break;
                 }
             }
-        }
-        if (ec) return;
+        });
+        if (!listed) return;
 
-        const bool key_is_text = style_ == PathStyle::posix && folder.key == folder.text;
-        QString library;
-        for (const QString& name : files_) {
-            QString path = join_path(folder.text, name, style_);
-            // On POSIX a normalised absolute folder text is its own key; so is the joined path.
-            QString key = key_is_text ? path : child_path_key(folder.key, name, style_);
-            if (keys_.contains(key)) continue;
-            keys_.insert(std::move(key));
-            // The library depends on the folder alone (the name is one more component).
-            if (library.isNull()) library = detect_library_name(path, root_, style_, cwd_);
-            found_.push_back({sound_name_from_file_name(name), std::move(path), library});
+        const bool scan_folder = folder.library.isNull();
+        QString library = folder.library;
+        // The folder's text with the separator the join rule puts before a name.
+        const QString prefix = join_path(folder.text, QStringView(), style_);
+        if (!files_.empty()) {
+            // The key set, kept per folder key: a file's key is its folder's key joined with its
+            // name key, and a name holds no separator, so two keys are equal exactly when both
+            // parts are. Each file costs one lookup in its folder's small set of name keys,
+            // which are views into the stored paths (or, on Windows, into lower-cased names).
+            QSet<QStringView>& names_found = keys_by_folder_[folder.key];
+            if (scan_folder) library = library_of_files_in(folder.text);
+            for (const KeptName& kept : files_) {
+                QString path = append_native_name(prefix, kept_name(kept));
+                const QStringView name = QStringView(path).sliced(prefix.size());
+                QStringView name_key = name;
+                if (style_ == PathStyle::windows) {
+                    lowered_names_.push_back(lower_text(name.toString()));
+                    name_key = lowered_names_.back();
+                }
+                const qsizetype known = names_found.size();
+                names_found.insert(name_key);
+                if (names_found.size() == known) {
+                    continue;  // found before, here or through an earlier scan folder
+                }
+                QString sound_name = sound_name_from_file_name(name);
+                found_.push_back({std::move(sound_name), std::move(path), library});
+            }
         }
 
         const size_t first_new = pending_.size();
-        for (const fs::path& sub : subfolders_) {
-            const QString name = from_native(entry_name(sub));
-            pending_.push_back({sub, join_path(folder.text, name, style_),
-                                child_path_key(folder.key, name, style_)});
+        for (const KeptName& kept : subfolders_) {
+            const NativeView native_name = kept_name(kept);
+            QString text = append_native_name(prefix, native_name);
+            const QStringView name = QStringView(text).sliced(prefix.size());
+            // Below the scan folder, the library is that of its direct subfolder.
+            QString sub_library = scan_folder ? library_of_files_in(text) : library;
+            QString key = child_path_key(folder.key, name, style_);
+            pending_.push_back({native_child_path(folder.access, native_name), std::move(text),
+                                std::move(key), std::move(sub_library)});
         }
         std::reverse(pending_.begin() + std::ptrdiff_t(first_new), pending_.end());
+    }
+
+    // Entry names of the folder being visited, kept in one buffer: the listing's own memory is
+    // reused from entry to entry.
+    struct KeptName {
+        size_t offset;
+        size_t size;
+    };
+    KeptName keep_name(NativeView name) {
+        const KeptName kept{names_.size(), name.size()};
+        names_.append(name);
+        return kept;
+    }
+    NativeView kept_name(const KeptName& kept) const {
+        return NativeView(names_).substr(kept.offset, kept.size);
+    }
+
+    // detect_library_name of a file in `folder_text`; the file's own name does not matter, as
+    // it is one more component of the path below the folder.
+    QString library_of_files_in(const QString& folder_text) const {
+        return detect_library_name(join_path(folder_text, QStringLiteral("x.nki"), style_), root_,
+                                   style_, cwd_);
     }
 
     PathStyle style_;
     QString cwd_;
     QString root_;
     std::vector<PendingFolder> pending_;  // a stack: the next folder to visit is at the back
-    std::vector<QString> files_;
-    std::vector<fs::path> subfolders_;
-    QSet<QString> keys_;
+    NativeString names_;
+    std::vector<KeptName> files_;  // instrument files of the folder being visited
+    std::vector<KeptName> subfolders_;
+    // Folder key -> name keys found there. The views point into the paths of found_ and into
+    // lowered_names_, whose texts stay where they are while the walk lasts.
+    QHash<QString, QSet<QStringView>> keys_by_folder_;
+    std::vector<QString> lowered_names_;
     std::vector<SoundEntry> found_;
 };
 

@@ -1,0 +1,190 @@
+// The whole library scan in its two halves, each beside its floor on the same data:
+//   - the walk (names, keys, libraries) beside a bare walk of the same tree that only lists
+//     entries and descends into folders;
+//   - the index replacement beside a bare loop of the same prepared insert in one transaction.
+// The tree (100,000 .nki files in about 5,500 folders, other files mixed in) is generated once
+// into TEMBRIO_BENCH_SCAN_TREE or, by default, the system's temporary folder.
+#include "bench/scan_tree.h"
+#include "index/folder_listing.h"
+#include "index/index_database.h"
+#include "index/library_scan.h"
+
+#include <QString>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path tree_root() {
+    if (const char* env = std::getenv("TEMBRIO_BENCH_SCAN_TREE"); env && *env) return env;
+    return fs::temp_directory_path() / "tembrio-bench-scan-tree";
+}
+
+QString to_qstring(const fs::path& path) { return QString::fromStdU16String(path.u16string()); }
+
+const fs::path& root() {
+    static const fs::path value = tree_root();
+    return value;
+}
+
+fs::path database_path(const char* name) { return root().parent_path() / name; }
+
+// The scan's result, made once, for the replacement benchmarks.
+const std::vector<tembrio::SoundEntry>& found_entries() {
+    static const std::vector<tembrio::SoundEntry> found =
+        tembrio::scan_library_folders({to_qstring(root())});
+    return found;
+}
+
+// The floor of the walk: the same listing primitive and descent, nothing done per entry.
+void BM_BareWalk(benchmark::State& state) {
+    const tembrio::NativeString start = tembrio::to_native_path(to_qstring(root()));
+    size_t entries = 0;
+    for (auto _ : state) {
+        entries = 0;
+        std::vector<tembrio::NativeString> pending{start};
+        while (!pending.empty()) {
+            const tembrio::NativeString folder = std::move(pending.back());
+            pending.pop_back();
+            tembrio::list_folder(folder, [&](tembrio::NativeView name, tembrio::EntryKind kind) {
+                ++entries;
+                if (kind == tembrio::EntryKind::folder) {
+                    pending.push_back(tembrio::native_child_path(folder, name));
+                }
+            });
+        }
+        benchmark::DoNotOptimize(entries);
+    }
+    state.counters["entries"] = double(entries);
+}
+
+// For reference: the same bare walk through std::filesystem.
+void BM_BareWalkStdFilesystem(benchmark::State& state) {
+    size_t entries = 0;
+    for (auto _ : state) {
+        entries = 0;
+        std::vector<fs::path> pending{root()};
+        while (!pending.empty()) {
+            const fs::path folder = std::move(pending.back());
+            pending.pop_back();
+            std::error_code ec;
+            for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+                ++entries;
+                if (!it->is_symlink(ec) && it->is_directory(ec)) pending.push_back(it->path());
+            }
+        }
+        benchmark::DoNotOptimize(entries);
+    }
+    state.counters["entries"] = double(entries);
+}
+
+void BM_ScanWalk(benchmark::State& state) {
+    const QStringList folders{to_qstring(root())};
+    size_t found_count = 0;
+    for (auto _ : state) {
+        std::vector<tembrio::SoundEntry> found = tembrio::scan_library_folders(folders);
+        found_count = found.size();
+        benchmark::DoNotOptimize(found.data());
+        state.PauseTiming();
+        found = {};
+        state.ResumeTiming();
+    }
+    state.counters["found"] = double(found_count);
+}
+
+struct CloseDb {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct FinalizeStatement {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+
+bool exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// The same statements as the replacement, written directly: one connection, one transaction,
+// one prepared insert, values bound from ready UTF-8 bytes.
+void BM_BareInsertLoop(benchmark::State& state) {
+    const std::string path = database_path("tembrio-bench-floor.db").string();
+    tembrio::ensure_database(QString::fromStdString(path));
+    struct Row {
+        std::string name, path, library;
+    };
+    std::vector<Row> rows;
+    for (const tembrio::SoundEntry& e : found_entries()) {
+        rows.push_back({e.name.toStdString(), e.path.toStdString(), e.library.toStdString()});
+    }
+    for (auto _ : state) {
+        sqlite3* raw = nullptr;
+        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        const std::unique_ptr<sqlite3, CloseDb> db(raw);
+        bool ok = exec(raw, "BEGIN") && exec(raw, "DELETE FROM sounds");
+        sqlite3_stmt* statement = nullptr;
+        ok = ok && sqlite3_prepare_v2(raw, "INSERT INTO sounds (name, path, library) VALUES (?, ?, ?)",
+                                      -1, &statement, nullptr) == SQLITE_OK;
+        const std::unique_ptr<sqlite3_stmt, FinalizeStatement> insert(statement);
+        for (size_t i = 0; ok && i < rows.size(); ++i) {
+            const Row& r = rows[i];
+            sqlite3_bind_text(statement, 1, r.name.data(), int(r.name.size()), SQLITE_STATIC);
+            sqlite3_bind_text(statement, 2, r.path.data(), int(r.path.size()), SQLITE_STATIC);
+            sqlite3_bind_text(statement, 3, r.library.data(), int(r.library.size()),
+                              SQLITE_STATIC);
+            ok = sqlite3_step(statement) == SQLITE_DONE;
+            sqlite3_reset(statement);
+        }
+        ok = ok && exec(raw, "COMMIT");
+        if (!ok) {
+            state.SkipWithError(sqlite3_errmsg(raw));
+            break;
+        }
+    }
+    state.counters["rows"] = double(rows.size());
+}
+
+void BM_ReplaceSounds(benchmark::State& state) {
+    const QString path = to_qstring(database_path("tembrio-bench-replace.db"));
+    tembrio::ensure_database(path);
+    const std::vector<tembrio::SoundEntry>& entries = found_entries();
+    for (auto _ : state) tembrio::replace_sounds(path, entries);
+    state.counters["rows"] = double(entries.size());
+}
+
+BENCHMARK(BM_BareWalk)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_BareWalkStdFilesystem)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_ScanWalk)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_BareInsertLoop)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_ReplaceSounds)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const tembrio::bench::ScanTreeShape shape;
+    std::fprintf(stderr, "scan tree: %s\n", root().string().c_str());
+    if (!tembrio::bench::ensure_scan_tree(root(), shape)) {
+        std::fprintf(stderr, "cannot make the scan tree below %s\n", root().string().c_str());
+        return 2;
+    }
+    // Also warms the file system's caches before the first measurement.
+    if (found_entries().size() != size_t(shape.instrument_count())) {
+        std::fprintf(stderr, "the scan found %zu instruments, expected %d\n",
+                     found_entries().size(), shape.instrument_count());
+        return 2;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

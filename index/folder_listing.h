@@ -1,0 +1,46 @@
+#pragma once
+
+// The one platform unit of the scan: lists the entries of one folder in the order the file
+// system gives them, with what the listing already knows about each entry's kind.
+
+#include <QString>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tembrio {
+
+#ifdef _WIN32
+using NativeChar = wchar_t;
+#else
+using NativeChar = char;
+#endif
+using NativeString = std::basic_string<NativeChar>;
+using NativeView = std::basic_string_view<NativeChar>;
+
+enum class EntryKind {
+    folder,         // a plain folder: entered by the walk
+    linked_folder,  // a link (or Windows junction) to a folder: neither entered nor a file
+    other,          // anything else: a file, a link to a file, a dangling link, a device...
+};
+
+// The folder's own path as the file system takes it, and back.
+NativeString to_native_path(const QString& path);
+QString from_native_name(NativeView name);
+
+// `prefix` followed by an entry name, made in one step where the name needs no decoding.
+QString append_native_name(const QString& prefix, NativeView name);
+
+// `folder` joined with one entry name, for listing that entry in turn.
+NativeString native_child_path(const NativeString& folder, NativeView name);
+
+// Whether `path` names a folder, following links.
+bool is_native_folder(const NativeString& path);
+
+// Calls `visit` for every entry of `folder` except "." and "..", in file-system order. Returns
+// false when the folder cannot be opened or not be listed to its end; entries visited before
+// the failure were visited.
+bool list_folder(const NativeString& folder,
+                 const std::function<void(NativeView name, EntryKind kind)>& visit);
+
+}  // namespace tembrio
