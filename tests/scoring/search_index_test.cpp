@@ -252,12 +252,14 @@ private:
 
     const char* word() {
         static const char* const WORDS[] = {
-            "Epic",    "Strings",   "LEGATO",  "cello",   "Violin", "Drum",   "Kit",  "Drumkit",
-            "Mixwave", "Studio",    "Drummer", "Kontakt", "8",      "Warm",   "Pad",  "FX",
-            "Synth",   "Taiko",     "War",     "Ärger",   "ÄÖÜ",    "ΣΑΣ",    "Σ",    "İstanbul",
-            "İ",       "\u212Aick", "\u212A",  "ẞ",       "Ǆemal",  "ＡＢＣ", "古筝", "琵琶",
-            "女声",    "战鼓",      "鼓",      "😀Bells",  "𝐀",      "d:",     "nki",  "a",
-            "Lib",     "Library",   " ",       "  ",      "-",      "_"};
+            "Epic", "Strings", "LEGATO", "cello", "Violin", "Drum", "Kit", "Drumkit", "Mixwave",
+            "Studio", "Drummer", "Kontakt", "8", "Warm", "Pad", "FX", "Synth", "Taiko", "War",
+            "Ärger", "ÄÖÜ", "ΣΑΣ", "Σ", "İstanbul", "İ", "\u212Aick", "\u212A", "ẞ", "Ǆemal",
+            "ＡＢＣ", "古筝", "琵琶", "女声", "战鼓", "鼓", "😀Bells", "𝐀", "d:", "nki", "a", "Lib",
+            "Library", " ", "  ", "-", "_",
+            // Caseless blocks and their neighbours: full-width comma, Hangul, half-width kana,
+            // full-width Latin (cased), Cyrillic Extended-B (cased, just above Yi).
+            "，", "한국", "ｶﾀ", "Ｚ", "\uA640"};
         return WORDS[pick(sizeof(WORDS) / sizeof(WORDS[0]))];
     }
 
