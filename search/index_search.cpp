@@ -2,10 +2,11 @@
 // multi-pattern pass per row. It must give exactly what rank_entries gives for the entries
 // read_sounds returns; the reasoning that keeps it so:
 //
-// - The matcher reads the bytes of the lower-cased search text. For ASCII text it lower-cases
-//   A..Z itself; a field holding any other byte is lower-cased through QString::toLower first,
-//   exactly as the plain path does (that mapping works character by character, so lower-casing
-//   the fields one by one gives the lower-cased whole text).
+// - The matcher reads the bytes of the lower-cased search text. It lower-cases ASCII A..Z
+//   itself, and characters of caseless blocks (see is_caseless) stand as they are; a field
+//   holding any other non-ASCII byte is lower-cased through QString::toLower first, exactly as
+//   the plain path does (that mapping works character by character, so lower-casing the
+//   fields one by one gives the lower-cased whole text).
 // - A term occurs in a text exactly when its UTF-8 bytes occur in the text's UTF-8 bytes, for
 //   texts without lone surrogates. Texts read from the database never hold one; a term that
 //   does occurs nowhere (see holds_lone_surrogate) and is left out of the matcher.

@@ -14,9 +14,10 @@ namespace tembrio {
 // All terms of the analysis (the four sets, the normalised query and the texts of the bonus
 // rows) are found in one pass over each row's search text with one multi-pattern matcher,
 // which also tells for every occurrence whether it lies in the name, the path or the library.
-// ASCII text is lower-cased on the fly; a field holding other bytes is lower-cased by the
-// Unicode mapping first. A row that matches nothing costs no allocation; QStrings are made
-// only for kept hits. A ranker serves one search and keeps nothing afterwards.
+// ASCII letters are lower-cased on the fly and caseless characters (CJK and the like) need
+// nothing; a field holding other non-ASCII text is lower-cased by the Unicode mapping first. A row
+// that matches nothing costs no allocation; QStrings are made only for kept hits. A ranker serves
+// one search and keeps nothing afterwards.
 class RowRanker {
 public:
     explicit RowRanker(const QueryAnalysis& analysis);
