@@ -4,16 +4,10 @@
 //   - the index replacement beside a bare loop of the same prepared insert in one transaction.
 // The tree (100,000 .nki files in about 5,500 folders, other files mixed in) is generated once
 // into TEMBRIO_BENCH_SCAN_TREE or, by default, the system's temporary folder.
-#include "bench/scan_tree.h"
-#include "index/folder_listing.h"
-#include "index/index_database.h"
-#include "index/library_scan.h"
-
-#include <QString>
-
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QString>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +15,11 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "bench/scan_tree.h"
+#include "index/folder_listing.h"
+#include "index/index_database.h"
+#include "index/library_scan.h"
 
 namespace fs = std::filesystem;
 
@@ -132,15 +131,15 @@ void BM_BareInsertLoop(benchmark::State& state) {
         const std::unique_ptr<sqlite3, CloseDb> db(raw);
         bool ok = exec(raw, "BEGIN") && exec(raw, "DELETE FROM sounds");
         sqlite3_stmt* statement = nullptr;
-        ok = ok && sqlite3_prepare_v2(raw, "INSERT INTO sounds (name, path, library) VALUES (?, ?, ?)",
-                                      -1, &statement, nullptr) == SQLITE_OK;
+        ok = ok &&
+             sqlite3_prepare_v2(raw, "INSERT INTO sounds (name, path, library) VALUES (?, ?, ?)",
+                                -1, &statement, nullptr) == SQLITE_OK;
         const std::unique_ptr<sqlite3_stmt, FinalizeStatement> insert(statement);
         for (size_t i = 0; ok && i < rows.size(); ++i) {
             const Row& r = rows[i];
             sqlite3_bind_text(statement, 1, r.name.data(), int(r.name.size()), SQLITE_STATIC);
             sqlite3_bind_text(statement, 2, r.path.data(), int(r.path.size()), SQLITE_STATIC);
-            sqlite3_bind_text(statement, 3, r.library.data(), int(r.library.size()),
-                              SQLITE_STATIC);
+            sqlite3_bind_text(statement, 3, r.library.data(), int(r.library.size()), SQLITE_STATIC);
             ok = sqlite3_step(statement) == SQLITE_DONE;
             sqlite3_reset(statement);
         }
@@ -176,10 +175,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot make the scan tree below %s\n", root().string().c_str());
         return 2;
     }
-    // Also warms the file system's caches before the first measurement.
-    if (found_entries().size() != size_t(shape.instrument_count())) {
-        std::fprintf(stderr, "the scan found %zu instruments, expected %d\n",
-                     found_entries().size(), shape.instrument_count());
+    // Also warms the file system's caches before the first measurement. The list is not kept:
+    // as in the program, no earlier scan's list is alive while a scan runs.
+    const size_t found = tembrio::scan_library_folders({to_qstring(root())}).size();
+    if (found != size_t(shape.instrument_count())) {
+        std::fprintf(stderr, "the scan found %zu instruments, expected %d\n", found,
+                     shape.instrument_count());
         return 2;
     }
     benchmark::Initialize(&argc, argv);

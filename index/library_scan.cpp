@@ -97,6 +97,11 @@ SuffixCheck ascii_nki_suffix(std::basic_string_view<Unit> name) {
                : SuffixCheck::no;
 }
 
+template <class Unit>
+bool is_plain_ascii(std::basic_string_view<Unit> name) {
+    return std::all_of(name.begin(), name.end(), [](Unit u) { return is_ascii(u); });
+}
+
 }  // namespace
 
 bool is_nki_file_name(QStringView entry_name) {
@@ -155,6 +160,7 @@ private:
         names_.clear();
         files_.clear();
         subfolders_.clear();
+        plain_names_ = true;
         const bool listed = list_folder(folder.access, [this](NativeView name, EntryKind kind) {
             switch (kind) {
                 case EntryKind::folder:
@@ -169,6 +175,7 @@ private:
                         !is_nki_file_name(from_native_name(name))) {
                         break;
                     }
+                    plain_names_ = plain_names_ && is_plain_ascii(name);
                     files_.push_back(keep_name(name));
                     break;
                 }
@@ -181,28 +188,8 @@ private:
         // The folder's text with the separator the join rule puts before a name.
         const QString prefix = join_path(folder.text, QStringView(), style_);
         if (!files_.empty()) {
-            // The key set, kept per folder key: a file's key is its folder's key joined with its
-            // name key, and a name holds no separator, so two keys are equal exactly when both
-            // parts are. Each file costs one lookup in its folder's small set of name keys,
-            // which are views into the stored paths (or, on Windows, into lower-cased names).
-            QSet<QStringView>& names_found = keys_by_folder_[folder.key];
             if (scan_folder) library = library_of_files_in(folder.text);
-            for (const KeptName& kept : files_) {
-                QString path = append_native_name(prefix, kept_name(kept));
-                const QStringView name = QStringView(path).sliced(prefix.size());
-                QStringView name_key = name;
-                if (style_ == PathStyle::windows) {
-                    lowered_names_.push_back(lower_text(name.toString()));
-                    name_key = lowered_names_.back();
-                }
-                const qsizetype known = names_found.size();
-                names_found.insert(name_key);
-                if (names_found.size() == known) {
-                    continue;  // found before, here or through an earlier scan folder
-                }
-                QString sound_name = sound_name_from_file_name(name);
-                found_.push_back({std::move(sound_name), std::move(path), library});
-            }
+            add_files(folder.key, prefix, library);
         }
 
         const size_t first_new = pending_.size();
@@ -234,6 +221,50 @@ private:
         return NativeView(names_).substr(kept.offset, kept.size);
     }
 
+    // The found-path key set, kept by folder: a file's key is its folder's key joined with its
+    // name key, and a name holds no separator, so two keys are equal exactly when both parts
+    // are. A folder seen for the first time can hold no file found before; only its own names
+    // could collide, which they can only where name keys are lower-cased or names were not
+    // plain ASCII (decoding replaces invalid bytes). A folder seen again (the same folder
+    // through another scan folder or another form of it) is checked against every name found
+    // in it so far: one lookup per file.
+    void add_files(const QString& folder_key, const QString& prefix, const QString& library) {
+        const auto first = first_visits_.constFind(folder_key);
+        QSet<QString>* seen = nullptr;
+        if (first != first_visits_.constEnd()) {
+            auto again = revisited_.find(folder_key);
+            if (again == revisited_.end()) {
+                again = revisited_.insert(folder_key, {});
+                for (size_t i = first->begin; i < first->end; ++i) {
+                    again->insert(name_key(QStringView(found_[i].path).sliced(first->prefix_size)));
+                }
+            }
+            seen = &*again;
+        } else {
+            first_visits_.insert(folder_key, {found_.size(), found_.size(), prefix.size()});
+            if (style_ == PathStyle::windows || !plain_names_) {
+                own_names_.clear();
+                seen = &own_names_;
+            }
+        }
+        for (const KeptName& kept : files_) {
+            QString path = append_native_name(prefix, kept_name(kept));
+            const QStringView name = QStringView(path).sliced(prefix.size());
+            if (seen) {
+                const qsizetype known = seen->size();
+                seen->insert(name_key(name));
+                if (seen->size() == known) continue;  // found before
+            }
+            QString sound_name = sound_name_from_file_name(name);
+            found_.push_back({std::move(sound_name), std::move(path), library});
+        }
+        if (first == first_visits_.constEnd()) first_visits_[folder_key].end = found_.size();
+    }
+
+    QString name_key(QStringView name) const {
+        return style_ == PathStyle::windows ? lower_text(name.toString()) : name.toString();
+    }
+
     // detect_library_name of a file in `folder_text`; the file's own name does not matter, as
     // it is one more component of the path below the folder.
     QString library_of_files_in(const QString& folder_text) const {
@@ -248,10 +279,17 @@ private:
     NativeString names_;
     std::vector<KeptName> files_;  // instrument files of the folder being visited
     std::vector<KeptName> subfolders_;
-    // Folder key -> name keys found there. The views point into the paths of found_ and into
-    // lowered_names_, whose texts stay where they are while the walk lasts.
-    QHash<QString, QSet<QStringView>> keys_by_folder_;
-    std::vector<QString> lowered_names_;
+    bool plain_names_ = true;  // every instrument file name of the folder is ASCII
+    // The key set by folder (see add_files): where each folder's first visit put its files in
+    // found_, and the name keys of folders visited more than once.
+    struct FirstVisit {
+        size_t begin;
+        size_t end;
+        qsizetype prefix_size;
+    };
+    QHash<QString, FirstVisit> first_visits_;
+    QHash<QString, QSet<QString>> revisited_;
+    QSet<QString> own_names_;
     std::vector<SoundEntry> found_;
 };
 

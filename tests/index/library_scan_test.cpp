@@ -217,6 +217,17 @@ TEST_F(LibraryScan, OneFolderListedInSeveralFormsGivesOneRowPerFileThroughTheFir
                                                forms[0] + QStringLiteral("b.nki")}));
 }
 
+// Two names whose bytes are not UTF-8 decode to the same text, hence the same path and key.
+TEST_F(LibraryScan, NamesThatDecodeToOneTextAreOneFile) {
+    file("Lib/plain.nki");
+    const fs::path lib = fs_path(at("Lib"));
+    std::ofstream(lib / std::string("\xff.nki")).put('x');
+    std::ofstream(lib / std::string("\xfe.nki")).put('x');
+    const std::vector<SoundEntry> found = scan_library_folders({at("Lib")});
+    EXPECT_EQ(sorted(paths_of(found)),
+              sorted({at("Lib/plain.nki"), at(QStringLiteral("Lib/\uFFFD.nki"))}));
+}
+
 TEST_F(LibraryScan, ARelativeScanFolderIsKeyedAgainstTheWorkingFolder) {
     file("Lib/Pack/a.nki");
     const QString saved = QDir::currentPath();
