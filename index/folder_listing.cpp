@@ -2,6 +2,7 @@
 
 #ifdef _WIN32
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -18,6 +19,10 @@ QString from_native_name(NativeView name) {
 QString append_native_name(const QString& prefix, NativeView name) {
     return prefix +
            QStringView(reinterpret_cast<const char16_t*>(name.data()), qsizetype(name.size()));
+}
+
+bool is_ascii_name(NativeView name) {
+    return std::all_of(name.begin(), name.end(), [](wchar_t c) { return c < 0x80; });
 }
 
 NativeString native_child_path(const NativeString& folder, NativeView name) {
@@ -69,6 +74,7 @@ bool list_folder(const NativeString& folder,
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -103,12 +109,22 @@ EntryKind kind_of(int folder_fd, const dirent& entry) {
     return EntryKind::other;
 }
 
-bool is_ascii(NativeView name) {
-    return std::all_of(name.begin(), name.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 }  // namespace
+
+// Eight bytes at a time: file names are short, and most are ASCII.
+bool is_ascii_name(NativeView name) {
+    const char* p = name.data();
+    size_t left = name.size();
+    for (; left >= 8; p += 8, left -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ULL) return false;
+    }
+    for (; left > 0; ++p, --left) {
+        if (static_cast<unsigned char>(*p) >= 0x80) return false;
+    }
+    return true;
+}
 
 NativeString to_native_path(const QString& path) {
     const QByteArray bytes = QFile::encodeName(path);
@@ -117,18 +133,14 @@ NativeString to_native_path(const QString& path) {
 
 // File names are UTF-8, as Qt takes them; most are ASCII, which widens faster.
 QString from_native_name(NativeView name) {
-    if (is_ascii(name)) return QString::fromLatin1(name.data(), qsizetype(name.size()));
+    if (is_ascii_name(name)) return QString::fromLatin1(name.data(), qsizetype(name.size()));
     return QString::fromUtf8(name.data(), qsizetype(name.size()));
 }
 
 QString append_native_name(const QString& prefix, NativeView name) {
-    if (!is_ascii(name)) return prefix + from_native_name(name);
-    QString joined(prefix.size() + qsizetype(name.size()), Qt::Uninitialized);
-    QChar* out = joined.data();
-    std::copy(prefix.constBegin(), prefix.constEnd(), out);
-    out += prefix.size();
-    for (const char c : name) *out++ = QLatin1Char(c);
-    return joined;
+    if (!is_ascii_name(name)) return prefix + from_native_name(name);
+    // One allocation; ASCII is Latin-1, which widens without decoding.
+    return prefix + QLatin1StringView(name.data(), qsizetype(name.size()));
 }
 
 NativeString native_child_path(const NativeString& folder, NativeView name) {

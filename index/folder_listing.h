@@ -28,6 +28,9 @@ enum class EntryKind {
 NativeString to_native_path(const QString& path);
 QString from_native_name(NativeView name);
 
+// Whether every character of the name is ASCII.
+bool is_ascii_name(NativeView name);
+
 // `prefix` followed by an entry name, made in one step where the name needs no decoding.
 QString append_native_name(const QString& prefix, NativeView name);
 

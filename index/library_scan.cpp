@@ -97,11 +97,6 @@ SuffixCheck ascii_nki_suffix(std::basic_string_view<Unit> name) {
                : SuffixCheck::no;
 }
 
-template <class Unit>
-bool is_plain_ascii(std::basic_string_view<Unit> name) {
-    return std::all_of(name.begin(), name.end(), [](Unit u) { return is_ascii(u); });
-}
-
 }  // namespace
 
 bool is_nki_file_name(QStringView entry_name) {
@@ -175,7 +170,7 @@ private:
                         !is_nki_file_name(from_native_name(name))) {
                         break;
                     }
-                    plain_names_ = plain_names_ && is_plain_ascii(name);
+                    plain_names_ = plain_names_ && is_ascii_name(name);
                     files_.push_back(keep_name(name));
                     break;
                 }
