@@ -119,8 +119,8 @@ TEST_P(GroupingTable, GroupsAndOrders) {
     const GroupingCase& c = GetParam();
     std::vector<ScoredResult> results;
     int score = 1000;
-    for (const QString& spec : c.ranked) {
-        const QStringList parts = spec.split(QLatin1Char('/'));
+    for (const QString& line : c.ranked) {
+        const QStringList parts = line.split(QLatin1Char('/'));
         results.push_back(hit(parts[1], parts[0], score--));
     }
     EXPECT_EQ(describe(group_results(results)), c.expected) << c.what;

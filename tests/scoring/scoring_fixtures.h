@@ -23,7 +23,7 @@ inline QStringList list(std::initializer_list<const char*> items) {
 }
 
 // An analysis given field by field, as scoring sees it.
-struct AnalysisSpec {
+struct GivenAnalysis {
     const char* query = "";
     std::initializer_list<const char*> categories = {};
     std::initializer_list<const char*> category_terms = {};
@@ -33,15 +33,15 @@ struct AnalysisSpec {
     bool strict_mode = false;
 };
 
-inline QueryAnalysis make_analysis(const AnalysisSpec& spec) {
+inline QueryAnalysis make_analysis(const GivenAnalysis& given) {
     QueryAnalysis a;
-    a.normalized_query = QString::fromUtf8(spec.query);
-    a.categories = texts(spec.categories);
-    a.category_terms = texts(spec.category_terms);
-    a.exact_phrases = texts(spec.exact_phrases);
-    a.support_terms = texts(spec.support_terms);
-    a.negative_terms = texts(spec.negative_terms);
-    a.strict_mode = spec.strict_mode;
+    a.normalized_query = QString::fromUtf8(given.query);
+    a.categories = texts(given.categories);
+    a.category_terms = texts(given.category_terms);
+    a.exact_phrases = texts(given.exact_phrases);
+    a.support_terms = texts(given.support_terms);
+    a.negative_terms = texts(given.negative_terms);
+    a.strict_mode = given.strict_mode;
     return a;
 }
 

@@ -8,7 +8,7 @@
 namespace tembrio {
 namespace {
 
-using test::AnalysisSpec;
+using test::GivenAnalysis;
 using test::list;
 using test::make_analysis;
 using test::make_entry;
@@ -105,7 +105,7 @@ TEST(RankEntries, EmptyIndexIsReportedApartFromNoHits) {
 // One entry against one analysis: its score and bucket, or dropped (score 0).
 struct ScoreCase {
     const char* label;
-    AnalysisSpec analysis;
+    GivenAnalysis analysis;
     const char* name;
     const char* path;
     const char* library;  // nullptr: NULL
