@@ -50,7 +50,7 @@ const QString SCAN_USAGE = QStringLiteral("scan");
 
 int run_paths(const QStringList& words) {
     QStringList operands;
-    if (!take_operands(words, 0, PATHS_USAGE, operands)) return STATUS_USER;
+    if (!take_operands(words, 0, PATHS_USAGE, operands)) return STATUS_FAILURE;
     if (!prepare_data_folder()) return STATUS_FAILURE;
     for (const QString& folder : read_scan_folders(PATH_FILE)) print_out(folder);
     return STATUS_OK;
@@ -58,7 +58,7 @@ int run_paths(const QStringList& words) {
 
 int run_add_path(const QStringList& words) {
     QStringList operands;
-    if (!take_operands(words, 1, ADD_USAGE, operands)) return STATUS_USER;
+    if (!take_operands(words, 1, ADD_USAGE, operands)) return STATUS_FAILURE;
     if (!prepare_data_folder()) return STATUS_FAILURE;
     // Like the folder chooser, only an existing folder can be chosen.
     if (!QFileInfo(operands[0]).isDir()) {
@@ -76,7 +76,7 @@ int run_add_path(const QStringList& words) {
 
 int run_remove_path(const QStringList& words) {
     QStringList operands;
-    if (!take_operands(words, 1, REMOVE_USAGE, operands)) return STATUS_USER;
+    if (!take_operands(words, 1, REMOVE_USAGE, operands)) return STATUS_FAILURE;
     if (!prepare_data_folder()) return STATUS_FAILURE;
     QStringList folders = read_scan_folders(PATH_FILE);
     // The text as listed; failing that, the form add-path would have stored.
@@ -91,7 +91,7 @@ int run_remove_path(const QStringList& words) {
 
 int run_scan(const QStringList& words) {
     QStringList operands;
-    if (!take_operands(words, 0, SCAN_USAGE, operands)) return STATUS_USER;
+    if (!take_operands(words, 0, SCAN_USAGE, operands)) return STATUS_FAILURE;
     if (!prepare_data_folder()) return STATUS_FAILURE;
     const QStringList folders = read_scan_folders(PATH_FILE);
     if (folders.isEmpty()) {

@@ -27,7 +27,7 @@ int main(int argc, char* argv[]) {
     QStringList words = app.arguments().mid(1);
     if (words.isEmpty()) {
         print_help();
-        return STATUS_USER;
+        return STATUS_FAILURE;
     }
     const QString name = words.takeFirst();
     if (name == QLatin1String("--help") || name == QLatin1String("-h") ||

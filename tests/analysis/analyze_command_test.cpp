@@ -10,32 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_support.h"
+
 namespace {
 
-struct CliRun {
-    int exit_code = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using CliRun = tembrio::test::ProcessRun;
 
-QString cli_path() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/tembrio-cli");
-}
+QString cli_path() { return tembrio::test::cli_program(); }
 
 CliRun run_cli(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    CliRun run;
-    if (!process.waitForFinished(30000)) {
-        ADD_FAILURE() << "tembrio-cli did not finish: " << process.errorString().toStdString();
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return tembrio::test::run_program(program, arguments);
 }
 
 std::vector<std::string> strings(const nlohmann::ordered_json& array) {
@@ -46,7 +30,7 @@ std::vector<std::string> strings(const nlohmann::ordered_json& array) {
 
 TEST(AnalyzeCommand, PrintsTheRecordAsJson) {
     const CliRun run = run_cli(cli_path(), {QStringLiteral("analyze"), QStringLiteral("女声")});
-    ASSERT_EQ(run.exit_code, 0) << run.err.toStdString();
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
 
     // UTF-8 as it stands, not \u escapes, and two-space indentation.
     EXPECT_TRUE(run.out.contains("\n  \"normalized_query\": \"女声\",\n")) << run.out.toStdString();
@@ -82,7 +66,7 @@ TEST(AnalyzeCommand, PrintsTheRecordAsJson) {
 TEST(AnalyzeCommand, TextAfterDoubleDashIsTheQuery) {
     const CliRun run = run_cli(
         cli_path(), {QStringLiteral("analyze"), QStringLiteral("--"), QStringLiteral("--Keypad")});
-    ASSERT_EQ(run.exit_code, 0) << run.err.toStdString();
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
     const auto json = nlohmann::ordered_json::parse(run.out.toStdString());
     EXPECT_EQ(json["normalized_query"], "--keypad");
     EXPECT_EQ(strings(json["categories"]), (std::vector<std::string>{"synth"}));
@@ -96,7 +80,7 @@ TEST(AnalyzeCommand, RejectsAMissingQueryAndUnknownOptions) {
           QStringList{QStringLiteral("analyze"), QStringLiteral("--pad")},
           QStringList{QStringLiteral("analyze"), QStringLiteral("a"), QStringLiteral("b")}}) {
         const CliRun run = run_cli(cli_path(), arguments);
-        EXPECT_EQ(run.exit_code, 2) << arguments.join(u' ').toStdString();
+        EXPECT_EQ(run.status, 2) << arguments.join(u' ').toStdString();
         EXPECT_TRUE(run.out.isEmpty());
         EXPECT_FALSE(run.err.trimmed().isEmpty());
     }
@@ -111,7 +95,7 @@ TEST(AnalyzeCommand, MissingSegmenterDataIsAFailureWithItsReason) {
     ASSERT_TRUE(QFile::setPermissions(copy, QFile::permissions(cli_path())));
 
     const CliRun run = run_cli(copy, {QStringLiteral("analyze"), QStringLiteral("温暖的弦乐")});
-    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
     EXPECT_FALSE(run.err.trimmed().isEmpty());
 }

@@ -30,22 +30,11 @@ protected:
     }
 
     CliRun cli(const QStringList& words, const QString& working_folder = QString()) {
-        QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("APPDATA", appdata_.path());
-        program.setProcessEnvironment(env);
-        if (!working_folder.isEmpty()) program.setWorkingDirectory(working_folder);
-        program.start(QCoreApplication::applicationDirPath() + "/tembrio-cli", words);
-        CliRun run;
-        if (!program.waitForFinished(30000)) {
-            program.kill();
-            ADD_FAILURE() << "tembrio-cli did not end";
-            return run;
-        }
-        run.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-        run.out = QString::fromUtf8(program.readAllStandardOutput());
-        run.err = QString::fromUtf8(program.readAllStandardError());
-        return run;
+        const test::ProcessRun run =
+            test::run_program(test::cli_program(), words, env, working_folder);
+        return {run.status, QString::fromUtf8(run.out), QString::fromUtf8(run.err)};
     }
 
     QString data(const QString& name) const { return appdata_.filePath("Tembrio/" + name); }

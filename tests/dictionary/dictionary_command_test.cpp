@@ -1,5 +1,6 @@
 // Runs `tembrio-cli dictionary` as a process and reads its JSON back.
 #include "search/dictionary.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -14,32 +15,15 @@
 namespace tembrio {
 namespace {
 
-struct CliRun {
-    int exit_code = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using CliRun = test::ProcessRun;
 
 CliRun run_cli(const QStringList& arguments) {
-    QProcess process;
-    process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tembrio-cli"),
-                  arguments);
-    CliRun run;
-    if (!process.waitForFinished(30000)) {
-        ADD_FAILURE() << "tembrio-cli did not finish: " << process.errorString().toStdString();
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return test::run_program(test::cli_program(), arguments);
 }
 
 TEST(DictionaryCommand, PrintsEveryRowInTableOrder) {
     const CliRun run = run_cli({QStringLiteral("dictionary")});
-    ASSERT_EQ(run.exit_code, 0) << run.err.toStdString();
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
     // UTF-8 as it stands, not \u escapes, two-space indentation, "key" before "terms".
     EXPECT_TRUE(run.out.contains("\n    \"key\": \"弦乐\",\n    \"terms\": [\n      \"string\",\n"))
         << run.out.left(200).toStdString();
@@ -67,7 +51,7 @@ TEST(DictionaryCommand, RefusesOperandsAndUnknownOptions) {
     for (const QStringList& arguments :
          {QStringList{"dictionary", "弦乐"}, QStringList{"dictionary", "--json"}}) {
         const CliRun run = run_cli(arguments);
-        EXPECT_EQ(run.exit_code, 2) << arguments.join(' ').toStdString();
+        EXPECT_EQ(run.status, 2) << arguments.join(' ').toStdString();
         EXPECT_TRUE(run.out.isEmpty());
         EXPECT_FALSE(run.err.isEmpty());
     }

@@ -34,16 +34,8 @@ protected:
         env.remove(QStringLiteral("ProgramFiles(x86)"));
         env.insert(QStringLiteral("APPDATA"), at(QStringLiteral("appdata")));
         for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tembrio-cli"),
-                      arguments);
-        CliRun result;
-        if (!process.waitForFinished(60000)) return result;
-        result.status = process.exitCode();
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        return result;
+        const test::ProcessRun done = test::run_program(test::cli_program(), arguments, env);
+        return {done.status, QString::fromUtf8(done.out), QString::fromUtf8(done.err)};
     }
 
     static QProcessEnvironment with(const QString& key, const QString& value) {

@@ -11,6 +11,7 @@
 #include "index/index_database.h"
 #include "scoring_fixtures.h"
 #include "settings/settings.h"
+#include "tests/support/test_support.h"
 
 namespace tembrio {
 namespace {
@@ -24,20 +25,9 @@ struct CliRun {
 };
 
 CliRun run_search(const QStringList& arguments) {
-    QProcess process;
-    process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tembrio-cli"),
-                  QStringList{QStringLiteral("search")} + arguments);
-    CliRun run;
-    if (!process.waitForFinished(60000)) {
-        ADD_FAILURE() << "tembrio-cli did not finish: " << process.errorString().toStdString();
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
-    return run;
+    const test::ProcessRun run =
+        test::run_program(test::cli_program(), QStringList{QStringLiteral("search")} + arguments);
+    return {run.status, run.out.toStdString(), run.err.toStdString()};
 }
 
 class SearchCommand : public ::testing::Test {

@@ -14,24 +14,10 @@
 namespace tembrio {
 namespace {
 
-struct CliRun {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using CliRun = test::ProcessRun;
 
 CliRun run_cli(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    CliRun r;
-    if (!p.waitForFinished(30000)) {
-        ADD_FAILURE() << "tembrio-cli did not finish: " << p.errorString().toStdString();
-        return r;
-    }
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    return test::run_program(program, args);
 }
 
 QString cli() { return qEnvironmentVariable("TEMBRIO_CLI"); }

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -22,5 +24,27 @@ QByteArray read_file(const QString& path) {
 }
 
 QString source_dir() { return qEnvironmentVariable("TEMBRIO_SOURCE_DIR"); }
+
+ProcessRun run_program(const QString& program, const QStringList& arguments,
+                       const QProcessEnvironment& env, const QString& working_folder) {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    if (!working_folder.isEmpty()) process.setWorkingDirectory(working_folder);
+    process.start(program, arguments);
+    ProcessRun run;
+    if (!process.waitForFinished(60000)) {
+        ADD_FAILURE() << program.toStdString()
+                      << " did not finish: " << process.errorString().toStdString();
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+QString cli_program() { return QCoreApplication::applicationDirPath() + "/tembrio-cli"; }
 
 }  // namespace tembrio::test
