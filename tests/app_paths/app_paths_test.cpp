@@ -68,6 +68,15 @@ std::vector<SoundEntry> sorted_entries(std::vector<SoundEntry> entries) {
     return entries;
 }
 
+// Starts the real program offscreen on the data folder below `appdata`.
+void start_tembrio(QProcess& program, const QString& appdata) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("APPDATA", appdata);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.start(QCoreApplication::applicationDirPath() + "/tembrio", {});
+}
+
 }  // namespace
 
 namespace tembrio {
@@ -360,11 +369,7 @@ private Q_SLOTS:
         QVERIFY(as_folder ? QDir().mkpath(path) : make_file(path));
 
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("APPDATA", appdata.path());
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        program.setProcessEnvironment(env);
-        program.start(QCoreApplication::applicationDirPath() + "/tembrio", {});
+        start_tembrio(program, appdata.path());
         QVERIFY(program.waitForStarted());
         const bool ended = program.waitForFinished(15000);
         if (!ended) program.kill();
@@ -383,11 +388,7 @@ private Q_SLOTS:
     void an_unblocked_start_keeps_running() {
         QTemporaryDir appdata;
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("APPDATA", appdata.path());
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        program.setProcessEnvironment(env);
-        program.start(QCoreApplication::applicationDirPath() + "/tembrio", {});
+        start_tembrio(program, appdata.path());
         QVERIFY(program.waitForStarted());
         const bool ended = program.waitForFinished(1500);
         const QString data = appdata.filePath("Tembrio");
