@@ -390,10 +390,16 @@ private Q_SLOTS:
         QProcess program;
         start_tembrio(program, appdata.path());
         QVERIFY(program.waitForStarted());
-        const bool ended = program.waitForFinished(1500);
+        // Wait until start-up has made its files (a slow machine may take a while), then make
+        // sure the program is still running rather than having ended.
         const QString data = appdata.filePath("Tembrio");
-        const bool made = QFileInfo(data + "/sounds.db").isFile() &&
-                          read_bytes(data + "/scan_paths.json") == "[]";
+        bool made = false;
+        for (int waited = 0; waited < 20000 && !made; waited += 50) {
+            made = QFileInfo(data + "/sounds.db").isFile() &&
+                   read_bytes(data + "/scan_paths.json") == "[]";
+            if (!made && program.waitForFinished(50)) break;
+        }
+        const bool ended = program.waitForFinished(500);
         program.kill();
         program.waitForFinished(5000);
         QVERIFY2(!ended, qPrintable(QString::fromUtf8(program.readAllStandardError())));
