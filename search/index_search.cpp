@@ -19,6 +19,7 @@
 #include <map>
 #include <numeric>
 #include <optional>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "search/score_tally.h"
@@ -101,12 +102,18 @@ bool is_caseless(char32_t c) {
     return (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3);
 }
 
-// Rows are gathered in batches; a batch is matched with LANES rows in flight at once, each in
-// its own lane, so that the table look-ups of different rows overlap instead of waiting for one
-// another. Each lane has its own per-term flags. Kept hits carry their row number, which the
-// sort uses as its last key, so the order equals that of a stable sort in reading order.
+// Rows are gathered in batches. The search texts of a batch lie one after another in one
+// stream, each followed by SEPARATOR, and the stream is cut at row starts into LANES runs of
+// about equal length that are matched at the same time, so that the table look-ups of the runs
+// overlap instead of waiting for one another. SEPARATOR occurs in no pattern (patterns are valid
+// UTF-8, which never holds 0xFF) and in no search text, so it leads every state back to the
+// start: a run is matched straight through without stopping at its row boundaries, and a
+// lane finds which row a match belongs to only when one is reported. Each lane has its own
+// per-term flags. Kept hits carry their row number, which the sort uses as its last key, so the
+// order equals that of a stable sort in reading order.
 constexpr std::size_t LANES = 4;
 constexpr std::size_t BATCH_ROWS = 256;
+constexpr char SEPARATOR = char(0xFF);
 
 struct RowRanker::Impl {
     // Every distinct text looked for. The first `matchable` of them are the matcher's
@@ -129,25 +136,28 @@ struct RowRanker::Impl {
 
     // One row of the current batch.
     struct BatchRow {
-        std::size_t sequence;   // row number in reading order
-        std::size_t raw_begin;  // into raw: name, space, path, space, library, as stored
+        std::size_t sequence;  // row number in reading order
         std::size_t name_size, path_size, library_size;
         bool library_is_null;
-        bool name_lowered;       // the name in `text` went through the Unicode mapping
-        bool in_raw;             // every field keeps its case: raw is the search text
-        std::size_t text_begin;  // into raw or text: the search text as matched
+        bool name_lowered;       // the name in the stream went through the Unicode mapping
+        bool in_stream;          // every field keeps its case: the search text is as stored
+        std::size_t raw_begin;   // when not in_stream, into raw: the fields as stored
+        std::size_t text_begin;  // into stream: the search text as matched
         std::size_t name_end, path_end, text_size;  // name, path and library ends in it
     };
     std::vector<BatchRow> batch;
-    std::string raw;      // the batch's stored bytes
-    std::string text;     // the batch's search texts: ASCII fields as stored (the matcher folds
-                          // their case), other fields lower-cased by the Unicode mapping
+    std::string stream;   // the batch's search texts, each followed by SEPARATOR: fields that
+                          // keep their case as stored (the matcher folds ASCII letters), other
+                          // fields lower-cased by the Unicode mapping
+    std::string raw;      // name, space, path, space, library as stored, for rows whose search
+                          // text differs from them
     std::string lowered;  // scratch for one field
     std::size_t row_count = 0;
 
     struct Lane {
-        const BatchRow* row = nullptr;
-        std::size_t pos = 0;
+        std::size_t row = 0;       // the batch row the lane is in
+        std::size_t last_row = 0;  // one past the lane's rows
+        std::size_t pos = 0, end = 0;  // the lane's run in the stream
         TermMatcher::State state = 0;
         std::vector<std::uint8_t> flags;  // per term: where it occurs in the lane's row
         std::vector<std::uint32_t> touched;
@@ -182,7 +192,6 @@ struct RowRanker::Impl {
     void add_row(const SoundRowView& row);
     void append_field(std::string_view field, bool& was_lowered);
     void match_batch();
-    bool start_lane(Lane& lane, std::size_t& next);
     void report(Lane& lane, TermMatcher::State state, std::size_t end);
     void finish_row(Lane& lane);
     void evaluate(const BatchRow& row, const std::vector<std::uint8_t>& flags);
@@ -231,6 +240,11 @@ RowRanker::Impl::Impl(const QueryAnalysis& analysis) {
         lane.touched.reserve(always.size());
     }
     matcher.emplace(patterns);
+    if (matcher->next(matcher->start(), static_cast<unsigned char>(SEPARATOR)) !=
+            matcher->start() ||
+        matcher->byte_classes()[static_cast<unsigned char>(SEPARATOR)] != 0) {
+        throw std::logic_error("RowRanker: a pattern holds the row separator");
+    }
     batch.reserve(BATCH_ROWS);
 
     auto terms_of = [&](const TextSet& set) {
@@ -261,9 +275,9 @@ void RowRanker::Impl::append_field(std::string_view field, bool& was_lowered) {
     was_lowered = !keeps_case(field);
     if (was_lowered) {
         lower_unicode(field, lowered);
-        text.append(lowered);
+        stream.append(lowered);
     } else {
-        text.append(field);
+        stream.append(field);
     }
 }
 
@@ -271,56 +285,53 @@ void RowRanker::Impl::add_row(const SoundRowView& row) {
     const std::string_view library = row.library_is_null ? std::string_view() : row.library;
     BatchRow b;
     b.sequence = row_count++;
-    b.raw_begin = raw.size();
-    raw.append(row.name);
-    raw.push_back(' ');
-    raw.append(row.path);
-    raw.push_back(' ');
-    raw.append(library);
     b.name_size = row.name.size();
     b.path_size = row.path.size();
     b.library_size = library.size();
     b.library_is_null = row.library_is_null;
+    b.name_lowered = false;
+    b.raw_begin = 0;
+    b.name_end = b.name_size;
+    b.path_end = b.name_size + 1 + b.path_size;
 
-    const bool name_keeps = keeps_case(row.name);
-    b.name_lowered = !name_keeps;
-    b.in_raw = name_keeps && keeps_case(row.path) && keeps_case(library);
-    if (b.in_raw) {
-        b.text_begin = b.raw_begin;
-        b.name_end = b.name_size;
-        b.path_end = b.name_size + 1 + b.path_size;
-        b.text_size = raw.size() - b.raw_begin;
-    } else {
-        // The search text: name, space, path, space, library.
-        b.text_begin = text.size();
+    // The fields as stored, which is the search text when every field keeps its case (most
+    // rows are plain ASCII, tested in one go).
+    b.text_begin = stream.size();
+    stream.append(row.name);
+    stream.push_back(' ');
+    stream.append(row.path);
+    stream.push_back(' ');
+    stream.append(library);
+    b.text_size = stream.size() - b.text_begin;
+    b.in_stream = is_ascii(std::string_view(stream).substr(b.text_begin)) ||
+                  (keeps_case(row.name) && keeps_case(row.path) && keeps_case(library));
+    if (!b.in_stream) {
+        // Keep the stored fields aside and put the lower-cased search text in their place.
+        b.raw_begin = raw.size();
+        raw.append(stream, b.text_begin, b.text_size);
+        stream.resize(b.text_begin);
+        append_field(row.name, b.name_lowered);
+        b.name_end = stream.size() - b.text_begin;
+        stream.push_back(' ');
         bool unused = false;
-        append_field(row.name, unused);
-        b.name_end = text.size() - b.text_begin;
-        text.push_back(' ');
         append_field(row.path, unused);
-        b.path_end = text.size() - b.text_begin;
-        text.push_back(' ');
+        b.path_end = stream.size() - b.text_begin;
+        stream.push_back(' ');
         append_field(library, unused);
-        b.text_size = text.size() - b.text_begin;
+        b.text_size = stream.size() - b.text_begin;
     }
+    stream.push_back(SEPARATOR);
 
     batch.push_back(b);
     if (batch.size() == BATCH_ROWS) match_batch();
 }
 
-bool RowRanker::Impl::start_lane(Lane& lane, std::size_t& next) {
-    if (next == batch.size()) {
-        lane.row = nullptr;
-        return false;
-    }
-    lane.row = &batch[next++];
-    lane.pos = 0;
-    lane.state = matcher->start();
-    return true;
-}
-
+// Records a match ending at stream position `end` in state `state`, first finishing the rows
+// the lane has left behind.
 inline void RowRanker::Impl::report(Lane& lane, TermMatcher::State state, std::size_t end) {
-    const BatchRow& r = *lane.row;
+    while (end > batch[lane.row].text_begin + batch[lane.row].text_size) finish_row(lane);
+    const BatchRow& r = batch[lane.row];
+    end -= r.text_begin;
     const std::size_t path_begin = r.name_end + 1;
     const std::size_t library_begin = r.path_end + 1;
     matcher->for_each_output(state, [&](std::size_t term) {
@@ -338,39 +349,41 @@ inline void RowRanker::Impl::report(Lane& lane, TermMatcher::State state, std::s
     });
 }
 
+// Evaluates the lane's current row and moves the lane on to the next one.
 void RowRanker::Impl::finish_row(Lane& lane) {
-    if (!lane.touched.empty() || any_always) evaluate(*lane.row, lane.flags);
+    if (!lane.touched.empty() || any_always) evaluate(batch[lane.row], lane.flags);
     for (std::uint32_t term : lane.touched) lane.flags[term] = 0;
     lane.touched.clear();
+    ++lane.row;
 }
 
 void RowRanker::Impl::match_batch() {
     const TermMatcher& m = *matcher;
-    const auto* raw_bytes = reinterpret_cast<const unsigned char*>(raw.data());
-    const auto* text_bytes = reinterpret_cast<const unsigned char*>(text.data());
-    auto text_of = [&](const BatchRow& r) {
-        return (r.in_raw ? raw_bytes : text_bytes) + r.text_begin;
-    };
-    std::size_t next = 0;
-    for (Lane& lane : lanes) start_lane(lane, next);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(stream.data());
 
-    // All lanes busy: step them together up to the end of the shortest remaining text.
-    while (true) {
-        bool all_busy = true;
-        std::size_t steps = SIZE_MAX;
-        for (const Lane& lane : lanes) {
-            if (!lane.row) {
-                all_busy = false;
-                break;
-            }
-            steps = std::min(steps, lane.row->text_size - lane.pos);
-        }
-        if (!all_busy) break;
-        static_assert(LANES == 4);
-        const unsigned char* p0 = text_of(*lanes[0].row) + lanes[0].pos;
-        const unsigned char* p1 = text_of(*lanes[1].row) + lanes[1].pos;
-        const unsigned char* p2 = text_of(*lanes[2].row) + lanes[2].pos;
-        const unsigned char* p3 = text_of(*lanes[3].row) + lanes[3].pos;
+    // Cut the stream at row starts into runs of about equal length.
+    const std::size_t total = stream.size();
+    std::size_t next = 0;
+    for (std::size_t l = 0; l < LANES; ++l) {
+        Lane& lane = lanes[l];
+        const std::size_t target = total * (l + 1) / LANES;
+        lane.row = next;
+        lane.pos = next < batch.size() ? batch[next].text_begin : total;
+        while (next < batch.size() && (l + 1 == LANES || batch[next].text_begin < target)) ++next;
+        lane.last_row = next;
+        lane.end = next < batch.size() ? batch[next].text_begin : total;
+        lane.state = m.start();
+    }
+
+    // All lanes together up to the end of the shortest run.
+    static_assert(LANES == 4);
+    std::size_t steps = SIZE_MAX;
+    for (const Lane& lane : lanes) steps = std::min(steps, lane.end - lane.pos);
+    {
+        const unsigned char* p0 = bytes + lanes[0].pos;
+        const unsigned char* p1 = bytes + lanes[1].pos;
+        const unsigned char* p2 = bytes + lanes[2].pos;
+        const unsigned char* p3 = bytes + lanes[3].pos;
         TermMatcher::State s0 = lanes[0].state, s1 = lanes[1].state, s2 = lanes[2].state,
                            s3 = lanes[3].state;
         const TermMatcher::State* table = m.transitions();
@@ -394,31 +407,20 @@ void RowRanker::Impl::match_batch() {
         lanes[1].state = s1;
         lanes[2].state = s2;
         lanes[3].state = s3;
-        for (Lane& lane : lanes) {
-            lane.pos += steps;
-            if (lane.pos == lane.row->text_size) {
-                finish_row(lane);
-                start_lane(lane, next);
-            }
-        }
     }
 
-    // The last rows, one lane at a time.
+    // The rest of each run on its own, then the rows after the lane's last match.
     for (Lane& lane : lanes) {
-        while (lane.row) {
-            const unsigned char* p = text_of(*lane.row);
-            TermMatcher::State s = lane.state;
-            for (std::size_t k = lane.pos; k < lane.row->text_size; ++k) {
-                s = m.next(s, p[k]);
-                if (m.is_output(s)) report(lane, s, k + 1);
-            }
-            finish_row(lane);
-            start_lane(lane, next);
+        TermMatcher::State s = lane.state;
+        for (std::size_t k = lane.pos + steps; k < lane.end; ++k) {
+            s = m.next(s, bytes[k]);
+            if (m.is_output(s)) report(lane, s, k + 1);
         }
+        while (lane.row < lane.last_row) finish_row(lane);
     }
     batch.clear();
     raw.clear();
-    text.clear();
+    stream.clear();
 }
 
 void RowRanker::Impl::evaluate(const BatchRow& row, const std::vector<std::uint8_t>& flags) {
@@ -457,8 +459,9 @@ void RowRanker::Impl::evaluate(const BatchRow& row, const std::vector<std::uint8
     const int score = tally.score();
     if (score <= 0) return;
 
-    const std::string_view bytes(raw.data() + row.raw_begin,
-                                 row.name_size + row.path_size + row.library_size + 2);
+    const std::string_view bytes(
+        (row.in_stream ? stream.data() + row.text_begin : raw.data() + row.raw_begin),
+        row.name_size + row.path_size + row.library_size + 2);
     const std::string_view name = bytes.substr(0, row.name_size);
     const std::string_view path = bytes.substr(row.name_size + 1, row.path_size);
     const std::string_view library = bytes.substr(row.name_size + row.path_size + 2);
@@ -508,7 +511,7 @@ void RowRanker::Impl::evaluate(const BatchRow& row, const std::vector<std::uint8
 
     hit.key_begin = keys.size();
     if (row.name_lowered) {
-        keys.append(text, row.text_begin, row.name_end);
+        keys.append(stream, row.text_begin, row.name_end);
     } else {
         for (char c : name) keys.push_back(c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c);
     }
