@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/path_style.h"
+
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -9,22 +11,6 @@ namespace tembrio {
 // Path rules of the library scan as pure text functions. The program uses the host's style;
 // tests run the Windows rules (drive letters, "/" and "\" mixed, case-insensitive keys) on any
 // host. Nothing here touches the file system, and links are never resolved.
-enum class PathStyle { windows, posix };
-
-PathStyle host_path_style();
-
-// "\" for Windows, "/" for POSIX.
-QChar path_separator(PathStyle style);
-
-// Windows accepts both "/" and "\" as separators; POSIX only "/".
-bool is_path_separator(QChar c, PathStyle style);
-
-// The join rule of the walk: `folder`, the separator, `name`. No separator is added after a
-// folder text that already ends with one (Windows: "/" or "\"), nor after a bare Windows drive
-// ("D:" + "x" gives "D:x", the name in the drive's current folder, which is what the file system
-// lists for "D:"). Nothing else is normalised.
-QString join_path(const QString& folder, QStringView name, PathStyle style);
-
 // `path` made absolute against `cwd` (itself an absolute path of the same style) and
 // normalised: separators unified ("\" on Windows), repeated separators, "." and ".." resolved,
 // letter case kept. A drive-relative Windows path ("D:x") on another drive than `cwd` is taken

@@ -1,5 +1,6 @@
 #include "kontakt/kontakt_locator.h"
 
+#include "common/path_style.h"
 #include "common/text_rules.h"
 #include "settings/settings.h"
 
@@ -11,31 +12,17 @@ namespace tembrio {
 
 namespace {
 
-bool ends_in_separator(const QString& text, QChar separator) {
-    if (text.isEmpty()) return false;
-    const QChar last = text.back();
-    return last == separator || (separator == QLatin1Char('\\') && last == QLatin1Char('/'));
-}
-
 void add_rows(QStringList& candidates, const QString& base, QChar separator) {
     if (base.isEmpty()) return;
-    const QString folder = QStringLiteral("Native Instruments");
-    const QString version = QStringLiteral("Kontakt 8");
-    candidates.append(
-        join_path(base, {folder, version, QStringLiteral("Kontakt 8.exe")}, separator));
-    candidates.append(join_path(base, {folder, version, QStringLiteral("Kontakt.exe")}, separator));
+    const PathStyle style =
+        separator == QLatin1Char('\\') ? PathStyle::windows : PathStyle::posix;
+    const QString folder = join_path(
+        join_path(base, u"Native Instruments", style), u"Kontakt 8", style);
+    candidates.append(join_path(folder, u"Kontakt 8.exe", style));
+    candidates.append(join_path(folder, u"Kontakt.exe", style));
 }
 
 }  // namespace
-
-QString join_path(const QString& base, const QStringList& parts, QChar separator) {
-    QString joined = base;
-    for (const QString& part : parts) {
-        if (!joined.isEmpty() && !ends_in_separator(joined, separator)) joined.append(separator);
-        joined.append(part);
-    }
-    return joined;
-}
 
 QStringList default_kontakt_candidates(const QString& program_files,
                                        const QString& program_files_x86, QChar separator) {

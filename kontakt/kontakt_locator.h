@@ -23,10 +23,6 @@ struct KontaktSources {
 // True when `path` names an existing file (links followed); a folder does not count.
 using FileTest = std::function<bool(const QString& path)>;
 
-// Joins `base` and `parts` with `separator`; no separator is doubled where `base` already ends
-// in one (on Windows "/" counts as a separator too).
-QString join_path(const QString& base, const QStringList& parts, QChar separator);
-
 // The default install places, in order: Kontakt 8.exe then Kontakt.exe below ProgramFiles, then
 // the same below ProgramFiles(x86). A base that is empty contributes no rows; a base is used as
 // it is, untrimmed.
