@@ -16,11 +16,7 @@
 namespace tembrio {
 namespace {
 
-struct CliRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using CliRun = test::TextRun;
 
 class CliPaths : public ::testing::Test {
 protected:
@@ -34,7 +30,7 @@ protected:
         env.insert("APPDATA", appdata_.path());
         const test::ProcessRun run =
             test::run_program(test::cli_program(), words, env, working_folder);
-        return {run.status, QString::fromUtf8(run.out), QString::fromUtf8(run.err)};
+        return test::as_text(run);
     }
 
     QString data(const QString& name) const { return appdata_.filePath("Tembrio/" + name); }

@@ -67,10 +67,8 @@ private:
 class IndexDatabase : public ::testing::Test {
 protected:
     void SetUp() override {
-        ensure_app_dir();
-        dir = APP_DIR + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        QDir(dir).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(dir));
+        dir = test::fresh_folder_for_current_test();
+        ASSERT_TRUE(QFileInfo(dir).isDir());
         db = dir + "/sounds.db";
     }
     QString dir;

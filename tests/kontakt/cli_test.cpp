@@ -14,11 +14,7 @@
 namespace tembrio {
 namespace {
 
-struct CliRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using CliRun = test::TextRun;
 
 class KontaktCli : public ::testing::Test {
 protected:
@@ -35,7 +31,7 @@ protected:
         env.insert(QStringLiteral("APPDATA"), at(QStringLiteral("appdata")));
         for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
         const test::ProcessRun done = test::run_program(test::cli_program(), arguments, env);
-        return {done.status, QString::fromUtf8(done.out), QString::fromUtf8(done.err)};
+        return test::as_text(done);
     }
 
     static QProcessEnvironment with(const QString& key, const QString& value) {

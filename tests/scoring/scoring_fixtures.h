@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <initializer_list>
 #include <ostream>
+#include <vector>
 
 #include "search/query_analysis.h"
 #include "search/scoring.h"
@@ -52,6 +53,32 @@ inline SoundEntry make_entry(const char* name, const char* path, const char* lib
     e.path = QString::fromUtf8(path);
     e.library = library ? QString::fromUtf8(library) : QString();
     return e;
+}
+
+// The worked example of the score table: its analysis as it stands and its four entries.
+inline QueryAnalysis worked_example_analysis(bool strict = false) {
+    return make_analysis({.query = "epic strings",
+                          .categories = {"strings"},
+                          .category_terms = {"legato strings", "string ensemble", "cello", "viola",
+                                             "violin", "strings", "contrabass"},
+                          .exact_phrases = {"epic strings", "cinematic strings"},
+                          .support_terms = {"epic", "cinematic", "lush"},
+                          .negative_terms = {"fx", "synth"},
+                          .strict_mode = strict});
+}
+
+inline std::vector<SoundEntry> worked_example_entries() {
+    return {
+        make_entry("Epic Strings Legato",
+                   R"(D:\Sounds\Example Orchestra\Cinematic\Epic Strings Legato.nki)",
+                   "Example Orchestra"),
+        make_entry("Cello Sustain", R"(D:\Kontakt 8 Library\Lush Ensemble\Cello Sustain.nki)",
+                   "Lush Ensemble"),
+        make_entry("Violin Strings FX", R"(D:\Sounds\Example Orchestra\FX\Violin Strings FX.nki)",
+                   "Example Orchestra"),
+        make_entry("Epic Synth Pad", R"(D:\Sounds\Example Synths\Epic Synth Pad.nki)",
+                   "Example Synths"),
+    };
 }
 
 }  // namespace tembrio::test

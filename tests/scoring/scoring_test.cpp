@@ -12,31 +12,8 @@ using test::GivenAnalysis;
 using test::list;
 using test::make_analysis;
 using test::make_entry;
-
-QueryAnalysis worked_example_analysis(bool strict) {
-    return make_analysis({.query = "epic strings",
-                          .categories = {"strings"},
-                          .category_terms = {"legato strings", "string ensemble", "cello", "viola",
-                                             "violin", "strings", "contrabass"},
-                          .exact_phrases = {"epic strings", "cinematic strings"},
-                          .support_terms = {"epic", "cinematic", "lush"},
-                          .negative_terms = {"fx", "synth"},
-                          .strict_mode = strict});
-}
-
-std::vector<SoundEntry> worked_example_entries() {
-    return {
-        make_entry("Epic Strings Legato",
-                   R"(D:\Sounds\Example Orchestra\Cinematic\Epic Strings Legato.nki)",
-                   "Example Orchestra"),
-        make_entry("Cello Sustain", R"(D:\Kontakt 8 Library\Lush Ensemble\Cello Sustain.nki)",
-                   "Lush Ensemble"),
-        make_entry("Violin Strings FX", R"(D:\Sounds\Example Orchestra\FX\Violin Strings FX.nki)",
-                   "Example Orchestra"),
-        make_entry("Epic Synth Pad", R"(D:\Sounds\Example Synths\Epic Synth Pad.nki)",
-                   "Example Synths"),
-    };
-}
+using test::worked_example_analysis;
+using test::worked_example_entries;
 
 ScoredResult expected(const SoundEntry& e, int score, Bucket bucket, QStringList phrases,
                       QStringList category, QStringList support, QStringList negative) {

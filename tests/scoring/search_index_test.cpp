@@ -97,25 +97,8 @@ TEST(Caseless, LowerCaseLeavesEveryCaselessCharacterAsItIs) {
 
 TEST_F(SearchIndexTest, WorkedExampleThroughTheDatabase) {
     ensure_database(db_path_);
-    replace_sounds(
-        db_path_,
-        {make_entry("Epic Strings Legato",
-                    R"(D:\Sounds\Example Orchestra\Cinematic\Epic Strings Legato.nki)",
-                    "Example Orchestra"),
-         make_entry("Cello Sustain", R"(D:\Kontakt 8 Library\Lush Ensemble\Cello Sustain.nki)",
-                    "Lush Ensemble"),
-         make_entry("Violin Strings FX", R"(D:\Sounds\Example Orchestra\FX\Violin Strings FX.nki)",
-                    "Example Orchestra"),
-         make_entry("Epic Synth Pad", R"(D:\Sounds\Example Synths\Epic Synth Pad.nki)",
-                    "Example Synths")});
-    const QueryAnalysis analysis =
-        make_analysis({.query = "epic strings",
-                       .categories = {"strings"},
-                       .category_terms = {"legato strings", "string ensemble", "cello", "viola",
-                                          "violin", "strings", "contrabass"},
-                       .exact_phrases = {"epic strings", "cinematic strings"},
-                       .support_terms = {"epic", "cinematic", "lush"},
-                       .negative_terms = {"fx", "synth"}});
+    replace_sounds(db_path_, test::worked_example_entries());
+    const QueryAnalysis analysis = test::worked_example_analysis();
     const SearchOutcome outcome = search_index(db_path_, analysis);
     ASSERT_EQ(outcome.precise.size(), 2u);
     ASSERT_EQ(outcome.broad.size(), 1u);

@@ -62,10 +62,8 @@ TEST(AppDir, ConstantsLieInTheFolderNamedByAppdata) {
 class SettingsFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        ensure_app_dir();
-        dir = APP_DIR + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        QDir(dir).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(dir));
+        dir = test::fresh_folder_for_current_test();
+        ASSERT_TRUE(QFileInfo(dir).isDir());
     }
     QString dir;
 };

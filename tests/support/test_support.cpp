@@ -1,5 +1,7 @@
 #include "tests/support/test_support.h"
 
+#include "settings/settings.h"
+
 #include <QDir>
 #include <QFile>
 #include <QCoreApplication>
@@ -43,6 +45,19 @@ ProcessRun run_program(const QString& program, const QStringList& arguments,
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
     return run;
+}
+
+TextRun as_text(const ProcessRun& run) {
+    return {run.status, QString::fromUtf8(run.out), QString::fromUtf8(run.err)};
+}
+
+QString fresh_folder_for_current_test() {
+    ensure_app_dir();
+    const QString dir =
+        APP_DIR + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    QDir(dir).removeRecursively();
+    EXPECT_TRUE(QDir().mkpath(dir)) << dir.toStdString();
+    return dir;
 }
 
 QString cli_program() { return QCoreApplication::applicationDirPath() + "/tembrio-cli"; }

@@ -27,7 +27,19 @@ ProcessRun run_program(const QString& program, const QStringList& arguments,
                        const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
                        const QString& working_folder = QString());
 
+// The same, with the output decoded from UTF-8.
+struct TextRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+TextRun as_text(const ProcessRun& run);
+
 // tembrio-cli, built beside the test programs.
 QString cli_program();
+
+// An empty folder of the current test's name in the test program's data folder, made anew for
+// each test; fails the test when it cannot be made.
+QString fresh_folder_for_current_test();
 
 }  // namespace tembrio::test
