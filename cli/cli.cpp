@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include "index/index_database.h"
+#include "settings/scan_folder_file.h"
 #include "settings/settings.h"
 
 #include <QDir>
@@ -48,7 +49,7 @@ bool prepare_data_folder() {
     try {
         ensure_app_dir();
         ensure_database(DB);
-        if (!QFileInfo::exists(PATH_FILE)) safe_save_json(PATH_FILE, nlohmann::json::array());
+        ensure_scan_folder_file(PATH_FILE);
         return true;
     } catch (const std::exception& e) {
         print_err(QStringLiteral("cannot prepare the data folder %1: %2")

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/path_style.h"
 #include "common/text_rules.h"
 #include "settings/file_replace.h"
 
@@ -81,26 +82,19 @@ bool is_valid_utf8(const QByteArray& bytes) {
 
 }  // namespace
 
-QString join_path(const QString& base, const QString& name, QChar separator) {
-    if (base.isEmpty()) return name;
-    QString joined = base;
-    const bool windows = separator == QLatin1Char('\\');
-    if (windows) joined.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    const QChar last = joined.back();
-    if (last != separator) joined += separator;
-    return joined + name;
-}
-
 QString compute_app_dir(const std::optional<QString>& appdata, const QString& home,
-                        QChar separator) {
+                        PathStyle style) {
     // A defined APPDATA wins even when empty: the folder is then the relative "Tembrio".
-    return join_path(appdata ? *appdata : home, APP_NAME, separator);
+    QString base = appdata ? *appdata : home;
+    // QDir::homePath() writes "/" on Windows too; the data folder is written with "\" only.
+    if (style == PathStyle::windows) base.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return join_path(base, APP_NAME, style);
 }
 
 const QString APP_DIR = compute_app_dir(appdata_variable(), QDir::homePath());
-const QString DB = join_path(APP_DIR, QStringLiteral("sounds.db"));
-const QString PATH_FILE = join_path(APP_DIR, QStringLiteral("scan_paths.json"));
-const QString KONTAKT_CONFIG_FILE = join_path(APP_DIR, QStringLiteral("kontakt_config.json"));
+const QString DB = join_path(APP_DIR, u"sounds.db", host_path_style());
+const QString PATH_FILE = join_path(APP_DIR, u"scan_paths.json", host_path_style());
+const QString KONTAKT_CONFIG_FILE = join_path(APP_DIR, u"kontakt_config.json", host_path_style());
 
 void ensure_dir(const QString& dir) {
     if (QFileInfo(dir).isDir()) return;
