@@ -56,7 +56,7 @@ bool parse_arguments(const QStringList& words, const QStringList& allowed, Argum
             only_operands = true;
         } else if (word.startsWith(QLatin1String("--"))) {
             if (!allowed.contains(word)) {
-                io.err(QStringLiteral("unknown option: ") + word);
+                io.err(QStringLiteral("未知选项：") + word);
                 return false;
             }
             out.options.append(word);
@@ -68,7 +68,7 @@ bool parse_arguments(const QStringList& words, const QStringList& allowed, Argum
 }
 
 int usage_error(Console& io, const QString& usage) {
-    io.err(QStringLiteral("usage: tembrio-cli ") + usage);
+    io.err(QStringLiteral("参数不对。用法：tembrio-cli ") + usage);
     return STATUS_FAILURE;
 }
 
@@ -79,7 +79,7 @@ bool prepare_data_folder(Console& io) {
         ensure_scan_folder_file(PATH_FILE);
         return true;
     } catch (const std::exception& e) {
-        io.err(QStringLiteral("cannot prepare the data folder %1: %2")
+        io.err(QStringLiteral("无法准备数据文件夹 %1：%2")
                    .arg(QDir::toNativeSeparators(APP_DIR), QString::fromUtf8(e.what())));
         return false;
     }
@@ -115,8 +115,8 @@ int run_cli(const QStringList& arguments, Console& io) {
         }
         return c.run(words, io);
     }
-    io.err(QStringLiteral("unknown command: ") + name +
-           QStringLiteral(" (tembrio-cli --help lists the commands)"));
+    io.err(QStringLiteral("未知命令：") + name +
+           QStringLiteral("（tembrio-cli --help 列出全部命令）"));
     return STATUS_FAILURE;
 }
 

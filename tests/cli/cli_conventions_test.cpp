@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace tembrio {
@@ -59,6 +61,23 @@ TEST(CliConventions, AUsageErrorNamesTheCommandsOwnUsage) {
         EXPECT_EQ(run.status, 2);
         EXPECT_TRUE(QString::fromUtf8(run.err).contains(command_usage))
             << run.err.toStdString() << " / " << command_usage.toStdString();
+    }
+}
+
+TEST(CliConventions, ErrorTextsAreChineseAndNameWhatWasWrong) {
+    struct Case {
+        QStringList words;
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {{"cut", "--xml", "鼓"}, "未知选项：--xml\n"},
+        {{"no-such-command"}, "未知命令：no-such-command（tembrio-cli --help 列出全部命令）\n"},
+        {{"cut"}, "参数不对。用法：tembrio-cli cut [--json] TEXT\n"},
+    };
+    for (const Case& c : cases) {
+        const test::ProcessRun run = test::run_cli_in_process(c.words);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(QString::fromUtf8(run.err), c.expected);
     }
 }
 

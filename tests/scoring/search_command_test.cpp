@@ -159,7 +159,7 @@ TEST_F(SearchCommand, DamagedIndexIsAReadFailure) {
 TEST_F(SearchCommand, MoreThanOneQueryIsAUsageError) {
     const CliRun run = run_search({QStringLiteral("a"), QStringLiteral("b")});
     EXPECT_EQ(run.exit_code, 2);
-    EXPECT_NE(run.err.find("usage"), std::string::npos);
+    EXPECT_NE(run.err.find("用法：tembrio-cli search"), std::string::npos);
 }
 
 }  // namespace

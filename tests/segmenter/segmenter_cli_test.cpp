@@ -42,7 +42,7 @@ TEST(SegmenterCli, JsonIsAnArrayOfTheItemsInUtf8) {
 TEST(SegmenterCli, WrongUseAndMissingDataFail) {
     CliRun r = run_cli({QStringLiteral("cut")});
     EXPECT_EQ(r.status, 2);
-    EXPECT_TRUE(r.err.contains("usage: tembrio-cli cut")) << r.err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains("用法：tembrio-cli cut [--json] TEXT")) << r.err.toStdString();
     r = run_cli({QStringLiteral("cut"), QStringLiteral("--xml"), QStringLiteral("鼓")});
     EXPECT_EQ(r.status, 2);
 

@@ -92,7 +92,7 @@ TEST_F(SettingsFiles, EnsureDirFailsWhenAFileStandsInTheWay) {
             ADD_FAILURE() << "no failure for " << target.toStdString();
         } catch (const SettingsError& e) {
             const std::string what = e.what();
-            EXPECT_NE(what.find("blocker\" is a file, not a folder"), std::string::npos) << what;
+            EXPECT_NE(what.find("blocker”是文件，不是文件夹"), std::string::npos) << what;
         }
     }
     EXPECT_EQ(read_file(dir + "/blocker"), "not a folder");
