@@ -2,7 +2,9 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "search/custom_dictionary.h"
 #include "search/query_analysis.h"
+#include "settings/settings.h"
 #include "segmenter/segmenter.h"
 
 namespace tembrio::cli {
@@ -39,7 +41,9 @@ int run_analyze(const QStringList& words, Console& io) {
     if (!parse_arguments(words, {}, args, io)) return STATUS_FAILURE;
     if (args.operands.size() != 1) return usage_error(io, USAGE);
     try {
-        const QueryAnalysis analysis = analyze_query(args.operands.front());
+        const SearchDictionary dictionary = load_search_dictionary(CUSTOM_TERMS_FILE);
+        if (!dictionary.problem_text.isEmpty()) io.err(dictionary.problem_text);
+        const QueryAnalysis analysis = analyze_query(args.operands.front(), *dictionary.dictionary);
         io.out(QString::fromStdString(to_json(analysis).dump(
             2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)));
         return STATUS_OK;

@@ -2,7 +2,9 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
+#include "search/custom_dictionary.h"
 #include "segmenter/segmenter.h"
+#include "settings/settings.h"
 
 namespace tembrio::cli {
 
@@ -16,7 +18,10 @@ int run_cut(const QStringList& words, Console& io) {
     if (args.operands.size() != 1) return usage_error(io, USAGE);
     QStringList items;
     try {
-        items = Segmenter::shared().cut(args.operands.front());
+        // As the search cuts: with the user's new keys kept whole.
+        const SearchDictionary dictionary = load_search_dictionary(CUSTOM_TERMS_FILE);
+        if (!dictionary.problem_text.isEmpty()) io.err(dictionary.problem_text);
+        items = Segmenter::shared().cut(args.operands.front(), dictionary.dictionary->user_words());
     } catch (const SegmenterError& e) {
         io.err(QString::fromUtf8(e.what()));
         return STATUS_FAILURE;

@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "common/text_rules.h"
 #include "index/index_database.h"
+#include "search/custom_dictionary.h"
 #include "search/query_analysis.h"
 #include "search/result_grouping.h"
 #include "search/scoring.h"
@@ -90,9 +91,10 @@ int run_search(const QStringList& words, Console& io) {
     const QString query = trim_text(args.operands.isEmpty() ? QString() : args.operands.front());
     if (query.isEmpty()) return stop_with(MSG_ENTER_QUERY, json, io);
 
+    const SearchDictionary dictionary = load_search_dictionary(CUSTOM_TERMS_FILE);
     QueryAnalysis analysis;
     try {
-        analysis = analyze_query(query);
+        analysis = analyze_query(query, *dictionary.dictionary);
     } catch (const SegmenterError& e) {
         io.err(ANALYSIS_FAILED_PREFIX + QString::fromUtf8(e.what()));
         return STATUS_FAILURE;
@@ -110,7 +112,8 @@ int run_search(const QStringList& words, Console& io) {
     }
 
     const QString status =
-        search_status_text(qsizetype(outcome.precise.size()), qsizetype(outcome.broad.size()));
+        search_status_text(qsizetype(outcome.precise.size()), qsizetype(outcome.broad.size())) +
+        dictionary.problem_text;
     if (json) {
         print_json(status, outcome.precise, outcome.broad, io);
     } else {

@@ -71,4 +71,49 @@ const Mapping& mapping() {
     return instance;
 }
 
+TermDictionary::TermDictionary(const std::vector<MappingRow>& user_rows) {
+    if (user_rows.empty()) return;
+    extended_ = true;
+    rows_ = mapping().rows();
+    for (qsizetype i = 0; i < qsizetype(rows_.size()); ++i) {
+        if (!index_.contains(rows_[i].key)) index_.insert(rows_[i].key, i);
+    }
+    for (const MappingRow& user : user_rows) {
+        auto found = index_.constFind(user.key);
+        if (found == index_.constEnd()) {
+            if (user.terms.isEmpty()) continue;  // no row is empty
+            found = index_.insert(user.key, qsizetype(rows_.size()));
+            rows_.push_back({user.key, {}});
+            new_keys_.append(user.key);
+        }
+        QStringList& terms = rows_[std::size_t(found.value())].terms;
+        for (const QString& term : user.terms) {
+            if (!terms.contains(term)) terms.append(term);
+        }
+    }
+}
+
+const std::vector<MappingRow>& TermDictionary::rows() const {
+    return extended_ ? rows_ : mapping().rows();
+}
+
+const QStringList* TermDictionary::find(const QString& key) const {
+    if (!extended_) return mapping().find(key);
+    const auto found = index_.constFind(key);
+    return found == index_.constEnd() ? nullptr : &rows_[std::size_t(found.value())].terms;
+}
+
+const UserWords& TermDictionary::user_words() const {
+    // A throwing call leaves the flag unset, so the next call tries again.
+    std::call_once(words_made_, [this] {
+        if (!new_keys_.isEmpty()) words_ = Segmenter::shared().user_words(new_keys_);
+    });
+    return words_;
+}
+
+const TermDictionary& builtin_dictionary() {
+    static const TermDictionary instance;
+    return instance;
+}
+
 }  // namespace tembrio

@@ -3,7 +3,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <QHash>
+
+#include <memory>
+#include <mutex>
 #include <vector>
+
+#include "segmenter/segmenter.h"
 
 namespace tembrio {
 
@@ -24,5 +30,39 @@ public:
 
 // The one table.
 const Mapping& mapping();
+
+// The table as a search uses it: the built-in rows, extended by the user's own. A user key that
+// is a key of the table gains the user's terms after its own, none twice; any other user key is
+// a new row after the table's rows, in the order given. Keys and terms are used as given (the
+// user's file brings them into the table's form). Immutable once made.
+class TermDictionary {
+public:
+    // The built-in table alone.
+    TermDictionary() = default;
+    explicit TermDictionary(const std::vector<MappingRow>& user_rows);
+    TermDictionary(const TermDictionary&) = delete;
+    TermDictionary& operator=(const TermDictionary&) = delete;
+
+    const std::vector<MappingRow>& rows() const;
+    const QStringList* find(const QString& key) const;
+    bool contains(const QString& key) const { return find(key) != nullptr; }
+
+    // The keys of the new rows, in row order.
+    const QStringList& new_keys() const { return new_keys_; }
+    // The segmenter's user words for the new keys (so that a Chinese key is cut as one word),
+    // made on first use with the shared segmenter; throws SegmenterError as it does.
+    const UserWords& user_words() const;
+
+private:
+    bool extended_ = false;
+    std::vector<MappingRow> rows_;  // used when extended
+    QHash<QString, qsizetype> index_;
+    QStringList new_keys_;
+    mutable std::once_flag words_made_;
+    mutable UserWords words_;
+};
+
+// The built-in table as a TermDictionary.
+const TermDictionary& builtin_dictionary();
 
 }  // namespace tembrio

@@ -312,12 +312,16 @@ QString normalize_query(const QString& text) {
 }
 
 QStringList build_keywords(const QString& text) {
+    return build_keywords(text, builtin_dictionary());
+}
+
+QStringList build_keywords(const QString& text, const TermDictionary& dictionary) {
     const QString query = normalize_query(text);
     QStringList keywords;
     if (query.isEmpty()) return keywords;
 
     QStringList words;
-    const QStringList items = Segmenter::shared().cut(query);
+    const QStringList items = Segmenter::shared().cut(query, dictionary.user_words());
     words.reserve(items.size());
     for (const QString& item : items) {
         const QString word = trim_text(item);
@@ -327,9 +331,8 @@ QStringList build_keywords(const QString& text) {
     keywords.reserve(32);  // rows hold up to fifteen terms; most queries stay well below
     keywords.append(query);
     for (const QString& word : words) append_unique(keywords, word);
-    const Mapping& table = mapping();
     for (const QString& word : words) {
-        const QStringList* terms = table.find(word);
+        const QStringList* terms = dictionary.find(word);
         if (terms == nullptr) continue;
         for (const QString& term : *terms) append_unique(keywords, lower_once(trim_text(term)));
     }
@@ -355,10 +358,14 @@ TextSet detect_categories(const QString& normalized_query, const QStringList& ke
 }
 
 QueryAnalysis analyze_query(const QString& query) {
+    return analyze_query(query, builtin_dictionary());
+}
+
+QueryAnalysis analyze_query(const QString& query, const TermDictionary& dictionary) {
     QueryAnalysis result;
     result.normalized_query = normalize_query(query);
     const QString& normalized = result.normalized_query;
-    result.keywords = build_keywords(normalized);
+    result.keywords = build_keywords(normalized, dictionary);
 
     const CategoryMask detected = detect_category_mask(normalized, result.keywords);
 
@@ -366,7 +373,7 @@ QueryAnalysis analyze_query(const QString& query) {
     TextSet support_terms;
     TextSet negative_terms;
     if (!normalized.isEmpty()) {
-        if (const QStringList* row = mapping().find(normalized)) {
+        if (const QStringList* row = dictionary.find(normalized)) {
             for (const QString& term : *row) exact_phrases.insert(lower_once(term));
         }
     }

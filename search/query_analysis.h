@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/text_rules.h"
+#include "search/dictionary.h"
 
 namespace tembrio {
 
@@ -28,6 +29,8 @@ QString normalize_query(const QString& text);
 // the words that are keys of `mapping`, each once at its first place. Throws SegmenterError
 // when the segmenter cannot be loaded.
 QStringList build_keywords(const QString& text);
+// The same over `dictionary`: its rows are looked up and its new keys kept whole by the cut.
+QStringList build_keywords(const QString& text, const TermDictionary& dictionary);
 
 struct CategoryTerms {
     QString name;
@@ -43,5 +46,7 @@ TextSet detect_categories(const QString& normalized_query, const QStringList& ke
 // The whole analysis of one search text. Throws SegmenterError when the segmenter cannot be
 // loaded.
 QueryAnalysis analyze_query(const QString& query);
+// The same over `dictionary` instead of the built-in table.
+QueryAnalysis analyze_query(const QString& query, const TermDictionary& dictionary);
 
 }  // namespace tembrio

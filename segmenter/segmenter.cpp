@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -94,8 +95,10 @@ struct Scratch {
 struct Segmenter::Impl {
     SegmenterModel model;
 
-    void cut_block(const QString& text, int begin, int end, QStringList& out,
-                   Scratch& scratch) const;
+    void cut_block(const QString& text, int begin, int end, QStringList& out, Scratch& scratch,
+                   const UserWords* user_words) const;
+    // Fills scratch.prob and scratch.next with the route over s[0, n).
+    void route(const char16_t* s, int n, Scratch& scratch, const UserWords* user_words) const;
     void flush_singles(const QString& text, int begin, int end, QStringList& out,
                        Scratch& scratch) const;
     void cut_unknown(const QString& text, int begin, int end, QStringList& out,
@@ -106,11 +109,8 @@ struct Segmenter::Impl {
 // One block of characters to cut (Chinese ideographs, ASCII letters and digits, and the signs
 // +#&._%-): the maximum-probability route over the graph of dictionary words, with runs of
 // single characters handed on to flush_singles().
-void Segmenter::Impl::cut_block(const QString& text, int begin, int end, QStringList& out,
-                                Scratch& scratch) const {
-    const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16()) + begin;
-    const int n = end - begin;
-
+void Segmenter::Impl::route(const char16_t* s, int n, Scratch& scratch,
+                            const UserWords* user_words) const {
     // A word may only be used where it keeps Latin runs whole and apart: a word of Chinese
     // ideographs or of signs alone is fine; a word with letters or digits must start and end a
     // run, hold no ideograph, and hold signs only singly between two runs ("AT&T").
@@ -157,6 +157,20 @@ void Segmenter::Impl::cut_block(const QString& text, int begin, int end, QString
                 }
             }
         }
+        if (user_words != nullptr) {
+            // The user's words starting here, shortest first, as further dictionary words.
+            const int longest = std::min(user_words->max_length(), n - idx);
+            for (int length = 2; length <= longest; ++length) {
+                const double* w = user_words->find(std::u16string_view(s + idx, length));
+                if (w == nullptr || !allowed(idx, idx + length - 1)) continue;
+                const double p = *w + prob[idx + length];
+                if (!found || p > best || (p == best && idx + length - 1 >= best_last)) {
+                    best = p;
+                    best_last = idx + length - 1;
+                    found = true;
+                }
+            }
+        }
         if (!found) {
             const std::uint32_t single = model.root[s[idx]];
             const double w = (single != 0 && (model.nodes[single].flags & sd::NODE_IS_WORD))
@@ -168,6 +182,14 @@ void Segmenter::Impl::cut_block(const QString& text, int begin, int end, QString
         prob[idx] = best;
         next[idx] = best_last + 1;
     }
+}
+
+void Segmenter::Impl::cut_block(const QString& text, int begin, int end, QStringList& out,
+                                Scratch& scratch, const UserWords* user_words) const {
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16()) + begin;
+    const int n = end - begin;
+    route(s, n, scratch, user_words);
+    const int* next = scratch.next.data();
 
     int x = 0;
     int singles = -1;
@@ -278,7 +300,47 @@ const Segmenter& Segmenter::shared() {
     return *instance;
 }
 
-QStringList Segmenter::cut(const QString& text) const {
+QStringList Segmenter::cut(const QString& text) const { return cut(text, nullptr); }
+
+QStringList Segmenter::cut(const QString& text, const UserWords& user_words) const {
+    return cut(text, user_words.empty() ? nullptr : &user_words);
+}
+
+const double* UserWords::find(std::u16string_view word) const {
+    const auto it = weights_.find(std::u16string(word));
+    return it == weights_.end() ? nullptr : &it->second;
+}
+
+UserWords Segmenter::user_words(const QStringList& words) const {
+    const SegmenterModel& model = impl_->model;
+    UserWords made;
+    Scratch scratch;
+    for (const QString& word : words) {
+        const char16_t* s = reinterpret_cast<const char16_t*>(word.utf16());
+        const int n = int(word.size());
+        if (n < 2) continue;
+        bool han = true;
+        for (int i = 0; i < n && han; ++i) han = is_han(s[i]);
+        if (!han) continue;
+        // log P of the route over the word alone, without user words.
+        impl_->route(s, n, scratch, nullptr);
+        const double route_log_p = scratch.prob[0];
+        // freq = floor(total * P(route)) + 1; weight = log(freq) - log(total).
+        const double freq = std::floor(std::exp(route_log_p - model.neg_log_total)) + 1.0;
+        double weight = std::log(freq) + model.neg_log_total;
+        std::uint32_t node = 0;
+        for (int i = 0; i < n && (i == 0 || node != 0); ++i) node = model.child(node, s[i]);
+        if (node != 0 && (model.nodes[node].flags & sd::NODE_IS_WORD))
+            weight = std::max(weight, double(model.nodes[node].weight));
+        const std::u16string key(s, std::size_t(n));
+        const auto [it, inserted] = made.weights_.emplace(key, weight);
+        if (!inserted) continue;
+        made.max_length_ = std::max(made.max_length_, n);
+    }
+    return made;
+}
+
+QStringList Segmenter::cut(const QString& text, const UserWords* user_words) const {
     QStringList out;
     const char16_t* u = reinterpret_cast<const char16_t*>(text.utf16());
     const int n = int(text.size());
@@ -288,7 +350,7 @@ QStringList Segmenter::cut(const QString& text) const {
         if (sd::is_block_char(u[i])) {
             int j = i + 1;
             while (j < n && sd::is_block_char(u[j])) ++j;
-            impl_->cut_block(text, i, j, out, scratch);
+            impl_->cut_block(text, i, j, out, scratch, user_words);
             i = j;
             continue;
         }

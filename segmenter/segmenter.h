@@ -4,6 +4,9 @@
 #include <QStringList>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace tembrio {
 
@@ -11,6 +14,22 @@ namespace tembrio {
 class SegmenterError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// Words of the user's own that a cut keeps whole where the route allows, each with its weight
+// (log probability). Made by Segmenter::user_words() for the segmenter that made it.
+class UserWords {
+public:
+    bool empty() const { return weights_.empty(); }
+    // The weight of `word`, if it is one of these words.
+    const double* find(std::u16string_view word) const;
+    // The length of the longest word, in UTF-16 code units.
+    int max_length() const { return max_length_; }
+
+private:
+    friend class Segmenter;
+    std::unordered_map<std::u16string, double> weights_;
+    int max_length_ = 0;
 };
 
 // A Chinese word segmenter: maximum-probability route over a dictionary word graph, with an HMM
@@ -38,6 +57,20 @@ public:
 
     // Cuts `text` into items whose concatenation is `text` (accurate mode, HMM on).
     QStringList cut(const QString& text) const;
+    // The same, with `user_words` as further dictionary words.
+    QStringList cut(const QString& text, const UserWords& user_words) const;
+
+    // User words for `words`. Only words of two or more Chinese ideographs (U+4E00..U+9FD5)
+    // are taken; a single one is an item of its own anyway, and words with other characters
+    // are left out. Each word gets the frequency jieba's suggest_freq gives a word that must
+    // be cut whole: one more than total x P(the word's cut without it), where the cut is the
+    // dictionary route over the word alone (or its dictionary frequency, if higher). That is
+    // the least frequency with which the word, standing alone, is one item; within a longer
+    // text it competes with its neighbours as any dictionary word does, so it never breaks up a
+    // dictionary word that merely shares a character with it. The total is not raised by the
+    // user's frequencies (jieba's add_word does raise it): text that holds no user word is cut
+    // exactly as without them.
+    UserWords user_words(const QStringList& words) const;
 
     ~Segmenter();
     Segmenter(const Segmenter&) = delete;
@@ -46,6 +79,7 @@ public:
 private:
     struct Impl;
     explicit Segmenter(std::unique_ptr<Impl> impl);
+    QStringList cut(const QString& text, const UserWords* user_words) const;
     std::unique_ptr<Impl> impl_;
 };
 

@@ -27,6 +27,7 @@ extern const QString APP_DIR;
 extern const QString DB;
 extern const QString PATH_FILE;
 extern const QString KONTAKT_CONFIG_FILE;
+extern const QString CUSTOM_TERMS_FILE;  // the user's own terms
 
 // Thrown when the data folder cannot be created or a settings file cannot be written.
 class SettingsError : public std::runtime_error {

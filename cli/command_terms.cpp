@@ -1,0 +1,120 @@
+// `tembrio-cli terms`, `terms add KEY TERM...`, `terms remove KEY [TERM...]`: the user's own
+// terms in the data folder.
+#include <QDir>
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <vector>
+
+#include "cli/commands.h"
+#include "settings/custom_terms_file.h"
+#include "settings/settings.h"
+
+namespace tembrio::cli {
+
+namespace {
+
+const QString USAGE = QStringLiteral("terms [add KEY TERM... | remove KEY [TERM...]]");
+
+QString quoted(const QString& text) { return QStringLiteral("“") + text + QStringLiteral("”"); }
+
+// The file's rows, or nullopt after reporting why it cannot be used.
+std::optional<std::vector<CustomTermRow>> read_rows(Console& io) {
+    CustomTerms terms = read_custom_terms(CUSTOM_TERMS_FILE);
+    if (terms.malformed()) {
+        io.err(QStringLiteral("自定义词条文件有误，请先修正：%1（%2）")
+                   .arg(QDir::toNativeSeparators(CUSTOM_TERMS_FILE), terms.problem));
+        return std::nullopt;
+    }
+    return std::move(terms.rows);
+}
+
+int save_or_fail(const std::vector<CustomTermRow>& rows, const QString& confirmation,
+                 Console& io) {
+    try {
+        write_custom_terms(CUSTOM_TERMS_FILE, rows);
+    } catch (const std::exception& e) {
+        io.err(QStringLiteral("保存自定义词条失败：") + QString::fromUtf8(e.what()));
+        return STATUS_FAILURE;
+    }
+    io.out(confirmation);
+    return STATUS_OK;
+}
+
+// Each row on a line: the key, then its terms, separated by tabs.
+int list_terms(Console& io) {
+    const auto rows = read_rows(io);
+    if (!rows) return STATUS_FAILURE;
+    for (const CustomTermRow& row : *rows) {
+        io.out((QStringList{row.key} + row.terms).join(u'\t'));
+    }
+    return STATUS_OK;
+}
+
+int add_terms(const QString& key, const QStringList& terms, Console& io) {
+    auto rows = read_rows(io);
+    if (!rows) return STATUS_FAILURE;
+    const qsizetype added = add_custom_terms(*rows, key, terms);
+    if (added == 0) {
+        io.out(QStringLiteral("这些词条已在%1下").arg(quoted(custom_term_form(key))));
+        return STATUS_USER;
+    }
+    return save_or_fail(
+        *rows, QStringLiteral("已为%1添加 %2 个词条").arg(quoted(custom_term_form(key))).arg(added),
+        io);
+}
+
+int remove_terms(const QString& key, const QStringList& terms, Console& io) {
+    auto rows = read_rows(io);
+    if (!rows) return STATUS_FAILURE;
+    const QString k = custom_term_form(key);
+    const bool listed = std::any_of(rows->begin(), rows->end(),
+                                    [&](const CustomTermRow& row) { return row.key == k; });
+    if (!listed) {
+        io.out(QStringLiteral("自定义词条中没有该键：") + k);
+        return STATUS_USER;
+    }
+    const qsizetype removed = remove_custom_terms(*rows, key, terms);
+    if (removed == 0) {
+        io.out(QStringLiteral("%1下没有这些词条").arg(quoted(k)));
+        return STATUS_USER;
+    }
+    const QString confirmation =
+        terms.isEmpty() ? QStringLiteral("已删除自定义词条：") + k
+                        : QStringLiteral("已从%1删除 %2 个词条").arg(quoted(k)).arg(removed);
+    return save_or_fail(*rows, confirmation, io);
+}
+
+int run_terms(const QStringList& words, Console& io) {
+    Arguments args;
+    if (!parse_arguments(words, {}, args, io)) return STATUS_FAILURE;
+    QStringList operands = args.operands;
+    const QString action = operands.isEmpty() ? QString() : operands.takeFirst();
+    const bool add = action == QLatin1String("add");
+    const bool remove = action == QLatin1String("remove");
+    if (!action.isEmpty() && !add && !remove) return usage_error(io, USAGE);
+    if (action.isEmpty() ? !operands.isEmpty() : operands.isEmpty()) return usage_error(io, USAGE);
+    if (add && operands.size() < 2) return usage_error(io, USAGE);
+    for (const QString& text : operands) {
+        if (custom_term_form(text).isEmpty()) {
+            io.err(QStringLiteral("键和词条不能为空。用法：tembrio-cli ") + USAGE);
+            return STATUS_FAILURE;
+        }
+    }
+    if (!prepare_data_folder(io)) return STATUS_FAILURE;
+    if (action.isEmpty()) return list_terms(io);
+    const QString key = operands.takeFirst();
+    return add ? add_terms(key, operands, io) : remove_terms(key, operands, io);
+}
+
+}  // namespace
+
+Command terms_command() {
+    return {QStringLiteral("terms"), USAGE,
+            QStringLiteral("lists the user's own terms (custom_terms.json in the data folder), "
+                           "one key a line with its terms after tabs; add gives KEY the TERMs "
+                           "it lacks, remove takes TERMs (or the whole KEY) away"),
+            run_terms};
+}
+
+}  // namespace tembrio::cli

@@ -1,0 +1,56 @@
+#include "search/custom_dictionary.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <vector>
+
+#include "settings/custom_terms_file.h"
+
+namespace tembrio {
+
+QString custom_terms_problem_text(const QString& path, const QString& reason) {
+    return QStringLiteral("自定义词条文件有误，本次只用内置词典：%1（%2）")
+        .arg(QDir::toNativeSeparators(path), reason);
+}
+
+SearchDictionary load_search_dictionary(const QString& path) {
+    const CustomTerms terms = read_custom_terms(path);
+    SearchDictionary result;
+    if (terms.malformed()) {
+        result.problem_text = custom_terms_problem_text(path, terms.problem);
+    }
+    if (terms.malformed() || terms.rows.empty()) {
+        // Shared, never freed: the built-in table lives as long as the program.
+        result.dictionary =
+            std::shared_ptr<const TermDictionary>(&builtin_dictionary(), [](const auto*) {});
+        return result;
+    }
+    std::vector<MappingRow> rows;
+    rows.reserve(terms.rows.size());
+    for (const CustomTermRow& row : terms.rows) rows.push_back({row.key, row.terms});
+    result.dictionary = std::make_shared<const TermDictionary>(rows);
+    return result;
+}
+
+SearchDictionaryCache::Stamp SearchDictionaryCache::stamp_of(const QString& path) {
+    const QFileInfo info(path);
+    Stamp stamp;
+    stamp.path = path;
+    stamp.exists = info.exists();
+    if (stamp.exists) {
+        stamp.size = info.size();
+        stamp.modified = info.lastModified();
+        stamp.changed = info.metadataChangeTime();
+    }
+    return stamp;
+}
+
+SearchDictionary SearchDictionaryCache::get(const QString& path) {
+    Stamp stamp = stamp_of(path);
+    if (stamp_ && *stamp_ == stamp) return last_;
+    last_ = load_search_dictionary(path);
+    stamp_ = std::move(stamp);
+    return last_;
+}
+
+}  // namespace tembrio

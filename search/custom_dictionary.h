@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "search/dictionary.h"
+
+namespace tembrio {
+
+// The dictionary a search uses: the built-in table extended by the user's own terms.
+struct SearchDictionary {
+    std::shared_ptr<const TermDictionary> dictionary;  // never null
+    // When the user's file is malformed: the text the status line adds (the dictionary is then
+    // the built-in table alone); empty otherwise.
+    QString problem_text;
+};
+
+// "自定义词条文件有误，本次只用内置词典：{path}（{reason}）"
+QString custom_terms_problem_text(const QString& path, const QString& reason);
+
+// Reads the user's terms at `path` and builds the dictionary. Never throws; no file gives the
+// built-in table.
+SearchDictionary load_search_dictionary(const QString& path);
+
+// load_search_dictionary once per change of the file: the file is looked at on every call and
+// read again only when its size, modification or status-change time differ from the last read
+// (or it appeared or went away).
+class SearchDictionaryCache {
+public:
+    SearchDictionary get(const QString& path);
+
+private:
+    struct Stamp {
+        QString path;
+        bool exists = false;
+        qint64 size = 0;
+        QDateTime modified;
+        QDateTime changed;
+        bool operator==(const Stamp&) const = default;
+    };
+    static Stamp stamp_of(const QString& path);
+
+    std::optional<Stamp> stamp_;
+    SearchDictionary last_;
+};
+
+}  // namespace tembrio

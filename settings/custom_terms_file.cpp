@@ -1,0 +1,129 @@
+#include "settings/custom_terms_file.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "common/text_rules.h"
+#include "settings/settings.h"
+
+namespace tembrio {
+
+namespace {
+
+QString from_utf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QString quoted(const QString& text) { return QStringLiteral("“") + text + QStringLiteral("”"); }
+
+CustomTerms malformed(const QString& problem) {
+    CustomTerms terms;
+    terms.present = true;
+    terms.problem = problem;
+    return terms;
+}
+
+std::vector<CustomTermRow>::iterator find_row(std::vector<CustomTermRow>& rows,
+                                              const QString& key) {
+    return std::find_if(rows.begin(), rows.end(),
+                        [&](const CustomTermRow& row) { return row.key == key; });
+}
+
+void sort_rows(std::vector<CustomTermRow>& rows) {
+    std::stable_sort(rows.begin(), rows.end(), [](const CustomTermRow& a, const CustomTermRow& b) {
+        return compare_code_points(a.key, b.key) < 0;
+    });
+}
+
+}  // namespace
+
+QString custom_term_form(const QString& text) { return lower_text(trim_text(text)); }
+
+CustomTerms read_custom_terms(const QString& path) {
+    CustomTerms result;
+    // A dangling link counts as nothing there, as for the other settings files.
+    if (!QFileInfo::exists(path)) return result;
+    const nlohmann::json value =
+        safe_load_json(path, nlohmann::json(nlohmann::json::value_t::discarded));
+    if (value.is_discarded()) {
+        return malformed(QStringLiteral("无法读取，或不是有效的 JSON（UTF-8 编码，无字节顺序标记）"));
+    }
+    if (!value.is_object()) {
+        return malformed(QStringLiteral("应为一个对象：键 → 词条数组"));
+    }
+    result.present = true;
+    for (const auto& [raw_key, raw_terms] : value.items()) {
+        const QString key = custom_term_form(from_utf8(raw_key));
+        if (key.isEmpty()) return malformed(QStringLiteral("有一个键是空的"));
+        if (!raw_terms.is_array()) {
+            return malformed(QStringLiteral("键%1的值不是词条数组").arg(quoted(from_utf8(raw_key))));
+        }
+        QStringList terms;
+        for (const nlohmann::json& raw_term : raw_terms) {
+            if (!raw_term.is_string()) {
+                return malformed(
+                    QStringLiteral("键%1的词条不全是文本").arg(quoted(from_utf8(raw_key))));
+            }
+            const QString term = custom_term_form(from_utf8(raw_term.get_ref<const std::string&>()));
+            if (term.isEmpty()) {
+                return malformed(QStringLiteral("键%1有空词条").arg(quoted(from_utf8(raw_key))));
+            }
+            terms.append(term);
+        }
+        add_custom_terms(result.rows, key, terms);
+    }
+    return result;
+}
+
+void write_custom_terms(const QString& path, const std::vector<CustomTermRow>& rows) {
+    nlohmann::json object = nlohmann::json::object();
+    for (const CustomTermRow& row : rows) {
+        nlohmann::json terms = nlohmann::json::array();
+        for (const QString& term : row.terms) terms.push_back(term.toStdString());
+        object[row.key.toStdString()] = std::move(terms);
+    }
+    safe_save_json(path, object);
+}
+
+void ensure_custom_terms_file(const QString& path) {
+    if (!QFileInfo::exists(path)) safe_save_json(path, nlohmann::json::object());
+}
+
+qsizetype add_custom_terms(std::vector<CustomTermRow>& rows, const QString& key,
+                           const QStringList& terms) {
+    const QString k = custom_term_form(key);
+    auto row = find_row(rows, k);
+    qsizetype added = 0;
+    for (const QString& given : terms) {
+        const QString term = custom_term_form(given);
+        if (term.isEmpty()) continue;
+        if (row == rows.end()) {
+            rows.push_back({k, {}});
+            sort_rows(rows);
+            row = find_row(rows, k);
+        }
+        if (row->terms.contains(term)) continue;
+        row->terms.append(term);
+        ++added;
+    }
+    return added;
+}
+
+qsizetype remove_custom_terms(std::vector<CustomTermRow>& rows, const QString& key,
+                              const QStringList& terms) {
+    const auto row = find_row(rows, custom_term_form(key));
+    if (row == rows.end()) return 0;
+    qsizetype removed = 0;
+    if (terms.isEmpty()) {
+        removed = row->terms.size();
+    } else {
+        for (const QString& term : terms) removed += row->terms.removeAll(custom_term_form(term));
+    }
+    if (terms.isEmpty() || row->terms.isEmpty()) rows.erase(row);
+    return removed;
+}
+
+}  // namespace tembrio

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace tembrio {
+
+// The user's own terms (CUSTOM_TERMS_FILE): a JSON object from a key to an array of terms,
+// which extends the term dictionary.
+struct CustomTermRow {
+    QString key;
+    QStringList terms;  // in the user's order
+};
+
+struct CustomTerms {
+    bool present = false;  // a file (or anything else) stands at the path
+    QString problem;       // why the file cannot be used, in Chinese; empty when it can
+    std::vector<CustomTermRow> rows;  // keys in code point order, none empty
+
+    bool malformed() const { return !problem.isEmpty(); }
+};
+
+// The form keys and terms are kept in, as the dictionary's: trimmed, lower-cased.
+QString custom_term_form(const QString& text);
+
+// Reads the file; never throws. No file gives no rows. Keys and terms are brought into
+// custom_term_form; a term given twice for a key (or keys equal in that form) is kept once, at
+// its first place; a key with an empty array has no row. Anything else makes the file
+// malformed, with the reason: bytes that are not one JSON value in strict UTF-8, a value that
+// is no object, a key or term that is empty after trimming, a value that is no array of texts.
+CustomTerms read_custom_terms(const QString& path);
+
+// Writes `rows` as the object (keys in code point order) with safe_save_json: atomic, owner
+// only. Throws SettingsError.
+void write_custom_terms(const QString& path, const std::vector<CustomTermRow>& rows);
+
+// Writes an empty object when nothing is at the path. Throws SettingsError.
+void ensure_custom_terms_file(const QString& path);
+
+// Edits of the rows; keys and terms are taken in custom_term_form. Adding appends the terms the
+// key's row does not hold yet (a new key gets a new row) and gives how many were added.
+// Removing takes the given terms from the row, or the whole row when `terms` is empty, drops a
+// row left empty, and gives how many terms were removed (0: the key or the terms were not
+// there).
+qsizetype add_custom_terms(std::vector<CustomTermRow>& rows, const QString& key,
+                           const QStringList& terms);
+qsizetype remove_custom_terms(std::vector<CustomTermRow>& rows, const QString& key,
+                              const QStringList& terms);
+
+}  // namespace tembrio
