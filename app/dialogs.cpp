@@ -1,7 +1,9 @@
 #include "app/dialogs.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QUrl>
 
 namespace tembrio {
 
@@ -32,6 +34,10 @@ void QtDialogs::warning(QWidget* parent, const QString& title, const QString& te
 
 void QtDialogs::information(QWidget* parent, const QString& title, const QString& text) {
     show_box(QMessageBox::Information, parent, title, text);
+}
+
+bool QtDialogs::open_in_editor(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 }  // namespace tembrio

@@ -20,6 +20,8 @@ public:
                                        const QString& start, const QString& filter) = 0;
     virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
+    // Opens the file at `path` in the program the system uses for it; false when it could not.
+    virtual bool open_in_editor(const QString& path) = 0;
 };
 
 // Calls QFileDialog and QMessageBox.
@@ -31,6 +33,7 @@ public:
                                const QString& filter) override;
     void warning(QWidget* parent, const QString& title, const QString& text) override;
     void information(QWidget* parent, const QString& title, const QString& text) override;
+    bool open_in_editor(const QString& path) override;  // QDesktopServices::openUrl
 };
 
 }  // namespace tembrio

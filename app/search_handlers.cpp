@@ -38,9 +38,11 @@ void Tembrio::search_sound(std::optional<QString> query_override) {
         return;
     }
 
+    // The user's file is looked at on every search and read again when it changed.
+    const SearchDictionary dictionary = search_dictionary_.get(CUSTOM_TERMS_FILE);
     QueryAnalysis analysis;
     try {
-        analysis = analyze_query(query);
+        analysis = analyze_query(query, *dictionary.dictionary);
     } catch (const SegmenterError& error) {
         report_failure(ANALYSIS_FAILED_PREFIX, error);
         return;
@@ -58,6 +60,9 @@ void Tembrio::search_sound(std::optional<QString> query_override) {
         return;
     }
     show_results(outcome.precise, outcome.broad);
+    if (!dictionary.problem_text.isEmpty()) {
+        status_label->setText(status_label->text() + dictionary.problem_text);
+    }
 }
 
 void Tembrio::show_results(const std::vector<ScoredResult>& precise,

@@ -126,10 +126,12 @@ void Tembrio::_build_ui() {
     action_row = new QHBoxLayout;
     open_button = new QPushButton(QStringLiteral("加载到 Kontakt"));
     set_kontakt_button = new QPushButton(QStringLiteral("设置 Kontakt 路径"));
+    custom_terms_button = new QPushButton(QStringLiteral("自定义词条"));
     expand_all_button = new QPushButton(QStringLiteral("展开全部"));
     collapse_all_button = new QPushButton(QStringLiteral("收起全部"));
     action_row->addWidget(open_button);
     action_row->addWidget(set_kontakt_button);
+    action_row->addWidget(custom_terms_button);
     action_row->addWidget(expand_all_button);
     action_row->addWidget(collapse_all_button);
     layout->addLayout(action_row);
@@ -168,6 +170,7 @@ void Tembrio::_connect_signals() {
     connect(search_box, &QLineEdit::returnPressed, this, [this] { search_sound(); });
     connect(open_button, &QPushButton::clicked, this, [this] { open_kontakt(); });
     connect(set_kontakt_button, &QPushButton::clicked, this, [this] { set_kontakt_executable(); });
+    connect(custom_terms_button, &QPushButton::clicked, this, [this] { edit_custom_terms(); });
     connect(result_tree_widget, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item, int) { double_load(item); });
     connect(result_tree_widget, &QTreeWidget::itemClicked, this,

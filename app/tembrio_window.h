@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/dialogs.h"
+#include "search/custom_dictionary.h"
 
 #include <QString>
 #include <QWidget>
@@ -63,6 +64,9 @@ public:
     void double_load(QTreeWidgetItem* item);
     void _launch_kontakt_with_path(const QString& path, const QString& source_text);
 
+    // The user's own terms: opens custom_terms.json (made as {} first) in the system's editor.
+    void edit_custom_terms();
+
     // Widgets, by the names the handlers use.
     QVBoxLayout* layout = nullptr;
     QLineEdit* search_box = nullptr;
@@ -83,6 +87,7 @@ public:
     QHBoxLayout* action_row = nullptr;
     QPushButton* open_button = nullptr;
     QPushButton* set_kontakt_button = nullptr;
+    QPushButton* custom_terms_button = nullptr;
     QPushButton* expand_all_button = nullptr;
     QPushButton* collapse_all_button = nullptr;
     QHBoxLayout* name_row = nullptr;
@@ -101,6 +106,8 @@ private:
     void report_failure(const QString& prefix, const std::exception& error);
 
     std::unique_ptr<Dialogs> dialogs_;
+    // The dictionary of the searches, read again when the user's file changes.
+    SearchDictionaryCache search_dictionary_;
 };
 
 // The window's style sheet, rules in order.

@@ -73,11 +73,14 @@ private Q_SLOTS:
         QCOMPARE(widget_at(w.layout, 6), w.status_label);
         QCOMPARE(w.search_button->text(), QStringLiteral("搜索"));
 
-        QCOMPARE(w.action_row->count(), 4);
+        // "自定义词条" stands beside "设置 Kontakt 路径".
+        QCOMPARE(w.action_row->count(), 5);
         const QList<QPushButton*> actions{w.open_button, w.set_kontakt_button,
-                                          w.expand_all_button, w.collapse_all_button};
-        const QStringList action_texts{"加载到 Kontakt", "设置 Kontakt 路径", "展开全部", "收起全部"};
-        for (int i = 0; i < 4; ++i) {
+                                          w.custom_terms_button, w.expand_all_button,
+                                          w.collapse_all_button};
+        const QStringList action_texts{"加载到 Kontakt", "设置 Kontakt 路径", "自定义词条",
+                                       "展开全部", "收起全部"};
+        for (int i = 0; i < 5; ++i) {
             QCOMPARE(widget_at(w.action_row, i), actions[i]);
             QCOMPARE(actions[i]->text(), action_texts[i]);
         }

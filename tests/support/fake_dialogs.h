@@ -14,7 +14,7 @@ namespace tembrio::test {
 class FakeDialogs final : public Dialogs {
 public:
     struct Shown {
-        QString kind;  // "directory", "open_file", "warning", "information"
+        QString kind;  // "directory", "open_file", "warning", "information", "editor"
         QString title; // caption for dialogs
         QString text;  // start folder for dialogs
         QString filter;
@@ -23,6 +23,7 @@ public:
 
     std::vector<Shown> shown;
     QStringList next_answers;  // answers for the file dialogs, taken in order; empty = cancel
+    bool editor_opens = true;  // the answer of open_in_editor
     // Runs while a box is "open", so a test can look at the window at that moment.
     std::function<void(const Shown&)> on_show;
 
@@ -41,6 +42,11 @@ public:
     }
     void information(QWidget* parent, const QString& title, const QString& text) override {
         record({"information", title, text, {}, parent});
+    }
+    // Records the file as `text`.
+    bool open_in_editor(const QString& path) override {
+        record({"editor", {}, path, {}, nullptr});
+        return editor_opens;
     }
 
 private:
