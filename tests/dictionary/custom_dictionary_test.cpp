@@ -1,0 +1,165 @@
+// The dictionary extended by the user's terms, as query analysis uses it, and the per-search
+// reading of the user's file.
+#include "search/custom_dictionary.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <optional>
+#include <vector>
+
+#include "search/dictionary.h"
+#include "search/presets.h"
+#include "search/query_analysis.h"
+#include "tests/support/test_support.h"
+
+namespace tembrio {
+namespace {
+
+using test::write_file;
+
+void expect_same_analysis(const QueryAnalysis& a, const QueryAnalysis& b, const QString& query) {
+    SCOPED_TRACE(query.toStdString());
+    EXPECT_EQ(a.normalized_query, b.normalized_query);
+    EXPECT_EQ(a.keywords, b.keywords);
+    EXPECT_EQ(a.categories, b.categories);
+    EXPECT_EQ(a.category_terms, b.category_terms);
+    EXPECT_EQ(a.exact_phrases, b.exact_phrases);
+    EXPECT_EQ(a.support_terms, b.support_terms);
+    EXPECT_EQ(a.negative_terms, b.negative_terms);
+    EXPECT_EQ(a.strict_mode, b.strict_mode);
+}
+
+// Every preset and a few typed queries.
+QStringList sample_queries() {
+    QStringList queries;
+    for (const PresetGroup& group : get_navigation_structure()) queries += group.presets;
+    queries += {"唐朝乐队", "二胡 solo", "温暖的女声", "Lofi", "hip hop", "冲击感的lead"};
+    return queries;
+}
+
+TEST(TermDictionary, WithoutUserRowsItIsTheBuiltInTable) {
+    const TermDictionary& builtin = builtin_dictionary();
+    EXPECT_EQ(&builtin.rows(), &mapping().rows());
+    EXPECT_EQ(builtin.find("女声"), mapping().find("女声"));
+    EXPECT_TRUE(builtin.new_keys().isEmpty());
+    EXPECT_TRUE(builtin.user_words().empty());
+    const TermDictionary none(std::vector<MappingRow>{});
+    EXPECT_EQ(&none.rows(), &mapping().rows());
+}
+
+TEST(TermDictionary, AKnownKeyGainsTermsAfterItsOwnAndANewKeyIsANewRow) {
+    const TermDictionary dictionary(std::vector<MappingRow>{
+        {"二胡", {"huqin", "erhu", "zhonghu"}},  // "erhu" is the row's own already
+        {"唐朝乐队", {"tang dynasty"}},
+        {"shreddage", {"shreddage", "metal guitar"}},
+    });
+    QStringList erhu = *mapping().find("二胡");
+    ASSERT_TRUE(erhu.contains("erhu"));
+    erhu += {"huqin", "zhonghu"};
+    ASSERT_NE(dictionary.find("二胡"), nullptr);
+    EXPECT_EQ(*dictionary.find("二胡"), erhu);
+    EXPECT_EQ(*dictionary.find("唐朝乐队"), QStringList{"tang dynasty"});
+    EXPECT_EQ(dictionary.new_keys(), (QStringList{"唐朝乐队", "shreddage"}));
+
+    // The table's rows in their order, the new rows after them; the others unchanged.
+    const std::vector<MappingRow>& rows = dictionary.rows();
+    ASSERT_EQ(rows.size(), mapping().rows().size() + 2);
+    for (std::size_t i = 0; i < mapping().rows().size(); ++i) {
+        EXPECT_EQ(rows[i].key, mapping().rows()[i].key);
+        if (rows[i].key != "二胡") EXPECT_EQ(rows[i].terms, mapping().rows()[i].terms);
+    }
+    EXPECT_EQ(rows[rows.size() - 2].key, "唐朝乐队");
+    EXPECT_EQ(rows.back().key, "shreddage");
+    // Only the Chinese key is a word the segmenter must keep whole.
+    EXPECT_FALSE(dictionary.user_words().empty());
+}
+
+class UserTermsFile : public ::testing::Test {
+protected:
+    void SetUp() override { file = test::fresh_folder_for_current_test() + "/custom_terms.json"; }
+    QString file;
+};
+
+TEST_F(UserTermsFile, NoFileOrAnEmptyObjectAnalysesExactlyAsTheBuiltInTable) {
+    const std::vector<std::optional<QByteArray>> files{std::nullopt, "{}", "{\"唐朝乐队\": []}"};
+    for (const std::optional<QByteArray>& bytes : files) {
+        if (bytes) write_file(file, *bytes);
+        const SearchDictionary loaded = load_search_dictionary(file);
+        EXPECT_EQ(loaded.dictionary.get(), &builtin_dictionary());
+        EXPECT_TRUE(loaded.problem_text.isEmpty());
+        for (const QString& query : sample_queries()) {
+            expect_same_analysis(analyze_query(query, *loaded.dictionary), analyze_query(query),
+                                 query);
+        }
+    }
+}
+
+TEST_F(UserTermsFile, ANewChineseKeyIsFoundWholeAndAsAWordOfALongerQuery) {
+    write_file(file, "{\"唐朝乐队\": [\"Tang Dynasty\", \"tang band\"]}");
+    const SearchDictionary loaded = load_search_dictionary(file);
+    ASSERT_TRUE(loaded.problem_text.isEmpty()) << loaded.problem_text.toStdString();
+
+    const QueryAnalysis whole = analyze_query("唐朝乐队", *loaded.dictionary);
+    EXPECT_EQ(whole.exact_phrases, (TextSet{"tang band", "tang dynasty"}));
+    EXPECT_EQ(whole.keywords, (QStringList{"唐朝乐队", "tang dynasty", "tang band"}));
+    EXPECT_TRUE(analyze_query("唐朝乐队").exact_phrases.empty());
+
+    // Cut whole inside a longer query, so its terms join the keywords.
+    const QueryAnalysis longer = analyze_query("唐朝乐队的吉他", *loaded.dictionary);
+    EXPECT_TRUE(longer.keywords.contains("唐朝乐队"));
+    EXPECT_TRUE(longer.keywords.contains("tang dynasty"));
+    EXPECT_TRUE(longer.support_terms.count("tang band"));
+    EXPECT_FALSE(analyze_query("唐朝乐队的吉他").keywords.contains("唐朝乐队"));
+}
+
+TEST_F(UserTermsFile, AnExtendedKeyGivesItsOwnTermsThenTheUsers) {
+    write_file(file, "{\"二胡\": [\"Huqin\", \"erhu\"], \"Shreddage\": [\"Shreddage 3\"]}");
+    const SearchDictionary loaded = load_search_dictionary(file);
+    QStringList expected = analyze_query("二胡").keywords;
+    expected.append("huqin");
+    EXPECT_EQ(analyze_query("二胡", *loaded.dictionary).keywords, expected);
+    // A Latin key is looked up after lower-casing, as the table's own.
+    EXPECT_EQ(analyze_query("SHREDDAGE", *loaded.dictionary).exact_phrases,
+              TextSet{"shreddage 3"});
+}
+
+TEST_F(UserTermsFile, AMalformedFileIsNamedAndTheBuiltInTableIsUsed) {
+    write_file(file, "{\"唐朝乐队\": \"tang dynasty\"}");
+    const SearchDictionary loaded = load_search_dictionary(file);
+    EXPECT_EQ(loaded.dictionary.get(), &builtin_dictionary());
+    EXPECT_EQ(loaded.problem_text,
+              custom_terms_problem_text(file, "键“唐朝乐队”的值不是词条数组"));
+    EXPECT_TRUE(loaded.problem_text.startsWith("自定义词条文件有误，本次只用内置词典："));
+    EXPECT_TRUE(loaded.problem_text.contains(QDir::toNativeSeparators(file)));
+    EXPECT_EQ(test::read_file(file), "{\"唐朝乐队\": \"tang dynasty\"}");
+}
+
+TEST_F(UserTermsFile, TheCacheReadsTheFileAgainOnlyWhenItChanged) {
+    SearchDictionaryCache cache;
+    const SearchDictionary none = cache.get(file);
+    EXPECT_EQ(none.dictionary.get(), &builtin_dictionary());
+
+    write_file(file, "{\"唐朝乐队\": [\"tang dynasty\"]}");
+    const SearchDictionary first = cache.get(file);
+    ASSERT_NE(first.dictionary->find("唐朝乐队"), nullptr);
+    EXPECT_EQ(cache.get(file).dictionary, first.dictionary) << "read again though unchanged";
+
+    write_file(file, "{\"唐朝乐队\": [\"tang dynasty\", \"tang band\"]}");
+    EXPECT_EQ(*cache.get(file).dictionary->find("唐朝乐队"),
+              (QStringList{"tang dynasty", "tang band"}));
+
+    write_file(file, "{\"唐朝乐队\": [\"tang dynasty\", 7]}");
+    const SearchDictionary broken = cache.get(file);
+    EXPECT_FALSE(broken.problem_text.isEmpty());
+    EXPECT_EQ(broken.dictionary.get(), &builtin_dictionary());
+
+    ASSERT_TRUE(QFile::remove(file));
+    const SearchDictionary gone = cache.get(file);
+    EXPECT_TRUE(gone.problem_text.isEmpty());
+    EXPECT_EQ(gone.dictionary.get(), &builtin_dictionary());
+}
+
+}  // namespace
+}  // namespace tembrio

@@ -1,0 +1,141 @@
+// The user's terms file: what makes it malformed, the form its keys and terms are kept in, its
+// text form and permissions, and the edits.
+#include "settings/custom_terms_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <vector>
+
+#include "settings/settings.h"
+#include "tests/support/test_support.h"
+
+namespace tembrio {
+
+// For readable failure messages.
+void PrintTo(const CustomTermRow& row, std::ostream* os) {
+    *os << row.key.toStdString() << ": " << row.terms.join(", ").toStdString();
+}
+bool operator==(const CustomTermRow& a, const CustomTermRow& b) {
+    return a.key == b.key && a.terms == b.terms;
+}
+
+namespace {
+
+using test::read_file;
+using test::write_file;
+
+class CustomTermsFile : public ::testing::Test {
+protected:
+    void SetUp() override { file = test::fresh_folder_for_current_test() + "/custom_terms.json"; }
+    QString file;
+};
+
+TEST_F(CustomTermsFile, NoFileGivesNoRowsAndNoProblemAndCreatesNothing) {
+    const CustomTerms terms = read_custom_terms(file);
+    EXPECT_FALSE(terms.present);
+    EXPECT_FALSE(terms.malformed());
+    EXPECT_TRUE(terms.rows.empty());
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+TEST_F(CustomTermsFile, KeysAndTermsTakeTheDictionarysFormOnceEach) {
+    write_file(file,
+               "{\"  Shreddage \": [\"Shreddage 3\", \" shreddage 3\", \"Guitar\"],"
+               " \"女声\": [\"Chorus - Women\"], \"空\": [], \"SHREDDAGE\": [\"Riffs\"],"
+               " \"ＬＥＡＤ\": [\"Ｌead\"]}");
+    const CustomTerms terms = read_custom_terms(file);
+    ASSERT_FALSE(terms.malformed()) << terms.problem.toStdString();
+    EXPECT_TRUE(terms.present);
+    // Rows in code point order of the keys; "SHREDDAGE" and "  Shreddage " are one key, their
+    // terms in the code point order of the keys as written ("  Shreddage " first); "空" has no
+    // terms and no row.
+    const std::vector<CustomTermRow> expected{
+        {"shreddage", {"shreddage 3", "guitar", "riffs"}},
+        {"女声", {"chorus - women"}},
+        {"ｌｅａｄ", {"ｌead"}},
+    };
+    EXPECT_EQ(terms.rows, expected);
+}
+
+TEST_F(CustomTermsFile, AMalformedFileSaysWhyAndGivesNoRows) {
+    struct Case {
+        const char* why;
+        QByteArray bytes;
+        QString reason_part;
+    };
+    const std::vector<Case> cases{
+        {"invalid JSON", "{\"a\": [\"b\"]", "不是有效的 JSON"},
+        {"empty file", "", "不是有效的 JSON"},
+        {"byte-order mark", "\xEF\xBB\xBF{}", "不是有效的 JSON"},
+        {"not UTF-8", "{\"\xC3\x28\": [\"b\"]}", "不是有效的 JSON"},
+        {"an array", "[\"a\", \"b\"]", "应为一个对象"},
+        {"a text", "\"a\"", "应为一个对象"},
+        {"a value that is no array", "{\"pad\": \"warm pad\"}", "键“pad”的值不是词条数组"},
+        {"a term that is no text", "{\"pad\": [\"warm\", 1]}", "键“pad”的词条不全是文本"},
+        {"an empty key", "{\" \": [\"x\"]}", "有一个键是空的"},
+        {"an empty term", "{\"pad\": [\"\\u3000\"]}", "键“pad”有空词条"},
+    };
+    for (const Case& c : cases) {
+        write_file(file, c.bytes);
+        const CustomTerms terms = read_custom_terms(file);
+        EXPECT_TRUE(terms.present) << c.why;
+        EXPECT_TRUE(terms.malformed()) << c.why;
+        EXPECT_TRUE(terms.problem.contains(c.reason_part)) << c.why << ": "
+                                                          << terms.problem.toStdString();
+        EXPECT_TRUE(terms.rows.empty()) << c.why;
+        EXPECT_EQ(read_file(file), c.bytes) << c.why << ": reading changed the file";
+    }
+    // A folder where the file belongs cannot be read either.
+    QFile::remove(file);
+    ASSERT_TRUE(QDir().mkpath(file));
+    EXPECT_TRUE(read_custom_terms(file).malformed());
+}
+
+TEST_F(CustomTermsFile, WritingIsTheSettingsTextFormForOwnerOnlyAndReadsBack) {
+    const std::vector<CustomTermRow> rows{{"shreddage", {"shreddage 3", "guitar"}},
+                                          {"女声", {"chorus - women"}}};
+    write_custom_terms(file, rows);
+    EXPECT_EQ(read_file(file).toStdString(),
+              format_json({{"shreddage", {"shreddage 3", "guitar"}}, {"女声", {"chorus - women"}}},
+                          LINE_BREAK));
+    EXPECT_EQ(QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                          QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    EXPECT_EQ(read_custom_terms(file).rows, rows);
+    EXPECT_FALSE(QFileInfo::exists(file + ".tmp"));
+
+    write_custom_terms(file, {});
+    EXPECT_EQ(read_file(file), "{}");
+}
+
+TEST_F(CustomTermsFile, EnsureWritesAnEmptyObjectOnlyWhenNothingIsThere) {
+    ensure_custom_terms_file(file);
+    EXPECT_EQ(read_file(file), "{}");
+    write_file(file, "[not mended]");
+    ensure_custom_terms_file(file);
+    EXPECT_EQ(read_file(file), "[not mended]");
+}
+
+TEST(CustomTermEdits, AddAppendsWhatIsMissingAndRemoveTakesTermsOrTheKey) {
+    std::vector<CustomTermRow> rows;
+    EXPECT_EQ(add_custom_terms(rows, " Odaiko ", {"Taiko", "odaiko", " TAIKO "}), 2);
+    EXPECT_EQ(add_custom_terms(rows, "odaiko", {"taiko"}), 0);
+    EXPECT_EQ(add_custom_terms(rows, "女声", {"Chorus - Women"}), 1);
+    EXPECT_EQ(add_custom_terms(rows, "Odaiko", {"big drum"}), 1);
+    EXPECT_EQ(rows, (std::vector<CustomTermRow>{{"odaiko", {"taiko", "odaiko", "big drum"}},
+                                                {"女声", {"chorus - women"}}}));
+
+    EXPECT_EQ(remove_custom_terms(rows, "odaiko", {"Nothing"}), 0);
+    EXPECT_EQ(remove_custom_terms(rows, "missing", {}), 0);
+    EXPECT_EQ(remove_custom_terms(rows, " ODAIKO", {"TAIKO", "big drum"}), 2);
+    EXPECT_EQ(rows.front(), (CustomTermRow{"odaiko", {"odaiko"}}));
+    EXPECT_EQ(remove_custom_terms(rows, "odaiko", {"odaiko"}), 1);  // left empty: row goes
+    EXPECT_EQ(rows, (std::vector<CustomTermRow>{{"女声", {"chorus - women"}}}));
+    EXPECT_EQ(remove_custom_terms(rows, "女声", {}), 1);
+    EXPECT_TRUE(rows.empty());
+}
+
+}  // namespace
+}  // namespace tembrio
