@@ -14,8 +14,8 @@
 namespace tembrio {
 namespace {
 
-const QStringList COMMANDS{"paths", "add-path", "remove-path", "scan",     "search",
-                           "analyze", "cut",    "dictionary",  "kontakt", "load"};
+const QStringList COMMANDS{"paths", "add-path",   "remove-path", "scan", "search", "analyze",
+                           "cut",   "dictionary", "kontakt",     "load", "terms"};
 
 TEST(CliConventions, OverallHelpListsEveryCommand) {
     const test::ProcessRun run = test::run_cli_in_process({"--help"});
