@@ -1,0 +1,201 @@
+// The user's own terms in the window: the button "自定义词条" through the dialog seam, and
+// searches that pick up the file's changes, on real widgets.
+#include "app/tembrio_window.h"
+#include "index/index_database.h"
+#include "settings/settings.h"
+#include "tests/support/fake_dialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+
+#include <memory>
+
+using namespace tembrio;
+
+namespace {
+
+void write_bytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray read_bytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+// The names of the hits below each bucket: "bucket/library/name".
+QStringList hit_lines(const QTreeWidget* tree) {
+    QStringList lines;
+    for (int b = 0; b < tree->topLevelItemCount(); ++b) {
+        const QTreeWidgetItem* bucket = tree->topLevelItem(b);
+        lines << bucket->text(0);
+        for (int l = 0; l < bucket->childCount(); ++l) {
+            const QTreeWidgetItem* library = bucket->child(l);
+            for (int h = 0; h < library->childCount(); ++h) {
+                lines << QStringLiteral("  %1/%2").arg(library->text(0), library->child(h)->text(0));
+            }
+        }
+    }
+    return lines;
+}
+
+const QString BROKEN_PROBLEM_SUFFIX = QStringLiteral("（应为一个对象：键 → 词条数组）");
+
+}  // namespace
+
+class CustomTermsWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Tembrio> window;
+    test::FakeDialogs* dialogs = nullptr;
+
+    void search_for(const QString& text) {
+        window->search_box->setText(text);
+        QTest::keyClick(window->search_box, Qt::Key_Return);
+    }
+
+    QStringList hits_for(const QString& text) {
+        search_for(text);
+        return hit_lines(window->result_tree_widget);
+    }
+
+private Q_SLOTS:
+    void init() {
+        QFile::remove(CUSTOM_TERMS_FILE);
+        QFile::remove(DB);
+        window = std::make_unique<Tembrio>();
+        auto fake = std::make_unique<test::FakeDialogs>();
+        dialogs = fake.get();
+        window->set_dialogs(std::move(fake));
+        replace_sounds(DB, {
+                               {QStringLiteral("Tang Dynasty Guitar"),
+                                QStringLiteral("D:\\Libs\\Tang Band\\Tang Dynasty Guitar.nki"),
+                                QStringLiteral("Tang Band")},
+                               {QStringLiteral("Huqin Solo"),
+                                QStringLiteral("D:\\Libs\\World\\Huqin Solo.nki"),
+                                QStringLiteral("World")},
+                               {QStringLiteral("Erhu Legato"),
+                                QStringLiteral("D:\\Libs\\World\\Erhu Legato.nki"),
+                                QStringLiteral("World")},
+                           });
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void cleanup() {
+        window.reset();
+        dialogs = nullptr;
+        QFile::remove(APP_DIR);  // when a test put a file in the folder's place
+        ensure_app_dir();
+        QFile::remove(CUSTOM_TERMS_FILE);
+        QFile::remove(DB);
+    }
+
+    void the_button_creates_an_empty_object_and_opens_the_file() {
+        QTest::mouseClick(window->custom_terms_button, Qt::LeftButton);
+        QCOMPARE(read_bytes(CUSTOM_TERMS_FILE), QByteArray("{}"));
+        QCOMPARE(dialogs->shown.size(), std::size_t(1));
+        QCOMPARE(dialogs->shown[0].kind, QStringLiteral("editor"));
+        QCOMPARE(dialogs->shown[0].text, CUSTOM_TERMS_FILE);
+        QCOMPARE(window->status_label->text(),
+                 QStringLiteral("已打开自定义词条文件：%1（保存后下次搜索生效）")
+                     .arg(QDir::toNativeSeparators(CUSTOM_TERMS_FILE)));
+    }
+
+    void the_button_opens_an_existing_file_as_it_is() {
+        write_bytes(CUSTOM_TERMS_FILE, "[\"not mended\"");
+        dialogs->editor_opens = false;
+        QTest::mouseClick(window->custom_terms_button, Qt::LeftButton);
+        QCOMPARE(read_bytes(CUSTOM_TERMS_FILE), QByteArray("[\"not mended\""));
+        QCOMPARE(dialogs->shown.size(), std::size_t(1));
+        QCOMPARE(dialogs->shown[0].text, CUSTOM_TERMS_FILE);
+        QCOMPARE(window->status_label->text(),
+                 QStringLiteral("无法打开自定义词条文件：") +
+                     QDir::toNativeSeparators(CUSTOM_TERMS_FILE));
+    }
+
+    void the_button_reports_a_file_it_cannot_create() {
+        window->status_label->setText(QStringLiteral("准备就绪"));
+        QVERIFY(QDir(APP_DIR).removeRecursively());
+        write_bytes(APP_DIR, "a file where the data folder belongs");
+        QTest::mouseClick(window->custom_terms_button, Qt::LeftButton);
+        QVERIFY(dialogs->shown.empty());
+        QVERIFY2(window->status_label->text().startsWith(QStringLiteral("创建自定义词条文件失败：")),
+                 qPrintable(window->status_label->text()));
+    }
+
+    void without_a_file_searches_are_as_with_an_empty_object() {
+        const QStringList queries{QStringLiteral("二胡"), QStringLiteral("唐朝乐队的吉他"),
+                                  QStringLiteral("温暖的弦乐")};
+        QList<QStringList> trees;
+        QStringList statuses;
+        for (const QString& query : queries) {
+            trees << hits_for(query);
+            statuses << window->status_label->text();
+        }
+        write_bytes(CUSTOM_TERMS_FILE, "{}");
+        for (qsizetype i = 0; i < queries.size(); ++i) {
+            QCOMPARE(hits_for(queries[i]), trees[i]);
+            QCOMPARE(window->status_label->text(), statuses[i]);
+        }
+        QVERIFY(dialogs->shown.empty());
+    }
+
+    void new_and_extended_keys_take_effect_at_the_next_search() {
+        const QStringList builtin_erhu = hits_for(QStringLiteral("二胡"));
+        QVERIFY(!builtin_erhu.join('\n').contains(QStringLiteral("Huqin Solo")));
+        // Without the key only "吉他" reaches the guitar, among the other results.
+        QCOMPARE(hits_for(QStringLiteral("唐朝乐队的吉他")),
+                 (QStringList{QStringLiteral("精准结果（0）"), QStringLiteral("其他结果（1）"),
+                              QStringLiteral("  Tang Band/Tang Dynasty Guitar")}));
+
+        // The window is not rebuilt: the next search reads the changed file.
+        write_bytes(CUSTOM_TERMS_FILE,
+                    "{\"二胡\": [\"Huqin\"], \"唐朝乐队\": [\"tang dynasty\"]}");
+        QStringList erhu = hits_for(QStringLiteral("二胡"));
+        QVERIFY2(erhu.contains(QStringLiteral("  World/Huqin Solo")), qPrintable(erhu.join('\n')));
+        QVERIFY(erhu.contains(QStringLiteral("  World/Erhu Legato")));
+
+        // The new Chinese key is cut whole inside a longer query: its term finds the guitar
+        // among the precise results.
+        const QStringList tang = hits_for(QStringLiteral("唐朝乐队的吉他"));
+        QCOMPARE(tang.mid(0, 2), (QStringList{QStringLiteral("精准结果（1）"),
+                                              QStringLiteral("  Tang Band/Tang Dynasty Guitar")}));
+
+        // And taken away again.
+        write_bytes(CUSTOM_TERMS_FILE, "{\"唐朝乐队\": [\"tang dynasty\", \"tang band\"]}");
+        QCOMPARE(hits_for(QStringLiteral("二胡")), builtin_erhu);
+        QVERIFY(dialogs->shown.empty());
+    }
+
+    void a_malformed_file_is_named_in_the_status_line_and_the_table_serves() {
+        const QStringList builtin = hits_for(QStringLiteral("二胡"));
+        const QString builtin_status = window->status_label->text();
+        write_bytes(CUSTOM_TERMS_FILE, "[\"二胡\", \"huqin\"]");
+        QCOMPARE(hits_for(QStringLiteral("二胡")), builtin);
+        QCOMPARE(window->status_label->text(),
+                 builtin_status + QStringLiteral("自定义词条文件有误，本次只用内置词典：") +
+                     QDir::toNativeSeparators(CUSTOM_TERMS_FILE) + BROKEN_PROBLEM_SUFFIX);
+        QCOMPARE(read_bytes(CUSTOM_TERMS_FILE), QByteArray("[\"二胡\", \"huqin\"]"));
+
+        // Mended, the next search uses it and the status line says nothing more.
+        write_bytes(CUSTOM_TERMS_FILE, "{\"二胡\": [\"huqin\"]}");
+        QVERIFY(hits_for(QStringLiteral("二胡")).contains(QStringLiteral("  World/Huqin Solo")));
+        QVERIFY(!window->status_label->text().contains(QStringLiteral("自定义词条")));
+        QVERIFY(dialogs->shown.empty());
+    }
+};
+
+QTEST_MAIN(CustomTermsWindowTest)
+#include "custom_terms_window_test.moc"
