@@ -1,5 +1,6 @@
 // Query analysis per search text, with the word segmenter already loaded (as after the first
-// search). Goal: at most 20 µs per query.
+// search), over the built-in dictionary and over one extended by a user's file. Goal: at most
+// 20 µs per query.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -7,8 +8,15 @@
 #include <exception>
 #include <vector>
 
+#include "search/custom_dictionary.h"
+#include "search/dictionary.h"
 #include "search/query_analysis.h"
 #include "segmenter/segmenter.h"
+#include "settings/custom_terms_file.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <memory>
 
 namespace {
 
@@ -56,6 +64,71 @@ void BM_analyze_all_presets(benchmark::State& state) {
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
 }
 BENCHMARK(BM_analyze_all_presets)->Unit(benchmark::kMicrosecond);
+
+// A user's file of 200 rows: 100 new Chinese keys of four ideographs and 100 built-in keys
+// with two more terms each.
+std::vector<tembrio::CustomTermRow> user_rows() {
+    static const QString ideographs = QStringLiteral("唐宋元明清山河湖海风云雷电龙虎鹰狼星月光");
+    std::vector<tembrio::CustomTermRow> rows;
+    for (int i = 0; i < 100; ++i) {
+        const QString key = QStringLiteral("%1%2乐队").arg(ideographs[i % 20]).arg(ideographs[i / 5]);
+        rows.push_back({key, {QStringLiteral("band %1").arg(i)}});
+    }
+    const auto& table = tembrio::mapping().rows();
+    for (int i = 0; i < 100; ++i) {
+        rows.push_back({table[std::size_t(i) * 4].key,
+                        {QStringLiteral("extra %1").arg(i), QStringLiteral("more %1").arg(i)}});
+    }
+    return rows;
+}
+
+// All 32 presets over the dictionary extended by user_rows(): the cost of the user's terms per
+// query (compare with BM_analyze_all_presets).
+void BM_analyze_all_presets_with_user_terms(benchmark::State& state) {
+    std::vector<tembrio::MappingRow> rows;
+    for (const auto& row : user_rows()) rows.push_back({row.key, row.terms});
+    const tembrio::TermDictionary dictionary(rows);
+    dictionary.user_words();  // made once, on the first search after a change
+    for (auto _ : state) {
+        for (const QString& query : presets()) {
+            tembrio::QueryAnalysis analysis = tembrio::analyze_query(query, dictionary);
+            benchmark::DoNotOptimize(analysis);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(presets().size()));
+    state.counters["us_per_query"] = benchmark::Counter(
+        double(state.iterations()) * double(presets().size()),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_analyze_all_presets_with_user_terms)->Unit(benchmark::kMicrosecond);
+
+// What every search pays to look at the user's file when it has not changed.
+void BM_user_terms_unchanged(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("custom_terms.json"));
+    tembrio::write_custom_terms(file, user_rows());
+    tembrio::SearchDictionaryCache cache;
+    cache.get(file);
+    for (auto _ : state) {
+        tembrio::SearchDictionary loaded = cache.get(file);
+        benchmark::DoNotOptimize(loaded);
+    }
+}
+BENCHMARK(BM_user_terms_unchanged)->Unit(benchmark::kMicrosecond);
+
+// What the first search after a change pays: reading the 200-row file, building the dictionary
+// and the segmenter's user words.
+void BM_user_terms_changed(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("custom_terms.json"));
+    tembrio::write_custom_terms(file, user_rows());
+    for (auto _ : state) {
+        tembrio::SearchDictionary loaded = tembrio::load_search_dictionary(file);
+        loaded.dictionary->user_words();
+        benchmark::DoNotOptimize(loaded);
+    }
+}
+BENCHMARK(BM_user_terms_changed)->Unit(benchmark::kMicrosecond);
 
 // The part that does not depend on the segmenter.
 void BM_normalize_query(benchmark::State& state) {
