@@ -1,13 +1,11 @@
 // The user's own terms: the button that opens their file.
-#include "app/tembrio_window.h"
-
-#include "settings/custom_terms_file.h"
-#include "settings/settings.h"
-
 #include <QDir>
 #include <QLabel>
-
 #include <exception>
+
+#include "app/tembrio_window.h"
+#include "settings/custom_terms_file.h"
+#include "settings/settings.h"
 
 namespace tembrio {
 
@@ -24,7 +22,8 @@ void Tembrio::edit_custom_terms() {
         status_label->setText(QStringLiteral("无法打开自定义词条文件：") + shown);
         return;
     }
-    status_label->setText(QStringLiteral("已打开自定义词条文件：%1（保存后下次搜索生效）").arg(shown));
+    status_label->setText(
+        QStringLiteral("已打开自定义词条文件：%1（保存后下次搜索生效）").arg(shown));
 }
 
 }  // namespace tembrio

@@ -4,8 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "search/custom_dictionary.h"
@@ -13,10 +16,6 @@
 #include "search/query_analysis.h"
 #include "segmenter/segmenter.h"
 #include "settings/custom_terms_file.h"
-
-#include <QDir>
-#include <QTemporaryDir>
-#include <memory>
 
 namespace {
 
@@ -71,7 +70,8 @@ std::vector<tembrio::CustomTermRow> user_rows() {
     static const QString ideographs = QStringLiteral("唐宋元明清山河湖海风云雷电龙虎鹰狼星月光");
     std::vector<tembrio::CustomTermRow> rows;
     for (int i = 0; i < 100; ++i) {
-        const QString key = QStringLiteral("%1%2乐队").arg(ideographs[i % 20]).arg(ideographs[i / 5]);
+        const QString key =
+            QStringLiteral("%1%2乐队").arg(ideographs[i % 20]).arg(ideographs[i / 5]);
         rows.push_back({key, {QStringLiteral("band %1").arg(i)}});
     }
     const auto& table = tembrio::mapping().rows();

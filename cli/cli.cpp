@@ -1,14 +1,13 @@
 #include "cli/cli.h"
 
+#include <QDir>
+#include <cstdio>
+#include <exception>
+
 #include "cli/commands.h"
 #include "index/index_database.h"
 #include "settings/scan_folder_file.h"
 #include "settings/settings.h"
-
-#include <QDir>
-
-#include <cstdio>
-#include <exception>
 
 namespace tembrio::cli {
 
@@ -87,8 +86,8 @@ bool prepare_data_folder(Console& io) {
 
 const std::vector<Command>& command_table() {
     static const std::vector<Command> table{
-        add_path_command(), analyze_command(), cut_command(),         dictionary_command(),
-        kontakt_command(),  load_command(),    paths_command(),       remove_path_command(),
+        add_path_command(), analyze_command(), cut_command(),   dictionary_command(),
+        kontakt_command(),  load_command(),    paths_command(), remove_path_command(),
         scan_command(),     search_command(),  terms_command(),
     };
     return table;

@@ -4,8 +4,8 @@
 #include "cli/commands.h"
 #include "search/custom_dictionary.h"
 #include "search/query_analysis.h"
-#include "settings/settings.h"
 #include "segmenter/segmenter.h"
+#include "settings/settings.h"
 
 namespace tembrio::cli {
 

@@ -1,10 +1,9 @@
 // `tembrio-cli dictionary`: the term dictionary as JSON, one {"key", "terms"} object per row in
 // table order.
-#include "cli/commands.h"
-
-#include "search/dictionary.h"
-
 #include <nlohmann/json.hpp>
+
+#include "cli/commands.h"
+#include "search/dictionary.h"
 
 namespace tembrio::cli {
 

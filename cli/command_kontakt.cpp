@@ -1,10 +1,9 @@
 // `tembrio-cli kontakt` and `tembrio-cli load PATH`: the Kontakt hand-off without the window.
-#include "cli/commands.h"
+#include <QFileInfo>
 
+#include "cli/commands.h"
 #include "kontakt/kontakt_launcher.h"
 #include "kontakt/kontakt_locator.h"
-
-#include <QFileInfo>
 
 namespace tembrio::cli {
 
@@ -64,9 +63,10 @@ Command kontakt_command() {
 }
 
 Command load_command() {
-    return {QStringLiteral("load"), LOAD_USAGE,
-            QStringLiteral("starts Kontakt with the instrument file PATH, as the window's load does"),
-            run_load};
+    return {
+        QStringLiteral("load"), LOAD_USAGE,
+        QStringLiteral("starts Kontakt with the instrument file PATH, as the window's load does"),
+        run_load};
 }
 
 }  // namespace tembrio::cli

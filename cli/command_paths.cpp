@@ -118,8 +118,8 @@ int run_scan(const QStringList& words, Console& io) {
 }  // namespace
 
 Command paths_command() {
-    return {QStringLiteral("paths"), PATHS_USAGE, QStringLiteral("prints the scan folders, one a line"),
-            run_paths};
+    return {QStringLiteral("paths"), PATHS_USAGE,
+            QStringLiteral("prints the scan folders, one a line"), run_paths};
 }
 
 Command add_path_command() {

@@ -63,7 +63,7 @@ void print_bucket(const QString& header, const std::vector<ScoredResult>& hits, 
         io.out(QStringLiteral("  ") + group.library);
         for (const ScoredResult* hit : group.hits) {
             io.out(QStringLiteral("    ") + hit->name + QStringLiteral(" (") +
-                      QString::number(hit->score) + QStringLiteral(")"));
+                   QString::number(hit->score) + QStringLiteral(")"));
         }
     }
 }

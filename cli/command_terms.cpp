@@ -29,8 +29,7 @@ std::optional<std::vector<CustomTermRow>> read_rows(Console& io) {
     return std::move(terms.rows);
 }
 
-int save_or_fail(const std::vector<CustomTermRow>& rows, const QString& confirmation,
-                 Console& io) {
+int save_or_fail(const std::vector<CustomTermRow>& rows, const QString& confirmation, Console& io) {
     try {
         write_custom_terms(CUSTOM_TERMS_FILE, rows);
     } catch (const std::exception& e) {

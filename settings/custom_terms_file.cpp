@@ -49,7 +49,8 @@ CustomTerms read_custom_terms(const QString& path) {
     const nlohmann::json value =
         safe_load_json(path, nlohmann::json(nlohmann::json::value_t::discarded));
     if (value.is_discarded()) {
-        return malformed(QStringLiteral("无法读取，或不是有效的 JSON（UTF-8 编码，无字节顺序标记）"));
+        return malformed(
+            QStringLiteral("无法读取，或不是有效的 JSON（UTF-8 编码，无字节顺序标记）"));
     }
     if (!value.is_object()) {
         return malformed(QStringLiteral("应为一个对象：键 → 词条数组"));
@@ -59,7 +60,8 @@ CustomTerms read_custom_terms(const QString& path) {
         const QString key = custom_term_form(from_utf8(raw_key));
         if (key.isEmpty()) return malformed(QStringLiteral("有一个键是空的"));
         if (!raw_terms.is_array()) {
-            return malformed(QStringLiteral("键%1的值不是词条数组").arg(quoted(from_utf8(raw_key))));
+            return malformed(
+                QStringLiteral("键%1的值不是词条数组").arg(quoted(from_utf8(raw_key))));
         }
         QStringList terms;
         for (const nlohmann::json& raw_term : raw_terms) {
@@ -67,7 +69,8 @@ CustomTerms read_custom_terms(const QString& path) {
                 return malformed(
                     QStringLiteral("键%1的词条不全是文本").arg(quoted(from_utf8(raw_key))));
             }
-            const QString term = custom_term_form(from_utf8(raw_term.get_ref<const std::string&>()));
+            const QString term =
+                custom_term_form(from_utf8(raw_term.get_ref<const std::string&>()));
             if (term.isEmpty()) {
                 return malformed(QStringLiteral("键%1有空词条").arg(quoted(from_utf8(raw_key))));
             }

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <vector>
 
 namespace tembrio {
@@ -15,8 +14,8 @@ struct CustomTermRow {
 };
 
 struct CustomTerms {
-    bool present = false;  // a file (or anything else) stands at the path
-    QString problem;       // why the file cannot be used, in Chinese; empty when it can
+    bool present = false;             // a file (or anything else) stands at the path
+    QString problem;                  // why the file cannot be used, in Chinese; empty when it can
     std::vector<CustomTermRow> rows;  // keys in code point order, none empty
 
     bool malformed() const { return !problem.isEmpty(); }

@@ -1,10 +1,5 @@
 // The user's own terms in the window: the button "自定义词条" through the dialog seam, and
 // searches that pick up the file's changes, on real widgets.
-#include "app/tembrio_window.h"
-#include "index/index_database.h"
-#include "settings/settings.h"
-#include "tests/support/fake_dialogs.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,8 +9,12 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
-
 #include <memory>
+
+#include "app/tembrio_window.h"
+#include "index/index_database.h"
+#include "settings/settings.h"
+#include "tests/support/fake_dialogs.h"
 
 using namespace tembrio;
 
@@ -42,7 +41,8 @@ QStringList hit_lines(const QTreeWidget* tree) {
         for (int l = 0; l < bucket->childCount(); ++l) {
             const QTreeWidgetItem* library = bucket->child(l);
             for (int h = 0; h < library->childCount(); ++h) {
-                lines << QStringLiteral("  %1/%2").arg(library->text(0), library->child(h)->text(0));
+                lines << QStringLiteral("  %1/%2").arg(library->text(0),
+                                                       library->child(h)->text(0));
             }
         }
     }
@@ -78,17 +78,16 @@ private Q_SLOTS:
         auto fake = std::make_unique<test::FakeDialogs>();
         dialogs = fake.get();
         window->set_dialogs(std::move(fake));
-        replace_sounds(DB, {
-                               {QStringLiteral("Tang Dynasty Guitar"),
-                                QStringLiteral("D:\\Libs\\Tang Band\\Tang Dynasty Guitar.nki"),
-                                QStringLiteral("Tang Band")},
-                               {QStringLiteral("Huqin Solo"),
-                                QStringLiteral("D:\\Libs\\World\\Huqin Solo.nki"),
-                                QStringLiteral("World")},
-                               {QStringLiteral("Erhu Legato"),
-                                QStringLiteral("D:\\Libs\\World\\Erhu Legato.nki"),
-                                QStringLiteral("World")},
-                           });
+        replace_sounds(
+            DB, {
+                    {QStringLiteral("Tang Dynasty Guitar"),
+                     QStringLiteral("D:\\Libs\\Tang Band\\Tang Dynasty Guitar.nki"),
+                     QStringLiteral("Tang Band")},
+                    {QStringLiteral("Huqin Solo"),
+                     QStringLiteral("D:\\Libs\\World\\Huqin Solo.nki"), QStringLiteral("World")},
+                    {QStringLiteral("Erhu Legato"),
+                     QStringLiteral("D:\\Libs\\World\\Erhu Legato.nki"), QStringLiteral("World")},
+                });
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -120,9 +119,8 @@ private Q_SLOTS:
         QCOMPARE(read_bytes(CUSTOM_TERMS_FILE), QByteArray("[\"not mended\""));
         QCOMPARE(dialogs->shown.size(), std::size_t(1));
         QCOMPARE(dialogs->shown[0].text, CUSTOM_TERMS_FILE);
-        QCOMPARE(window->status_label->text(),
-                 QStringLiteral("无法打开自定义词条文件：") +
-                     QDir::toNativeSeparators(CUSTOM_TERMS_FILE));
+        QCOMPARE(window->status_label->text(), QStringLiteral("无法打开自定义词条文件：") +
+                                                   QDir::toNativeSeparators(CUSTOM_TERMS_FILE));
     }
 
     void the_button_reports_a_file_it_cannot_create() {
@@ -131,8 +129,9 @@ private Q_SLOTS:
         write_bytes(APP_DIR, "a file where the data folder belongs");
         QTest::mouseClick(window->custom_terms_button, Qt::LeftButton);
         QVERIFY(dialogs->shown.empty());
-        QVERIFY2(window->status_label->text().startsWith(QStringLiteral("创建自定义词条文件失败：")),
-                 qPrintable(window->status_label->text()));
+        QVERIFY2(
+            window->status_label->text().startsWith(QStringLiteral("创建自定义词条文件失败：")),
+            qPrintable(window->status_label->text()));
     }
 
     void without_a_file_searches_are_as_with_an_empty_object() {
@@ -161,8 +160,7 @@ private Q_SLOTS:
                               QStringLiteral("  Tang Band/Tang Dynasty Guitar")}));
 
         // The window is not rebuilt: the next search reads the changed file.
-        write_bytes(CUSTOM_TERMS_FILE,
-                    "{\"二胡\": [\"Huqin\"], \"唐朝乐队\": [\"tang dynasty\"]}");
+        write_bytes(CUSTOM_TERMS_FILE, "{\"二胡\": [\"Huqin\"], \"唐朝乐队\": [\"tang dynasty\"]}");
         QStringList erhu = hits_for(QStringLiteral("二胡"));
         QVERIFY2(erhu.contains(QStringLiteral("  World/Huqin Solo")), qPrintable(erhu.join('\n')));
         QVERIFY(erhu.contains(QStringLiteral("  World/Erhu Legato")));

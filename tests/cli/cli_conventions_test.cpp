@@ -1,15 +1,14 @@
 // What every tembrio-cli command shares: its help, the refusal of unknown options and the exit
 // status of a usage error; in-process through the command table, and a few runs of the program
 // itself for what only a process shows (exit status, the two streams).
-#include "tests/support/cli_in_process.h"
-#include "tests/support/test_support.h"
+#include <gtest/gtest.h>
 
 #include <QString>
 #include <QStringList>
-
 #include <vector>
 
-#include <gtest/gtest.h>
+#include "tests/support/cli_in_process.h"
+#include "tests/support/test_support.h"
 
 namespace tembrio {
 namespace {
@@ -41,7 +40,7 @@ TEST(CliConventions, EachCommandHasHelpAndRefusesAnUnknownOption) {
 }
 
 TEST(CliConventions, UsageErrorsExitWithTwo) {
-    const QList<QStringList> cases{{}, {"no-such-command"}, {"paths", "extra"},
+    const QList<QStringList> cases{{},           {"no-such-command"},       {"paths", "extra"},
                                    {"add-path"}, {"remove-path", "a", "b"}, {"scan", "extra"}};
     for (const QStringList& words : cases) {
         const test::ProcessRun run = test::run_cli_in_process(words);
@@ -97,7 +96,8 @@ TEST(CliProgram, ReasonsGoToStandardErrorAndResultsToStandardOutput) {
     EXPECT_TRUE(bad.out.isEmpty()) << bad.out.toStdString();
     EXPECT_TRUE(bad.err.contains("no-such-command")) << bad.err.toStdString();
 
-    const test::ProcessRun cut = test::run_program(test::cli_program(), {"cut", "--", "温暖的弦乐"});
+    const test::ProcessRun cut =
+        test::run_program(test::cli_program(), {"cut", "--", "温暖的弦乐"});
     EXPECT_EQ(cut.status, 0) << cut.err.toStdString();
     EXPECT_EQ(cut.out, QByteArray("温暖\n的\n弦乐\n"));
     EXPECT_TRUE(cut.err.isEmpty()) << cut.err.toStdString();

@@ -36,8 +36,8 @@ protected:
     static void write_index() {
         ensure_database(DB);
         replace_sounds(DB, {
-                               {"Tang Dynasty Guitar", "D:\\Libs\\Tang Band\\Tang Dynasty Guitar.nki",
-                                "Tang Band"},
+                               {"Tang Dynasty Guitar",
+                                "D:\\Libs\\Tang Band\\Tang Dynasty Guitar.nki", "Tang Band"},
                                {"Huqin Solo", "D:\\Libs\\World\\Huqin Solo.nki", "World"},
                                {"Erhu Legato", "D:\\Libs\\World\\Erhu Legato.nki", "World"},
                            });
@@ -60,10 +60,10 @@ TEST_F(TermsCommand, AddAndRemoveEditTheFileInTheDictionarysForm) {
     EXPECT_EQ(read_file(CUSTOM_TERMS_FILE).toStdString(),
               format_json({{"shreddage", {"shreddage 3", "metal guitar"}}, {"二胡", {"huqin"}}},
                           LINE_BREAK));
-    EXPECT_EQ(QFile::permissions(CUSTOM_TERMS_FILE) &
-                  (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
-                   QFileDevice::WriteOther),
-              QFileDevice::Permissions());
+    EXPECT_EQ(
+        QFile::permissions(CUSTOM_TERMS_FILE) & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                                 QFileDevice::WriteGroup | QFileDevice::WriteOther),
+        QFileDevice::Permissions());
 
     run = cli({"terms"});
     EXPECT_EQ(run.status, 0);
@@ -107,9 +107,12 @@ TEST_F(TermsCommand, AMalformedFileIsNeverEditedUntilItIsMended) {
 }
 
 TEST_F(TermsCommand, WrongUseIsAUsageError) {
-    const QList<QStringList> cases{{"terms", "add", "二胡"},   {"terms", "add"},
-                                   {"terms", "remove"},        {"terms", "list", "x"},
-                                   {"terms", "x"},             {"terms", "add", " ", "x"},
+    const QList<QStringList> cases{{"terms", "add", "二胡"},
+                                   {"terms", "add"},
+                                   {"terms", "remove"},
+                                   {"terms", "list", "x"},
+                                   {"terms", "x"},
+                                   {"terms", "add", " ", "x"},
                                    {"terms", "add", "二胡", "\u3000"}};
     for (const QStringList& words : cases) {
         const test::TextRun run = cli(words);
@@ -161,8 +164,10 @@ TEST_F(TermsCommand, AMalformedFileIsNamedAndTheBuiltInTableServes) {
 
 TEST_F(TermsCommand, NoFileAndAnEmptyObjectGiveTheSameOutput) {
     write_index();
-    const QList<QStringList> commands{{"search", "二胡"}, {"search", "--json", "唐朝乐队的吉他"},
-                                      {"analyze", "温暖的弦乐"}, {"cut", "唐朝乐队"}};
+    const QList<QStringList> commands{{"search", "二胡"},
+                                      {"search", "--json", "唐朝乐队的吉他"},
+                                      {"analyze", "温暖的弦乐"},
+                                      {"cut", "唐朝乐队"}};
     std::vector<test::TextRun> without;
     for (const QStringList& words : commands) without.push_back(cli(words));
     write_file(CUSTOM_TERMS_FILE, "{}");

@@ -121,16 +121,14 @@ TEST_F(UserTermsFile, AnExtendedKeyGivesItsOwnTermsThenTheUsers) {
     expected.append("huqin");
     EXPECT_EQ(analyze_query("二胡", *loaded.dictionary).keywords, expected);
     // A Latin key is looked up after lower-casing, as the table's own.
-    EXPECT_EQ(analyze_query("SHREDDAGE", *loaded.dictionary).exact_phrases,
-              TextSet{"shreddage 3"});
+    EXPECT_EQ(analyze_query("SHREDDAGE", *loaded.dictionary).exact_phrases, TextSet{"shreddage 3"});
 }
 
 TEST_F(UserTermsFile, AMalformedFileIsNamedAndTheBuiltInTableIsUsed) {
     write_file(file, "{\"唐朝乐队\": \"tang dynasty\"}");
     const SearchDictionary loaded = load_search_dictionary(file);
     EXPECT_EQ(loaded.dictionary.get(), &builtin_dictionary());
-    EXPECT_EQ(loaded.problem_text,
-              custom_terms_problem_text(file, "键“唐朝乐队”的值不是词条数组"));
+    EXPECT_EQ(loaded.problem_text, custom_terms_problem_text(file, "键“唐朝乐队”的值不是词条数组"));
     EXPECT_TRUE(loaded.problem_text.startsWith("自定义词条文件有误，本次只用内置词典："));
     EXPECT_TRUE(loaded.problem_text.contains(QDir::toNativeSeparators(file)));
     EXPECT_EQ(test::read_file(file), "{\"唐朝乐队\": \"tang dynasty\"}");

@@ -1,7 +1,5 @@
 // The user's own words: kept whole where they stand alone or beside other words, ignored where
 // they cannot be words, and without effect on text that does not hold them.
-#include "segmenter/segmenter.h"
-
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -9,6 +7,7 @@
 #include <QStringList>
 #include <vector>
 
+#include "segmenter/segmenter.h"
 #include "tests/support/test_support.h"
 
 namespace tembrio {

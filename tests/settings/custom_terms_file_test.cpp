@@ -82,8 +82,8 @@ TEST_F(CustomTermsFile, AMalformedFileSaysWhyAndGivesNoRows) {
         const CustomTerms terms = read_custom_terms(file);
         EXPECT_TRUE(terms.present) << c.why;
         EXPECT_TRUE(terms.malformed()) << c.why;
-        EXPECT_TRUE(terms.problem.contains(c.reason_part)) << c.why << ": "
-                                                          << terms.problem.toStdString();
+        EXPECT_TRUE(terms.problem.contains(c.reason_part))
+            << c.why << ": " << terms.problem.toStdString();
         EXPECT_TRUE(terms.rows.empty()) << c.why;
         EXPECT_EQ(read_file(file), c.bytes) << c.why << ": reading changed the file";
     }

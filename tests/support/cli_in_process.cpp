@@ -1,8 +1,8 @@
 #include "tests/support/cli_in_process.h"
 
-#include <QDir>
-
 #include <gtest/gtest.h>
+
+#include <QDir>
 
 #include "cli/cli.h"
 
