@@ -68,7 +68,9 @@ TEST(TermDictionary, AKnownKeyGainsTermsAfterItsOwnAndANewKeyIsANewRow) {
     ASSERT_EQ(rows.size(), mapping().rows().size() + 2);
     for (std::size_t i = 0; i < mapping().rows().size(); ++i) {
         EXPECT_EQ(rows[i].key, mapping().rows()[i].key);
-        if (rows[i].key != "二胡") EXPECT_EQ(rows[i].terms, mapping().rows()[i].terms);
+        if (rows[i].key != "二胡") {
+            EXPECT_EQ(rows[i].terms, mapping().rows()[i].terms);
+        }
     }
     EXPECT_EQ(rows[rows.size() - 2].key, "唐朝乐队");
     EXPECT_EQ(rows.back().key, "shreddage");
