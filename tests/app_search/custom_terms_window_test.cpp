@@ -159,7 +159,8 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("精准结果（0）"), QStringLiteral("其他结果（1）"),
                               QStringLiteral("  Tang Band/Tang Dynasty Guitar")}));
 
-        // The window is not rebuilt: the next search reads the changed file.
+        // The window is not rebuilt: the next search reads the changed file. (Each write here
+        // changes the size, so the change shows within one tick of the file system's clock.)
         write_bytes(CUSTOM_TERMS_FILE, "{\"二胡\": [\"Huqin\"], \"唐朝乐队\": [\"tang dynasty\"]}");
         QStringList erhu = hits_for(QStringLiteral("二胡"));
         QVERIFY2(erhu.contains(QStringLiteral("  World/Huqin Solo")), qPrintable(erhu.join('\n')));

@@ -137,6 +137,8 @@ TEST_F(UserTermsFile, AMalformedFileIsNamedAndTheBuiltInTableIsUsed) {
 }
 
 TEST_F(UserTermsFile, TheCacheReadsTheFileAgainOnlyWhenItChanged) {
+    // Each write changes the file's size, so a change is seen even within one tick of the file
+    // system's clock.
     SearchDictionaryCache cache;
     const SearchDictionary none = cache.get(file);
     EXPECT_EQ(none.dictionary.get(), &builtin_dictionary());
