@@ -30,8 +30,9 @@ int run_dictionary(const QStringList& words, Console& io) {
 
 Command dictionary_command() {
     return {QStringLiteral("dictionary"), USAGE,
-            QStringLiteral("Prints the built-in term dictionary as a JSON array of {\"key\", \"terms\"} "
-                           "objects, in table order."),
+            QStringLiteral(
+                "Prints the built-in term dictionary as a JSON array of {\"key\", \"terms\"} "
+                "objects, in table order."),
             run_dictionary};
 }
 
