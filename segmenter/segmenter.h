@@ -66,8 +66,9 @@ public:
     // be cut whole: one more than total x P(the word's cut without it), where the cut is the
     // dictionary route over the word alone (or its dictionary frequency, if higher). That is
     // the least frequency with which the word, standing alone, is one item; within a longer
-    // text it competes with its neighbours as any dictionary word does, so it never breaks up a
-    // dictionary word that merely shares a character with it. The total is not raised by the
+    // text it competes with its neighbours as any dictionary word does, so a dictionary word
+    // that shares characters with it keeps them where its own cut is the likelier. The total
+    // is not raised by the
     // user's frequencies (jieba's add_word does raise it): text that holds no user word is cut
     // exactly as without them.
     UserWords user_words(const QStringList& words) const;
