@@ -97,6 +97,19 @@ bool is_caseless(char32_t c) {
     return (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3);
 }
 
+// Rows are gathered in batches. The search texts of a batch lie one after another in one
+// stream, each followed by SEPARATOR, and the stream is cut at row starts into LANES runs of
+// about equal length that are matched at the same time, so that the table look-ups of the runs
+// overlap instead of waiting for one another. SEPARATOR occurs in no pattern (patterns are valid
+// UTF-8, which never holds 0xFF) and in no search text, so it leads every state back to the
+// start: a run is matched straight through without stopping at its row boundaries, and a
+// lane finds which row a match belongs to only when one is reported. Each lane has its own
+// per-text bits. Kept hits carry their row number, which the sort uses as its last key, so the
+// order equals that of a stable sort in reading order.
+constexpr std::size_t LANES = 4;
+constexpr std::size_t BATCH_ROWS = 256;
+constexpr char SEPARATOR = char(0xFF);
+
 struct RowRanker::Impl {
     SearchTerms terms;
     // The texts the matcher looks for are its patterns; text_of_pattern gives each one's id.
@@ -108,14 +121,31 @@ struct RowRanker::Impl {
     bool any_always = false;
     std::optional<TermMatcher> matcher;
 
-    // The current row.
-    std::string text;     // its search text as matched: as stored, or lower-cased
-    bool lowered = false;
-    std::string starts;   // when lowered: per byte of text, 1 where a word starts
-    std::size_t name_end = 0, path_end = 0;  // the ends of name and path in text
-    std::vector<std::uint8_t> where;         // per text: where it occurs in the row
-    std::vector<std::uint32_t> touched;      // texts whose bits are not their `always` ones
+    // One row of the current batch.
+    struct BatchRow {
+        std::size_t sequence;  // row number in reading order
+        std::size_t name_size, path_size, library_size;
+        bool lowered;            // the search text is lower-cased, not as stored
+        std::size_t raw_begin;   // when lowered, into raw: the fields as stored
+        std::size_t starts_begin;  // when lowered, into starts: its word starts
+        std::size_t text_begin;  // into stream: the search text as matched
+        std::size_t name_end, path_end, text_size;  // name, path and library ends in it
+    };
+    std::vector<BatchRow> batch;
+    std::string stream;  // the batch's search texts, each followed by SEPARATOR
+    std::string raw;     // name, space, path, space, library as stored, for lowered rows
+    std::string starts;  // per byte of a lowered row's search text, 1 where a word starts
     std::size_t row_count = 0;
+
+    struct Lane {
+        std::size_t row = 0;           // the batch row the lane is in
+        std::size_t last_row = 0;      // one past the lane's rows
+        std::size_t pos = 0, end = 0;  // the lane's run in the stream
+        TermMatcher::State state = 0;
+        std::vector<std::uint8_t> where;      // per text: where it occurs in the lane's row
+        std::vector<std::uint32_t> touched;   // texts whose bits are not their `always` ones
+    };
+    Lane lanes[LANES];
 
     // A kept hit, small enough to sort directly; its ScoredResult is made in finish(), in
     // ranked order, straight into the result lists.
@@ -144,9 +174,11 @@ struct RowRanker::Impl {
     explicit Impl(const QueryAnalysis& analysis);
     void add_row(const SoundRowView& row);
     void append_lowered(std::string_view field);
-    bool at_word_start(std::size_t begin) const;
-    void report(TermMatcher::State state, std::size_t end);
-    void evaluate(const SoundRowView& row, std::string_view library);
+    bool at_word_start(const BatchRow& row, std::size_t begin) const;
+    void match_batch();
+    void report(Lane& lane, TermMatcher::State state, std::size_t end);
+    void finish_row(Lane& lane);
+    void evaluate(const BatchRow& row, const std::vector<std::uint8_t>& where);
 };
 
 RowRanker::Impl::Impl(const QueryAnalysis& analysis) : terms(analysis) {
@@ -165,109 +197,202 @@ RowRanker::Impl::Impl(const QueryAnalysis& analysis) : terms(analysis) {
             bound.push_back(bound_to_word_start(text) ? 1 : 0);
         }
     }
-    where = always;
-    touched.reserve(texts.size());
+    for (Lane& lane : lanes) {
+        lane.where = always;
+        lane.touched.reserve(always.size());
+    }
     matcher.emplace(patterns);
+    if (matcher->next(matcher->start(), static_cast<unsigned char>(SEPARATOR)) !=
+            matcher->start() ||
+        matcher->byte_classes()[static_cast<unsigned char>(SEPARATOR)] != 0) {
+        throw std::logic_error("RowRanker: a pattern holds the row separator");
+    }
+    batch.reserve(BATCH_ROWS);
 }
 
 void RowRanker::Impl::append_lowered(std::string_view field) {
     for_each_lowered(from_utf8(field), [&](char32_t c, bool start) {
-        const std::size_t at = text.size();
-        append_utf8(c, text);
+        const std::size_t at = stream.size();
+        append_utf8(c, stream);
         starts.push_back(start ? 1 : 0);
-        starts.append(text.size() - at - 1, 0);
+        starts.append(stream.size() - at - 1, 0);
     });
 }
 
 void RowRanker::Impl::add_row(const SoundRowView& row) {
     const std::string_view library = row.library_is_null ? std::string_view() : row.library;
-    ++row_count;
+    BatchRow b;
+    b.sequence = row_count++;
+    b.name_size = row.name.size();
+    b.path_size = row.path.size();
+    b.library_size = library.size();
+    b.raw_begin = 0;
+    b.starts_begin = 0;
+    b.name_end = b.name_size;
+    b.path_end = b.name_size + 1 + b.path_size;
 
     // The fields as stored, which is the search text when every field keeps its case (most
     // rows are plain ASCII, tested in one go).
-    text.clear();
-    text.append(row.name);
-    text.push_back(' ');
-    text.append(row.path);
-    text.push_back(' ');
-    text.append(library);
-    name_end = row.name.size();
-    path_end = name_end + 1 + row.path.size();
-    lowered = !keeps_case(text);
-    if (lowered) {
-        text.clear();
-        starts.clear();
+    b.text_begin = stream.size();
+    stream.append(row.name);
+    stream.push_back(' ');
+    stream.append(row.path);
+    stream.push_back(' ');
+    stream.append(library);
+    b.text_size = stream.size() - b.text_begin;
+    b.lowered = !keeps_case(std::string_view(stream).substr(b.text_begin));
+    if (b.lowered) {
+        // Keep the stored fields aside and put the lower-cased search text in their place.
+        b.raw_begin = raw.size();
+        raw.append(stream, b.text_begin, b.text_size);
+        stream.resize(b.text_begin);
+        b.starts_begin = starts.size();
         append_lowered(row.name);
-        name_end = text.size();
-        text.push_back(' ');
+        b.name_end = stream.size() - b.text_begin;
+        stream.push_back(' ');
         starts.push_back(0);
         append_lowered(row.path);
-        path_end = text.size();
-        text.push_back(' ');
+        b.path_end = stream.size() - b.text_begin;
+        stream.push_back(' ');
         starts.push_back(0);
         append_lowered(library);
+        b.text_size = stream.size() - b.text_begin;
     }
+    stream.push_back(SEPARATOR);
 
-    const TermMatcher& m = *matcher;
-    const TermMatcher::State* table = m.transitions();
-    const std::uint16_t* classes = m.byte_classes();
-    const TermMatcher::State first_output = m.first_output();
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    TermMatcher::State s = m.start();
-    for (std::size_t i = 0; i < n; ++i) {
-        s = table[s + classes[bytes[i]]];
-        if (s >= first_output) [[unlikely]]
-            report(s, i + 1);
-    }
-
-    if (!touched.empty() || any_always) evaluate(row, library);
-    for (std::uint32_t id : touched) where[id] = always[id];
-    touched.clear();
+    batch.push_back(b);
+    if (batch.size() == BATCH_ROWS) match_batch();
 }
 
-inline bool RowRanker::Impl::at_word_start(std::size_t begin) const {
-    if (lowered) return starts[begin] != 0;
+inline bool RowRanker::Impl::at_word_start(const BatchRow& row, std::size_t begin) const {
+    if (row.lowered) return starts[row.starts_begin + begin] != 0;
+    const char* text = stream.data() + row.text_begin;
     return begin == 0 || starts_word(static_cast<unsigned char>(text[begin - 1]),
                                      static_cast<unsigned char>(text[begin]));
 }
 
-// Records the matches that end at text position `end` in state `state`.
-inline void RowRanker::Impl::report(TermMatcher::State state, std::size_t end) {
+// Records a match ending at stream position `end` in state `state`, first finishing the rows
+// the lane has left behind.
+inline void RowRanker::Impl::report(Lane& lane, TermMatcher::State state, std::size_t end) {
+    while (end > batch[lane.row].text_begin + batch[lane.row].text_size) finish_row(lane);
+    const BatchRow& r = batch[lane.row];
+    end -= r.text_begin;
     matcher->for_each_output(state, [&](std::size_t pattern) {
         const std::size_t begin = end - matcher->pattern_length(pattern);
         std::uint8_t bits = ANYWHERE;
-        if (!bound[pattern] || at_word_start(begin)) {
+        if (!bound[pattern] || at_word_start(r, begin)) {
             bits |= IN_TEXT;
-            if (end <= name_end) {
+            if (end <= r.name_end) {
                 bits |= IN_NAME;
-            } else if (begin > path_end) {
+            } else if (begin > r.path_end) {
                 bits |= IN_LIBRARY;
-            } else if (begin > name_end && end <= path_end) {
+            } else if (begin > r.name_end && end <= r.path_end) {
                 bits |= IN_PATH;
             }
         }
         const std::uint32_t id = text_of_pattern[pattern];
-        if (where[id] == 0) touched.push_back(id);
-        where[id] |= bits;
+        if (lane.where[id] == 0) lane.touched.push_back(id);
+        lane.where[id] |= bits;
     });
 }
 
-void RowRanker::Impl::evaluate(const SoundRowView& row, std::string_view library) {
+// Evaluates the lane's current row and moves the lane on to the next one.
+void RowRanker::Impl::finish_row(Lane& lane) {
+    if (!lane.touched.empty() || any_always) evaluate(batch[lane.row], lane.where);
+    for (std::uint32_t id : lane.touched) lane.where[id] = always[id];
+    lane.touched.clear();
+    ++lane.row;
+}
+
+void RowRanker::Impl::match_batch() {
+    const TermMatcher& m = *matcher;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(stream.data());
+
+    // Cut the stream at row starts into runs of about equal length.
+    const std::size_t total = stream.size();
+    std::size_t next = 0;
+    for (std::size_t l = 0; l < LANES; ++l) {
+        Lane& lane = lanes[l];
+        const std::size_t target = total * (l + 1) / LANES;
+        lane.row = next;
+        lane.pos = next < batch.size() ? batch[next].text_begin : total;
+        while (next < batch.size() && (l + 1 == LANES || batch[next].text_begin < target)) ++next;
+        lane.last_row = next;
+        lane.end = next < batch.size() ? batch[next].text_begin : total;
+        lane.state = m.start();
+    }
+
+    // All lanes together up to the end of the shortest run.
+    static_assert(LANES == 4);
+    std::size_t steps = SIZE_MAX;
+    for (const Lane& lane : lanes) steps = std::min(steps, lane.end - lane.pos);
+    {
+        const unsigned char* p0 = bytes + lanes[0].pos;
+        const unsigned char* p1 = bytes + lanes[1].pos;
+        const unsigned char* p2 = bytes + lanes[2].pos;
+        const unsigned char* p3 = bytes + lanes[3].pos;
+        TermMatcher::State s0 = lanes[0].state, s1 = lanes[1].state, s2 = lanes[2].state,
+                           s3 = lanes[3].state;
+        const TermMatcher::State* table = m.transitions();
+        const std::uint16_t* classes = m.byte_classes();
+        const TermMatcher::State first_output = m.first_output();
+        for (std::size_t k = 0; k < steps; ++k) {
+            s0 = table[s0 + classes[p0[k]]];
+            s1 = table[s1 + classes[p1[k]]];
+            s2 = table[s2 + classes[p2[k]]];
+            s3 = table[s3 + classes[p3[k]]];
+            if (s0 >= first_output) [[unlikely]]
+                report(lanes[0], s0, lanes[0].pos + k + 1);
+            if (s1 >= first_output) [[unlikely]]
+                report(lanes[1], s1, lanes[1].pos + k + 1);
+            if (s2 >= first_output) [[unlikely]]
+                report(lanes[2], s2, lanes[2].pos + k + 1);
+            if (s3 >= first_output) [[unlikely]]
+                report(lanes[3], s3, lanes[3].pos + k + 1);
+        }
+        lanes[0].state = s0;
+        lanes[1].state = s1;
+        lanes[2].state = s2;
+        lanes[3].state = s3;
+    }
+
+    // The rest of each run on its own, then the rows after the lane's last match.
+    for (Lane& lane : lanes) {
+        TermMatcher::State s = lane.state;
+        for (std::size_t k = lane.pos + steps; k < lane.end; ++k) {
+            s = m.next(s, bytes[k]);
+            if (m.is_output(s)) report(lane, s, k + 1);
+        }
+        while (lane.row < lane.last_row) finish_row(lane);
+    }
+    batch.clear();
+    raw.clear();
+    starts.clear();
+    stream.clear();
+}
+
+void RowRanker::Impl::evaluate(const BatchRow& row, const std::vector<std::uint8_t>& where) {
     const std::optional<Verdict> verdict = terms.judge(where.data());
     if (!verdict) return;
 
+    const std::string_view bytes(
+        (row.lowered ? raw.data() + row.raw_begin : stream.data() + row.text_begin),
+        row.name_size + row.path_size + row.library_size + 2);
+    const std::string_view name = bytes.substr(0, row.name_size);
+    const std::string_view path = bytes.substr(row.name_size + 1, row.path_size);
+    const std::string_view library = bytes.substr(row.name_size + row.path_size + 2);
+
     Kept hit;
-    hit.sequence = row_count - 1;
+    hit.sequence = row.sequence;
     hit.score = verdict->score;
     hit.bucket = verdict->bucket;
     hit.rank = std::uint64_t(hit.bucket == Bucket::precise ? 0 : 1) << 40 |
                std::uint64_t(std::int64_t(INT32_MAX) - hit.score);
     hit.stored_begin = stored.size();
-    stored.append(row.name);
-    stored.append(row.path);
-    hit.name_size = std::uint32_t(row.name.size());
-    hit.path_size = std::uint32_t(row.path.size());
+    stored.append(name);
+    stored.append(path);
+    hit.name_size = std::uint32_t(row.name_size);
+    hit.path_size = std::uint32_t(row.path_size);
 
     // Rows come library by library: one QString serves a run of hits.
     if (libraries.empty() || library != last_library_bytes) {
@@ -289,10 +414,10 @@ void RowRanker::Impl::evaluate(const SoundRowView& row, std::string_view library
     }
 
     hit.key_begin = keys.size();
-    if (lowered) {
-        keys.append(text, 0, name_end);
+    if (row.lowered) {
+        keys.append(stream, row.text_begin, row.name_end);
     } else {
-        for (char c : row.name) keys.push_back(c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c);
+        for (char c : name) keys.push_back(c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c);
     }
     hit.key_size = keys.size() - hit.key_begin;
     std::uint64_t prefix = 0;
@@ -313,6 +438,7 @@ void RowRanker::add_row(const SoundRowView& row) { impl_->add_row(row); }
 
 SearchOutcome RowRanker::finish() {
     Impl& d = *impl_;
+    d.match_batch();
     SearchOutcome outcome;
     if (d.row_count == 0) {
         outcome.index_empty = true;
