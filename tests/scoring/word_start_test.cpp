@@ -12,6 +12,7 @@
 #include "index/index_database.h"
 #include "scoring_fixtures.h"
 #include "search/index_search.h"
+#include "search/query_analysis.h"
 #include "search/word_starts.h"
 
 namespace tembrio {
@@ -172,6 +173,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, WordStarts, ::testing::ValuesIn(CASES),
                          [](const ::testing::TestParamInfo<WordStartCase>& info) {
                              return std::string(info.param.label);
                          });
+
+TEST(WordStartRule, MaleVoiceNoLongerFindsTheFemaleChoir) {
+    // "男声" looks for "male choir" and "male"; both lie inside "Female Choir", which therefore
+    // used to be a precise hit.
+    const std::vector<SoundEntry> entries = {
+        make_entry("Female Choir Ah", R"(D:\Choirs\Female Choir Ah.nki)", "Choirs"),
+        make_entry("Male Choir Oh", R"(D:\Choirs\Male Choir Oh.nki)", "Choirs")};
+    const QueryAnalysis analysis = analyze_query(QStringLiteral("男声"));
+    const auto female = score_entry(analysis, entries[0]);
+    const auto male = score_entry(analysis, entries[1]);
+    ASSERT_NE(male, std::nullopt);
+    EXPECT_TRUE(male->matched_phrases.contains(QStringLiteral("male choir")));
+    EXPECT_TRUE(male->matched_support.contains(QStringLiteral("male")));
+    EXPECT_EQ(male->bucket, Bucket::precise);
+    // Without its phrase the female choir has no category term either: the filter drops it.
+    EXPECT_EQ(female, std::nullopt);
+}
 
 TEST(WordStartRule, AcrossTheSpaceBetweenFields) {
     // "pad d:" starts in the name: at a word start in "Pad", mid-word in "Keypad".
