@@ -10,6 +10,11 @@
 // - A term occurs in a text exactly when its UTF-8 bytes occur in the text's UTF-8 bytes, for
 //   texts without lone surrogates. Texts read from the database never hold one; a term that
 //   does occurs nowhere (see holds_lone_surrogate) and is left out of the matcher.
+// - A word start in a field is one in the whole search text (the fields start a text, or
+//   follow a space), so one check at the start of each occurrence serves the search text and
+//   the field that holds it. In a row matched as stored, the byte before an ASCII letter or
+//   digit is either an ASCII character or the last byte of a character outside ASCII, which is
+//   no letter or digit: starts_word decides on the stored bytes.
 // - UTF-8 byte order is code point order, so lower-cased names compare as bytes for the sort.
 #include "search/index_search.h"
 
