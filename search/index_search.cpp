@@ -130,10 +130,10 @@ struct RowRanker::Impl {
     struct BatchRow {
         std::size_t sequence;  // row number in reading order
         std::size_t name_size, path_size, library_size;
-        bool lowered;            // the search text is lower-cased, not as stored
-        std::size_t raw_begin;   // when lowered, into raw: the fields as stored
-        std::size_t starts_begin;  // when lowered, into starts: its word starts
-        std::size_t text_begin;  // into stream: the search text as matched
+        bool lowered;                               // the search text is lower-cased, not as stored
+        std::size_t raw_begin;                      // when lowered, into raw: the fields as stored
+        std::size_t starts_begin;                   // when lowered, into starts: its word starts
+        std::size_t text_begin;                     // into stream: the search text as matched
         std::size_t name_end, path_end, text_size;  // name, path and library ends in it
     };
     std::vector<BatchRow> batch;
@@ -147,8 +147,8 @@ struct RowRanker::Impl {
         std::size_t last_row = 0;      // one past the lane's rows
         std::size_t pos = 0, end = 0;  // the lane's run in the stream
         TermMatcher::State state = 0;
-        std::vector<std::uint8_t> where;      // per text: where it occurs in the lane's row
-        std::vector<std::uint32_t> touched;   // texts whose bits are not their `always` ones
+        std::vector<std::uint8_t> where;     // per text: where it occurs in the lane's row
+        std::vector<std::uint32_t> touched;  // texts whose bits are not their `always` ones
     };
     Lane lanes[LANES];
 

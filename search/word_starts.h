@@ -12,7 +12,6 @@
 
 #include <QString>
 #include <QStringView>
-
 #include <vector>
 
 namespace tembrio {

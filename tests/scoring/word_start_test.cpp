@@ -134,8 +134,8 @@ TEST_P(WordStarts, EveryRoleInEveryField) {
     const QString term = QString::fromUtf8(c.term);
     for (Field field : {Field::name, Field::path, Field::library}) {
         const SoundEntry entry = entry_for(c, field);
-        for (Role role : {Role::phrase, Role::category, Role::support, Role::negative,
-                          Role::query}) {
+        for (Role role :
+             {Role::phrase, Role::category, Role::support, Role::negative, Role::query}) {
             SCOPED_TRACE(testing::Message() << "field " << int(field) << " role " << int(role));
             const std::optional<ScoredResult> hit = score_entry(analysis_for(c, role), entry);
             ASSERT_NE(hit, std::nullopt);
@@ -198,8 +198,7 @@ TEST(WordStartRule, AcrossTheSpaceBetweenFields) {
     const auto across = score_entry(analysis, make_entry("Pad", R"(D:\Q\Pad.nki)", "Q"));
     ASSERT_NE(across, std::nullopt);
     EXPECT_EQ(across->score, 6);  // matched, no placement
-    EXPECT_EQ(score_entry(analysis, make_entry("Keypad", R"(D:\Q\Keypad.nki)", "Q")),
-              std::nullopt);
+    EXPECT_EQ(score_entry(analysis, make_entry("Keypad", R"(D:\Q\Keypad.nki)", "Q")), std::nullopt);
 }
 
 TEST(WordStartRule, StartsWordTable) {
@@ -208,9 +207,9 @@ TEST(WordStartRule, StartsWordTable) {
         bool starts;
     };
     const Pair PAIRS[] = {
-        {0, U'p', true},      {U' ', U'p', true},    {U'-', U'p', true},  {0x5408, U'P', true},
-        {U'h', U'P', true},   {U'H', U'P', false},   {U'h', U'p', false}, {U'R', U'8', true},
-        {U'8', U'0', false},  {U'8', U'K', true},    {U'8', U'k', true},  {U'H', U'a', false},
+        {0, U'p', true},       {U' ', U'p', true},  {U'-', U'p', true},  {0x5408, U'P', true},
+        {U'h', U'P', true},    {U'H', U'P', false}, {U'h', U'p', false}, {U'R', U'8', true},
+        {U'8', U'0', false},   {U'8', U'K', true},  {U'8', U'k', true},  {U'H', U'a', false},
         {0x212A, U'i', true},  // the Kelvin sign is no ASCII letter
         {U'k', 0x212A, false}, {U'p', U'-', false},
     };
@@ -242,8 +241,8 @@ TEST(LowerChar, EqualsTheUnicodeLowerCaseOfEveryCodePoint) {
 TEST(LowerMarkingStarts, GivesTheLowerCaseOfWholeTexts) {
     // Lower-casing character by character equals QString::toLower on whole texts, also where a
     // character's lower case is longer (İ) or lies in ASCII (the Kelvin sign).
-    const char* const PIECES[] = {"A", "b", "Σ", "ΣΑΣ", "İ", "\u212A", "ẞ", "Ǆ", "𐐀", "古",
-                                  " ", "8", "Ａ", "\xC3\x89", "-"};
+    const char* const PIECES[] = {"A", "b",  "Σ", "ΣΑΣ", "İ",  "\u212A",   "ẞ", "Ǆ",
+                                  "𐐀", "古", " ", "8",   "Ａ", "\xC3\x89", "-"};
     std::mt19937 rng(5);
     for (int i = 0; i < 2000; ++i) {
         QString stored;
@@ -261,8 +260,8 @@ TEST(LowerMarkingStarts, MarksTheFirstUnitOfEachStartingCharacter) {
     const MarkedText marked = lower_marking_starts(u"İPad 𐐀x8");
     EXPECT_EQ(marked.text, QString::fromUtf8("i\u0307pad \U00010428x8"));
     // i, dot, p, a, d, space, two units of the Deseret letter, x, 8
-    const std::vector<bool> expected = {true, false, true,  false, false,
-                                        false, true, false, true,  true};
+    const std::vector<bool> expected = {true,  false, true,  false, false,
+                                        false, true,  false, true,  true};
     EXPECT_EQ(marked.starts, expected);
 }
 
