@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -281,6 +282,7 @@ public:
         std::printf("%-14s %8s %8s %10s %12s\n", "preset", "(c)", "analysis", "(a)+(c)",
                     "whole/(a)");
         double worst = 0;
+        std::vector<double> ratios;
         for (const QString& preset : presets()) {
             const std::string p = preset.toStdString();
             const double ranked = time("rank_in_memory/" + p);
@@ -288,11 +290,17 @@ public:
             const double whole = time("search/" + p);
             if (whole < 0) continue;
             worst = std::max(worst, whole / read);
+            ratios.push_back(whole / read);
             // Padding counts bytes; a CJK character takes three bytes and two columns.
             const int pad = 14 + int(preset.size());
             std::printf("%-*s %8.1f %8.3f %10.1f %12.2f\n", pad, p.c_str(), ranked, analysis, whole,
                         whole / read);
         }
+        if (ratios.empty()) return;
+        std::sort(ratios.begin(), ratios.end());
+        const std::size_t n = ratios.size();
+        const double median = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+        std::printf("median whole search / bare read: %.2f\n", median);
         std::printf("largest whole search / bare read: %.2f\n", worst);
     }
 
