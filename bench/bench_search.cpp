@@ -13,7 +13,11 @@
 //
 // The index is generated once into the temporary folder and reused by later runs. A summary
 // table at the end gives (a), (b), (c) and the whole search per preset, and the ratio of the
-// whole search to the bare read. `--verify` first checks, for every preset, that search_index
+// whole search to the bare read (per preset, their median and the largest). On a shared
+// machine the load changes while the benchmarks run one after another; for the ratios, run
+//   bench_search --benchmark_filter='read_rows|^search/' --benchmark_repetitions=5
+//                --benchmark_enable_random_interleaving=true
+// which spreads the repetitions of all of them over the run and keeps the medians. `--verify` first checks, for every preset, that search_index
 // gives exactly what rank_entries gives over read_sounds.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
