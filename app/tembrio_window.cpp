@@ -53,6 +53,12 @@ QString window_style_sheet() {
         "}\n"
         "QSplitter::handle {\n"
         "    background-color: #50565e;\n"
+        "}\n"
+        // A switch that is on ("按相关度排列", "试听") must look different from one that is off.
+        "QPushButton:checked {\n"
+        "    background-color: #2f6f8f;\n"
+        "    border: 1px solid #5fa8cc;\n"
+        "    color: #ffffff;\n"
         "}\n");
 }
 

@@ -191,7 +191,8 @@ private Q_SLOTS:
             "QPushButton:pressed {",
             "QTreeWidget::item:selected, QListWidget::item:selected {",
             "QLabel {",
-            "QSplitter::handle {"};
+            "QSplitter::handle {",
+            "QPushButton:checked {"};
         qsizetype last = -1;
         for (const QString& s : selectors) {
             const qsizetype at = sheet.indexOf(s, last + 1);
@@ -221,6 +222,8 @@ private Q_SLOTS:
         QVERIFY(selected.contains("background-color: #616873;"));
         QVERIFY(selected.contains("color: #ffffff;"));
         QVERIFY(rule("QLabel").contains("color: #d9dde2;"));
+        // The switches show when they are on.
+        QVERIFY(rule("QPushButton:checked").contains("background-color: #2f6f8f;"));
         QVERIFY(!rule("QLabel").contains("background-color"));
         QVERIFY(rule("QSplitter::handle").contains("background-color: #50565e;"));
 
