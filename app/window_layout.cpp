@@ -1,5 +1,6 @@
 #include "app/window_layout.h"
 
+#include "common/path_style.h"
 #include "settings/settings.h"
 
 #include <limits>
@@ -37,7 +38,9 @@ bool bool_from_json(const nlohmann::json& object, const char* key) {
 
 }  // namespace
 
-QString window_layout_file() { return join_path(APP_DIR, QStringLiteral("window_layout.json")); }
+QString window_layout_file() {
+    return join_path(APP_DIR, u"window_layout.json", host_path_style());
+}
 
 nlohmann::json layout_to_json(const WindowLayout& layout) {
     return nlohmann::json{
