@@ -1,11 +1,11 @@
 #include "app/audio/audio_preview_player.h"
 
 #include "app/audio/ogg_vorbis_stream.h"
+#include "app/audio/preview_source.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
-#include <QIODevice>
 #include <QMediaDevices>
 
 #include <memory>
@@ -13,36 +13,29 @@
 
 namespace tembrio {
 
-// The PCM of one preview as a sequential device the audio sink reads from.
-class PreviewSource final : public QIODevice {
-public:
-    explicit PreviewSource(std::unique_ptr<OggVorbisStream> stream) : stream_(std::move(stream)) {}
+namespace {
 
-    bool isSequential() const override { return true; }
-    bool atEnd() const override { return failed_ || stream_->at_end(); }
-    qint64 bytesAvailable() const override {
-        // Something is always ready until the end: decoding happens as it is read.
-        return QIODevice::bytesAvailable() + (atEnd() ? 0 : stream_->bytes_per_frame() * 1024);
+// The file's own rate and channels as 16-bit or float samples where the output takes them,
+// else the output's preferred format, which the source converts to.
+QAudioFormat output_format(const QAudioDevice& device, const OggVorbisStream& stream) {
+    QAudioFormat format;
+    format.setSampleRate(stream.sample_rate());
+    format.setChannelCount(stream.channels());
+    for (QAudioFormat::SampleFormat type : {QAudioFormat::Int16, QAudioFormat::Float}) {
+        format.setSampleFormat(type);
+        if (device.isFormatSupported(format)) return format;
     }
-
-protected:
-    qint64 readData(char* data, qint64 max_size) override {
-        if (failed_) return -1;
-        try {
-            return stream_->read(data, max_size);
-        } catch (const PreviewError& error) {
-            // A damaged stream ends the preview where the damage begins.
-            qWarning("preview: %s", error.what());
-            failed_ = true;
-            return -1;
-        }
+    const QAudioFormat preferred = device.preferredFormat();
+    const QAudioFormat::SampleFormat type = preferred.sampleFormat();
+    const bool convertible = type == QAudioFormat::Int16 || type == QAudioFormat::Int32 ||
+                             type == QAudioFormat::Float;
+    if (!preferred.isValid() || !convertible) {
+        throw PreviewError("音频输出设备不支持此试听文件的格式");
     }
-    qint64 writeData(const char*, qint64) override { return -1; }
+    return preferred;
+}
 
-private:
-    std::unique_ptr<OggVorbisStream> stream_;
-    bool failed_ = false;
-};
+}  // namespace
 
 AudioPreviewPlayer::AudioPreviewPlayer() = default;
 
@@ -55,20 +48,10 @@ void AudioPreviewPlayer::play(const QString& file) {
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull()) throw PreviewError("没有可用的音频输出设备");
 
-    QAudioFormat format;
-    format.setSampleRate(stream->sample_rate());
-    format.setChannelCount(stream->channels());
-    format.setSampleFormat(QAudioFormat::Int16);
-    if (!device.isFormatSupported(format)) {
-        format.setSampleFormat(QAudioFormat::Float);
-        stream->set_sample_type(OggVorbisStream::SampleType::float32);
-        if (!device.isFormatSupported(format)) {
-            throw PreviewError("音频输出设备不支持此试听文件的格式");
-        }
-    }
-
-    source_ = new PreviewSource(std::move(stream));
-    source_->open(QIODevice::ReadOnly);
+    const QAudioFormat format = output_format(device, *stream);
+    source_ = new PreviewSource(std::move(stream), format);
+    // The sink reads as it plays; a read-ahead buffer in between would only add a copy.
+    source_->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     sink_ = new QAudioSink(device, format);
     QObject::connect(sink_, &QAudioSink::stateChanged, &context_,
                      [this](QAudio::State state) { on_state_changed(state); });

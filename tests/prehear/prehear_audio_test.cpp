@@ -2,6 +2,8 @@
 // machine has one.
 #include "app/audio/audio_preview_player.h"
 #include "app/audio/ogg_vorbis_stream.h"
+#include "app/audio/pcm_converter.h"
+#include "app/audio/preview_source.h"
 #include "app/prehear.h"
 
 #include <QAudioDevice>
@@ -18,6 +20,8 @@
 
 using tembrio::AudioPreviewPlayer;
 using tembrio::OggVorbisStream;
+using tembrio::PcmConverter;
+using tembrio::PreviewSource;
 using tembrio::PreviewError;
 
 namespace {
@@ -57,12 +61,44 @@ std::vector<std::vector<double>> read_channels(OggVorbisStream& stream, qint64 c
 }
 
 // Frequency from the rising zero crossings over the whole signal.
-double frequency(const std::vector<double>& samples) {
+double frequency(const std::vector<double>& samples, int rate = RATE) {
     int rising = 0;
     for (size_t i = 1; i < samples.size(); ++i) {
         if (samples[i - 1] < 0 && samples[i] >= 0) ++rising;
     }
-    return rising / (double(samples.size()) / RATE);
+    return rising / (double(samples.size()) / rate);
+}
+
+// Everything a preview source gives in `format`, split by channel.
+template <typename Sample>
+std::vector<std::vector<double>> read_source(const QAudioFormat& format) {
+    PreviewSource source(std::make_unique<OggVorbisStream>(fixture()), format);
+    source.open(QIODevice::ReadOnly);
+    std::vector<std::vector<double>> channels(size_t(format.channelCount()));
+    QByteArray all;
+    while (!source.atEnd()) {
+        const QByteArray piece = source.read(1000);
+        if (piece.isEmpty()) break;
+        all += piece;
+    }
+    const int frame = format.bytesPerFrame();
+    if (all.size() % frame != 0) return {};
+    for (qsizetype at = 0; at < all.size(); at += frame) {
+        for (int c = 0; c < format.channelCount(); ++c) {
+            Sample s;
+            std::memcpy(&s, all.constData() + at + c * qsizetype(sizeof(Sample)), sizeof s);
+            channels[size_t(c)].push_back(double(s));
+        }
+    }
+    return channels;
+}
+
+QAudioFormat audio_format(int rate, int channels, QAudioFormat::SampleFormat type) {
+    QAudioFormat format;
+    format.setSampleRate(rate);
+    format.setChannelCount(channels);
+    format.setSampleFormat(type);
+    return format;
 }
 
 double rms(const std::vector<double>& samples) {
@@ -140,6 +176,87 @@ private Q_SLOTS:
             }
             QVERIFY2(refused, qPrintable(path));
         }
+    }
+
+    void converter_output_does_not_depend_on_the_pieces() {
+        // 300 stereo frames of a ramp, converted 22050 -> 48000 in one piece and in odd pieces.
+        std::vector<float> input;
+        for (int f = 0; f < 300; ++f) {
+            input.push_back(float(f) / 300.0f);
+            input.push_back(-float(f) / 300.0f);
+        }
+        std::vector<float> whole;
+        PcmConverter(22050, 2, 48000, 2).push(input.data(), 300, whole);
+        for (qint64 piece : {1, 7, 64, 299}) {
+            PcmConverter converter(22050, 2, 48000, 2);
+            std::vector<float> pieces;
+            for (qint64 at = 0; at < 300; at += piece) {
+                converter.push(input.data() + at * 2, std::min<qint64>(piece, 300 - at), pieces);
+            }
+            QCOMPARE(pieces.size(), whole.size());
+            for (size_t i = 0; i < whole.size(); ++i) QVERIFY(std::abs(pieces[i] - whole[i]) < 1e-6f);
+        }
+        // All but the last input frame are covered: 299 input intervals at 48000/22050.
+        QVERIFY2(std::abs(double(whole.size() / 2) - 299 * 48000.0 / 22050.0) <= 1.0,
+                 qPrintable(QString::number(whole.size() / 2)));
+        // Interpolated between neighbours: a ramp stays a ramp.
+        for (size_t f = 1; f < whole.size() / 2; ++f) QVERIFY(whole[2 * f] > whole[2 * f - 2]);
+    }
+
+    void converter_maps_channels() {
+        const float stereo[] = {0.5f, -0.25f, 0.75f, 0.25f};
+        const float mono[] = {0.5f, -0.5f};
+        const struct {
+            int in_channels;
+            int out_channels;
+            const float* in;
+            std::vector<float> out;
+        } cases[] = {
+            {2, 1, stereo, {0.125f}},                   // mean of the channels
+            {1, 2, mono, {0.5f, 0.5f}},                 // mono on every channel
+            {2, 3, stereo, {0.5f, -0.25f, 0.0f}},       // by position, extra silent
+        };
+        for (const auto& c : cases) {
+            std::vector<float> out;
+            // Same rate: the first frame comes out, the second is held for interpolation
+            // until the input ends.
+            PcmConverter converter(44100, c.in_channels, 44100, c.out_channels);
+            converter.push(c.in, 2, out);
+            QCOMPARE(out.size(), c.out.size());
+            for (size_t i = 0; i < out.size(); ++i) QCOMPARE(out[i], c.out[i]);
+            converter.finish(out);
+            QCOMPARE(out.size(), 2 * c.out.size());
+        }
+    }
+
+    void a_source_gives_the_outputs_format() {
+        // The file's own shape: straight from the decoder.
+        const auto direct = read_source<std::int16_t>(audio_format(RATE, 2, QAudioFormat::Int16));
+        QCOMPARE(direct.size(), size_t(2));
+        QCOMPARE(qint64(direct[0].size()), FRAMES);
+
+        // Another rate, as float: both tones keep their pitch.
+        const auto resampled = read_source<float>(audio_format(48000, 2, QAudioFormat::Float));
+        QCOMPARE(resampled.size(), size_t(2));
+        const double frames = double(resampled[0].size());
+        QVERIFY2(std::abs(frames - FRAMES * 48000.0 / RATE) < 4, qPrintable(QString::number(frames)));
+        QVERIFY2(std::abs(frequency(resampled[0], 48000) - 440) < 20,
+                 qPrintable(QString::number(frequency(resampled[0], 48000))));
+        QVERIFY2(std::abs(frequency(resampled[1], 48000) - 880) < 30,
+                 qPrintable(QString::number(frequency(resampled[1], 48000))));
+
+        // Mono 16-bit: the mean of two equal-level tones has half the level of each.
+        const auto mono = read_source<std::int16_t>(audio_format(44100, 1, QAudioFormat::Int16));
+        QCOMPARE(mono.size(), size_t(1));
+        QVERIFY2(std::abs(rms(mono[0]) - AMPLITUDE / 2) < 0.15 * AMPLITUDE / 2,
+                 qPrintable(QString::number(rms(mono[0]))));
+
+        // 32-bit integers at the file's rate: the full scale is 2^31.
+        const auto wide = read_source<std::int32_t>(audio_format(RATE, 2, QAudioFormat::Int32));
+        QCOMPARE(qint64(wide[0].size()), FRAMES);
+        const double expected = AMPLITUDE / 32768.0 * 2147483647.0 / std::sqrt(2.0);
+        QVERIFY2(std::abs(rms(wide[0]) - expected) < 0.15 * expected,
+                 qPrintable(QString::number(rms(wide[0]))));
     }
 
     void plays_through_the_audio_output() {
