@@ -25,7 +25,8 @@ WindowLayout Tembrio::current_layout() const {
 void Tembrio::apply_layout(const WindowLayout& layout) {
     // A geometry that does not restore (another Qt's, or for no screen) leaves the built size.
     if (!layout.geometry.isEmpty()) restoreGeometry(layout.geometry);
-    if (layout.splitter_sizes.size() == splitter->count()) splitter->setSizes(layout.splitter_sizes);
+    if (layout.splitter_sizes.size() == splitter->count())
+        splitter->setSizes(layout.splitter_sizes);
     if (layout.top_splitter_sizes.size() == top_splitter->count()) {
         top_splitter->setSizes(layout.top_splitter_sizes);
     }

@@ -34,8 +34,8 @@ bool prehear_supported();
 std::unique_ptr<PreviewPlayer> make_preview_player();
 
 // Status texts of prehear.
-QString no_preview_text();                        // "该音色没有试听文件"
-QString previewing_text(const QString& name);     // "正在试听：{name}"
-QString preview_failed_prefix();                  // "试听失败："
+QString no_preview_text();                     // "该音色没有试听文件"
+QString previewing_text(const QString& name);  // "正在试听：{name}"
+QString preview_failed_prefix();               // "试听失败："
 
 }  // namespace tembrio

@@ -56,9 +56,9 @@ WindowLayout layout_from_json(const nlohmann::json& value) {
     WindowLayout layout;
     if (!value.is_object()) return layout;
     if (const auto it = value.find("geometry"); it != value.end() && it->is_string()) {
-        const auto decoded = QByteArray::fromBase64Encoding(
-            QByteArray::fromStdString(it->get<std::string>()),
-            QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded =
+            QByteArray::fromBase64Encoding(QByteArray::fromStdString(it->get<std::string>()),
+                                           QByteArray::AbortOnBase64DecodingErrors);
         if (decoded) layout.geometry = *decoded;
     }
     if (const auto it = value.find("splitter"); it != value.end()) {

@@ -10,9 +10,9 @@ namespace tembrio {
 
 // What the window remembers between runs. Empty members mean "as the window is built".
 struct WindowLayout {
-    QByteArray geometry;           // QWidget::saveGeometry
-    QList<int> splitter_sizes;     // the vertical splitter: trees above, scan folders below
-    QList<int> top_splitter_sizes; // the navigation tree beside the result tree
+    QByteArray geometry;            // QWidget::saveGeometry
+    QList<int> splitter_sizes;      // the vertical splitter: trees above, scan folders below
+    QList<int> top_splitter_sizes;  // the navigation tree beside the result tree
     bool ranked_view = false;
     bool prehear = false;
 

@@ -27,8 +27,8 @@ QAudioFormat output_format(const QAudioDevice& device, const OggVorbisStream& st
     }
     const QAudioFormat preferred = device.preferredFormat();
     const QAudioFormat::SampleFormat type = preferred.sampleFormat();
-    const bool convertible = type == QAudioFormat::Int16 || type == QAudioFormat::Int32 ||
-                             type == QAudioFormat::Float;
+    const bool convertible =
+        type == QAudioFormat::Int16 || type == QAudioFormat::Int32 || type == QAudioFormat::Float;
     if (!preferred.isValid() || !convertible) {
         throw PreviewError("音频输出设备不支持此试听文件的格式");
     }

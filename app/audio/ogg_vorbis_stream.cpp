@@ -31,10 +31,17 @@ int seek_callback(void* source, ogg_int64_t offset, int whence) {
     auto* file = static_cast<QFile*>(source);
     qint64 target = 0;
     switch (whence) {
-        case SEEK_SET: target = offset; break;
-        case SEEK_CUR: target = file->pos() + offset; break;
-        case SEEK_END: target = file->size() + offset; break;
-        default: return -1;
+        case SEEK_SET:
+            target = offset;
+            break;
+        case SEEK_CUR:
+            target = file->pos() + offset;
+            break;
+        case SEEK_END:
+            target = file->size() + offset;
+            break;
+        default:
+            return -1;
     }
     return target >= 0 && file->seek(target) ? 0 : -1;
 }

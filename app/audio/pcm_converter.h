@@ -29,8 +29,8 @@ private:
 
     int in_channels_;
     int out_channels_;
-    double step_;          // input frames per output frame
-    double position_ = 0;  // of the next output frame, in input frames from held_'s start
+    double step_;              // input frames per output frame
+    double position_ = 0;      // of the next output frame, in input frames from held_'s start
     std::vector<float> held_;  // the last input frame of the previous piece, mapped
     std::vector<float> mapped_;
 };

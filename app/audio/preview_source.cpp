@@ -22,8 +22,7 @@ PreviewSource::PreviewSource(std::unique_ptr<OggVorbisStream> stream, const QAud
 
 bool PreviewSource::atEnd() const {
     // QIODevice may still hold what it read ahead from readData.
-    return failed_ ||
-           (QIODevice::bytesAvailable() == 0 && stream_->at_end() && pending_.empty());
+    return failed_ || (QIODevice::bytesAvailable() == 0 && stream_->at_end() && pending_.empty());
 }
 
 qint64 PreviewSource::bytesAvailable() const {

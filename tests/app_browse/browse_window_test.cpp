@@ -154,9 +154,10 @@ private:
             felt = test.instrument(QStringLiteral("Alpha Pianos/Felt.Soft v2.nki"), true);
             wurli = test.instrument(QStringLiteral("Zeta Keys/Wurli 电钢琴.nki"), false);
             pad = test.instrument(QStringLiteral("Alpha Pianos/Keys Pad.nki"), true);
-            precise = {hit(QStringLiteral("Stage 73"), stage, QStringLiteral("Zeta Keys"), 110),
-                       hit(QStringLiteral("Felt.Soft v2"), felt, QStringLiteral("Alpha Pianos"), 51),
-                       hit(QStringLiteral("Wurli 电钢琴"), wurli, QStringLiteral("Zeta Keys"), 40)};
+            precise = {
+                hit(QStringLiteral("Stage 73"), stage, QStringLiteral("Zeta Keys"), 110),
+                hit(QStringLiteral("Felt.Soft v2"), felt, QStringLiteral("Alpha Pianos"), 51),
+                hit(QStringLiteral("Wurli 电钢琴"), wurli, QStringLiteral("Zeta Keys"), 40)};
             broad = {hit(QStringLiteral("Keys Pad"), pad, QStringLiteral("Alpha Pianos"), 6,
                          Bucket::broad)};
             window.show_results(precise, broad);
@@ -208,9 +209,8 @@ private Q_SLOTS:
 
         tree->setCurrentItem(w.item_for(w.stage));
         tree->setCurrentItem(w.item_for(w.felt));
-        QCOMPARE(w.player_calls,
-                 (QStringList{"stop", "play " + preview_path(w.stage), "stop",
-                              "play " + preview_path(w.felt)}));
+        QCOMPARE(w.player_calls, (QStringList{"stop", "play " + preview_path(w.stage), "stop",
+                                              "play " + preview_path(w.felt)}));
         QCOMPARE(w.window.status_label->text(), QStringLiteral("正在试听：Felt.Soft v2"));
 
         // A hit without a preview: the last one stops, nothing plays, the status line says so.
@@ -259,7 +259,8 @@ private Q_SLOTS:
         QVERIFY(!w.window.prehear_button->isChecked());
         w.window.result_tree_widget->setCurrentItem(w.item_for(w.stage));
         w.window.result_tree_widget->setCurrentItem(w.item_for(w.felt));
-        for (const QString& call : w.player_calls) QVERIFY2(!call.startsWith("play"), qPrintable(call));
+        for (const QString& call : w.player_calls)
+            QVERIFY2(!call.startsWith("play"), qPrintable(call));
     }
 
     void switching_on_plays_the_current_hit_and_off_stops() {
@@ -420,7 +421,8 @@ private Q_SLOTS:
             std::unique_ptr<QMenu> menu(w.window.make_result_menu(w.item_for(w.wurli)));
             action_named(menu.get(), QStringLiteral("加载到 Kontakt"))->trigger();
             // Named by the hit's name in both views, never "name · library".
-            QCOMPARE(w.window.status_label->text(), QStringLiteral("已发送到 Kontakt：Wurli 电钢琴"));
+            QCOMPARE(w.window.status_label->text(),
+                     QStringLiteral("已发送到 Kontakt：Wurli 电钢琴"));
             QCOMPARE(w.window.result_name_box->text(), QStringLiteral("Wurli 电钢琴"));
             QCOMPARE(w.window.result_path_box->text(), w.wurli);
             QVERIFY(test::wait_for_file(out));

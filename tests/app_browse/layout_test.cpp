@@ -52,7 +52,8 @@ private Q_SLOTS:
 
     void the_file_lies_in_the_data_folder() {
         QCOMPARE(QFileInfo(window_layout_file()).fileName(), QStringLiteral("window_layout.json"));
-        QCOMPARE(QFileInfo(window_layout_file()).absolutePath(), QFileInfo(APP_DIR).absoluteFilePath());
+        QCOMPARE(QFileInfo(window_layout_file()).absolutePath(),
+                 QFileInfo(APP_DIR).absoluteFilePath());
     }
 
     void values_are_written_and_read_back() {
@@ -72,8 +73,9 @@ private Q_SLOTS:
         QVERIFY(json["top_splitter"] == nlohmann::json::array({420, 900}));
         QVERIFY(json["ranked_view"] == nlohmann::json(true));
         QVERIFY(json["prehear"] == nlohmann::json(true));
-        QCOMPARE(QByteArray::fromBase64(QByteArray::fromStdString(json["geometry"].get<std::string>())),
-                 layout.geometry);
+        QCOMPARE(
+            QByteArray::fromBase64(QByteArray::fromStdString(json["geometry"].get<std::string>())),
+            layout.geometry);
     }
 
     void a_missing_or_broken_file_gives_the_defaults() {

@@ -21,8 +21,8 @@
 using tembrio::AudioPreviewPlayer;
 using tembrio::OggVorbisStream;
 using tembrio::PcmConverter;
-using tembrio::PreviewSource;
 using tembrio::PreviewError;
+using tembrio::PreviewSource;
 
 namespace {
 
@@ -194,7 +194,8 @@ private Q_SLOTS:
                 converter.push(input.data() + at * 2, std::min<qint64>(piece, 300 - at), pieces);
             }
             QCOMPARE(pieces.size(), whole.size());
-            for (size_t i = 0; i < whole.size(); ++i) QVERIFY(std::abs(pieces[i] - whole[i]) < 1e-6f);
+            for (size_t i = 0; i < whole.size(); ++i)
+                QVERIFY(std::abs(pieces[i] - whole[i]) < 1e-6f);
         }
         // All but the last input frame are covered: 299 input intervals at 48000/22050.
         QVERIFY2(std::abs(double(whole.size() / 2) - 299 * 48000.0 / 22050.0) <= 1.0,
@@ -212,9 +213,9 @@ private Q_SLOTS:
             const float* in;
             std::vector<float> out;
         } cases[] = {
-            {2, 1, stereo, {0.125f}},                   // mean of the channels
-            {1, 2, mono, {0.5f, 0.5f}},                 // mono on every channel
-            {2, 3, stereo, {0.5f, -0.25f, 0.0f}},       // by position, extra silent
+            {2, 1, stereo, {0.125f}},              // mean of the channels
+            {1, 2, mono, {0.5f, 0.5f}},            // mono on every channel
+            {2, 3, stereo, {0.5f, -0.25f, 0.0f}},  // by position, extra silent
         };
         for (const auto& c : cases) {
             std::vector<float> out;
@@ -239,7 +240,8 @@ private Q_SLOTS:
         const auto resampled = read_source<float>(audio_format(48000, 2, QAudioFormat::Float));
         QCOMPARE(resampled.size(), size_t(2));
         const double frames = double(resampled[0].size());
-        QVERIFY2(std::abs(frames - FRAMES * 48000.0 / RATE) < 4, qPrintable(QString::number(frames)));
+        QVERIFY2(std::abs(frames - FRAMES * 48000.0 / RATE) < 4,
+                 qPrintable(QString::number(frames)));
         QVERIFY2(std::abs(frequency(resampled[0], 48000) - 440) < 20,
                  qPrintable(QString::number(frequency(resampled[0], 48000))));
         QVERIFY2(std::abs(frequency(resampled[1], 48000) - 880) < 30,
@@ -267,7 +269,8 @@ private Q_SLOTS:
             try {
                 player.play(fixture());
             } catch (const PreviewError& error) {
-                refused = QString::fromUtf8(error.what()) == QStringLiteral("没有可用的音频输出设备");
+                refused =
+                    QString::fromUtf8(error.what()) == QStringLiteral("没有可用的音频输出设备");
             }
             QVERIFY(refused);
             QVERIFY(!player.playing());
