@@ -42,7 +42,7 @@ void Tembrio::set_ranked_view(bool on) {
         return;
     }
     save_layout();
-    if (!results_shown_) return;
+    if (!shown_outcome_) return;
 
     // The same results in the other view; the hit that was current stays current (and shown
     // in the details) without playing its preview again.

@@ -21,6 +21,8 @@
 #include <QTreeWidgetItem>
 #include <QVariant>
 
+#include <memory>
+
 namespace tembrio {
 
 namespace {
@@ -66,9 +68,10 @@ void Tembrio::search_sound(std::optional<QString> query_override) {
 void Tembrio::show_results(const std::vector<ScoredResult>& precise,
                            const std::vector<ScoredResult>& broad) {
     stop_preview();
-    shown_precise_ = precise;
-    shown_broad_ = broad;
-    results_shown_ = true;
+    auto outcome = std::make_shared<SearchOutcome>();
+    outcome->precise = precise;
+    outcome->broad = broad;
+    shown_outcome_ = std::move(outcome);
     fill_result_tree();
     status_label->setText(search_status_text(qsizetype(precise.size()), qsizetype(broad.size())));
 }
@@ -81,15 +84,15 @@ void Tembrio::fill_result_tree() {
     result_name_box->clear();
     result_path_box->clear();
 
-    QTreeWidgetItem* precise_item =
-        make_header_item(precise_header_text(qsizetype(shown_precise_.size())));
-    QTreeWidgetItem* broad_item =
-        make_header_item(broad_header_text(qsizetype(shown_broad_.size())));
+    const std::vector<ScoredResult>& precise = shown_outcome_->precise;
+    const std::vector<ScoredResult>& broad = shown_outcome_->broad;
+    QTreeWidgetItem* precise_item = make_header_item(precise_header_text(qsizetype(precise.size())));
+    QTreeWidgetItem* broad_item = make_header_item(broad_header_text(qsizetype(broad.size())));
     result_tree_widget->addTopLevelItem(precise_item);
     result_tree_widget->addTopLevelItem(broad_item);
 
-    fill_bucket(precise_item, shown_precise_);
-    fill_bucket(broad_item, shown_broad_);
+    fill_bucket(precise_item, precise);
+    fill_bucket(broad_item, broad);
 
     precise_item->setExpanded(true);
     broad_item->setExpanded(true);

@@ -144,10 +144,9 @@ private:
     std::unique_ptr<Dialogs> dialogs_;
     std::unique_ptr<PreviewPlayer> preview_player_;
     std::unique_ptr<FolderOpener> folder_opener_;
-    // The lists the result tree shows, so the view can be switched without searching again.
-    std::vector<ScoredResult> shown_precise_;
-    std::vector<ScoredResult> shown_broad_;
-    bool results_shown_ = false;
+    // The lists the result tree shows (none before the first search), so the view can be
+    // switched without searching again.
+    std::shared_ptr<const SearchOutcome> shown_outcome_;
     // True while the tree is rebuilt in place: the current hit is put back without replaying.
     bool rebuilding_results_ = false;
 };
