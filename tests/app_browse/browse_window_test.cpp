@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -123,6 +124,17 @@ QAction* action_named(const QMenu* menu, const QString& text) {
     }
     return nullptr;
 }
+
+// Receives the URLs the desktop services would open, in place of the file manager.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public Q_SLOTS:
+    void open(const QUrl& url) { urls.append(url); }
+};
 
 }  // namespace
 
@@ -501,6 +513,22 @@ private Q_SLOTS:
         action_named(menu.get(), QStringLiteral("复制名称"))->trigger();
         QVERIFY(w.opener_calls.isEmpty());
         QCOMPARE(w.window.status_label->text(), QStringLiteral("before"));
+    }
+
+    void the_system_opener_opens_the_folder() {
+#ifdef Q_OS_WIN
+        QSKIP("on Windows the opener starts Explorer, which a test does not start");
+#else
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        const QString folder = at(QStringLiteral("暖 弦 Library"));
+        QVERIFY(QDir().mkpath(folder));
+        const bool opened =
+            make_folder_opener()->open_folder(folder + QStringLiteral("/Pad.nki"), folder);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QVERIFY(opened);
+        QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(folder)});
+#endif
     }
 
     void explorer_gets_the_path_as_one_argument() {
