@@ -6,6 +6,7 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
+#include <QList>
 #include <QMediaDevices>
 
 #include <memory>
@@ -15,24 +16,30 @@ namespace tembrio {
 
 namespace {
 
-// The file's own rate and channels as 16-bit or float samples where the output takes them,
-// else the output's preferred format, which the source converts to.
-QAudioFormat output_format(const QAudioDevice& device, const OggVorbisStream& stream) {
-    QAudioFormat format;
-    format.setSampleRate(stream.sample_rate());
-    format.setChannelCount(stream.channels());
+bool convertible(QAudioFormat::SampleFormat type) {
+    return type == QAudioFormat::Int16 || type == QAudioFormat::Int32 ||
+           type == QAudioFormat::Float;
+}
+
+// The formats to try, best first: the file's own rate and channels as 16-bit or float samples
+// where the output says it takes them, then the output's preferred format, which the source
+// converts to. (An output may claim a format and still fail to open with it: Qt's Windows
+// output converts through Media Foundation, which is missing from some systems.)
+QList<QAudioFormat> candidate_formats(const QAudioDevice& device, const OggVorbisStream& stream) {
+    QList<QAudioFormat> formats;
+    QAudioFormat own;
+    own.setSampleRate(stream.sample_rate());
+    own.setChannelCount(stream.channels());
     for (QAudioFormat::SampleFormat type : {QAudioFormat::Int16, QAudioFormat::Float}) {
-        format.setSampleFormat(type);
-        if (device.isFormatSupported(format)) return format;
+        own.setSampleFormat(type);
+        if (device.isFormatSupported(own)) formats.append(own);
     }
     const QAudioFormat preferred = device.preferredFormat();
-    const QAudioFormat::SampleFormat type = preferred.sampleFormat();
-    const bool convertible =
-        type == QAudioFormat::Int16 || type == QAudioFormat::Int32 || type == QAudioFormat::Float;
-    if (!preferred.isValid() || !convertible) {
-        throw PreviewError("音频输出设备不支持此试听文件的格式");
+    if (preferred.isValid() && convertible(preferred.sampleFormat()) &&
+        !formats.contains(preferred)) {
+        formats.append(preferred);
     }
-    return preferred;
+    return formats;
 }
 
 }  // namespace
@@ -48,18 +55,21 @@ void AudioPreviewPlayer::play(const QString& file) {
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull()) throw PreviewError("没有可用的音频输出设备");
 
-    const QAudioFormat format = output_format(device, *stream);
-    source_ = new PreviewSource(std::move(stream), format);
-    // The sink reads as it plays; a read-ahead buffer in between would only add a copy.
-    source_->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    sink_ = new QAudioSink(device, format);
-    QObject::connect(sink_, &QAudioSink::stateChanged, &context_,
-                     [this](QAudio::State state) { on_state_changed(state); });
-    sink_->start(source_);
-    if (sink_->error() != QAudio::NoError) {
+    const QList<QAudioFormat> formats = candidate_formats(device, *stream);
+    if (formats.isEmpty()) throw PreviewError("音频输出设备不支持此试听文件的格式");
+    for (const QAudioFormat& format : formats) {
+        if (!stream) stream = std::make_unique<OggVorbisStream>(file);
+        source_ = new PreviewSource(std::move(stream), format);
+        // The sink reads as it plays; a read-ahead buffer in between would only add a copy.
+        source_->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        sink_ = new QAudioSink(device, format);
+        QObject::connect(sink_, &QAudioSink::stateChanged, &context_,
+                         [this](QAudio::State state) { on_state_changed(state); });
+        sink_->start(source_);
+        if (sink_->error() == QAudio::NoError) return;
         stop();
-        throw PreviewError("无法打开音频输出设备");
     }
+    throw PreviewError("无法打开音频输出设备");
 }
 
 void AudioPreviewPlayer::stop() {

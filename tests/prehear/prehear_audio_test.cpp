@@ -282,9 +282,9 @@ private Q_SLOTS:
         try {
             player.play(fixture());
         } catch (const PreviewError& error) {
-            QSKIP(qPrintable(QStringLiteral("the audio output does not open here (%1): real "
-                                            "playback not checked")
-                                 .arg(QString::fromUtf8(error.what()))));
+            const QByteArray why = QByteArray("the audio output does not open here (") +
+                                   error.what() + "): real playback not checked";
+            QSKIP(why.constData());
         }
         if (!QTest::qWaitFor([&] { return player.processed_microseconds() > 0; }, 10000)) {
             QSKIP("the audio output takes no samples here: real playback not checked");
