@@ -1,27 +1,31 @@
 #include "cli/cli.h"
 
+#include "cli/standard_streams.h"
+
 #include "index/index_database.h"
 #include "settings/settings.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-#include <cstdio>
 #include <exception>
+#include <string_view>
 
 namespace tembrio::cli {
 
-void print_out(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fputc('\n', stdout);
+namespace {
+
+void print_line(StandardStream stream, const QString& text) {
+    QByteArray bytes = text.toUtf8();
+    bytes.append('\n');
+    write_utf8(stream, std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
-void print_err(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fputc('\n', stderr);
-}
+}  // namespace
+
+void print_out(const QString& text) { print_line(StandardStream::out, text); }
+
+void print_err(const QString& text) { print_line(StandardStream::err, text); }
 
 bool parse_arguments(const QStringList& words, const QStringList& allowed, Arguments& out) {
     out = Arguments{};
