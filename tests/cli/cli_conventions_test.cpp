@@ -47,5 +47,19 @@ TEST(CliConventions, UsageErrorsExitWithTwo) {
     }
 }
 
+// Redirected output is the same bytes on every platform: UTF-8, each line ended by "\n" alone.
+TEST(CliConventions, RedirectedOutputIsUtf8WithPlainLineFeeds) {
+    const test::ProcessRun help = test::run_program(test::cli_program(), {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.contains("\n  cut")) << help.out.toStdString();
+    EXPECT_FALSE(help.out.contains('\r')) << help.out.toStdString();
+
+    const test::ProcessRun unknown = test::run_program(test::cli_program(), {"弦乐"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.err, QStringLiteral("unknown command: 弦乐 (tembrio-cli --help lists the "
+                                          "commands)\n")
+                               .toUtf8());
+}
+
 }  // namespace
 }  // namespace tembrio

@@ -1,13 +1,17 @@
 #include "settings/settings.h"
 
+#include "settings/file_replace.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -232,6 +236,73 @@ TEST_F(SettingsFiles, SaveAfterTheDataFolderWasRemovedFailsAndDoesNotCreateIt) {
     ASSERT_TRUE(QDir(APP_DIR).removeRecursively());
     EXPECT_THROW(safe_save_json(PATH_FILE, json::array()), SettingsError);
     EXPECT_FALSE(QFileInfo::exists(APP_DIR));
+}
+
+// --- Replacing a file another program reads -----------------------------------------------------
+
+// Another copy of the program (or any reader) holds the target open as Qt opens files: without
+// delete sharing on Windows, which blocks the rename there until the reader closes it.
+TEST_F(SettingsFiles, ReplaceWaitsForAReaderThatClosesTheTarget) {
+    const QString target = dir + "/scan_paths.json";
+    const QString fresh = dir + "/scan_paths.json.tmp";
+    write_file(target, "old");
+    write_file(fresh, "new");
+    QFile reader(target);
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+
+    // The reader lets go from its own thread once the first attempt was refused; the retry
+    // waits for that, so the test does not depend on timing.
+    std::promise<void> refused;
+    std::promise<void> closed;
+    std::thread reading_copy([&reader, refused_once = refused.get_future(),
+                              &closed]() mutable {
+        refused_once.wait();
+        reader.close();
+        closed.set_value();
+    });
+    int retries = 0;
+    const auto reason = replace_file(fresh, target, [&] {
+        if (++retries == 1) {
+            refused.set_value();
+            closed.get_future().wait();
+        }
+    });
+    if (retries == 0) refused.set_value();  // never refused: the reader can stop now
+    reading_copy.join();
+
+    EXPECT_EQ(reason, std::nullopt) << reason->toStdString();
+    EXPECT_EQ(read_file(target), "new");
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+#ifdef _WIN32
+    EXPECT_EQ(retries, 1) << "the open reader did not block the first attempt";
+#else
+    EXPECT_EQ(retries, 0) << "a rename on POSIX is not blocked by readers";
+#endif
+}
+
+TEST_F(SettingsFiles, ReplaceBlockedThroughoutFailsAndKeepsBothFiles) {
+#ifndef _WIN32
+    GTEST_SKIP() << "a rename on POSIX is not blocked by readers";
+#endif
+    const QString target = dir + "/scan_paths.json";
+    const QString fresh = dir + "/scan_paths.json.tmp";
+    write_file(target, "[\n  \"old\"\n]");
+    write_file(fresh, "new");
+    QFile reader(target);
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+
+    int retries = 0;
+    const auto reason = replace_file(fresh, target, [&] { ++retries; });
+    ASSERT_NE(reason, std::nullopt) << "replaced a file another handle holds";
+    EXPECT_FALSE(reason->isEmpty());
+    EXPECT_GT(retries, 1) << "gave up without retrying";
+    EXPECT_EQ(read_file(target), "[\n  \"old\"\n]");
+    EXPECT_EQ(read_file(fresh), "new");
+
+    // A save reports the failure as any other, and the reader still sees the old content.
+    EXPECT_THROW(safe_save_json(target, json::array({"newer"})), SettingsError);
+    EXPECT_EQ(safe_load_json(target, nullptr), json::array({"old"}));
+    EXPECT_EQ(reader.readAll(), "[\n  \"old\"\n]");
 }
 
 // --- Kontakt setting ---------------------------------------------------------------------------
