@@ -67,7 +67,7 @@ TEST_F(KontaktCli, LoadReportsEveryOutcome) {
     const QString instrument = at(QStringLiteral("音色 库/Mixed\\Sep/Warm Pad.nki"));
     test::write_file(instrument, "nki");
     const QString out = at(QStringLiteral("received.txt"));
-    const QString fake = at(QStringLiteral("fake kontakt"));
+    const QString fake = at(test::program_file_name(QStringLiteral("fake kontakt")));
     ASSERT_TRUE(test::write_argument_recorder(fake, out));
     const QString unrunnable = at(QStringLiteral("Kontakt 8.exe"));
     test::write_file(unrunnable, "not a program");

@@ -149,7 +149,7 @@ TEST_F(KontaktStart, PathArrivesAsOneArgumentUnchanged) {
 }
 
 TEST_F(KontaktStart, EachLoadStartsItsOwnProcess) {
-    const QString exe = at(QStringLiteral("kontakt"));
+    const QString exe = at(test::program_file_name(QStringLiteral("kontakt")));
     const QString first = at(QStringLiteral("first.txt"));
     ASSERT_TRUE(test::write_argument_recorder(exe, first));
     ASSERT_TRUE(start_detached(exe, QStringLiteral("-a \"quoted\" $HOME `x`")).started);
@@ -170,16 +170,17 @@ TEST_F(KontaktStart, EachLoadStartsItsOwnProcess) {
 TEST_F(KontaktStart, RelativeExecutableRunsTheCheckedFile) {
     const QString here = at(QStringLiteral("here"));
     const QString elsewhere = at(QStringLiteral("on path"));
-    ASSERT_TRUE(test::write_argument_recorder(here + QStringLiteral("/kontakt-fake"),
-                                              at(QStringLiteral("here.txt"))));
-    ASSERT_TRUE(test::write_argument_recorder(elsewhere + QStringLiteral("/kontakt-fake"),
-                                              at(QStringLiteral("path.txt"))));
+    const QString fake = test::program_file_name(QStringLiteral("kontakt-fake"));
+    ASSERT_TRUE(test::write_argument_recorder(here + u'/' + fake, at(QStringLiteral("here.txt"))));
+    ASSERT_TRUE(
+        test::write_argument_recorder(elsewhere + u'/' + fake, at(QStringLiteral("path.txt"))));
     const QString instrument = at(QStringLiteral("a.nki"));
     test::write_file(instrument, "nki");
 
     ScopedCurrentDir cwd(here);
-    ScopedEnv path_guard("PATH", elsewhere + QStringLiteral(":") + qEnvironmentVariable("PATH"));
-    ScopedEnv env_guard(KONTAKT_EXE_VARIABLE, QStringLiteral("kontakt-fake"));
+    ScopedEnv path_guard("PATH", QDir::toNativeSeparators(elsewhere) + QDir::listSeparator() +
+                                     qEnvironmentVariable("PATH"));
+    ScopedEnv env_guard(KONTAKT_EXE_VARIABLE, fake);
 
     const LoadReport report = load_into_kontakt(instrument, QStringLiteral("a"));
     EXPECT_EQ(report.outcome, LoadOutcome::sent);
@@ -202,7 +203,13 @@ TEST_F(KontaktStart, FileThatCannotBeRunFailsWithTheSystemsDescription) {
     ASSERT_TRUE(QFile::setPermissions(not_a_program,
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
-    for (const QString& exe : {no_exec_bit, not_a_program}) {
+#ifdef _WIN32
+    // Windows has no execute bit: whether a file runs is its format alone.
+    const QStringList unrunnable{not_a_program};
+#else
+    const QStringList unrunnable{no_exec_bit, not_a_program};
+#endif
+    for (const QString& exe : unrunnable) {
         SCOPED_TRACE(exe.toStdString());
         ScopedEnv env_guard(KONTAKT_EXE_VARIABLE, exe);
         const LoadReport report = load_into_kontakt(instrument, QStringLiteral("音色 A"));

@@ -3,6 +3,7 @@
 #include "kontakt/kontakt_locator.h"
 #include "settings/settings.h"
 #include "tests/kontakt/kontakt_test_support.h"
+#include "tests/support/file_links.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
@@ -147,13 +148,19 @@ TEST_P(KontaktLocator, FindsTheSourceOfHighestPrecedence) {
         case EnvValue::link_to_file:
             test::write_file(at(QStringLiteral("real.exe")), "exe");
             ASSERT_TRUE(QDir().mkpath(QFileInfo(env_file).absolutePath()));
-            ASSERT_TRUE(QFile::link(at(QStringLiteral("real.exe")), env_file));
+            if (const QString why = test::make_link(at(QStringLiteral("real.exe")), env_file);
+                !why.isEmpty()) {
+                GTEST_SKIP() << "cannot make a link here: " << why.toStdString();
+            }
             env = env_file;
             break;
         case EnvValue::link_to_folder:
             ASSERT_TRUE(QDir().mkpath(at(QStringLiteral("real folder"))));
             ASSERT_TRUE(QDir().mkpath(QFileInfo(env_file).absolutePath()));
-            ASSERT_TRUE(QFile::link(at(QStringLiteral("real folder")), env_file));
+            if (const QString why = test::make_link(at(QStringLiteral("real folder")), env_file);
+                !why.isEmpty()) {
+                GTEST_SKIP() << "cannot make a link here: " << why.toStdString();
+            }
             env = env_file;
             break;
     }
