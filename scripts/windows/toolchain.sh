@@ -7,8 +7,9 @@
 #
 # Stages: Debian sources, qtbase 6.4.2 (the host's Qt serves as host tools), the SQLite
 # amalgamation (static), GoogleTest (/usr/src/googletest), nlohmann-json (Debian's headers),
-# libogg + libvorbis (static), qtmultimedia 6.4.2. The last one may fail softly: the reason is
-# kept in multimedia-unavailable.txt and the project then builds without audio on Windows.
+# libogg + libvorbis (static), qtshadertools + qtmultimedia 6.4.2. The last one may fail softly: the reason is
+# kept in multimedia-unavailable.txt (which, while present, stands for that stage's stamp) and the
+# project then builds without audio on Windows.
 #
 # TEMBRIO_WINDOWS_JOBS sets the parallel jobs (default: all cores).
 set -euo pipefail
@@ -55,7 +56,7 @@ run_stage() {
 PACKAGES=(
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
   wine64 wine dpkg-dev ninja-build cmake zip unzip tcl
-  qt6-base-dev qt6-base-dev-tools libgtest-dev libgmock-dev googletest nlohmann-json3-dev
+  qt6-base-dev qt6-base-dev-tools qt6-shader-baker qt6-shadertools-dev libgtest-dev libgmock-dev googletest nlohmann-json3-dev
   python3-jieba fonts-dejavu-core fonts-droid-fallback
 )
 
@@ -113,6 +114,7 @@ fetch() {
 }
 stage_src_qtbase() { fetch qt6-base; }
 stage_src_sqlite() { fetch sqlite3; }
+stage_src_shadertools() { fetch qt6-shadertools; }
 stage_src_multimedia() { fetch qt6-multimedia; }
 stage_src_ogg() { fetch libogg; }
 stage_src_vorbis() { fetch libvorbis; }
@@ -123,6 +125,7 @@ stage_qtbase() {
   src=$(source_dir qt6-base)
   rm -rf "$dir"
   mkdir -p "$dir"
+  # Network stays on: Qt Multimedia needs it. Concurrent stays on for the project.
   # Debian's source drops src/3rdparty/wintab (needed by the Windows plugin unless tablet events
   # are off) and patches zstd to need a shared system library: both are switched off.
   (cd "$dir" && "$src/configure" -prefix "$PREFIX" \
@@ -130,7 +133,7 @@ stage_qtbase() {
       -release -shared -nomake examples -nomake tests \
       -no-opengl -no-dbus -no-icu -no-zstd -no-openssl \
       -qt-zlib -qt-pcre -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz -qt-doubleconversion \
-      -no-feature-network -no-feature-sql -no-feature-xml -no-feature-printsupport \
+      -no-feature-sql -no-feature-xml -no-feature-printsupport \
       -no-feature-tabletevent -no-feature-vulkan \
       -- -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN_FILE" \
       -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
@@ -151,8 +154,7 @@ stage_sqlite() {
   rm -f "$dir/libsqlite3.a"
   "$TRIPLE-gcc-ar-posix" rcs "$dir/libsqlite3.a" "$dir/sqlite3.o"
   mkdir -p "$PREFIX/include" "$PREFIX/lib"
-  cp "$dir/sqlite3.h" "$src/src/sqlite3ext.h" "$PREFIX/include/" 2>/dev/null \
-    || cp "$dir/sqlite3.h" "$PREFIX/include/"
+  cp "$dir/sqlite3.h" "$dir/sqlite3ext.h" "$PREFIX/include/"
   cp "$dir/libsqlite3.a" "$PREFIX/lib/"
 }
 
@@ -188,18 +190,32 @@ cmake_static_lib() {
 stage_ogg() { cmake_static_lib "$(source_dir libogg)" "$BUILD/libogg"; }
 stage_vorbis() { cmake_static_lib "$(source_dir libvorbis)" "$BUILD/libvorbis"; }
 
-# --- qtmultimedia (may fail softly) ------------------------------------------------------------
+# --- qtshadertools + qtmultimedia (may fail softly) --------------------------------------------
 MULTIMEDIA_NOTE="$CACHE/multimedia-unavailable.txt"
+# Qt Multimedia compiles its video shaders with Qt Shader Tools: the host's qsb runs, the
+# Windows module provides the CMake functions.
+stage_shadertools() {
+  local src dir="$BUILD/qtshadertools"
+  src=$(source_dir qt6-shadertools)
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  (cd "$dir" && "$PREFIX/bin/qt-configure-module" "$src" -- -G Ninja \
+      -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF) > "$dir/configure.log" 2>&1 \
+    || { tail -n 40 "$dir/configure.log"; return 1; }
+  cmake --build "$dir" --parallel "$JOBS" > "$dir/build.log" 2>&1 \
+    || { tail -n 40 "$dir/build.log"; return 1; }
+  cmake --install "$dir" > /dev/null
+}
 stage_multimedia() {
   local src dir="$BUILD/qtmultimedia"
   src=$(source_dir qt6-multimedia)
   rm -rf "$dir"
   mkdir -p "$dir"
   # Windows backend: Media Foundation. Nothing else is available here.
-  "$PREFIX/bin/qt-configure-module" "$src" -- -G Ninja \
+  (cd "$dir" && "$PREFIX/bin/qt-configure-module" "$src" -- -G Ninja \
       -DFEATURE_ffmpeg=OFF -DFEATURE_gstreamer=OFF -DFEATURE_pulseaudio=OFF \
       -DFEATURE_alsa=OFF -DFEATURE_spatialaudio=OFF -DFEATURE_spatialaudio_quick3d=OFF \
-      -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF > "$dir/configure.log" 2>&1 \
+      -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF) > "$dir/configure.log" 2>&1 \
     || { tail -n 40 "$dir/configure.log"; return 1; }
   cmake --build "$dir" --parallel "$JOBS" > "$dir/build.log" 2>&1 \
     || { tail -n 40 "$dir/build.log"; return 1; }
@@ -211,9 +227,15 @@ stage_multimedia_soft() {
     log "multimedia: done already ($STAMPS/multimedia)"
     return 0
   fi
+  # A failed attempt is not repeated on every build: delete the note to try again.
+  if [ -e "$MULTIMEDIA_NOTE" ]; then
+    log "multimedia: unavailable (delete $MULTIMEDIA_NOTE to try again)"
+    cat "$MULTIMEDIA_NOTE"
+    return 0
+  fi
   # A separate process, so that any failing step ends that stage only.
   local out status=0
-  out=$("$0" --stage src-multimedia multimedia 2>&1) || status=$?
+  out=$("$0" --stage src-shadertools shadertools src-multimedia multimedia 2>&1) || status=$?
   printf '%s\n' "$out"
   if [ "$status" -eq 0 ]; then
     rm -f "$MULTIMEDIA_NOTE"
