@@ -7,9 +7,9 @@
 #
 # Stages: Debian sources, qtbase 6.4.2 (the host's Qt serves as host tools), the SQLite
 # amalgamation (static), GoogleTest (/usr/src/googletest), nlohmann-json (Debian's headers),
-# libogg + libvorbis (static), qtshadertools + qtmultimedia 6.4.2. The last one may fail softly: the reason is
-# kept in multimedia-unavailable.txt (which, while present, stands for that stage's stamp) and the
-# project then builds without audio on Windows.
+# libogg + libvorbis (static), qtshadertools + qtmultimedia 6.4.2. The last two may fail softly:
+# the reason is kept in multimedia-unavailable.txt (which, while present, stands for their stamp)
+# and the project then builds without audio on Windows.
 #
 # TEMBRIO_WINDOWS_JOBS sets the parallel jobs (default: all cores).
 set -euo pipefail
@@ -56,7 +56,8 @@ run_stage() {
 PACKAGES=(
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
   wine64 wine dpkg-dev ninja-build cmake zip unzip tcl
-  qt6-base-dev qt6-base-dev-tools qt6-shader-baker qt6-shadertools-dev libgtest-dev libgmock-dev googletest nlohmann-json3-dev
+  qt6-base-dev qt6-base-dev-tools qt6-shader-baker qt6-shadertools-dev
+  libgtest-dev libgmock-dev googletest nlohmann-json3-dev
   python3-jieba fonts-dejavu-core fonts-droid-fallback
 )
 
