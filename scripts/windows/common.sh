@@ -59,13 +59,14 @@ dll_closure() {
   done
 }
 
-# qt_plugins: the Qt plugins a Tembrio program loads, as paths below $PREFIX/plugins.
+# qt_plugins USES_MULTIMEDIA: the Qt plugins a Tembrio program loads, as paths below
+# $PREFIX/plugins (the audio backends only for programs that use Qt Multimedia).
 qt_plugins() {
   local p
   for p in platforms/qwindows.dll platforms/qoffscreen.dll styles/qwindowsvistastyle.dll; do
     [ -f "$PREFIX/plugins/$p" ] && printf '%s\n' "$PREFIX/plugins/$p"
   done
-  if [ -d "$PREFIX/plugins/multimedia" ]; then
+  if [ "$1" = yes ] && [ -d "$PREFIX/plugins/multimedia" ]; then
     find "$PREFIX/plugins/multimedia" -maxdepth 1 -name '*.dll' | sort
   fi
   return 0
@@ -76,8 +77,12 @@ qt_plugins() {
 deploy_runtime() {
   local dir="$1"
   shift
+  local multimedia=no
+  if dll_closure "$@" | grep -qi '/Qt6Multimedia\.dll$'; then
+    multimedia=yes
+  fi
   local -a plugins
-  mapfile -t plugins < <(qt_plugins)
+  mapfile -t plugins < <(qt_plugins "$multimedia")
   local p
   for p in "${plugins[@]}"; do
     local sub

@@ -235,16 +235,17 @@ stage_multimedia_soft() {
     return 0
   fi
   # A separate process, so that any failing step ends that stage only.
-  local out status=0
-  out=$("$0" --stage src-shadertools shadertools src-multimedia multimedia 2>&1) || status=$?
-  printf '%s\n' "$out"
+  local status=0 mm_log="$CACHE/multimedia.log"
+  # (pipefail: the status is that of the stages, not of tee)
+  "$0" --stage src-shadertools shadertools src-multimedia multimedia 2>&1 | tee "$mm_log" \
+    || status=$?
   if [ "$status" -eq 0 ]; then
     rm -f "$MULTIMEDIA_NOTE"
   else
     {
       echo "Qt Multimedia could not be cross-built for Windows ($(date -u +%Y-%m-%dT%H:%M:%SZ))."
       echo "The project builds for Windows without audio. Last output:"
-      printf '%s\n' "$out" | tail -n 30
+      tail -n 30 "$mm_log"
     } > "$MULTIMEDIA_NOTE"
     log "multimedia: FAILED (soft): see $MULTIMEDIA_NOTE"
     cat "$MULTIMEDIA_NOTE"
