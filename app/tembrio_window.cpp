@@ -4,6 +4,7 @@
 #include "settings/settings.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -57,6 +58,7 @@ QString window_style_sheet() {
 Tembrio::Tembrio() : QWidget(nullptr), dialogs_(std::make_unique<QtDialogs>()) {
     ensure_app_dir();
     setWindowTitle(APP_NAME);
+    setWindowIcon(QIcon(QStringLiteral(":/tembrio/tembrio.png")));
     resize(1360, 920);
     setStyleSheet(window_style_sheet());
     _build_ui();

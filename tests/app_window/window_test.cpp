@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -58,6 +60,19 @@ private Q_SLOTS:
         QVERIFY(w.result_path_box->isReadOnly());
         QCOMPARE(w.status_label->textFormat(), Qt::PlainText);
         QCOMPARE(w.scan_status_label->textFormat(), Qt::PlainText);
+    }
+
+    void window_icon_is_the_program_icon() {
+        Tembrio w;
+        const QIcon icon = w.windowIcon();
+        QVERIFY(!icon.isNull());
+        // The program's own picture (256 px), not a platform default.
+        QVERIFY(icon.availableSizes().contains(QSize(256, 256)));
+        const auto format = QImage::Format_ARGB32_Premultiplied;
+        const QImage shown = icon.pixmap(QSize(256, 256)).toImage().convertToFormat(format);
+        const QImage own = QImage(QStringLiteral(":/tembrio/tembrio.png")).convertToFormat(format);
+        QVERIFY(!own.isNull());
+        QCOMPARE(shown, own);
     }
 
     void main_layout_order() {
