@@ -1,5 +1,25 @@
 #include "index/folder_listing.h"
 
+namespace tembrio {
+
+QString extended_length_path(const QString& full_path) {
+    if (full_path.startsWith(QLatin1String("\\\\?\\")) ||
+        full_path.startsWith(QLatin1String("\\\\.\\"))) {
+        return full_path;
+    }
+    if (full_path.startsWith(QLatin1String("\\\\"))) {
+        return QLatin1String("\\\\?\\UNC\\") + QStringView(full_path).sliced(2);
+    }
+    return QLatin1String("\\\\?\\") + full_path;
+}
+
+bool is_link_reparse_tag(std::uint32_t tag) {
+    constexpr std::uint32_t NAME_SURROGATE = 0x20000000;
+    return tag == 0 || (tag & NAME_SURROGATE) != 0;
+}
+
+}  // namespace tembrio
+
 #ifdef _WIN32
 
 #ifndef NOMINMAX
@@ -31,16 +51,6 @@ bool is_dot_or_dot_dot(const wchar_t* name) {
     return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
 }
 
-bool starts_with(const NativeString& text, const wchar_t* prefix) {
-    return text.compare(0, std::wcslen(prefix), prefix) == 0;
-}
-
-// A reparse point stands for another named file (a symbolic link, a junction) when its tag is a
-// name surrogate. Cloud placeholders, deduplicated or compressed files carry other tags: they
-// are the data itself. A listing that gives no tag (Wine's does not) leaves only the attribute,
-// so the entry counts as a link.
-bool is_link_tag(DWORD tag) { return tag == 0 || (tag & 0x20000000) != 0; }
-
 // Follows links: a junction or folder link whose target is a folder counts as a folder.
 bool names_folder(const wchar_t* path) {
     const DWORD attributes = ::GetFileAttributesW(path);
@@ -64,7 +74,7 @@ bool names_folder(const wchar_t* path) {
 EntryKind kind_of(const NativeString& folder, const WIN32_FIND_DATAW& entry) {
     const DWORD attributes = entry.dwFileAttributes;
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return EntryKind::other;
-    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !is_link_tag(entry.dwReserved0)) {
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !is_link_reparse_tag(entry.dwReserved0)) {
         return EntryKind::folder;
     }
     const NativeString target = native_child_path(folder, entry.cFileName);
@@ -73,13 +83,10 @@ EntryKind kind_of(const NativeString& folder, const WIN32_FIND_DATAW& entry) {
 
 }  // namespace
 
-// The extended form ("\\?\C:\...", "\\?\UNC\server\share\...") of the absolute path: the wide
-// calls then take paths of any length, whatever the system's long-path setting.
+// The extended form of the full path: the walk reaches folders of any depth.
 NativeString to_native_path(const QString& path) {
     const NativeString given = QDir::toNativeSeparators(path).toStdWString();
-    if (given.empty() || starts_with(given, L"\\\\?\\") || starts_with(given, L"\\\\.\\")) {
-        return given;
-    }
+    if (given.empty()) return given;
     NativeString full(given.size() + MAX_PATH, L'\0');
     for (;;) {
         const DWORD size =
@@ -91,8 +98,7 @@ NativeString to_native_path(const QString& path) {
         }
         full.resize(size);  // too small: `size` counts the terminating NUL
     }
-    if (starts_with(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
-    return L"\\\\?\\" + full;
+    return extended_length_path(QString::fromStdWString(full)).toStdWString();
 }
 
 QString from_native_name(NativeView name) {

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "index/folder_listing.h"
 #include "index/index_database.h"
 #include "kontakt/kontakt_launcher.h"
 #include "tests/support/file_links.h"
@@ -126,6 +127,40 @@ TEST(NameRule, SuffixAndNameTable) {
             EXPECT_EQ(sound_name_from_file_name(entry), QString::fromUtf16(c.name));
         }
     }
+}
+
+TEST(WindowsListingRules, ExtendedFormOfAFullPath) {
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"C:\\Lib\\Pack", "\\\\?\\C:\\Lib\\Pack"},
+        {"C:\\", "\\\\?\\C:\\"},
+        {"\\\\nas\\share\\Lib", "\\\\?\\UNC\\nas\\share\\Lib"},
+        {"\\\\?\\D:\\Lib", "\\\\?\\D:\\Lib"},                  // already extended
+        {"\\\\?\\UNC\\nas\\x", "\\\\?\\UNC\\nas\\x"},
+        {"\\\\.\\PhysicalDrive0", "\\\\.\\PhysicalDrive0"},          // a device: kept
+        {QStringLiteral("E:\\音色\\弦乐"), QStringLiteral("\\\\?\\E:\\音色\\弦乐")},
+    };
+    for (const auto& [full, extended] : cases) {
+        EXPECT_EQ(extended_length_path(full), extended) << full.toStdString();
+    }
+}
+
+TEST(WindowsListingRules, OnlyNameSurrogateReparsePointsAreLinks) {
+    struct Case {
+        std::uint32_t tag;
+        bool link;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0xA000000C, true, "symbolic link"},
+        {0xA0000003, true, "junction (mount point)"},
+        {0xA000001D, true, "WSL symbolic link"},
+        {0, true, "no tag given (Wine)"},
+        {0x9000001A, false, "cloud placeholder (OneDrive)"},
+        {0x9000601A, false, "cloud placeholder, other flags"},
+        {0x80000013, false, "deduplicated"},
+        {0x80000017, false, "compressed (WOF)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_link_reparse_tag(c.tag), c.link) << c.what;
 }
 
 TEST_F(LibraryScan, FindsInstrumentFilesByNameAndWalksIntoAFolderNamedLikeOne) {
