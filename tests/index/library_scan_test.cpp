@@ -44,6 +44,11 @@ QString host_form(QString relative) {
 class LibraryScan : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(tmp_.isValid()); }
+    void TearDown() override {
+        for (auto link = links_.rbegin(); link != links_.rend(); ++link) {
+            EXPECT_TRUE(test::remove_link(*link)) << link->toStdString();
+        }
+    }
 
     QString root() const { return tmp_.path(); }
     // Where the walk finds `relative` below the test's folder: the folder's text, then names
@@ -64,9 +69,11 @@ protected:
     void link(const QString& target, const QString& relative_link) {
         const QString reason = test::make_link(target, at(relative_link));
         if (!reason.isEmpty()) GTEST_SKIP() << "cannot make a link here: " << reason.toStdString();
+        links_.push_back(at(relative_link));
     }
 
     QTemporaryDir tmp_;
+    std::vector<QString> links_;  // removed before the folder, which would follow them
 };
 
 std::vector<QString> paths_of(const std::vector<SoundEntry>& found) {

@@ -54,7 +54,9 @@ TEST_F(KontaktCli, KontaktPrintsWhatALoadWouldStart) {
     EXPECT_EQ(none.err, NO_KONTAKT_BOX);
 
     const QString base = at(QStringLiteral("Program Files (x86)"));
-    const QString exe = base + QStringLiteral("/Native Instruments/Kontakt 8/Kontakt 8.exe");
+    // Joined with the host's separator, as the locator does.
+    const QString exe =
+        base + QDir::toNativeSeparators(QStringLiteral("/Native Instruments/Kontakt 8/Kontakt 8.exe"));
     test::write_file(exe, "exe");
     const CliRun found =
         run({QStringLiteral("kontakt")}, with(QStringLiteral("ProgramFiles(x86)"), base));

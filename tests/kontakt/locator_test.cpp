@@ -67,7 +67,8 @@ protected:
     QString pf86() const { return at(QStringLiteral("Program Files (x86)")); }
 
     QString place(Source source) const {
-        const QString below = QStringLiteral("/Native Instruments/Kontakt 8/");
+        // The default places are joined with the host's separator.
+        const QString below = QDir::toNativeSeparators(QStringLiteral("/Native Instruments/Kontakt 8/"));
         switch (source) {
             case Source::pf_k8:
                 return pf() + below + QStringLiteral("Kontakt 8.exe");
@@ -404,7 +405,8 @@ TEST(KontaktLocatorHost, LooksAnewAtEveryCall) {
     ScopedEnv env_guard(KONTAKT_EXE_VARIABLE, std::nullopt);
     ScopedEnv pf_guard("ProgramFiles", root.path());
     ScopedEnv pf86_guard("ProgramFiles(x86)", std::nullopt);
-    const QString exe = root.path() + QStringLiteral("/Native Instruments/Kontakt 8/Kontakt.exe");
+    const QString exe =
+        root.path() + QDir::toNativeSeparators(QStringLiteral("/Native Instruments/Kontakt 8/Kontakt.exe"));
 
     EXPECT_EQ(find_kontakt_executable(), QString());
     test::write_file(exe, "exe");

@@ -57,10 +57,11 @@ TEST(AppDir, ConstantsLieInTheFolderNamedByAppdata) {
     // The test runs with APPDATA set to its own folder.
     ASSERT_TRUE(qEnvironmentVariableIsSet("APPDATA"));
     const QString base = qEnvironmentVariable("APPDATA");
-    EXPECT_EQ(APP_DIR, base + "/Tembrio");
-    EXPECT_EQ(DB, base + "/Tembrio/sounds.db");
-    EXPECT_EQ(PATH_FILE, base + "/Tembrio/scan_paths.json");
-    EXPECT_EQ(KONTAKT_CONFIG_FILE, base + "/Tembrio/kontakt_config.json");
+    const QChar sep = QDir::separator();  // the platform's own, as the data folder is joined
+    EXPECT_EQ(APP_DIR, base + sep + "Tembrio");
+    EXPECT_EQ(DB, base + sep + "Tembrio" + sep + "sounds.db");
+    EXPECT_EQ(PATH_FILE, base + sep + "Tembrio" + sep + "scan_paths.json");
+    EXPECT_EQ(KONTAKT_CONFIG_FILE, base + sep + "Tembrio" + sep + "kontakt_config.json");
 }
 
 class SettingsFiles : public ::testing::Test {
@@ -324,7 +325,11 @@ TEST_F(KontaktSetting, AnythingButAnObjectWithAStringNamingAFileGivesNoExecutabl
         QByteArray bytes;
         bool is_object;
     };
-    const QByteArray path_json = QByteArray::fromStdString(json(exe.toStdString()).dump());
+    // A path as a JSON string: Windows paths hold backslashes.
+    const auto json_text = [](const QString& text) {
+        return QByteArray::fromStdString(json(text.toStdString()).dump());
+    };
+    const QByteArray path_json = json_text(exe);
     const std::vector<Case> cases = {
         {"array", "[" + path_json + "]", false},
         {"string", path_json, false},
@@ -339,8 +344,8 @@ TEST_F(KontaktSetting, AnythingButAnObjectWithAStringNamingAFileGivesNoExecutabl
         {"member empty array", "{\"kontakt_exe\": []}", true},
         {"member array with the path", "{\"kontakt_exe\": [" + path_json + "]}", true},
         {"member true", "{\"kontakt_exe\": true}", true},
-        {"member names a folder", "{\"kontakt_exe\": \"" + dir.toUtf8() + "\"}", true},
-        {"member names a deleted file", "{\"kontakt_exe\": \"" + dir.toUtf8() + "/gone.exe\"}",
+        {"member names a folder", "{\"kontakt_exe\": " + json_text(dir) + "}", true},
+        {"member names a deleted file", "{\"kontakt_exe\": " + json_text(dir + "/gone.exe") + "}",
          true},
         {"member with NUL", "{\"kontakt_exe\": \"" + exe.toUtf8() + "\\u0000x\"}", true},
     };

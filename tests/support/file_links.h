@@ -9,4 +9,8 @@ namespace tembrio::test {
 // here, for the test to skip with.
 QString make_link(const QString& target, const QString& link);
 
+// Removes the link itself, never what it points to. Folders holding links are emptied of them
+// first: Qt's recursive removal follows a link that Windows does not report as one (Wine's).
+bool remove_link(const QString& link);
+
 }  // namespace tembrio::test
