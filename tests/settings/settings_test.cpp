@@ -347,7 +347,8 @@ TEST_F(KontaktSetting, AnythingButAnObjectWithAStringNamingAFileGivesNoExecutabl
         {"member names a folder", "{\"kontakt_exe\": " + json_text(dir) + "}", true},
         {"member names a deleted file", "{\"kontakt_exe\": " + json_text(dir + "/gone.exe") + "}",
          true},
-        {"member with NUL", "{\"kontakt_exe\": \"" + exe.toUtf8() + "\\u0000x\"}", true},
+        {"member with NUL", "{\"kontakt_exe\": " + json_text(exe + QChar(u'\0') + "x") + "}",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
