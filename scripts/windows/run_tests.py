@@ -102,7 +102,8 @@ class Runner:
 # --- test programs ----------------------------------------------------------------------------
 
 def ctest_programs(build_dir):
-    """(name, exe, args, env, workdir) of every ctest test that runs a Windows program."""
+    """(name, exe, args, env, workdir) of every ctest test that runs a Windows program, and
+    (name, command, workdir) of the others: host steps such as fixtures that prepare data."""
     out = subprocess.run(["ctest", "--test-dir", build_dir, "--show-only=json-v1"],
                          check=True, capture_output=True, text=True).stdout
     programs, others = [], []
@@ -110,7 +111,9 @@ def ctest_programs(build_dir):
         command = test.get("command", [])
         exe_index = next((i for i, c in enumerate(command) if c.lower().endswith(".exe")), None)
         if exe_index is None:
-            others.append(test["name"])
+            workdir = next((p.get("value") for p in test.get("properties", [])
+                            if p.get("name") == "WORKING_DIRECTORY"), build_dir)
+            others.append((test["name"], command, workdir))
             continue
         env = {}
         # `cmake -E env K=V ... prog.exe`: the variables before the program.
@@ -365,8 +368,17 @@ def main():
             shutil.copy(font, fonts_dir)
     runner = Runner(args.wine, work, fonts_dir)
 
-    programs, others = ctest_programs(build_dir)
+    programs, host_steps = ctest_programs(build_dir)
     total = Outcome()
+    # Host steps first (e.g. the reference data a program compares with); they run on Linux as
+    # ctest would run them, and only their failures are counted.
+    for name, command, workdir in host_steps:
+        step = subprocess.run(command, cwd=workdir, stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, errors="replace")
+        if step.returncode != 0:
+            total.failed.append(("host step %s: exit %d" % (name, step.returncode),
+                                 (step.stdout + step.stderr).strip()[-500:]))
+    print("host steps run: %d" % len(host_steps))
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
         futures = [pool.submit(run_program, runner, p, results_dir) for p in programs]
         for future in concurrent.futures.as_completed(futures):
@@ -374,9 +386,6 @@ def main():
             print("%-32s %3d passed, %d failed, %d skipped" % (
                 name, len(outcome.passed), len(outcome.failed), len(outcome.skipped)), flush=True)
             total.merge(outcome)
-    if others:
-        print("not Windows programs (the runner empties each data folder itself): "
-              + ", ".join(others))
 
     zip_outcome = check_zip(runner, os.path.abspath(args.zip),
                             os.path.join(build_dir, "bin", "tembrio-render-window.exe"))

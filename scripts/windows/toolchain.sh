@@ -28,6 +28,17 @@ export TEMBRIO_WINDOWS_PREFIX="$PREFIX"
 
 mkdir -p "$PREFIX" "$SRC" "$BUILD" "$STAMPS"
 
+# One run at a time per cache (two builds would write the same folders); the stage runs started
+# below hold the lock through their parent.
+if [ -z "${TEMBRIO_TOOLCHAIN_LOCKED:-}" ]; then
+  exec 9> "$CACHE/.lock"
+  if ! flock -n 9; then
+    printf '[toolchain] waiting for another toolchain run on %s\n' "$CACHE"
+    flock 9
+  fi
+  export TEMBRIO_TOOLCHAIN_LOCKED=1
+fi
+
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
   SUDO="sudo"
@@ -212,9 +223,14 @@ stage_multimedia() {
   src=$(source_dir qt6-multimedia)
   rm -rf "$dir"
   mkdir -p "$dir"
-  # Windows backend: Media Foundation. Nothing else is available here.
+  # Windows backend: Media Foundation. Nothing else is available here. Qt looks for some of its
+  # libraries by their Windows spelling (Mfplat, ...): MinGW's are lower case, given here.
+  local lib="/usr/$TRIPLE/lib" wmf=() name
+  for name in MF:mf MFUUID:mfuuid MFPLAT:mfplat MFCORE:mfcore PROPSYS:propsys; do
+    wmf+=("-DWMF_${name%%:*}_LIBRARY=$lib/lib${name#*:}.a")
+  done
   (cd "$dir" && "$PREFIX/bin/qt-configure-module" "$src" -- -G Ninja \
-      -DFEATURE_ffmpeg=OFF -DFEATURE_gstreamer=OFF -DFEATURE_pulseaudio=OFF \
+      "${wmf[@]}" -DFEATURE_ffmpeg=OFF -DFEATURE_gstreamer=OFF -DFEATURE_pulseaudio=OFF \
       -DFEATURE_alsa=OFF -DFEATURE_spatialaudio=OFF -DFEATURE_spatialaudio_quick3d=OFF \
       -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF) > "$dir/configure.log" 2>&1 \
     || { tail -n 40 "$dir/configure.log"; return 1; }
