@@ -278,6 +278,28 @@ def png_picture(path):
     return (width, height, len(colours))
 
 
+def resource_types(exe):
+    """The resource type ids in a PE file's .rsrc section (empty when it has none)."""
+    with open(exe, "rb") as f:
+        data = f.read()
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    sections, optional_size = struct.unpack_from("<HxxxxxxxxxxxxH", data, pe + 6)
+    table = pe + 24 + optional_size
+    for i in range(sections):
+        entry = table + 40 * i
+        name = data[entry:entry + 8].rstrip(b"\0")
+        if name == b".rsrc":
+            offset = struct.unpack_from("<I", data, entry + 20)[0]
+            named, ids = struct.unpack_from("<HH", data, offset + 12)
+            types = set()
+            for j in range(named + ids):
+                type_id = struct.unpack_from("<I", data, offset + 16 + 8 * j)[0]
+                if not type_id & 0x80000000:
+                    types.add(type_id)
+            return types
+    return set()
+
+
 def check_zip(runner, zip_path, render_exe):
     outcome = Outcome()
     root = os.path.join(runner.work, "zip")
@@ -299,6 +321,16 @@ def check_zip(runner, zip_path, render_exe):
         outcome.failed.append(("zip: contents", "missing " + ", ".join(missing)))
     else:
         outcome.passed.append("zip: contents")
+
+    # Icon (3, 14), version information (16) and manifest (24) in both programs.
+    for exe in ("tembrio.exe", "tembrio-cli.exe"):
+        path = os.path.join(unpacked, exe)
+        name = "zip: %s carries its icon, version and manifest" % exe
+        types = resource_types(path) if os.path.isfile(path) else set()
+        if {3, 14, 16, 24} <= types:
+            outcome.passed.append(name)
+        else:
+            outcome.failed.append((name, "resource types %s" % sorted(types)))
 
     library = os.path.join(root, "Kontakt Libraries")
     for rel in ZIP_TREE:

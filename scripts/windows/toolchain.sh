@@ -229,8 +229,20 @@ stage_multimedia() {
   for name in MF:mf MFUUID:mfuuid MFPLAT:mfplat MFCORE:mfcore PROPSYS:propsys; do
     wmf+=("-DWMF_${name%%:*}_LIBRARY=$lib/lib${name#*:}.a")
   done
+  # The same for headers (<Mferror.h>, ...): a forwarding header for each such name.
+  local shims="$BUILD/qtmultimedia-headers" include="/usr/$TRIPLE/include" header lower
+  rm -rf "$shims"
+  mkdir -p "$shims"
+  while IFS= read -r header; do
+    lower="${header,,}"
+    if [ "$header" != "$lower" ] && [ ! -e "$include/$header" ] && [ -e "$include/$lower" ]; then
+      mkdir -p "$shims/$(dirname "$header")"
+      printf '#include <%s>\n' "$lower" > "$shims/$header"
+    fi
+  done < <(grep -rhoE '#include\s*[<"][^>"]+\.h[>"]' "$src/src" \
+             | sed -E 's/.*[<"]([^>"]+)[>"]/\1/' | sort -u)
   (cd "$dir" && "$PREFIX/bin/qt-configure-module" "$src" -- -G Ninja \
-      "${wmf[@]}" -DFEATURE_ffmpeg=OFF -DFEATURE_gstreamer=OFF -DFEATURE_pulseaudio=OFF \
+      "${wmf[@]}" -DCMAKE_CXX_FLAGS="-I$shims" -DFEATURE_ffmpeg=OFF -DFEATURE_gstreamer=OFF -DFEATURE_pulseaudio=OFF \
       -DFEATURE_alsa=OFF -DFEATURE_spatialaudio=OFF -DFEATURE_spatialaudio_quick3d=OFF \
       -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF) > "$dir/configure.log" 2>&1 \
     || { tail -n 40 "$dir/configure.log"; return 1; }
