@@ -229,16 +229,22 @@ stage_multimedia() {
   for name in MF:mf MFUUID:mfuuid MFPLAT:mfplat MFCORE:mfcore PROPSYS:propsys; do
     wmf+=("-DWMF_${name%%:*}_LIBRARY=$lib/lib${name#*:}.a")
   done
-  # The same for headers (<Mferror.h>, ...): a forwarding header for each such name.
-  local shims="$BUILD/qtmultimedia-headers" include="/usr/$TRIPLE/include" header lower
+  # The same for headers (<Mferror.h>, "QUrl.h", ...), which Windows finds whatever the case: a
+  # forwarding header for each such name.
+  local shims="$BUILD/qtmultimedia-headers" header lower inc
+  local -a include_dirs=("/usr/$TRIPLE/include" "$PREFIX"/include/Qt*)
   rm -rf "$shims"
   mkdir -p "$shims"
   while IFS= read -r header; do
     lower="${header,,}"
-    if [ "$header" != "$lower" ] && [ ! -e "$include/$header" ] && [ -e "$include/$lower" ]; then
-      mkdir -p "$shims/$(dirname "$header")"
-      printf '#include <%s>\n' "$lower" > "$shims/$header"
-    fi
+    [ "$header" = "$lower" ] && continue
+    for inc in "${include_dirs[@]}"; do
+      if [ ! -e "$inc/$header" ] && [ -e "$inc/$lower" ]; then
+        mkdir -p "$shims/$(dirname "$header")"
+        printf '#include <%s>\n' "$lower" > "$shims/$header"
+        break
+      fi
+    done
   done < <(grep -rhoE '#include\s*[<"][^>"]+\.h[>"]' "$src/src" \
              | sed -E 's/.*[<"]([^>"]+)[>"]/\1/' | sort -u)
   (cd "$dir" && "$PREFIX/bin/qt-configure-module" "$src" -- -G Ninja \
