@@ -18,6 +18,7 @@ import signal
 import struct
 import subprocess
 import sys
+import time
 import zipfile
 import zlib
 import xml.etree.ElementTree as ET
@@ -400,6 +401,7 @@ def main():
             shutil.copy(font, fonts_dir)
     runner = Runner(args.wine, work, fonts_dir)
 
+    started = time.monotonic()
     programs, host_steps = ctest_programs(build_dir)
     total = Outcome()
     # Host steps first (e.g. the reference data a program compares with); they run on Linux as
@@ -425,7 +427,7 @@ def main():
         print("PASS %s" % name)
     total.merge(zip_outcome)
 
-    print("Results and logs: %s" % results_dir)
+    print("Results and logs: %s (%d s under Wine)" % (results_dir, time.monotonic() - started))
     for name, reason in sorted(total.skipped):
         print("SKIPPED %s%s" % (name, (": " + reason) if reason else ""))
     for name, reason in sorted(total.failed):
