@@ -11,12 +11,13 @@ source "$(dirname "$0")/common.sh"
 "$ROOT/scripts/windows/toolchain.sh"
 
 start=$(date +%s)
+mkdir -p "$BUILD_DIR"
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DTEMBRIO_BUILD_BENCHMARKS=OFF > "$BUILD_DIR.configure.log" 2>&1 \
-  || { cat "$BUILD_DIR.configure.log"; exit 1; }
+    -DTEMBRIO_BUILD_BENCHMARKS=OFF > "$BUILD_DIR/configure.log" 2>&1 \
+  || { cat "$BUILD_DIR/configure.log"; exit 1; }
 cmake --build "$BUILD_DIR" --parallel "$JOBS" "$@"
 
 shopt -s nullglob

@@ -28,6 +28,10 @@ mkdir -p "$top"
 
 cp "$bin/tembrio.exe" "$bin/tembrio-cli.exe" "$bin/tembrio-jieba.dat" "$top/"
 deploy_runtime "$top" "$top/tembrio.exe" "$top/tembrio-cli.exe"
+# Debian's MinGW runtime and the Qt build keep their symbols: not needed to run.
+find "$top" -iname '*.dll' -o -iname '*.exe' | while IFS= read -r f; do
+  "$TRIPLE-strip" --strip-unneeded "$f"
+done
 
 sed 's/$/\r/' > "$top/README.txt" <<README
 Tembrio ${version} for Windows (64-bit)

@@ -18,6 +18,7 @@ import signal
 import struct
 import subprocess
 import sys
+import time
 import zipfile
 import zlib
 import xml.etree.ElementTree as ET
@@ -102,7 +103,8 @@ class Runner:
 # --- test programs ----------------------------------------------------------------------------
 
 def ctest_programs(build_dir):
-    """(name, exe, args, env, workdir) of every ctest test that runs a Windows program."""
+    """(name, exe, args, env, workdir) of every ctest test that runs a Windows program, and
+    (name, command, workdir) of the others: host steps such as fixtures that prepare data."""
     out = subprocess.run(["ctest", "--test-dir", build_dir, "--show-only=json-v1"],
                          check=True, capture_output=True, text=True).stdout
     programs, others = [], []
@@ -110,7 +112,9 @@ def ctest_programs(build_dir):
         command = test.get("command", [])
         exe_index = next((i for i, c in enumerate(command) if c.lower().endswith(".exe")), None)
         if exe_index is None:
-            others.append(test["name"])
+            workdir = next((p.get("value") for p in test.get("properties", [])
+                            if p.get("name") == "WORKING_DIRECTORY"), build_dir)
+            others.append((test["name"], command, workdir))
             continue
         env = {}
         # `cmake -E env K=V ... prog.exe`: the variables before the program.
@@ -275,6 +279,28 @@ def png_picture(path):
     return (width, height, len(colours))
 
 
+def resource_types(exe):
+    """The resource type ids in a PE file's .rsrc section (empty when it has none)."""
+    with open(exe, "rb") as f:
+        data = f.read()
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    sections, optional_size = struct.unpack_from("<HxxxxxxxxxxxxH", data, pe + 6)
+    table = pe + 24 + optional_size
+    for i in range(sections):
+        entry = table + 40 * i
+        name = data[entry:entry + 8].rstrip(b"\0")
+        if name == b".rsrc":
+            offset = struct.unpack_from("<I", data, entry + 20)[0]
+            named, ids = struct.unpack_from("<HH", data, offset + 12)
+            types = set()
+            for j in range(named + ids):
+                type_id = struct.unpack_from("<I", data, offset + 16 + 8 * j)[0]
+                if not type_id & 0x80000000:
+                    types.add(type_id)
+            return types
+    return set()
+
+
 def check_zip(runner, zip_path, render_exe):
     outcome = Outcome()
     root = os.path.join(runner.work, "zip")
@@ -296,6 +322,16 @@ def check_zip(runner, zip_path, render_exe):
         outcome.failed.append(("zip: contents", "missing " + ", ".join(missing)))
     else:
         outcome.passed.append("zip: contents")
+
+    # Icon (3, 14), version information (16) and manifest (24) in both programs.
+    for exe in ("tembrio.exe", "tembrio-cli.exe"):
+        path = os.path.join(unpacked, exe)
+        name = "zip: %s carries its icon, version and manifest" % exe
+        types = resource_types(path) if os.path.isfile(path) else set()
+        if {3, 14, 16, 24} <= types:
+            outcome.passed.append(name)
+        else:
+            outcome.failed.append((name, "resource types %s" % sorted(types)))
 
     library = os.path.join(root, "Kontakt Libraries")
     for rel in ZIP_TREE:
@@ -365,8 +401,18 @@ def main():
             shutil.copy(font, fonts_dir)
     runner = Runner(args.wine, work, fonts_dir)
 
-    programs, others = ctest_programs(build_dir)
+    started = time.monotonic()
+    programs, host_steps = ctest_programs(build_dir)
     total = Outcome()
+    # Host steps first (e.g. the reference data a program compares with); they run on Linux as
+    # ctest would run them, and only their failures are counted.
+    for name, command, workdir in host_steps:
+        step = subprocess.run(command, cwd=workdir, stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, errors="replace")
+        if step.returncode != 0:
+            total.failed.append(("host step %s: exit %d" % (name, step.returncode),
+                                 (step.stdout + step.stderr).strip()[-500:]))
+    print("host steps run: %d" % len(host_steps))
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
         futures = [pool.submit(run_program, runner, p, results_dir) for p in programs]
         for future in concurrent.futures.as_completed(futures):
@@ -374,9 +420,6 @@ def main():
             print("%-32s %3d passed, %d failed, %d skipped" % (
                 name, len(outcome.passed), len(outcome.failed), len(outcome.skipped)), flush=True)
             total.merge(outcome)
-    if others:
-        print("not Windows programs (the runner empties each data folder itself): "
-              + ", ".join(others))
 
     zip_outcome = check_zip(runner, os.path.abspath(args.zip),
                             os.path.join(build_dir, "bin", "tembrio-render-window.exe"))
@@ -384,7 +427,7 @@ def main():
         print("PASS %s" % name)
     total.merge(zip_outcome)
 
-    print("Results and logs: %s" % results_dir)
+    print("Results and logs: %s (%d s under Wine)" % (results_dir, time.monotonic() - started))
     for name, reason in sorted(total.skipped):
         print("SKIPPED %s%s" % (name, (": " + reason) if reason else ""))
     for name, reason in sorted(total.failed):

@@ -13,9 +13,5 @@ source "$(dirname "$0")/common.sh"
 # Start Wine's server for the prefix once, so parallel programs do not race to create it.
 "$WINE" cmd /c exit 0 > /dev/null 2>&1 || true
 
-start=$(date +%s)
-status=0
-/usr/bin/python3 "$ROOT/scripts/windows/run_tests.py" --build-dir "$BUILD_DIR" \
-    --zip "$ROOT/dist/tembrio-windows-x64.zip" --wine "$WINE" --jobs "$JOBS" || status=$?
-echo "[test] Windows tests under Wine: $(( $(date +%s) - start )) s"
-exit "$status"
+exec /usr/bin/python3 "$ROOT/scripts/windows/run_tests.py" --build-dir "$BUILD_DIR" \
+    --zip "$ROOT/dist/tembrio-windows-x64.zip" --wine "$WINE" --jobs "$JOBS"

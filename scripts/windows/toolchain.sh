@@ -28,6 +28,17 @@ export TEMBRIO_WINDOWS_PREFIX="$PREFIX"
 
 mkdir -p "$PREFIX" "$SRC" "$BUILD" "$STAMPS"
 
+# One run at a time per cache (two builds would write the same folders); the stage runs started
+# below hold the lock through their parent.
+if [ -z "${TEMBRIO_TOOLCHAIN_LOCKED:-}" ]; then
+  exec 9> "$CACHE/.lock"
+  if ! flock -n 9; then
+    printf '[toolchain] waiting for another toolchain run on %s\n' "$CACHE"
+    flock 9
+  fi
+  export TEMBRIO_TOOLCHAIN_LOCKED=1
+fi
+
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
   SUDO="sudo"
@@ -212,9 +223,32 @@ stage_multimedia() {
   src=$(source_dir qt6-multimedia)
   rm -rf "$dir"
   mkdir -p "$dir"
-  # Windows backend: Media Foundation. Nothing else is available here.
+  # Windows backend: Media Foundation. Nothing else is available here. Qt looks for some of its
+  # libraries by their Windows spelling (Mfplat, ...): MinGW's are lower case, given here.
+  local lib="/usr/$TRIPLE/lib" wmf=() name
+  for name in MF:mf MFUUID:mfuuid MFPLAT:mfplat MFCORE:mfcore PROPSYS:propsys; do
+    wmf+=("-DWMF_${name%%:*}_LIBRARY=$lib/lib${name#*:}.a")
+  done
+  # The same for headers (<Mferror.h>, "QUrl.h", ...), which Windows finds whatever the case: a
+  # forwarding header for each such name.
+  local shims="$BUILD/qtmultimedia-headers" header lower inc
+  local -a include_dirs=("/usr/$TRIPLE/include" "$PREFIX"/include/Qt*)
+  rm -rf "$shims"
+  mkdir -p "$shims"
+  while IFS= read -r header; do
+    lower="${header,,}"
+    [ "$header" = "$lower" ] && continue
+    for inc in "${include_dirs[@]}"; do
+      if [ ! -e "$inc/$header" ] && [ -e "$inc/$lower" ]; then
+        mkdir -p "$shims/$(dirname "$header")"
+        printf '#include <%s>\n' "$lower" > "$shims/$header"
+        break
+      fi
+    done
+  done < <(grep -rhoE '#include\s*[<"][^>"]+\.h[>"]' "$src/src" \
+             | sed -E 's/.*[<"]([^>"]+)[>"]/\1/' | sort -u)
   (cd "$dir" && "$PREFIX/bin/qt-configure-module" "$src" -- -G Ninja \
-      -DFEATURE_ffmpeg=OFF -DFEATURE_gstreamer=OFF -DFEATURE_pulseaudio=OFF \
+      "${wmf[@]}" -DCMAKE_CXX_FLAGS="-I$shims" -DFEATURE_ffmpeg=OFF -DFEATURE_gstreamer=OFF -DFEATURE_pulseaudio=OFF \
       -DFEATURE_alsa=OFF -DFEATURE_spatialaudio=OFF -DFEATURE_spatialaudio_quick3d=OFF \
       -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF) > "$dir/configure.log" 2>&1 \
     || { tail -n 40 "$dir/configure.log"; return 1; }

@@ -1,9 +1,10 @@
-// tembrio-cli paths / add-path / remove-path / scan, run as a program on its own data folder.
+// tembrio-cli paths / add-path / remove-path / scan, run in-process on an emptied data folder.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@
 #include "common/path_style.h"
 #include "index/index_database.h"
 #include "settings/settings.h"
+#include "tests/support/cli_in_process.h"
 #include "tests/support/printers.h"
 #include "tests/support/test_support.h"
 
@@ -24,19 +26,19 @@ using CliRun = test::TextRun;
 class CliPaths : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(appdata_.isValid());
+        // The commands work on the data folder: never the user's own.
+        if (qEnvironmentVariableIsEmpty("APPDATA")) GTEST_SKIP() << "APPDATA is not set";
+        QFile::remove(APP_DIR);
+        ASSERT_TRUE(QDir(APP_DIR).removeRecursively());
         ASSERT_TRUE(tree_.isValid());
     }
 
     CliRun cli(const QStringList& words, const QString& working_folder = QString()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("APPDATA", appdata_.path());
-        const test::ProcessRun run =
-            test::run_program(test::cli_program(), words, env, working_folder);
-        return test::as_text(run);
+        const test::ScopedWorkingFolder in(working_folder);
+        return test::as_text(test::run_cli_in_process(words));
     }
 
-    QString data(const QString& name) const { return appdata_.filePath("Tembrio/" + name); }
+    QString data(const QString& name) const { return QDir(APP_DIR).filePath(name); }
     QString tree(const QString& relative) const { return tree_.filePath(relative); }
     // The scan folder file holding one folder, with the platform's line break.
     static QByteArray one_folder_file(const QString& folder) {
@@ -44,7 +46,6 @@ protected:
         return "[" + line_break + "  \"" + folder.toUtf8() + "\"" + line_break + "]";
     }
 
-    QTemporaryDir appdata_;
     QTemporaryDir tree_;
 };
 
@@ -157,7 +158,7 @@ TEST_F(CliPaths, AFailedReplacementExitsWithItsReason) {
 }
 
 TEST_F(CliPaths, ABlockedDataFolderFailsEveryCommand) {
-    test::write_file(appdata_.filePath("Tembrio"), "a file where the folder belongs");
+    test::write_file(APP_DIR, "a file where the folder belongs");
     for (const char* command : {"paths", "scan"}) {
         const CliRun run = cli({command});
         EXPECT_EQ(run.status, 2) << command;

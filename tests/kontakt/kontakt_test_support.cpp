@@ -1,5 +1,7 @@
 #include "tests/kontakt/kontakt_test_support.h"
 
+#include "tests/support/environment.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -8,37 +10,16 @@
 #include <QStringList>
 #include <QThread>
 
-#include <cstdlib>
-#include <string>
-
 namespace tembrio::test {
-
-namespace {
-
-// Qt 6.4's qputenv takes bytes, which Windows reads in the ANSI code page; the wide call keeps
-// every character there. An empty value unsets the variable on Windows.
-void set_variable(const QByteArray& name, const std::optional<QString>& value) {
-#ifdef _WIN32
-    const std::wstring wide_name = QString::fromLatin1(name).toStdWString();
-    const std::wstring wide_value = value ? value->toStdWString() : std::wstring();
-    _wputenv_s(wide_name.c_str(), wide_value.c_str());
-#else
-    if (value) {
-        qputenv(name.constData(), value->toUtf8());
-    } else {
-        qunsetenv(name.constData());
-    }
-#endif
-}
-
-}  // namespace
 
 ScopedEnv::ScopedEnv(const char* name, const std::optional<QString>& value)
     : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qEnvironmentVariable(name)) {
-    set_variable(name_, value);
+    set_environment_variable(name_.constData(), value);
 }
 
-ScopedEnv::~ScopedEnv() { set_variable(name_, had_ ? std::optional<QString>(old_) : std::nullopt); }
+ScopedEnv::~ScopedEnv() {
+    set_environment_variable(name_.constData(), had_ ? std::optional<QString>(old_) : std::nullopt);
+}
 
 ScopedCurrentDir::ScopedCurrentDir(const QString& folder) : old_(QDir::currentPath()) {
     QDir::setCurrent(folder);
