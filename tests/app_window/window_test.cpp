@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QTest>
+#include <algorithm>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -153,12 +154,21 @@ private Q_SLOTS:
         w.resize(1360, 920 + 880 - w.splitter->height());
         QApplication::processEvents();
         QCOMPARE(w.splitter->height(), 880);
-        // Qt scales the set heights to the room left after the handle; 650 : 230 remains.
+        // Qt scales the set heights to the room left after the handle; 650 : 230 remains, except
+        // that no pane gets less than its minimum height, which the platform's style and fonts
+        // decide (under Windows' style the path pane needs a few pixels more than its share).
         const QList<int> sizes = w.splitter->sizes();
         QCOMPARE(sizes.size(), 2);
-        QCOMPARE(sizes[0] + sizes[1] + w.splitter->handleWidth(), 880);
-        QVERIFY2(qAbs(sizes[0] * 230 - sizes[1] * 650) <= 650 + 230,
-                 qPrintable(QStringLiteral("%1 %2").arg(sizes[0]).arg(sizes[1])));
+        const int room = 880 - w.splitter->handleWidth();
+        QCOMPARE(sizes[0] + sizes[1], room);
+        const int lower_minimum = std::max(w.path_container->minimumSizeHint().height(),
+                                           w.path_container->minimumHeight());
+        const int lower = std::max(qRound(room * 230.0 / 880.0), lower_minimum);
+        QVERIFY2(qAbs(sizes[1] - lower) <= 1,
+                 qPrintable(QStringLiteral("%1 %2, lower pane at least %3")
+                                .arg(sizes[0])
+                                .arg(sizes[1])
+                                .arg(lower_minimum)));
 
         w.resize(500, 920);
         QTest::qWait(0);
