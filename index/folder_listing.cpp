@@ -130,9 +130,9 @@ bool list_folder(const NativeString& folder,
                  const std::function<void(NativeView name, EntryKind kind)>& visit) {
     const NativeString pattern = native_child_path(folder, L"*");
     WIN32_FIND_DATAW entry;
-    const HANDLE first = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
-                                            FindExSearchNameMatch, nullptr,
-                                            FIND_FIRST_EX_LARGE_FETCH);
+    const HANDLE first =
+        ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
+                           FIND_FIRST_EX_LARGE_FETCH);
     // No match at all: an empty drive root (other folders list "." and "..").
     if (first == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
     const std::unique_ptr<void, CloseFind> find(first);

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "app/tembrio_window.h"
-#include "index/index_database.h"
 #include "common/path_style.h"
+#include "index/index_database.h"
 #include "index/library_scan.h"
 #include "settings/scan_folder_file.h"
 #include "settings/settings.h"

@@ -14,10 +14,10 @@
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QTest>
-#include <algorithm>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using tembrio::Tembrio;
 

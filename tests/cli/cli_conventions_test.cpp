@@ -113,7 +113,8 @@ TEST(CliProgram, RedirectedStreamsAreUtf8WithPlainLineFeeds) {
 
     const test::ProcessRun unknown = test::run_program(test::cli_program(), {"弦乐"});
     EXPECT_EQ(unknown.status, 2);
-    EXPECT_EQ(unknown.err, QStringLiteral("未知命令：弦乐（tembrio-cli --help 列出全部命令）\n").toUtf8());
+    EXPECT_EQ(unknown.err,
+              QStringLiteral("未知命令：弦乐（tembrio-cli --help 列出全部命令）\n").toUtf8());
 }
 
 TEST(CliProgram, NoCommandPrintsTheHelpAndExitsWithTwo) {

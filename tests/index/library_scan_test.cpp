@@ -141,9 +141,9 @@ TEST(WindowsListingRules, ExtendedFormOfAFullPath) {
         {"C:\\Lib\\Pack", "\\\\?\\C:\\Lib\\Pack"},
         {"C:\\", "\\\\?\\C:\\"},
         {"\\\\nas\\share\\Lib", "\\\\?\\UNC\\nas\\share\\Lib"},
-        {"\\\\?\\D:\\Lib", "\\\\?\\D:\\Lib"},                  // already extended
+        {"\\\\?\\D:\\Lib", "\\\\?\\D:\\Lib"},  // already extended
         {"\\\\?\\UNC\\nas\\x", "\\\\?\\UNC\\nas\\x"},
-        {"\\\\.\\PhysicalDrive0", "\\\\.\\PhysicalDrive0"},          // a device: kept
+        {"\\\\.\\PhysicalDrive0", "\\\\.\\PhysicalDrive0"},  // a device: kept
         {QStringLiteral("E:\\音色\\弦乐"), QStringLiteral("\\\\?\\E:\\音色\\弦乐")},
     };
     for (const auto& [full, extended] : cases) {
@@ -381,8 +381,8 @@ private:
 
 TEST_F(LibraryScan, AFolderThatCannotBeOpenedIsSkippedWithEverythingBelowIt) {
 #ifdef _WIN32
-    GTEST_SKIP() << "Windows opens paths of any length through their extended form, and Wine "
-                    "keeps no access rights: no folder here is out of reach";
+    GTEST_SKIP() << "the scan reaches paths of any length on Windows (their extended form), and "
+                    "Wine keeps no access rights: no folder can be made out of reach";
 #endif
     file("Lib/kept.nki");
     file("Lib/Deep/shallow.nki");

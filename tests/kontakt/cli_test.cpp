@@ -61,8 +61,8 @@ TEST_F(KontaktCli, KontaktPrintsWhatALoadWouldStart) {
 
     const QString base = at(QStringLiteral("Program Files (x86)"));
     // Joined with the host's separator, as the locator does.
-    const QString exe =
-        base + QDir::toNativeSeparators(QStringLiteral("/Native Instruments/Kontakt 8/Kontakt 8.exe"));
+    const QString exe = base + QDir::toNativeSeparators(
+                                   QStringLiteral("/Native Instruments/Kontakt 8/Kontakt 8.exe"));
     test::write_file(exe, "exe");
     const CliRun found =
         run({QStringLiteral("kontakt")}, with(QStringLiteral("ProgramFiles(x86)"), base));

@@ -1,7 +1,5 @@
 #include "tests/kontakt/kontakt_test_support.h"
 
-#include "tests/support/environment.h"
-
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -9,6 +7,8 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <QThread>
+
+#include "tests/support/environment.h"
 
 namespace tembrio::test {
 

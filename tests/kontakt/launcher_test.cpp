@@ -131,8 +131,8 @@ TEST_F(KontaktStart, PathArrivesAsOneArgumentUnchanged) {
     // The fake sits where a default install would, below a base folder holding a space.
     const QString base = at(QStringLiteral("Program Files"));
     // Joined with the host's separator, as the locator does.
-    const QString exe =
-        base + QDir::toNativeSeparators(QStringLiteral("/Native Instruments/Kontakt 8/Kontakt 8.exe"));
+    const QString exe = base + QDir::toNativeSeparators(
+                                   QStringLiteral("/Native Instruments/Kontakt 8/Kontakt 8.exe"));
     const QString out = at(QStringLiteral("received.txt"));
     ASSERT_TRUE(test::write_argument_recorder(exe, out));
     const QString instrument = awkward_instrument(root_);

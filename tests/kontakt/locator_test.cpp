@@ -68,7 +68,8 @@ protected:
 
     QString place(Source source) const {
         // The default places are joined with the host's separator.
-        const QString below = QDir::toNativeSeparators(QStringLiteral("/Native Instruments/Kontakt 8/"));
+        const QString below =
+            QDir::toNativeSeparators(QStringLiteral("/Native Instruments/Kontakt 8/"));
         switch (source) {
             case Source::pf_k8:
                 return pf() + below + QStringLiteral("Kontakt 8.exe");
@@ -406,7 +407,8 @@ TEST(KontaktLocatorHost, LooksAnewAtEveryCall) {
     ScopedEnv pf_guard("ProgramFiles", root.path());
     ScopedEnv pf86_guard("ProgramFiles(x86)", std::nullopt);
     const QString exe =
-        root.path() + QDir::toNativeSeparators(QStringLiteral("/Native Instruments/Kontakt 8/Kontakt.exe"));
+        root.path() +
+        QDir::toNativeSeparators(QStringLiteral("/Native Instruments/Kontakt 8/Kontakt.exe"));
 
     EXPECT_EQ(find_kontakt_executable(), QString());
     test::write_file(exe, "exe");

@@ -307,8 +307,7 @@ TEST_F(SettingsFiles, ReplaceWaitsForAReaderThatClosesTheTarget) {
     // waits for that, so the test does not depend on timing.
     std::promise<void> refused;
     std::promise<void> closed;
-    std::thread reading_copy([&reader, refused_once = refused.get_future(),
-                              &closed]() mutable {
+    std::thread reading_copy([&reader, refused_once = refused.get_future(), &closed]() mutable {
         refused_once.wait();
         reader.close();
         closed.set_value();
@@ -399,8 +398,7 @@ TEST_F(KontaktSetting, AnythingButAnObjectWithAStringNamingAFileGivesNoExecutabl
         {"member names a folder", "{\"kontakt_exe\": " + json_text(dir) + "}", true},
         {"member names a deleted file", "{\"kontakt_exe\": " + json_text(dir + "/gone.exe") + "}",
          true},
-        {"member with NUL", "{\"kontakt_exe\": " + json_text(exe + QChar(u'\0') + "x") + "}",
-         true},
+        {"member with NUL", "{\"kontakt_exe\": " + json_text(exe + QChar(u'\0') + "x") + "}", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -49,7 +49,9 @@ Path own_path() {
     return buffer;
 }
 
-std::FILE* open_file(const Path& path, const wchar_t* mode) { return ::_wfopen(path.c_str(), mode); }
+std::FILE* open_file(const Path& path, const wchar_t* mode) {
+    return ::_wfopen(path.c_str(), mode);
+}
 
 bool rename_file(const Path& from, const Path& to) {
     return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;

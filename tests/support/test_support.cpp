@@ -33,9 +33,9 @@ ProcessRun run_program(const QString& program, const QStringList& arguments,
 #ifdef _WIN32
     // A copy of a program elsewhere finds the DLLs beside the test programs through PATH.
     QProcessEnvironment with_runtime = env;
-    with_runtime.insert(
-        QStringLiteral("PATH"), QDir::toNativeSeparators(QCoreApplication::applicationDirPath()) +
-                                    u';' + env.value(QStringLiteral("PATH")));
+    with_runtime.insert(QStringLiteral("PATH"),
+                        QDir::toNativeSeparators(QCoreApplication::applicationDirPath()) + u';' +
+                            env.value(QStringLiteral("PATH")));
     process.setProcessEnvironment(with_runtime);
 #else
     process.setProcessEnvironment(env);
