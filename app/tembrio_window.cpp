@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -69,6 +70,7 @@ Tembrio::Tembrio()
       folder_opener_(make_folder_opener()) {
     ensure_app_dir();
     setWindowTitle(APP_NAME);
+    setWindowIcon(QIcon(QStringLiteral(":/tembrio/tembrio.png")));
     resize(1360, 920);
     setStyleSheet(window_style_sheet());
     _build_ui();

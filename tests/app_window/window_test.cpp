@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,6 +18,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using tembrio::Tembrio;
 
@@ -62,6 +65,19 @@ private Q_SLOTS:
         QVERIFY(w.result_path_box->isReadOnly());
         QCOMPARE(w.status_label->textFormat(), Qt::PlainText);
         QCOMPARE(w.scan_status_label->textFormat(), Qt::PlainText);
+    }
+
+    void window_icon_is_the_program_icon() {
+        Tembrio w;
+        const QIcon icon = w.windowIcon();
+        QVERIFY(!icon.isNull());
+        // The program's own picture (256 px), not a platform default.
+        QVERIFY(icon.availableSizes().contains(QSize(256, 256)));
+        const auto format = QImage::Format_ARGB32_Premultiplied;
+        const QImage shown = icon.pixmap(QSize(256, 256)).toImage().convertToFormat(format);
+        const QImage own = QImage(QStringLiteral(":/tembrio/tembrio.png")).convertToFormat(format);
+        QVERIFY(!own.isNull());
+        QCOMPARE(shown, own);
     }
 
     void main_layout_order() {
@@ -164,12 +180,21 @@ private Q_SLOTS:
         w.resize(1360, 920 + 880 - w.splitter->height());
         QApplication::processEvents();
         QCOMPARE(w.splitter->height(), 880);
-        // Qt scales the set heights to the room left after the handle; 650 : 230 remains.
+        // Qt scales the set heights to the room left after the handle; 650 : 230 remains, except
+        // that no pane gets less than its minimum height, which the platform's style and fonts
+        // decide (under Windows' style the path pane needs a few pixels more than its share).
         const QList<int> sizes = w.splitter->sizes();
         QCOMPARE(sizes.size(), 2);
-        QCOMPARE(sizes[0] + sizes[1] + w.splitter->handleWidth(), 880);
-        QVERIFY2(qAbs(sizes[0] * 230 - sizes[1] * 650) <= 650 + 230,
-                 qPrintable(QStringLiteral("%1 %2").arg(sizes[0]).arg(sizes[1])));
+        const int room = 880 - w.splitter->handleWidth();
+        QCOMPARE(sizes[0] + sizes[1], room);
+        const int lower_minimum = std::max(w.path_container->minimumSizeHint().height(),
+                                           w.path_container->minimumHeight());
+        const int lower = std::max(qRound(room * 230.0 / 880.0), lower_minimum);
+        QVERIFY2(qAbs(sizes[1] - lower) <= 1,
+                 qPrintable(QStringLiteral("%1 %2, lower pane at least %3")
+                                .arg(sizes[0])
+                                .arg(sizes[1])
+                                .arg(lower_minimum)));
 
         w.resize(500, 920);
         QTest::qWait(0);
