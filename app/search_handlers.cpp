@@ -1,6 +1,9 @@
 // Search, result tree, detail boxes and navigation presets of the main window.
 #include "app/tembrio_window.h"
 
+#include "app/result_fill.h"
+#include "app/search_runner.h"
+
 #include "common/text_rules.h"
 #include "index/index_database.h"
 #include "search/presets.h"
@@ -34,34 +37,27 @@ QString item_payload(const QTreeWidgetItem* item) {
 void Tembrio::search_sound(std::optional<QString> query_override) {
     const QString query = trim_text(query_override ? *query_override : search_box->text());
     if (query.isEmpty()) {
+        // The latest search is this one: nothing still running may show its results.
+        search_runner().cancel();
         status_label->setText(QStringLiteral("请输入搜索内容"));
+        Q_EMIT search_finished();
         return;
     }
-
-    QueryAnalysis analysis;
-    try {
-        analysis = analyze_query(query);
-    } catch (const SegmenterError& error) {
-        report_failure(QStringLiteral("分析查询失败："), error);
-        return;
-    }
-
-    SearchOutcome outcome;
-    try {
-        outcome = search_index(DB, analysis);
-    } catch (const DatabaseError& error) {
-        report_failure(QStringLiteral("读取索引失败："), error);
-        return;
-    }
-    if (outcome.index_empty) {
-        status_label->setText(QStringLiteral("没有可搜索的本地索引，请先扫描音色"));
-        return;
-    }
-    show_results(outcome.precise, outcome.broad);
+    // Analysis and the search run in the background; a search still running is superseded.
+    // apply_search_result shows the outcome.
+    search_runner().start(query, DB);
 }
 
 void Tembrio::show_results(const std::vector<ScoredResult>& precise,
                            const std::vector<ScoredResult>& broad) {
+    auto outcome = std::make_shared<SearchOutcome>();
+    outcome->precise = precise;
+    outcome->broad = broad;
+    show_outcome(std::move(outcome));
+}
+
+void Tembrio::show_outcome(std::shared_ptr<const SearchOutcome> outcome) {
+    result_fill_->cancel();
     // Painting is held back while the tree is rebuilt; the items and their order are the same.
     result_tree_widget->setUpdatesEnabled(false);
 
@@ -69,37 +65,32 @@ void Tembrio::show_results(const std::vector<ScoredResult>& precise,
     result_name_box->clear();
     result_path_box->clear();
 
-    auto* precise_item =
-        new QTreeWidgetItem(QStringList{precise_header_text(qsizetype(precise.size()))});
-    auto* broad_item = new QTreeWidgetItem(QStringList{broad_header_text(qsizetype(broad.size()))});
+    shown_precise_ = qsizetype(outcome->precise.size());
+    shown_broad_ = qsizetype(outcome->broad.size());
+    auto* precise_item = new QTreeWidgetItem(QStringList{precise_header_text(shown_precise_)});
+    auto* broad_item = new QTreeWidgetItem(QStringList{broad_header_text(shown_broad_)});
     result_tree_widget->addTopLevelItem(precise_item);
     result_tree_widget->addTopLevelItem(broad_item);
-
-    add_grouped_results_to_parent(precise_item, precise);
-    add_grouped_results_to_parent(broad_item, broad);
-
     precise_item->setExpanded(true);
     broad_item->setExpanded(true);
 
+    // Long lists are filled in slices through the event loop; the status line and
+    // search_finished follow when every item is in place.
+    result_fill_->start(std::move(outcome), precise_item, broad_item);
     result_tree_widget->setUpdatesEnabled(true);
-    status_label->setText(search_status_text(qsizetype(precise.size()), qsizetype(broad.size())));
 }
 
 void Tembrio::add_grouped_results_to_parent(QTreeWidgetItem* parent_item,
                                             const std::vector<ScoredResult>& results) {
-    for (const LibraryGroup& group : group_results(results)) {
+    // The items keep their own copy of the list alive.
+    const auto kept = std::make_shared<const std::vector<ScoredResult>>(results);
+    for (const LibraryGroup& group : group_results(*kept)) {
         auto* library_item = new QTreeWidgetItem(QStringList{group.library});
         parent_item->addChild(library_item);
-
-        // Result items are completed before they join the tree and then attached in one call,
-        // which keeps the fill of large result lists cheap.
         QList<QTreeWidgetItem*> result_items;
         result_items.reserve(qsizetype(group.hits.size()));
         for (const ScoredResult* hit : group.hits) {
-            auto* result_item = new QTreeWidgetItem(QStringList{hit->name});
-            result_item->setData(0, Qt::UserRole, hit->path);
-            result_item->setToolTip(0, result_tooltip(*hit));
-            result_items.append(result_item);
+            result_items.append(new ResultItem(std::shared_ptr<const ScoredResult>(kept, hit)));
         }
         library_item->addChildren(result_items);
         library_item->setExpanded(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/dialogs.h"
+#include "app/launch_guard.h"
 
 #include <QString>
 #include <QWidget>
@@ -23,11 +24,20 @@ class QVBoxLayout;
 namespace tembrio {
 
 struct ScoredResult;
+struct ScanProgress;
+struct ScanJobResult;
+struct SearchJobResult;
+struct SearchOutcome;
+class ScanRunner;
+class SearchRunner;
+class ResultFill;
 
 // The main window. It owns its widgets; every handler reads widgets, calls the core and writes
 // widgets. Construction throws when the data folder, the index database or the scan folder file
 // cannot be made.
 class Tembrio : public QWidget {
+    Q_OBJECT
+
 public:
     Tembrio();
     ~Tembrio() override;
@@ -49,6 +59,8 @@ public:
                       const std::vector<ScoredResult>& broad);
     void add_grouped_results_to_parent(QTreeWidgetItem* parent_item,
                                        const std::vector<ScoredResult>& results);
+    // Shows a ranked outcome the way show_results does, keeping the lists alive while shown.
+    void show_outcome(std::shared_ptr<const SearchOutcome> outcome);
     void update_result_info(QTreeWidgetItem* item, int column);
     void copy_result_name();
     void copy_result_path();
@@ -62,6 +74,20 @@ public:
     void open_kontakt();
     void double_load(QTreeWidgetItem* item);
     void _launch_kontakt_with_path(const QString& path, const QString& source_text);
+
+    // Keyboard: Enter on the current result item loads it (a header opens or closes); Down in
+    // the search box moves into the result tree; Ctrl+F goes to the search box.
+    void activate_current_result();
+    void enter_result_tree();
+    void focus_search_box();
+
+    // Background work, for tests and the close path.
+    ScanRunner& scan_runner() { return *scan_runner_; }
+    SearchRunner& search_runner() { return *search_runner_; }
+    LaunchGuard& launch_guard() { return launch_guard_; }
+    bool scan_running() const;
+    // A search still running or its results still being put into the tree.
+    bool search_running() const;
 
     // Widgets, by the names the handlers use.
     QVBoxLayout* layout = nullptr;
@@ -93,14 +119,38 @@ public:
     QPushButton* copy_path_button = nullptr;
     QLabel* status_label = nullptr;
 
+Q_SIGNALS:
+    // Emitted when a scan has ended and both labels show its outcome (after any box).
+    void scan_finished();
+    // Emitted when a scan's progress has reached the labels.
+    void scan_progressed();
+    // Emitted when the latest search has ended and the window shows its outcome.
+    void search_finished();
+
 private:
     void _build_ui();
     void _connect_signals();
+    void _set_tab_order();
+    void _set_up_keyboard();
+    void _set_up_background_work();
+    void set_scan_running(bool running);
+    void show_scan_progress(const ScanProgress& progress);
+    void show_scan_writing(qsizetype count);
+    void apply_scan_result(const ScanJobResult& result);
+    void apply_search_result(const SearchJobResult& result);
     // Ends a handler after a core failure: the reason goes to standard error and, after
     // `prefix` (for example "写入索引失败："), to the status line.
     void report_failure(const QString& prefix, const std::exception& error);
 
     std::unique_ptr<Dialogs> dialogs_;
+    ScanRunner* scan_runner_ = nullptr;
+    SearchRunner* search_runner_ = nullptr;
+    ResultFill* result_fill_ = nullptr;
+    LaunchGuard launch_guard_;
+    QString scan_status_before_scan_;  // restored when a scan fails or finds nothing
+    QString status_before_scan_;
+    qsizetype shown_precise_ = 0;
+    qsizetype shown_broad_ = 0;
 };
 
 // The window's style sheet, rules in order.
