@@ -129,17 +129,18 @@ private Q_SLOTS:
     void button_on_group_items() {
         Window w;
         QTreeWidgetItem* hit = w.add_hit(QStringLiteral("Cello"), make_instrument());
-        w.window.result_name_box->setText(QStringLiteral("shown before"));
         for (QTreeWidgetItem* header : {hit->parent()->parent(), hit->parent()}) {
             w.window.status_label->clear();
+            // A header as current item empties the details; the load must not fill them.
             w.window.result_tree_widget->setCurrentItem(header);
+            w.window.result_name_box->setText(QStringLiteral("shown before"));
             w.window.open_kontakt();
             QCOMPARE(w.window.status_label->text(),
                      QStringLiteral("请选择具体音色，不要选分组目录"));
+            // The details are left as they were: nothing was loaded.
+            QCOMPARE(w.window.result_name_box->text(), QStringLiteral("shown before"));
         }
         QVERIFY(w.dialogs->shown.empty());
-        // The details are left as they were: nothing was loaded.
-        QCOMPARE(w.window.result_name_box->text(), QStringLiteral("shown before"));
     }
 
     void double_click_on_group_only_expands_and_collapses() {
