@@ -2,10 +2,14 @@
 // with the window's rules and messages.
 #include <QDir>
 #include <QFileInfo>
+#include <chrono>
+#include <cstdio>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/terminal.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
 #include "settings/settings.h"
@@ -98,7 +102,24 @@ int run_scan(const QStringList& words) {
         print_out(MSG_ADD_PATH_FIRST);
         return STATUS_USER;
     }
-    const std::vector<SoundEntry> found = scan_library_folders(folders);
+    // Progress goes to a terminal only, on one line rewritten in place; redirected output gets
+    // nothing but the outcome.
+    ScanControl control;
+    bool progress_shown = false;
+    if (standard_error_is_terminal()) {
+        using Clock = std::chrono::steady_clock;
+        control.on_progress = [&progress_shown, last = std::optional<Clock::time_point>()](
+                                  const ScanProgress& progress) mutable {
+            const Clock::time_point now = Clock::now();
+            if (last && now - *last < std::chrono::milliseconds(100)) return;
+            last = now;
+            std::fputs(("\r" + scan_progress_message(progress)).toUtf8().constData(), stderr);
+            std::fflush(stderr);
+            progress_shown = true;
+        };
+    }
+    const std::vector<SoundEntry> found = scan_library_folders(folders, control).found;
+    if (progress_shown) std::fputs("\n", stderr);
     if (found.empty()) {
         print_err(SCAN_NOTHING_FOUND_BOX_TEXT);
         print_out(MSG_NOTHING_FOUND);
