@@ -72,8 +72,10 @@ void Tembrio::activate_current_result() {
 }
 
 void Tembrio::enter_result_tree() {
+    // Taken before the focus moves: a tree that gets the focus makes its first row current.
+    const bool had_current = result_tree_widget->currentItem() != nullptr;
     result_tree_widget->setFocus(Qt::OtherFocusReason);
-    if (result_tree_widget->currentItem() != nullptr) return;
+    if (had_current) return;
     // The first hit, so that Enter loads it; the first header when there is none.
     QTreeWidgetItem* first = result_tree_widget->topLevelItem(0);
     for (QTreeWidgetItemIterator it(result_tree_widget); *it != nullptr; ++it) {
