@@ -106,7 +106,7 @@ void Tembrio::apply_search_result(const SearchJobResult& result) {
             status_label->setText(QStringLiteral("没有可搜索的本地索引，请先扫描音色"));
             break;
         case SearchJobResult::Kind::results:
-            show_outcome(result.outcome);  // search_finished follows when the tree is filled
+            show_grouped(result.grouped);  // search_finished follows when the tree is filled
             return;
     }
     Q_EMIT search_finished();

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <QStringList>
+
 #include <utility>
 
 namespace tembrio {
@@ -57,70 +59,100 @@ void ResultItem::setData(int column, int role, const QVariant& value) {
 }
 
 struct ResultFill::Pending {
-    std::shared_ptr<const SearchOutcome> outcome;
+    GroupedOutcome grouped;
     struct Bucket {
         QTreeWidgetItem* item = nullptr;
-        std::vector<LibraryGroup> groups;
+        const std::vector<LibraryGroup>* groups = nullptr;
         std::size_t next_group = 0;
-        std::size_t next_hit = 0;  // within groups[next_group]
+        std::size_t next_hit = 0;                 // within the group being made
         QTreeWidgetItem* open_library = nullptr;  // being made, not yet attached
-        QList<QTreeWidgetItem*> detached;         // made, attached at the end
-        bool live = true;  // libraries still go straight into the tree (first slice)
+        QList<QTreeWidgetItem*> built;            // made off the tree, attached in stage 2
+        QList<QTreeWidgetItem*> to_open;          // attached closed, opened in stage 3
+        qsizetype next_to_open = 0;
     };
     Bucket buckets[2];
     int current = 0;
-
-    ~Pending() {
-        for (Bucket& b : buckets) {
-            delete b.open_library;
-            qDeleteAll(b.detached);
-        }
-    }
+    bool live = true;       // stage 1: libraries go straight into the tree
+    bool attached = false;  // stage 2 done
 };
 
-ResultFill::ResultFill(QObject* parent) : QObject(parent), timer_(new QTimer(this)) {
+ResultFill::ResultFill(QObject* parent)
+    : QObject(parent), timer_(new QTimer(this)), trash_timer_(new QTimer(this)) {
     timer_->setSingleShot(true);
     timer_->setInterval(0);
     connect(timer_, &QTimer::timeout, this, &ResultFill::next_slice);
+    trash_timer_->setSingleShot(true);
+    trash_timer_->setInterval(0);
+    connect(trash_timer_, &QTimer::timeout, this, &ResultFill::delete_some);
 }
 
-ResultFill::~ResultFill() = default;
+ResultFill::~ResultFill() {
+    cancel();
+    qDeleteAll(trash_);
+}
 
 bool ResultFill::running() const { return pending_ != nullptr; }
 
 void ResultFill::cancel() {
     timer_->stop();
+    if (!pending_) return;
+    for (Pending::Bucket& b : pending_->buckets) {
+        if (b.open_library != nullptr) trash_.append(b.open_library);
+        trash_.append(b.built);
+    }
     pending_.reset();
+    if (!trash_.isEmpty()) trash_timer_->start();
 }
 
-void ResultFill::start(std::shared_ptr<const SearchOutcome> outcome,
-                       QTreeWidgetItem* precise_item, QTreeWidgetItem* broad_item) {
+void ResultFill::discard(QList<QTreeWidgetItem*> items) {
+    trash_.append(std::move(items));
+    if (!trash_.isEmpty()) trash_timer_->start();
+}
+
+void ResultFill::delete_some() {
+    QElapsedTimer clock;
+    clock.start();
+    while (!trash_.isEmpty() && clock.elapsed() < SLICE_MS) delete trash_.takeLast();
+    if (!trash_.isEmpty()) trash_timer_->start();
+}
+
+void ResultFill::start(GroupedOutcome grouped, QTreeWidgetItem* precise_item,
+                       QTreeWidgetItem* broad_item) {
     cancel();
     pending_ = std::make_unique<Pending>();
-    pending_->outcome = std::move(outcome);
+    pending_->grouped = std::move(grouped);
     pending_->buckets[0].item = precise_item;
-    pending_->buckets[0].groups = group_results(pending_->outcome->precise);
+    pending_->buckets[0].groups = &pending_->grouped.precise;
     pending_->buckets[1].item = broad_item;
-    pending_->buckets[1].groups = group_results(pending_->outcome->broad);
-    if (fill_some(-1, FIRST_SLICE_HITS)) {
-        finish();
+    pending_->buckets[1].groups = &pending_->grouped.broad;
+    if (build_some(-1, FIRST_SLICE_HITS)) {
+        // Everything fitted in the first slice: nothing was built off the tree.
+        pending_.reset();
+        Q_EMIT done();
         return;
     }
-    // From here on, libraries are made off the tree: the view lays out once, at the end.
-    for (Pending::Bucket& b : pending_->buckets) b.live = false;
+    pending_->live = false;
     timer_->start();
 }
 
 void ResultFill::next_slice() {
     if (!pending_) return;
-    if (fill_some(SLICE_MS, -1)) {
-        finish();
+    Pending& p = *pending_;
+    bool finished = false;
+    if (!p.attached) {
+        if (build_some(SLICE_MS, -1)) attach_built();
+    } else {
+        finished = open_some(SLICE_MS);
+    }
+    if (finished) {
+        pending_.reset();
+        Q_EMIT done();
     } else {
         timer_->start();
     }
 }
 
-bool ResultFill::fill_some(int budget_ms, qsizetype hit_limit) {
+bool ResultFill::build_some(int budget_ms, qsizetype hit_limit) {
     QElapsedTimer clock;
     clock.start();
     qsizetype made = 0;
@@ -131,8 +163,9 @@ bool ResultFill::fill_some(int budget_ms, qsizetype hit_limit) {
     };
     for (; p.current < 2; ++p.current) {
         Pending::Bucket& b = p.buckets[p.current];
-        while (b.next_group < b.groups.size()) {
-            const LibraryGroup& group = b.groups[b.next_group];
+        const std::vector<LibraryGroup>& groups = *b.groups;
+        while (b.next_group < groups.size()) {
+            const LibraryGroup& group = groups[b.next_group];
             if (b.open_library == nullptr) {
                 b.open_library = new QTreeWidgetItem(QStringList{group.library});
                 b.next_hit = 0;
@@ -140,8 +173,8 @@ bool ResultFill::fill_some(int budget_ms, qsizetype hit_limit) {
             QList<QTreeWidgetItem*> items;
             while (b.next_hit < group.hits.size()) {
                 // The item shares ownership of the outcome and points at its hit.
-                items.append(new ResultItem(
-                    std::shared_ptr<const ScoredResult>(p.outcome, group.hits[b.next_hit])));
+                items.append(new ResultItem(std::shared_ptr<const ScoredResult>(
+                    p.grouped.outcome, group.hits[b.next_hit])));
                 ++b.next_hit;
                 ++made;
                 if (out_of_budget()) break;
@@ -150,27 +183,43 @@ bool ResultFill::fill_some(int budget_ms, qsizetype hit_limit) {
             if (b.next_hit < group.hits.size()) return false;
             QTreeWidgetItem* library = std::exchange(b.open_library, nullptr);
             ++b.next_group;
-            if (b.live) {
+            if (p.live) {
                 b.item->addChild(library);
                 library->setExpanded(true);
             } else {
-                b.detached.append(library);
+                b.built.append(library);
             }
-            if (out_of_budget()) return b.next_group == b.groups.size() && p.current == 1;
+            if (out_of_budget()) {
+                return p.current == 1 && b.next_group == groups.size();
+            }
         }
     }
     return true;
 }
 
-void ResultFill::finish() {
-    std::unique_ptr<Pending> p = std::move(pending_);
-    for (Pending::Bucket& b : p->buckets) {
-        if (b.detached.isEmpty()) continue;
-        const QList<QTreeWidgetItem*> libraries = std::exchange(b.detached, {});
-        b.item->addChildren(libraries);
-        for (QTreeWidgetItem* library : libraries) library->setExpanded(true);
+void ResultFill::attach_built() {
+    Pending& p = *pending_;
+    for (Pending::Bucket& b : p.buckets) {
+        b.to_open = std::exchange(b.built, {});
+        b.item->addChildren(b.to_open);
     }
-    Q_EMIT done();
+    p.attached = true;
+}
+
+bool ResultFill::open_some(int budget_ms) {
+    QElapsedTimer clock;
+    clock.start();
+    Pending& p = *pending_;
+    int opened = 0;
+    for (Pending::Bucket& b : p.buckets) {
+        while (b.next_to_open < b.to_open.size()) {
+            b.to_open[b.next_to_open++]->setExpanded(true);
+            if ((++opened & 15) == 0 && clock.elapsed() >= budget_ms) {
+                return &b == &p.buckets[1] && b.next_to_open == b.to_open.size();
+            }
+        }
+    }
+    return true;
 }
 
 }  // namespace tembrio

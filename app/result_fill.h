@@ -1,7 +1,9 @@
 #pragma once
 
+#include "search/result_grouping.h"
 #include "search/scoring.h"
 
+#include <QList>
 #include <QObject>
 #include <QTreeWidgetItem>
 #include <QVariant>
@@ -31,10 +33,16 @@ private:
     unsigned char own_roles_ = 0;  // roles of column 0 that were set explicitly
 };
 
-// Fills the two bucket items of the result tree from a search outcome in slices through the
-// event loop, so that a long list never holds the GUI thread for long. The first slice is made
-// at once and shown; the rest is built off the tree and attached in one step at the end.
+// Fills the two bucket items of the result tree from a grouped outcome in slices through the
+// event loop, so that a long list never holds the GUI thread for long. The tree view lays out
+// every shown row again whenever rows are inserted under an open item, so the work goes in
+// three stages:
+//   1. the first slice goes straight into the tree, open, and is shown at once;
+//   2. the other libraries are made off the tree, then attached closed in one step (the view
+//      then lays out only their header rows);
+//   3. they are opened one by one, which the view lays out incrementally.
 // Lists that fit in the first slice are filled completely before start() returns.
+// Items taken out of the tree are handed to discard(), which deletes them in slices too.
 class ResultFill : public QObject {
     Q_OBJECT
 
@@ -42,32 +50,38 @@ public:
     // Hits made in the first slice, before start() returns.
     static constexpr int FIRST_SLICE_HITS = 2000;
     // Time one later slice may take.
-    static constexpr int SLICE_MS = 25;
+    static constexpr int SLICE_MS = 20;
 
     explicit ResultFill(QObject* parent = nullptr);
     ~ResultFill() override;
 
-    // Starts filling `precise_item` and `broad_item` (already in the tree) from `outcome`;
-    // stops a fill still running. `done` is emitted when every item is in place.
-    void start(std::shared_ptr<const SearchOutcome> outcome, QTreeWidgetItem* precise_item,
+    // Starts filling `precise_item` and `broad_item` (already in the tree and open) from
+    // `grouped`; stops a fill still running. `done` is emitted when every item is in place.
+    void start(GroupedOutcome grouped, QTreeWidgetItem* precise_item,
                QTreeWidgetItem* broad_item);
-    // Stops a running fill; items not yet attached are dropped. No `done` follows.
+    // Stops a running fill; items not yet attached are discarded. No `done` follows.
     void cancel();
     bool running() const;
+    // Deletes items that are out of the tree, a slice at a time.
+    void discard(QList<QTreeWidgetItem*> items);
 
 Q_SIGNALS:
     void done();
 
 private:
     struct Pending;
-    // Makes library items until `budget_ms` is used up (negative: no limit on time, only on
-    // `hit_limit`). Returns true when everything is made.
-    bool fill_some(int budget_ms, qsizetype hit_limit);
+    // Stage 1 and 2: makes library items until `budget_ms` is used up (negative: no limit on
+    // time, only on `hit_limit`). Returns true when every library is made.
+    bool build_some(int budget_ms, qsizetype hit_limit);
+    void attach_built();
+    bool open_some(int budget_ms);
     void next_slice();
-    void finish();
+    void delete_some();
 
     std::unique_ptr<Pending> pending_;
     QTimer* timer_ = nullptr;
+    QList<QTreeWidgetItem*> trash_;
+    QTimer* trash_timer_ = nullptr;
 };
 
 }  // namespace tembrio

@@ -57,16 +57,28 @@ void Tembrio::show_results(const std::vector<ScoredResult>& precise,
 }
 
 void Tembrio::show_outcome(std::shared_ptr<const SearchOutcome> outcome) {
+    show_grouped(group_outcome(std::move(outcome)));
+}
+
+void Tembrio::show_grouped(GroupedOutcome grouped) {
     result_fill_->cancel();
     // Painting is held back while the tree is rebuilt; the items and their order are the same.
     result_tree_widget->setUpdatesEnabled(false);
 
+    // The old rows leave the view cheaply: each bucket is closed, so the view drops its rows in
+    // one step, and its libraries are taken out and deleted a slice at a time. The clear that
+    // follows resets an almost empty tree.
+    for (int i = 0; i < result_tree_widget->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* bucket = result_tree_widget->topLevelItem(i);
+        bucket->setExpanded(false);
+        result_fill_->discard(bucket->takeChildren());
+    }
     result_tree_widget->clear();
     result_name_box->clear();
     result_path_box->clear();
 
-    shown_precise_ = qsizetype(outcome->precise.size());
-    shown_broad_ = qsizetype(outcome->broad.size());
+    shown_precise_ = qsizetype(grouped.outcome->precise.size());
+    shown_broad_ = qsizetype(grouped.outcome->broad.size());
     auto* precise_item = new QTreeWidgetItem(QStringList{precise_header_text(shown_precise_)});
     auto* broad_item = new QTreeWidgetItem(QStringList{broad_header_text(shown_broad_)});
     result_tree_widget->addTopLevelItem(precise_item);
@@ -76,7 +88,7 @@ void Tembrio::show_outcome(std::shared_ptr<const SearchOutcome> outcome) {
 
     // Long lists are filled in slices through the event loop; the status line and
     // search_finished follow when every item is in place.
-    result_fill_->start(std::move(outcome), precise_item, broad_item);
+    result_fill_->start(std::move(grouped), precise_item, broad_item);
     result_tree_widget->setUpdatesEnabled(true);
 }
 

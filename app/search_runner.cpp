@@ -54,9 +54,13 @@ void SearchRunner::start(const QString& query, const QString& db_path) {
                 return result;
             }
             try {
-                auto outcome = std::make_shared<SearchOutcome>(search_index(db_path, analysis, *cancel));
+                auto outcome =
+                    std::make_shared<SearchOutcome>(search_index(db_path, analysis, *cancel));
                 if (outcome->index_empty) result.kind = SearchJobResult::Kind::index_empty;
-                result.outcome = std::move(outcome);
+                // Grouping is done here too, so that the window only makes the items.
+                if (!outcome->cancelled && !cancel->load()) {
+                    result.grouped = group_outcome(std::move(outcome));
+                }
             } catch (const DatabaseError& error) {
                 result.kind = SearchJobResult::Kind::read_failed;
                 result.error = QString::fromUtf8(error.what());
@@ -74,7 +78,11 @@ void SearchRunner::job_done(std::uint64_t generation) {
     const bool cancelled = it->cancel->load();
     it->watcher->deleteLater();
     jobs_.erase(it);
-    if (generation == latest_ && !cancelled && !(result.outcome && result.outcome->cancelled)) {
+    // A search stopped by its cancel flag has no outcome to show.
+    const bool has_outcome = result.kind == SearchJobResult::Kind::analysis_failed ||
+                             result.kind == SearchJobResult::Kind::read_failed ||
+                             result.grouped.outcome != nullptr;
+    if (generation == latest_ && !cancelled && has_outcome) {
         Q_EMIT finished(result);
     }
     if (jobs_.empty()) Q_EMIT idle();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "search/result_grouping.h"
 #include "search/scoring.h"
 
 #include <QObject>
@@ -21,7 +22,7 @@ struct SearchJobResult {
     enum class Kind { results, index_empty, analysis_failed, read_failed };
     Kind kind = Kind::results;
     QString error;                                  // the reason of a failure
-    std::shared_ptr<const SearchOutcome> outcome;  // the ranked lists, for Kind::results
+    GroupedOutcome grouped;  // the ranked lists and their library groups, for Kind::results
 };
 
 // Runs query analysis and the search over the index on worker threads. A new search supersedes

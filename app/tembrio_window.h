@@ -2,6 +2,7 @@
 
 #include "app/dialogs.h"
 #include "app/launch_guard.h"
+#include "search/result_grouping.h"
 
 #include <QString>
 #include <QWidget>
@@ -61,6 +62,8 @@ public:
                                        const std::vector<ScoredResult>& results);
     // Shows a ranked outcome the way show_results does, keeping the lists alive while shown.
     void show_outcome(std::shared_ptr<const SearchOutcome> outcome);
+    // The same for an outcome grouped already (off the GUI thread).
+    void show_grouped(GroupedOutcome grouped);
     void update_result_info(QTreeWidgetItem* item, int column);
     void copy_result_name();
     void copy_result_path();
