@@ -9,6 +9,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <utility>
 
 namespace tembrio {
@@ -67,23 +68,20 @@ struct ResultFill::Pending {
         std::size_t next_hit = 0;                 // within the group being made
         QTreeWidgetItem* open_library = nullptr;  // being made, not yet attached
         QList<QTreeWidgetItem*> built;            // made off the tree, attached in stage 2
-        QList<QTreeWidgetItem*> to_open;          // attached closed, opened in stage 3
-        qsizetype next_to_open = 0;
+        qsizetype next_to_attach = 0;
+        qsizetype next_to_open = 0;  // attached closed, opened in stage 3
     };
     Bucket buckets[2];
     int current = 0;
-    bool live = true;       // stage 1: libraries go straight into the tree
+    bool live = true;      // stage 1: libraries go straight into the tree
+    bool built = false;     // every library is made
     bool attached = false;  // stage 2 done
 };
 
-ResultFill::ResultFill(QObject* parent)
-    : QObject(parent), timer_(new QTimer(this)), trash_timer_(new QTimer(this)) {
+ResultFill::ResultFill(QObject* parent) : QObject(parent), timer_(new QTimer(this)) {
     timer_->setSingleShot(true);
     timer_->setInterval(0);
     connect(timer_, &QTimer::timeout, this, &ResultFill::next_slice);
-    trash_timer_->setSingleShot(true);
-    trash_timer_->setInterval(0);
-    connect(trash_timer_, &QTimer::timeout, this, &ResultFill::delete_some);
 }
 
 ResultFill::~ResultFill() {
@@ -98,22 +96,19 @@ void ResultFill::cancel() {
     if (!pending_) return;
     for (Pending::Bucket& b : pending_->buckets) {
         if (b.open_library != nullptr) trash_.append(b.open_library);
-        trash_.append(b.built);
+        trash_.append(b.built.mid(b.next_to_attach));
     }
     pending_.reset();
-    if (!trash_.isEmpty()) trash_timer_->start();
+    if (!trash_.isEmpty()) timer_->start();
 }
 
 void ResultFill::discard(QList<QTreeWidgetItem*> items) {
     trash_.append(std::move(items));
-    if (!trash_.isEmpty()) trash_timer_->start();
+    if (!trash_.isEmpty()) timer_->start();
 }
 
-void ResultFill::delete_some() {
-    QElapsedTimer clock;
-    clock.start();
-    while (!trash_.isEmpty() && clock.elapsed() < SLICE_MS) delete trash_.takeLast();
-    if (!trash_.isEmpty()) trash_timer_->start();
+void ResultFill::delete_some(const QElapsedTimer& clock, int budget_ms) {
+    while (!trash_.isEmpty() && clock.elapsed() < budget_ms) delete trash_.takeLast();
 }
 
 void ResultFill::start(GroupedOutcome grouped, QTreeWidgetItem* precise_item,
@@ -135,17 +130,29 @@ void ResultFill::start(GroupedOutcome grouped, QTreeWidgetItem* precise_item,
     timer_->start();
 }
 
+// One slice: old items are deleted first, in at most half the time while a fill runs; the
+// fill takes what is left.
 void ResultFill::next_slice() {
-    if (!pending_) return;
+    QElapsedTimer clock;
+    clock.start();
+    delete_some(clock, pending_ ? SLICE_MS / 2 : SLICE_MS);
+    if (!pending_) {
+        if (!trash_.isEmpty()) timer_->start();
+        return;
+    }
     Pending& p = *pending_;
+    const int budget_ms = std::max<int>(1, SLICE_MS - int(clock.elapsed()));
     bool finished = false;
-    if (!p.attached) {
-        if (build_some(SLICE_MS, -1)) attach_built();
+    if (!p.built) {
+        p.built = build_some(budget_ms, -1);
+    } else if (!p.attached) {
+        p.attached = attach_some(budget_ms);
     } else {
-        finished = open_some(SLICE_MS);
+        finished = open_some(budget_ms);
     }
     if (finished) {
         pending_.reset();
+        if (!trash_.isEmpty()) timer_->start();
         Q_EMIT done();
     } else {
         timer_->start();
@@ -197,13 +204,25 @@ bool ResultFill::build_some(int budget_ms, qsizetype hit_limit) {
     return true;
 }
 
-void ResultFill::attach_built() {
-    Pending& p = *pending_;
-    for (Pending::Bucket& b : p.buckets) {
-        b.to_open = std::exchange(b.built, {});
-        b.item->addChildren(b.to_open);
+bool ResultFill::attach_some(int budget_ms) {
+    QElapsedTimer clock;
+    clock.start();
+    // Libraries go in by runs of about this many hits: attaching costs a walk over every item.
+    constexpr qsizetype RUN_HITS = 8192;
+    for (Pending::Bucket& b : pending_->buckets) {
+        while (b.next_to_attach < b.built.size()) {
+            const qsizetype first = b.next_to_attach;
+            qsizetype hits = 0;
+            while (b.next_to_attach < b.built.size() && hits < RUN_HITS) {
+                hits += b.built[b.next_to_attach++]->childCount();
+            }
+            b.item->addChildren(b.built.mid(first, b.next_to_attach - first));
+            if (clock.elapsed() >= budget_ms) {
+                return &b == &pending_->buckets[1] && b.next_to_attach == b.built.size();
+            }
+        }
     }
-    p.attached = true;
+    return true;
 }
 
 bool ResultFill::open_some(int budget_ms) {
@@ -212,10 +231,10 @@ bool ResultFill::open_some(int budget_ms) {
     Pending& p = *pending_;
     int opened = 0;
     for (Pending::Bucket& b : p.buckets) {
-        while (b.next_to_open < b.to_open.size()) {
-            b.to_open[b.next_to_open++]->setExpanded(true);
+        while (b.next_to_open < b.built.size()) {
+            b.built[b.next_to_open++]->setExpanded(true);
             if ((++opened & 15) == 0 && clock.elapsed() >= budget_ms) {
-                return &b == &p.buckets[1] && b.next_to_open == b.to_open.size();
+                return &b == &p.buckets[1] && b.next_to_open == b.built.size();
             }
         }
     }

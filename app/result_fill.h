@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class QElapsedTimer;
 class QTimer;
 class QTreeWidget;
 
@@ -38,8 +39,8 @@ private:
 // every shown row again whenever rows are inserted under an open item, so the work goes in
 // three stages:
 //   1. the first slice goes straight into the tree, open, and is shown at once;
-//   2. the other libraries are made off the tree, then attached closed in one step (the view
-//      then lays out only their header rows);
+//   2. the other libraries are made off the tree, then attached closed (the view then lays
+//      out only their header rows);
 //   3. they are opened one by one, which the view lays out incrementally.
 // Lists that fit in the first slice are filled completely before start() returns.
 // Items taken out of the tree are handed to discard(), which deletes them in slices too.
@@ -50,7 +51,7 @@ public:
     // Hits made in the first slice, before start() returns.
     static constexpr int FIRST_SLICE_HITS = 2000;
     // Time one later slice may take.
-    static constexpr int SLICE_MS = 20;
+    static constexpr int SLICE_MS = 15;
 
     explicit ResultFill(QObject* parent = nullptr);
     ~ResultFill() override;
@@ -73,15 +74,15 @@ private:
     // Stage 1 and 2: makes library items until `budget_ms` is used up (negative: no limit on
     // time, only on `hit_limit`). Returns true when every library is made.
     bool build_some(int budget_ms, qsizetype hit_limit);
-    void attach_built();
+    // Stage 2 and 3, each until `budget_ms` is used up; true when the stage is done.
+    bool attach_some(int budget_ms);
     bool open_some(int budget_ms);
     void next_slice();
-    void delete_some();
+    void delete_some(const QElapsedTimer& clock, int budget_ms);
 
     std::unique_ptr<Pending> pending_;
     QTimer* timer_ = nullptr;
-    QList<QTreeWidgetItem*> trash_;
-    QTimer* trash_timer_ = nullptr;
+    QList<QTreeWidgetItem*> trash_;  // out of the tree, deleted by later slices
 };
 
 }  // namespace tembrio

@@ -277,6 +277,7 @@ int main(int argc, char** argv) {
         return run_in_scratch_data_folder(argc, argv);
     }
     QApplication app(argc, argv);
+    tembrio::ensure_app_dir();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return EXIT_FAILURE;
     benchmark::RunSpecifiedBenchmarks();
