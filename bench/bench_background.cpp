@@ -245,7 +245,7 @@ void BM_FillResultTree(benchmark::State& state) {
     set_memory_counters(state);
 }
 
-BENCHMARK(BM_ScanDirect)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ScanDirect)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ScanInWindow)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_SearchInWindow)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_FillResultTree)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
