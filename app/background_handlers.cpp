@@ -1,21 +1,19 @@
 // The window's side of the work that runs in the background: it starts a scan or a search,
 // shows progress, and applies the outcome when it arrives.
-#include "app/tembrio_window.h"
-
-#include "app/result_fill.h"
-#include "app/scan_runner.h"
-#include "app/search_runner.h"
-#include "index/library_scan.h"
-#include "search/result_grouping.h"
-#include "settings/settings.h"
-
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTreeWidget>
-
 #include <stdexcept>
+
+#include "app/result_fill.h"
+#include "app/scan_runner.h"
+#include "app/search_runner.h"
+#include "app/tembrio_window.h"
+#include "index/library_scan.h"
+#include "search/result_grouping.h"
+#include "settings/settings.h"
 
 namespace tembrio {
 
@@ -42,9 +40,7 @@ void Tembrio::_set_up_background_work() {
 
 bool Tembrio::scan_running() const { return scan_runner_->running(); }
 
-bool Tembrio::search_running() const {
-    return search_runner_->busy() || result_fill_->running();
-}
+bool Tembrio::search_running() const { return search_runner_->busy() || result_fill_->running(); }
 
 // While a scan runs, its button cancels, and nothing may change the scan folders.
 void Tembrio::set_scan_running(bool running) {
@@ -84,7 +80,8 @@ void Tembrio::apply_scan_result(const ScanJobResult& result) {
         case ScanJobResult::Kind::failed:
             // The previous rows remain; the scan status keeps the text it had.
             scan_status_label->setText(scan_status_before_scan_);
-            report_failure(WRITE_INDEX_FAILED_PREFIX, std::runtime_error(result.error.toStdString()));
+            report_failure(WRITE_INDEX_FAILED_PREFIX,
+                           std::runtime_error(result.error.toStdString()));
             break;
         case ScanJobResult::Kind::written:
             scan_status_label->setText(scan_done_scan_status(result.count));
@@ -97,10 +94,12 @@ void Tembrio::apply_scan_result(const ScanJobResult& result) {
 void Tembrio::apply_search_result(const SearchJobResult& result) {
     switch (result.kind) {
         case SearchJobResult::Kind::analysis_failed:
-            report_failure(QStringLiteral("分析查询失败："), std::runtime_error(result.error.toStdString()));
+            report_failure(QStringLiteral("分析查询失败："),
+                           std::runtime_error(result.error.toStdString()));
             break;
         case SearchJobResult::Kind::read_failed:
-            report_failure(QStringLiteral("读取索引失败："), std::runtime_error(result.error.toStdString()));
+            report_failure(QStringLiteral("读取索引失败："),
+                           std::runtime_error(result.error.toStdString()));
             break;
         case SearchJobResult::Kind::index_empty:
             status_label->setText(QStringLiteral("没有可搜索的本地索引，请先扫描音色"));

@@ -1,7 +1,5 @@
 // Keyboard paths of the main window: Enter in the result tree, Down from the search box into
 // the tree, Ctrl+F to the search box, and the current item shown in the detail boxes.
-#include "app/tembrio_window.h"
-
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -9,9 +7,10 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QTreeWidgetItemIterator>
-
 #include <functional>
 #include <utility>
+
+#include "app/tembrio_window.h"
 
 namespace tembrio {
 

@@ -6,9 +6,7 @@ namespace tembrio {
 
 LaunchGuard::LaunchGuard() : clock_([] { return Clock::now(); }) {}
 
-void LaunchGuard::set_clock(std::function<Clock::time_point()> clock) {
-    clock_ = std::move(clock);
-}
+void LaunchGuard::set_clock(std::function<Clock::time_point()> clock) { clock_ = std::move(clock); }
 
 bool LaunchGuard::recently_started(const QString& path) const {
     const auto it = started_.constFind(path);

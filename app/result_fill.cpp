@@ -1,16 +1,14 @@
 #include "app/result_fill.h"
 
-#include "search/result_grouping.h"
-
 #include <QElapsedTimer>
 #include <QList>
+#include <QStringList>
 #include <QTimer>
 #include <QTreeWidget>
-
-#include <QStringList>
-
 #include <algorithm>
 #include <utility>
+
+#include "search/result_grouping.h"
 
 namespace tembrio {
 
@@ -73,7 +71,7 @@ struct ResultFill::Pending {
     };
     Bucket buckets[2];
     int current = 0;
-    bool live = true;      // stage 1: libraries go straight into the tree
+    bool live = true;       // stage 1: libraries go straight into the tree
     bool built = false;     // every library is made
     bool attached = false;  // stage 2 done
 };

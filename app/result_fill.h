@@ -1,15 +1,14 @@
 #pragma once
 
-#include "search/result_grouping.h"
-#include "search/scoring.h"
-
 #include <QList>
 #include <QObject>
 #include <QTreeWidgetItem>
 #include <QVariant>
-
 #include <memory>
 #include <vector>
+
+#include "search/result_grouping.h"
+#include "search/scoring.h"
 
 class QElapsedTimer;
 class QTimer;
@@ -58,8 +57,7 @@ public:
 
     // Starts filling `precise_item` and `broad_item` (already in the tree and open) from
     // `grouped`; stops a fill still running. `done` is emitted when every item is in place.
-    void start(GroupedOutcome grouped, QTreeWidgetItem* precise_item,
-               QTreeWidgetItem* broad_item);
+    void start(GroupedOutcome grouped, QTreeWidgetItem* precise_item, QTreeWidgetItem* broad_item);
     // Stops a running fill; items not yet attached are discarded. No `done` follows.
     void cancel();
     bool running() const;

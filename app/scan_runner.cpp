@@ -1,16 +1,15 @@
 #include "app/scan_runner.h"
 
-#include "index/index_database.h"
-
 #include <QEvent>
 #include <QMetaObject>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
-
 #include <chrono>
 #include <exception>
 #include <optional>
 #include <utility>
+
+#include "index/index_database.h"
 
 namespace tembrio {
 
@@ -53,7 +52,8 @@ void ScanRunner::start(const QStringList& folders, const QString& db_path) {
     QObject* const receiver = this;
     auto report = [receiver](auto signal, auto value) {
         QMetaObject::invokeMethod(
-            receiver, [receiver, signal, value] { (static_cast<ScanRunner*>(receiver)->*signal)(value); },
+            receiver,
+            [receiver, signal, value] { (static_cast<ScanRunner*>(receiver)->*signal)(value); },
             Qt::QueuedConnection);
     };
 

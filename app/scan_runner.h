@@ -1,15 +1,14 @@
 #pragma once
 
-#include "index/library_scan.h"
-
 #include <QFutureWatcher>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
 #include <atomic>
 #include <functional>
 #include <memory>
+
+#include "index/library_scan.h"
 
 namespace tembrio {
 

@@ -1,15 +1,14 @@
 #include "app/search_runner.h"
 
-#include "index/index_database.h"
-#include "search/query_analysis.h"
-#include "segmenter/segmenter.h"
-
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
-
 #include <algorithm>
 #include <exception>
 #include <utility>
+
+#include "index/index_database.h"
+#include "search/query_analysis.h"
+#include "segmenter/segmenter.h"
 
 namespace tembrio {
 
@@ -41,32 +40,31 @@ void SearchRunner::start(const QString& query, const QString& db_path) {
     const std::uint64_t generation = job.generation;
     connect(job.watcher, &QFutureWatcher<SearchJobResult>::finished, this,
             [this, generation] { job_done(generation); });
-    job.watcher->setFuture(
-        QtConcurrent::run([query, db_path, cancel = job.cancel, hook = hook_] {
-            if (hook) hook(query);
-            SearchJobResult result;
-            QueryAnalysis analysis;
-            try {
-                analysis = analyze_query(query);
-            } catch (const SegmenterError& error) {
-                result.kind = SearchJobResult::Kind::analysis_failed;
-                result.error = QString::fromUtf8(error.what());
-                return result;
-            }
-            try {
-                auto outcome =
-                    std::make_shared<SearchOutcome>(search_index(db_path, analysis, *cancel));
-                if (outcome->index_empty) result.kind = SearchJobResult::Kind::index_empty;
-                // Grouping is done here too, so that the window only makes the items.
-                if (!outcome->cancelled && !cancel->load()) {
-                    result.grouped = group_outcome(std::move(outcome));
-                }
-            } catch (const DatabaseError& error) {
-                result.kind = SearchJobResult::Kind::read_failed;
-                result.error = QString::fromUtf8(error.what());
-            }
+    job.watcher->setFuture(QtConcurrent::run([query, db_path, cancel = job.cancel, hook = hook_] {
+        if (hook) hook(query);
+        SearchJobResult result;
+        QueryAnalysis analysis;
+        try {
+            analysis = analyze_query(query);
+        } catch (const SegmenterError& error) {
+            result.kind = SearchJobResult::Kind::analysis_failed;
+            result.error = QString::fromUtf8(error.what());
             return result;
-        }));
+        }
+        try {
+            auto outcome =
+                std::make_shared<SearchOutcome>(search_index(db_path, analysis, *cancel));
+            if (outcome->index_empty) result.kind = SearchJobResult::Kind::index_empty;
+            // Grouping is done here too, so that the window only makes the items.
+            if (!outcome->cancelled && !cancel->load()) {
+                result.grouped = group_outcome(std::move(outcome));
+            }
+        } catch (const DatabaseError& error) {
+            result.kind = SearchJobResult::Kind::read_failed;
+            result.error = QString::fromUtf8(error.what());
+        }
+        return result;
+    }));
     jobs_.push_back(std::move(job));
 }
 

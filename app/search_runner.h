@@ -1,16 +1,15 @@
 #pragma once
 
-#include "search/result_grouping.h"
-#include "search/scoring.h"
-
 #include <QObject>
 #include <QString>
-
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include "search/result_grouping.h"
+#include "search/scoring.h"
 
 template <typename T>
 class QFutureWatcher;
@@ -21,7 +20,7 @@ namespace tembrio {
 struct SearchJobResult {
     enum class Kind { results, index_empty, analysis_failed, read_failed };
     Kind kind = Kind::results;
-    QString error;                                  // the reason of a failure
+    QString error;           // the reason of a failure
     GroupedOutcome grouped;  // the ranked lists and their library groups, for Kind::results
 };
 

@@ -13,17 +13,6 @@
 // folder), the indexes once into the temporary folder. As in bench_result_tree, the program runs
 // itself again with APPDATA pointing at a scratch folder, so the user's data folder is never
 // touched.
-#include "app/result_fill.h"
-#include "app/tembrio_window.h"
-#include "bench/scan_tree.h"
-#include "bench/sound_index_generator.h"
-#include "index/index_database.h"
-#include "index/library_scan.h"
-#include "search/query_analysis.h"
-#include "search/result_grouping.h"
-#include "search/scoring.h"
-#include "settings/settings.h"
-
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -37,7 +26,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +33,17 @@
 #include <fstream>
 #include <memory>
 #include <string>
+
+#include "app/result_fill.h"
+#include "app/tembrio_window.h"
+#include "bench/scan_tree.h"
+#include "bench/sound_index_generator.h"
+#include "index/index_database.h"
+#include "index/library_scan.h"
+#include "search/query_analysis.h"
+#include "search/result_grouping.h"
+#include "search/scoring.h"
+#include "settings/settings.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -60,8 +59,9 @@ const QString BROAD_QUERY = QStringLiteral("温暖 史诗");
 fs::path scan_tree_root(int instruments) {
     fs::path base = fs::temp_directory_path();
     if (const char* env = std::getenv("TEMBRIO_BENCH_SCAN_TREE"); env && *env) base = env;
-    return instruments == 100000 ? base / "tembrio-bench-scan-tree"
-                                 : base / ("tembrio-bench-scan-tree-" + std::to_string(instruments));
+    return instruments == 100000
+               ? base / "tembrio-bench-scan-tree"
+               : base / ("tembrio-bench-scan-tree-" + std::to_string(instruments));
 }
 
 QString to_qstring(const fs::path& path) { return QString::fromStdU16String(path.u16string()); }
@@ -83,7 +83,8 @@ QString scan_tree(int instruments) {
 }
 
 QString generated_index(int rows) {
-    const QString path = QDir::temp().filePath(QStringLiteral("tembrio-bench-search-%1-v1.db").arg(rows));
+    const QString path =
+        QDir::temp().filePath(QStringLiteral("tembrio-bench-search-%1-v1.db").arg(rows));
     tembrio::bench::ensure_generated_index(path, std::size_t(rows));
     return path;
 }
@@ -213,8 +214,7 @@ void BM_SearchInWindow(benchmark::State& state) {
     double worst = 0;
     for (auto _ : state) {
         probe.start();
-        run_until(&tembrio::Tembrio::search_finished,
-                  [&] { w.search_button->click(); });
+        run_until(&tembrio::Tembrio::search_finished, [&] { w.search_button->click(); });
         worst = std::max(worst, probe.stop());
     }
     state.counters["gap_max_ms"] = worst;
@@ -245,10 +245,29 @@ void BM_FillResultTree(benchmark::State& state) {
     set_memory_counters(state);
 }
 
-BENCHMARK(BM_ScanDirect)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_ScanInWindow)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_SearchInWindow)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_FillResultTree)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ScanDirect)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK(BM_ScanInWindow)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK(BM_SearchInWindow)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK(BM_FillResultTree)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 int run_in_scratch_data_folder(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -69,12 +69,12 @@ struct ScanProgress {
 // Lets the caller of a long scan follow and stop it. Both are looked at between two folders,
 // on the thread that runs the scan.
 struct ScanControl {
-    const std::atomic<bool>* cancel = nullptr;               // stops the walk when set
+    const std::atomic<bool>* cancel = nullptr;             // stops the walk when set
     std::function<void(const ScanProgress&)> on_progress;  // after every folder walked
 };
 
 struct ScanOutcome {
-    bool cancelled = false;          // stopped by ScanControl::cancel; `found` is then partial
+    bool cancelled = false;         // stopped by ScanControl::cancel; `found` is then partial
     std::vector<SoundEntry> found;  // as scan_library_folders gives it when not cancelled
 };
 

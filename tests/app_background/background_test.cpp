@@ -1,6 +1,24 @@
 // Work that runs in the background, driven through the real window: the scan with its progress,
 // cancel and close; searches that supersede each other; long result lists filled in slices;
 // and the keyboard paths of the result tree and the search box.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include "app/result_fill.h"
 #include "app/scan_runner.h"
 #include "app/search_runner.h"
@@ -15,25 +33,6 @@
 #include "tests/kontakt/kontakt_test_support.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/window_waits.h"
-
-#include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
-#include <QSemaphore>
-#include <QSignalSpy>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTreeWidget>
-#include <QTreeWidgetItem>
-
-#include <atomic>
-#include <functional>
-#include <memory>
-#include <vector>
 
 using namespace tembrio;
 
@@ -157,9 +156,8 @@ private:
     }
 
     void show_and_wait(const SearchOutcome& outcome) {
-        QVERIFY(test::run_and_wait(window_.get(), &Tembrio::search_finished, [&] {
-            window_->show_results(outcome.precise, outcome.broad);
-        }));
+        QVERIFY(test::run_and_wait(window_.get(), &Tembrio::search_finished,
+                                   [&] { window_->show_results(outcome.precise, outcome.broad); }));
     }
 
 private Q_SLOTS:
@@ -213,7 +211,8 @@ private Q_SLOTS:
 
         QCOMPARE(window_->scan_status_label->text(),
                  QStringLiteral("状态：扫描完成，共写入 120 个音色"));
-        QCOMPARE(window_->status_label->text(), QStringLiteral("扫描完成，共写入 120 个 .nki 文件"));
+        QCOMPARE(window_->status_label->text(),
+                 QStringLiteral("扫描完成，共写入 120 个 .nki 文件"));
         QCOMPARE(window_->scan_button->text(), QStringLiteral("扫描音色"));
         QVERIFY(window_->add_path_button->isEnabled());
         QVERIFY(window_->remove_path_button->isEnabled());
@@ -234,9 +233,8 @@ private Q_SLOTS:
         QVERIFY(!make_library(30, 2).isEmpty());
         make_window();
         replace_sounds(DB, previous_rows());
-        window_->scan_runner().set_worker_hook([gate = gate_.get()](const ScanProgress&) {
-            gate->hold_once();
-        });
+        window_->scan_runner().set_worker_hook(
+            [gate = gate_.get()](const ScanProgress&) { gate->hold_once(); });
 
         QSignalSpy progressed(window_.get(), &Tembrio::scan_progressed);
         QSignalSpy finished(window_.get(), &Tembrio::scan_finished);
@@ -252,7 +250,8 @@ private Q_SLOTS:
         QVERIFY(finished.count() == 1 || finished.wait());
 
         QCOMPARE(read_sounds(DB), previous_rows());
-        QCOMPARE(window_->scan_status_label->text(), QStringLiteral("状态：扫描已取消，索引未改变"));
+        QCOMPARE(window_->scan_status_label->text(),
+                 QStringLiteral("状态：扫描已取消，索引未改变"));
         QCOMPARE(window_->status_label->text(), QStringLiteral("扫描已取消，索引保持不变"));
         QCOMPARE(window_->scan_button->text(), QStringLiteral("扫描音色"));
         QVERIFY(window_->add_path_button->isEnabled());
@@ -269,9 +268,8 @@ private Q_SLOTS:
         QVERIFY(!make_library(30, 2).isEmpty());
         make_window();
         replace_sounds(DB, previous_rows());
-        window_->scan_runner().set_worker_hook([gate = gate_.get()](const ScanProgress&) {
-            gate->hold_once();
-        });
+        window_->scan_runner().set_worker_hook(
+            [gate = gate_.get()](const ScanProgress&) { gate->hold_once(); });
         QSignalSpy progressed(window_.get(), &Tembrio::scan_progressed);
         QSignalSpy finished(window_.get(), &Tembrio::scan_finished);
         window_->scan_button->click();
@@ -280,7 +278,8 @@ private Q_SLOTS:
         gate_->open();
         QVERIFY(finished.count() == 1 || finished.wait());
         QCOMPARE(read_sounds(DB), previous_rows());
-        QCOMPARE(window_->scan_status_label->text(), QStringLiteral("状态：扫描已取消，索引未改变"));
+        QCOMPARE(window_->scan_status_label->text(),
+                 QStringLiteral("状态：扫描已取消，索引未改变"));
     }
 
     // A scan that finds nothing still shows its box before its labels change, with the labels
@@ -369,11 +368,12 @@ private Q_SLOTS:
         const SearchOutcome outcome = many_hits(ResultFill::FIRST_SLICE_HITS * 3 + 17, "Hit");
         show_and_wait(outcome);
         QCOMPARE(tree_lines(window_->result_tree_widget), expected_lines(outcome));
-        QCOMPARE(window_->status_label->text(),
-                 search_status_text(qsizetype(outcome.precise.size()),
-                                    qsizetype(outcome.broad.size())));
+        QCOMPARE(
+            window_->status_label->text(),
+            search_status_text(qsizetype(outcome.precise.size()), qsizetype(outcome.broad.size())));
         // Tooltips are the hit's own, however the item keeps them.
-        QTreeWidgetItem* first_hit = window_->result_tree_widget->topLevelItem(1)->child(0)->child(0);
+        QTreeWidgetItem* first_hit =
+            window_->result_tree_widget->topLevelItem(1)->child(0)->child(0);
         const QString path = first_hit->data(0, Qt::UserRole).toString();
         const auto hit = std::find_if(outcome.broad.begin(), outcome.broad.end(),
                                       [&](const ScoredResult& r) { return r.path == path; });
@@ -433,9 +433,9 @@ private Q_SLOTS:
             QTest::keyClick(tree, Qt::Key_Enter, Qt::KeypadModifier);
             QVERIFY(header->isExpanded());
         }
-        QCOMPARE(window_->status_label->text(),
-                 search_status_text(qsizetype(outcome.precise.size()),
-                                    qsizetype(outcome.broad.size())));
+        QCOMPARE(
+            window_->status_label->text(),
+            search_status_text(qsizetype(outcome.precise.size()), qsizetype(outcome.broad.size())));
         QVERIFY(dialogs_->shown.empty());
     }
 
@@ -514,15 +514,12 @@ private Q_SLOTS:
         window_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window_.get()));
         const QList<QWidget*> expected = {
-            window_->search_box,         window_->search_button,
-            window_->nav_tree_widget,    window_->result_tree_widget,
-            window_->path_list,          window_->add_path_button,
-            window_->remove_path_button, window_->scan_button,
-            window_->open_button,        window_->set_kontakt_button,
-            window_->expand_all_button,  window_->collapse_all_button,
-            window_->result_name_box,    window_->copy_name_button,
-            window_->result_path_box,    window_->copy_path_button,
-            window_->search_box};
+            window_->search_box,         window_->search_button,     window_->nav_tree_widget,
+            window_->result_tree_widget, window_->path_list,         window_->add_path_button,
+            window_->remove_path_button, window_->scan_button,       window_->open_button,
+            window_->set_kontakt_button, window_->expand_all_button, window_->collapse_all_button,
+            window_->result_name_box,    window_->copy_name_button,  window_->result_path_box,
+            window_->copy_path_button,   window_->search_box};
         window_->search_box->setFocus();
         QTRY_VERIFY(window_->search_box->hasFocus());
         QList<QWidget*> seen = {QApplication::focusWidget()};

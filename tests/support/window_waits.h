@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QSignalSpy>
-
 #include <functional>
 
 namespace tembrio::test {
