@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <utility>
 
@@ -107,11 +108,20 @@ void ResultFill::discard(QList<QTreeWidgetItem*> items) {
 
 void ResultFill::delete_some(const QElapsedTimer& clock, int budget_ms) {
     while (!trash_.isEmpty() && clock.elapsed() < budget_ms) delete trash_.takeLast();
+    if (trash_.isEmpty() && !released_.empty()) {
+        // No item points into these outcomes any more. Freeing hundreds of thousands of texts
+        // takes tens of milliseconds: a worker does it.
+        (void)QtConcurrent::run([outcomes = std::exchange(released_, {})]() mutable {
+            outcomes.clear();
+        });
+    }
 }
 
 void ResultFill::start(GroupedOutcome grouped, QTreeWidgetItem* precise_item,
                        QTreeWidgetItem* broad_item) {
     cancel();
+    if (shown_ && shown_ != grouped.outcome) released_.push_back(std::move(shown_));
+    shown_ = grouped.outcome;
     pending_ = std::make_unique<Pending>();
     pending_->grouped = std::move(grouped);
     pending_->buckets[0].item = precise_item;
@@ -121,6 +131,7 @@ void ResultFill::start(GroupedOutcome grouped, QTreeWidgetItem* precise_item,
     if (build_some(-1, FIRST_SLICE_HITS)) {
         // Everything fitted in the first slice: nothing was built off the tree.
         pending_.reset();
+        if (!trash_.isEmpty() || !released_.empty()) timer_->start();
         Q_EMIT done();
         return;
     }
@@ -135,7 +146,7 @@ void ResultFill::next_slice() {
     clock.start();
     delete_some(clock, pending_ ? SLICE_MS / 2 : SLICE_MS);
     if (!pending_) {
-        if (!trash_.isEmpty()) timer_->start();
+        if (!trash_.isEmpty() || !released_.empty()) timer_->start();
         return;
     }
     Pending& p = *pending_;
@@ -150,7 +161,7 @@ void ResultFill::next_slice() {
     }
     if (finished) {
         pending_.reset();
-        if (!trash_.isEmpty()) timer_->start();
+        if (!trash_.isEmpty() || !released_.empty()) timer_->start();
         Q_EMIT done();
     } else {
         timer_->start();

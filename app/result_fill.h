@@ -81,6 +81,8 @@ private:
     std::unique_ptr<Pending> pending_;
     QTimer* timer_ = nullptr;
     QList<QTreeWidgetItem*> trash_;  // out of the tree, deleted by later slices
+    std::shared_ptr<const SearchOutcome> shown_;                  // the lists the items show
+    std::vector<std::shared_ptr<const SearchOutcome>> released_;  // shown before, freed later
 };
 
 }  // namespace tembrio

@@ -218,9 +218,12 @@ void BM_SearchInWindow(benchmark::State& state) {
         worst = std::max(worst, probe.stop());
     }
     state.counters["gap_max_ms"] = worst;
-    state.counters["hits"] = double(w.result_tree_widget->topLevelItemCount() == 2
-                                        ? w.result_tree_widget->topLevelItem(0)->childCount()
-                                        : 0);
+    qsizetype hits = 0;
+    for (int b = 0; b < w.result_tree_widget->topLevelItemCount(); ++b) {
+        const QTreeWidgetItem* bucket = w.result_tree_widget->topLevelItem(b);
+        for (int l = 0; l < bucket->childCount(); ++l) hits += bucket->child(l)->childCount();
+    }
+    state.counters["hits"] = double(hits);
     set_memory_counters(state);
 }
 
