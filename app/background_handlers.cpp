@@ -94,15 +94,15 @@ void Tembrio::apply_scan_result(const ScanJobResult& result) {
 void Tembrio::apply_search_result(const SearchJobResult& result) {
     switch (result.kind) {
         case SearchJobResult::Kind::analysis_failed:
-            report_failure(QStringLiteral("分析查询失败："),
+            report_failure(ANALYSIS_FAILED_PREFIX,
                            std::runtime_error(result.error.toStdString()));
             break;
         case SearchJobResult::Kind::read_failed:
-            report_failure(QStringLiteral("读取索引失败："),
+            report_failure(READ_INDEX_FAILED_PREFIX,
                            std::runtime_error(result.error.toStdString()));
             break;
         case SearchJobResult::Kind::index_empty:
-            status_label->setText(QStringLiteral("没有可搜索的本地索引，请先扫描音色"));
+            status_label->setText(MSG_NO_INDEX);
             break;
         case SearchJobResult::Kind::results:
             show_grouped(result.grouped);  // search_finished follows when the tree is filled

@@ -9,6 +9,7 @@
 #include "app/tembrio_window.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
+#include "settings/scan_folder_file.h"
 #include "settings/settings.h"
 
 namespace tembrio {

@@ -39,7 +39,7 @@ void Tembrio::search_sound(std::optional<QString> query_override) {
     if (query.isEmpty()) {
         // The latest search is this one: nothing still running may show its results.
         search_runner().cancel();
-        status_label->setText(QStringLiteral("请输入搜索内容"));
+        status_label->setText(MSG_ENTER_QUERY);
         Q_EMIT search_finished();
         return;
     }

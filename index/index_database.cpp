@@ -37,34 +37,38 @@ constexpr const char* DELETE_ALL = "DELETE FROM sounds";
 constexpr const char* INSERT_ONE = "INSERT INTO sounds (name, path, library) VALUES (?, ?, ?)";
 constexpr const char* SELECT_ALL = "SELECT name, path, library FROM sounds";
 
+// `what` says in Chinese what failed; SQLite's own reason follows as it comes.
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
-    throw DatabaseError(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+    throw DatabaseError(what + "：" + (db ? sqlite3_errmsg(db) : "内存不足"));
+}
+
+std::string quoted(const QString& path) {
+    return "“" + QDir::toNativeSeparators(path).toStdString() + "”";
 }
 
 Connection open_connection(const QString& db_path, int busy_timeout_ms) {
-    const std::string shown = QDir::toNativeSeparators(db_path).toStdString();
     // An empty name would make SQLite open a private temporary database.
-    if (db_path.isEmpty()) throw DatabaseError("cannot open the index database: no file name");
+    if (db_path.isEmpty()) throw DatabaseError("无法打开索引数据库：没有文件名");
     sqlite3* raw = nullptr;
     const int rc =
         sqlite3_open_v2(db_path.toUtf8().constData(), &raw,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     Connection db(raw);
-    if (rc != SQLITE_OK) fail(db.get(), "cannot open " + shown);
+    if (rc != SQLITE_OK) fail(db.get(), "无法打开索引数据库" + quoted(db_path));
     sqlite3_busy_timeout(db.get(), busy_timeout_ms);
     return db;
 }
 
-// Runs one statement; a failure names `what` (the statement itself by default).
-void execute(sqlite3* db, const char* sql, const char* what = nullptr) {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(db, what ? what : sql);
+// Runs one statement; a failure names `what`.
+void execute(sqlite3* db, const char* sql, const char* what) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(db, what);
 }
 
-Statement prepare(sqlite3* db, const char* sql) {
+Statement prepare(sqlite3* db, const char* sql, const char* what) {
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
         sqlite3_finalize(raw);
-        fail(db, sql);
+        fail(db, what);
     }
     return Statement(raw);
 }
@@ -106,9 +110,9 @@ private:
 void ensure_database(const QString& db_path, int busy_timeout_ms) {
     const Connection db = open_connection(db_path, busy_timeout_ms);
     // Autocommit: each statement is committed as it completes.
-    execute(db.get(), CREATE_TABLE, "CREATE TABLE IF NOT EXISTS sounds");
+    execute(db.get(), CREATE_TABLE, "无法创建表 sounds");
     for (const char* sql : {CREATE_NAME_INDEX, CREATE_PATH_INDEX, CREATE_LIBRARY_INDEX}) {
-        execute(db.get(), sql);
+        execute(db.get(), sql, "无法创建表 sounds 的索引");
     }
 }
 
@@ -123,11 +127,11 @@ bool write_sounds(const QString& db_path, const std::vector<SoundEntry>& entries
         return cancel != nullptr && cancel->load(std::memory_order_relaxed);
     };
     const Connection db = open_connection(db_path, busy_timeout_ms);
-    execute(db.get(), "BEGIN");
+    execute(db.get(), "BEGIN", "无法开始写入索引");
     const TransactionGuard guard(db.get());
-    execute(db.get(), DELETE_ALL);
+    execute(db.get(), DELETE_ALL, "无法清空表 sounds");
     {
-        const Statement insert = prepare(db.get(), INSERT_ONE);
+        const Statement insert = prepare(db.get(), INSERT_ONE, "无法准备写入索引");
         sqlite3_stmt* const statement = insert.get();
         size_t written = 0;
         for (const SoundEntry& entry : entries) {
@@ -140,15 +144,14 @@ bool write_sounds(const QString& db_path, const std::vector<SoundEntry>& entries
             }
             if (rc == SQLITE_OK) rc = sqlite3_step(statement);
             if (rc != SQLITE_DONE) {
-                fail(db.get(),
-                     "cannot insert " + QDir::toNativeSeparators(entry.path).toStdString());
+                fail(db.get(), "无法写入索引行" + quoted(entry.path));
             }
             sqlite3_reset(statement);
         }
     }
     // The last look: a cancel that came during the final batch still keeps the old rows.
     if (cancelled()) return false;
-    execute(db.get(), "COMMIT");
+    execute(db.get(), "COMMIT", "无法提交索引");
     return true;
 }
 
@@ -167,7 +170,7 @@ bool replace_sounds(const QString& db_path, const std::vector<SoundEntry>& entri
 void visit_sound_rows(const QString& db_path, const std::function<void(const SoundRowView&)>& visit,
                       int busy_timeout_ms) {
     const Connection db = open_connection(db_path, busy_timeout_ms);
-    const Statement select = prepare(db.get(), SELECT_ALL);
+    const Statement select = prepare(db.get(), SELECT_ALL, "无法读取表 sounds");
     sqlite3_stmt* const statement = select.get();
     SoundRowView row;
     int rc;
@@ -178,7 +181,7 @@ void visit_sound_rows(const QString& db_path, const std::function<void(const Sou
         row.library = row.library_is_null ? std::string_view() : column_text(statement, 2);
         visit(row);
     }
-    if (rc != SQLITE_DONE) fail(db.get(), SELECT_ALL);
+    if (rc != SQLITE_DONE) fail(db.get(), "无法读取表 sounds");
 }
 
 std::vector<SoundEntry> read_sounds(const QString& db_path, int busy_timeout_ms) {

@@ -30,13 +30,6 @@ QString path_removed_message(const QString& folder);  // "已删除扫描路径�
 QString scan_done_message(qsizetype count);           // status line after a scan
 QString scan_done_scan_status(qsizetype count);       // scan status line after a scan
 
-// The scan folder file. Writing throws SettingsError; reading never fails: a missing,
-// unreadable or invalid file, or one that holds no list, gives an empty list, and elements that
-// are not texts are left out.
-void ensure_scan_folder_file(const QString& path_file);  // writes [] when nothing is there
-QStringList read_scan_folders(const QString& path_file);
-void write_scan_folders(const QString& path_file, const QStringList& folders);
-
 // Changes of the scan folder list, compared by exact text (letter case and separators count).
 enum class ListChange { changed, already_listed, not_listed };
 ListChange add_scan_folder(QStringList& folders, const QString& folder);

@@ -29,6 +29,7 @@
 #include "search/query_analysis.h"
 #include "search/result_grouping.h"
 #include "search/scoring.h"
+#include "settings/scan_folder_file.h"
 #include "settings/settings.h"
 #include "tests/kontakt/kontakt_test_support.h"
 #include "tests/support/fake_dialogs.h"

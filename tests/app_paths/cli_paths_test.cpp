@@ -1,9 +1,10 @@
-// tembrio-cli paths / add-path / remove-path / scan, run as a program on its own data folder.
+// tembrio-cli paths / add-path / remove-path / scan, run in-process on an emptied data folder.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -11,6 +12,8 @@
 #include <memory>
 
 #include "index/index_database.h"
+#include "settings/settings.h"
+#include "tests/support/cli_in_process.h"
 #include "tests/support/test_support.h"
 
 #ifndef _WIN32
@@ -30,22 +33,21 @@ using CliRun = test::TextRun;
 class CliPaths : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(appdata_.isValid());
+        // The commands work on the data folder: never the user's own.
+        if (qEnvironmentVariableIsEmpty("APPDATA")) GTEST_SKIP() << "APPDATA is not set";
+        QFile::remove(APP_DIR);
+        ASSERT_TRUE(QDir(APP_DIR).removeRecursively());
         ASSERT_TRUE(tree_.isValid());
     }
 
     CliRun cli(const QStringList& words, const QString& working_folder = QString()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("APPDATA", appdata_.path());
-        const test::ProcessRun run =
-            test::run_program(test::cli_program(), words, env, working_folder);
-        return test::as_text(run);
+        const test::ScopedWorkingFolder in(working_folder);
+        return test::as_text(test::run_cli_in_process(words));
     }
 
-    QString data(const QString& name) const { return appdata_.filePath("Tembrio/" + name); }
+    QString data(const QString& name) const { return QDir(APP_DIR).filePath(name); }
     QString tree(const QString& relative) const { return tree_.filePath(relative); }
 
-    QTemporaryDir appdata_;
     QTemporaryDir tree_;
 };
 
@@ -154,7 +156,7 @@ TEST_F(CliPaths, AFailedReplacementExitsWithItsReason) {
 }
 
 TEST_F(CliPaths, ABlockedDataFolderFailsEveryCommand) {
-    test::write_file(appdata_.filePath("Tembrio"), "a file where the folder belongs");
+    test::write_file(APP_DIR, "a file where the folder belongs");
     for (const char* command : {"paths", "scan"}) {
         const CliRun run = cli({command});
         EXPECT_EQ(run.status, 2) << command;
@@ -165,7 +167,8 @@ TEST_F(CliPaths, ABlockedDataFolderFailsEveryCommand) {
 #ifndef _WIN32
 // Runs tembrio-cli with its standard error on a terminal (a pseudo-terminal) and its standard
 // output on a pipe; gives what each received.
-test::ProcessRun cli_with_terminal_stderr(const QStringList& words, const QString& appdata) {
+// The program inherits this process's environment, data folder included.
+test::ProcessRun cli_with_terminal_stderr(const QStringList& words) {
     test::ProcessRun run;
     int master = -1;
     int slave = -1;
@@ -180,7 +183,6 @@ test::ProcessRun cli_with_terminal_stderr(const QStringList& words, const QStrin
     std::vector<char*> argv;
     for (QByteArray& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const QByteArray appdata_bytes = appdata.toLocal8Bit();
 
     const pid_t pid = fork();
     if (pid == 0) {
@@ -190,7 +192,6 @@ test::ProcessRun cli_with_terminal_stderr(const QStringList& words, const QStrin
         close(slave);
         close(out_pipe[0]);
         close(out_pipe[1]);
-        setenv("APPDATA", appdata_bytes.constData(), 1);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -237,7 +238,7 @@ TEST_F(CliPaths, ScanShowsProgressOnATerminalOnly) {
 #else
     for (int i = 0; i < 3; ++i) test::write_file(tree(QStringLiteral("Lib/P%1/a.nki").arg(i)), {});
     ASSERT_EQ(cli({"add-path", tree("Lib")}).status, 0);
-    const test::ProcessRun run = cli_with_terminal_stderr({"scan"}, appdata_.path());
+    const test::ProcessRun run = cli_with_terminal_stderr({"scan"});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(QString::fromUtf8(run.out), "扫描完成，共写入 3 个 .nki 文件\n");
     const QString err = QString::fromUtf8(run.err);
