@@ -12,6 +12,36 @@
 
 namespace tembrio {
 
+namespace {
+
+// Analysis, the search and the grouping of its lists, on the worker.
+SearchJobResult run_search(const QString& query, const QString& db_path,
+                           const std::atomic<bool>& cancel) {
+    SearchJobResult result;
+    QueryAnalysis analysis;
+    try {
+        analysis = analyze_query(query);
+    } catch (const SegmenterError& error) {
+        result.kind = SearchJobResult::Kind::analysis_failed;
+        result.error = QString::fromUtf8(error.what());
+        return result;
+    }
+    try {
+        auto outcome = std::make_shared<SearchOutcome>(search_index(db_path, analysis, cancel));
+        if (outcome->index_empty) result.kind = SearchJobResult::Kind::index_empty;
+        // Grouping is done here too, so that the window only makes the items.
+        if (!outcome->cancelled && !cancel.load()) {
+            result.grouped = group_outcome(std::move(outcome));
+        }
+    } catch (const DatabaseError& error) {
+        result.kind = SearchJobResult::Kind::read_failed;
+        result.error = QString::fromUtf8(error.what());
+    }
+    return result;
+}
+
+}  // namespace
+
 SearchRunner::SearchRunner(QObject* parent) : QObject(parent) {}
 
 SearchRunner::~SearchRunner() {
@@ -41,28 +71,8 @@ void SearchRunner::start(const QString& query, const QString& db_path) {
     connect(job.watcher, &QFutureWatcher<SearchJobResult>::finished, this,
             [this, generation] { job_done(generation); });
     job.watcher->setFuture(QtConcurrent::run([query, db_path, cancel = job.cancel, hook = hook_] {
+        SearchJobResult result = run_search(query, db_path, *cancel);
         if (hook) hook(query);
-        SearchJobResult result;
-        QueryAnalysis analysis;
-        try {
-            analysis = analyze_query(query);
-        } catch (const SegmenterError& error) {
-            result.kind = SearchJobResult::Kind::analysis_failed;
-            result.error = QString::fromUtf8(error.what());
-            return result;
-        }
-        try {
-            auto outcome =
-                std::make_shared<SearchOutcome>(search_index(db_path, analysis, *cancel));
-            if (outcome->index_empty) result.kind = SearchJobResult::Kind::index_empty;
-            // Grouping is done here too, so that the window only makes the items.
-            if (!outcome->cancelled && !cancel->load()) {
-                result.grouped = group_outcome(std::move(outcome));
-            }
-        } catch (const DatabaseError& error) {
-            result.kind = SearchJobResult::Kind::read_failed;
-            result.error = QString::fromUtf8(error.what());
-        }
         return result;
     }));
     jobs_.push_back(std::move(job));

@@ -41,7 +41,8 @@ public:
     // Whether any worker, superseded ones included, is still running.
     bool busy() const { return !jobs_.empty(); }
 
-    // Runs on the worker before the search; for tests that need a worker held at a known point.
+    // Runs on the worker when its search is done, before the result is handed back; for tests
+    // that need a finished search held back.
     void set_worker_hook(std::function<void(const QString& query)> hook);
 
 Q_SIGNALS:
