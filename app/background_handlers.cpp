@@ -32,10 +32,7 @@ void Tembrio::_set_up_background_work() {
             [this](const SearchJobResult& result) { apply_search_result(result); });
 
     result_fill_ = new ResultFill(this);
-    connect(result_fill_, &ResultFill::done, this, [this] {
-        status_label->setText(search_status_text(shown_precise_, shown_broad_));
-        Q_EMIT search_finished();
-    });
+    connect(result_fill_, &ResultFill::done, this, [this] { result_tree_filled(); });
 }
 
 bool Tembrio::scan_running() const { return scan_runner_->running(); }

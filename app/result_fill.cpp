@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/result_tree_widget.h"
 #include "search/result_grouping.h"
 
 namespace tembrio {
@@ -183,7 +184,7 @@ bool ResultFill::build_some(int budget_ms, qsizetype hit_limit) {
         while (b.next_group < groups.size()) {
             const LibraryGroup& group = groups[b.next_group];
             if (b.open_library == nullptr) {
-                b.open_library = new QTreeWidgetItem(QStringList{group.library});
+                b.open_library = make_header_item(group.library);
                 b.next_hit = 0;
             }
             QList<QTreeWidgetItem*> items;

@@ -2,8 +2,8 @@
 #include "app/tembrio_window.h"
 
 #include "app/result_fill.h"
+#include "app/result_tree_widget.h"
 #include "app/search_runner.h"
-
 #include "common/text_rules.h"
 #include "index/index_database.h"
 #include "search/presets.h"
@@ -18,9 +18,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QVariant>
+
+#include <memory>
+#include <utility>
 
 namespace tembrio {
 
@@ -35,6 +39,7 @@ QString item_payload(const QTreeWidgetItem* item) {
 }  // namespace
 
 void Tembrio::search_sound(std::optional<QString> query_override) {
+    stop_preview();
     const QString query = trim_text(query_override ? *query_override : search_box->text());
     if (query.isEmpty()) {
         // The latest search is this one: nothing still running may show its results.
@@ -61,6 +66,15 @@ void Tembrio::show_outcome(std::shared_ptr<const SearchOutcome> outcome) {
 }
 
 void Tembrio::show_grouped(GroupedOutcome grouped) {
+    stop_preview();
+    shown_outcome_ = grouped.outcome;
+    shown_groups_ = std::move(grouped);
+    // The status line and search_finished come when the last item is in place.
+    report_when_filled_ = true;
+    fill_result_tree();
+}
+
+void Tembrio::fill_result_tree() {
     result_fill_->cancel();
     // Painting is held back while the tree is rebuilt; the items and their order are the same.
     result_tree_widget->setUpdatesEnabled(false);
@@ -77,19 +91,34 @@ void Tembrio::show_grouped(GroupedOutcome grouped) {
     result_name_box->clear();
     result_path_box->clear();
 
-    shown_precise_ = qsizetype(grouped.outcome->precise.size());
-    shown_broad_ = qsizetype(grouped.outcome->broad.size());
-    auto* precise_item = new QTreeWidgetItem(QStringList{precise_header_text(shown_precise_)});
-    auto* broad_item = new QTreeWidgetItem(QStringList{broad_header_text(shown_broad_)});
+    const std::vector<ScoredResult>& precise = shown_outcome_->precise;
+    const std::vector<ScoredResult>& broad = shown_outcome_->broad;
+    QTreeWidgetItem* precise_item = make_header_item(precise_header_text(qsizetype(precise.size())));
+    QTreeWidgetItem* broad_item = make_header_item(broad_header_text(qsizetype(broad.size())));
     result_tree_widget->addTopLevelItem(precise_item);
     result_tree_widget->addTopLevelItem(broad_item);
     precise_item->setExpanded(true);
     broad_item->setExpanded(true);
 
-    // Long lists are filled in slices through the event loop; the status line and
-    // search_finished follow when every item is in place.
-    result_fill_->start(std::move(grouped), precise_item, broad_item);
+    if (ranked_view_button->isChecked()) {
+        add_ranked_results_to_parent(precise_item, precise);
+        add_ranked_results_to_parent(broad_item, broad);
+        result_tree_widget->setUpdatesEnabled(true);
+        result_tree_filled();
+        return;
+    }
+    // Long lists are filled in slices through the event loop; result_tree_filled follows when
+    // every item is in place.
+    if (shown_groups_.outcome != shown_outcome_) shown_groups_ = group_outcome(shown_outcome_);
+    result_fill_->start(shown_groups_, precise_item, broad_item);
     result_tree_widget->setUpdatesEnabled(true);
+}
+
+void Tembrio::result_tree_filled() {
+    if (!std::exchange(report_when_filled_, false)) return;
+    status_label->setText(search_status_text(qsizetype(shown_outcome_->precise.size()),
+                                             qsizetype(shown_outcome_->broad.size())));
+    Q_EMIT search_finished();
 }
 
 void Tembrio::add_grouped_results_to_parent(QTreeWidgetItem* parent_item,
@@ -97,7 +126,7 @@ void Tembrio::add_grouped_results_to_parent(QTreeWidgetItem* parent_item,
     // The items keep their own copy of the list alive.
     const auto kept = std::make_shared<const std::vector<ScoredResult>>(results);
     for (const LibraryGroup& group : group_results(*kept)) {
-        auto* library_item = new QTreeWidgetItem(QStringList{group.library});
+        QTreeWidgetItem* library_item = make_header_item(group.library);
         parent_item->addChild(library_item);
         QList<QTreeWidgetItem*> result_items;
         result_items.reserve(qsizetype(group.hits.size()));
@@ -116,7 +145,7 @@ void Tembrio::update_result_info(QTreeWidgetItem* item, int /*column*/) {
         result_path_box->clear();
         return;
     }
-    result_name_box->setText(item->text(0));
+    result_name_box->setText(result_item_name(item));
     result_path_box->setText(path);
 }
 

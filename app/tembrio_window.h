@@ -1,8 +1,12 @@
 #pragma once
 
 #include "app/dialogs.h"
+#include "app/folder_opener.h"
 #include "app/launch_guard.h"
+#include "app/prehear.h"
+#include "app/window_layout.h"
 #include "search/result_grouping.h"
+#include "search/scoring.h"
 
 #include <QString>
 #include <QWidget>
@@ -14,8 +18,11 @@
 
 class QHBoxLayout;
 class QLabel;
+class QCloseEvent;
 class QLineEdit;
 class QListWidget;
+class QMenu;
+class QPoint;
 class QPushButton;
 class QSplitter;
 class QTreeWidget;
@@ -24,11 +31,9 @@ class QVBoxLayout;
 
 namespace tembrio {
 
-struct ScoredResult;
 struct ScanProgress;
 struct ScanJobResult;
 struct SearchJobResult;
-struct SearchOutcome;
 class ScanRunner;
 class SearchRunner;
 class ResultFill;
@@ -46,6 +51,9 @@ public:
     // Replaces the modal-box and file-dialog seam (tests install a fake).
     void set_dialogs(std::unique_ptr<Dialogs> dialogs);
     Dialogs& dialogs() { return *dialogs_; }
+    // Replaces the preview player and the file-manager seam (tests install fakes).
+    void set_preview_player(std::unique_ptr<PreviewPlayer> player);
+    void set_folder_opener(std::unique_ptr<FolderOpener> opener);
 
     // Scan folders and library scan.
     void load_paths();
@@ -67,6 +75,27 @@ public:
     void update_result_info(QTreeWidgetItem* item, int column);
     void copy_result_name();
     void copy_result_path();
+
+    // Ranked view: each bucket lists its hits in ranked order, "name · library", without
+    // library items. Switching rebuilds the tree from the shown results.
+    void add_ranked_results_to_parent(QTreeWidgetItem* parent_item,
+                                      const std::vector<ScoredResult>& results);
+    void set_ranked_view(bool on);
+
+    // Prehear: while on, the current hit's preview plays.
+    void set_prehear(bool on);
+    void on_current_result_changed(QTreeWidgetItem* current);
+    void stop_preview();
+
+    // Context menu of a hit.
+    QMenu* make_result_menu(QTreeWidgetItem* item);
+    void show_result_context_menu(const QPoint& position);
+    void open_result_folder(QTreeWidgetItem* item);
+
+    // Remembered layout (window_layout.json in the data folder).
+    WindowLayout current_layout() const;
+    void apply_layout(const WindowLayout& layout);
+    void save_layout();
 
     // Navigation presets.
     void build_navigation_tree();
@@ -99,8 +128,9 @@ public:
     QSplitter* splitter = nullptr;
     QWidget* top_widget = nullptr;
     QHBoxLayout* top_layout = nullptr;
+    QSplitter* top_splitter = nullptr;
     QTreeWidget* nav_tree_widget = nullptr;
-    QTreeWidget* result_tree_widget = nullptr;
+    QTreeWidget* result_tree_widget = nullptr;  // a ResultTreeWidget
     QWidget* path_container = nullptr;
     QVBoxLayout* path_layout = nullptr;
     QListWidget* path_list = nullptr;
@@ -114,6 +144,8 @@ public:
     QPushButton* set_kontakt_button = nullptr;
     QPushButton* expand_all_button = nullptr;
     QPushButton* collapse_all_button = nullptr;
+    QPushButton* ranked_view_button = nullptr;
+    QPushButton* prehear_button = nullptr;
     QHBoxLayout* name_row = nullptr;
     QLineEdit* result_name_box = nullptr;
     QPushButton* copy_name_button = nullptr;
@@ -130,6 +162,10 @@ Q_SIGNALS:
     // Emitted when the latest search has ended and the window shows its outcome.
     void search_finished();
 
+protected:
+    // Saves the layout as the window closes.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void _build_ui();
     void _connect_signals();
@@ -145,15 +181,30 @@ private:
     // `prefix` (for example "写入索引失败："), to the status line.
     void report_failure(const QString& prefix, const std::exception& error);
 
+    // Clears the tree and the details and fills both buckets from the shown results, grouped
+    // or ranked.
+    void fill_result_tree();
+    // The fill is done: a search's status line and search_finished.
+    void result_tree_filled();
+
     std::unique_ptr<Dialogs> dialogs_;
+    std::unique_ptr<PreviewPlayer> preview_player_;
+    std::unique_ptr<FolderOpener> folder_opener_;
+    // The lists the result tree shows (none before the first search), so the view can be
+    // switched without searching again; with their library groups, made off the GUI thread.
+    std::shared_ptr<const SearchOutcome> shown_outcome_;
+    GroupedOutcome shown_groups_;
+    // True while the tree is rebuilt in place: the current hit is put back without replaying.
+    bool rebuilding_results_ = false;
     ScanRunner* scan_runner_ = nullptr;
     SearchRunner* search_runner_ = nullptr;
     ResultFill* result_fill_ = nullptr;
+    // Set when a search's results are being put into the tree: its status line and
+    // search_finished follow when the fill is done (a switch of view reports nothing).
+    bool report_when_filled_ = false;
     LaunchGuard launch_guard_;
     QString scan_status_before_scan_;  // restored when a scan fails or finds nothing
     QString status_before_scan_;
-    qsizetype shown_precise_ = 0;
-    qsizetype shown_broad_ = 0;
 };
 
 // The window's style sheet, rules in order.

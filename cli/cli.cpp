@@ -1,22 +1,22 @@
 #include "cli/cli.h"
-#include "cli/terminal.h"
 
 #include "cli/commands.h"
+#include "cli/standard_streams.h"
 #include "index/index_database.h"
 #include "settings/scan_folder_file.h"
 #include "settings/settings.h"
 
 #include <QDir>
 
-#include <cstdio>
 #include <exception>
+#include <string_view>
 
 namespace tembrio::cli {
 
 namespace {
 
-void write_bytes(std::FILE* stream, const QByteArray& bytes) {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+void write_bytes(StandardStream stream, const QByteArray& bytes) {
+    write_utf8(stream, std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
 void print_help(Console& io) {
@@ -52,11 +52,11 @@ void Console::end_progress() {
     progress_shown_ = false;
 }
 
-bool StdConsole::shows_progress() const { return standard_error_is_terminal(); }
+bool StdConsole::shows_progress() const { return is_terminal(StandardStream::err); }
 
-void StdConsole::write_out(const QByteArray& bytes) { write_bytes(stdout, bytes); }
+void StdConsole::write_out(const QByteArray& bytes) { write_bytes(StandardStream::out, bytes); }
 
-void StdConsole::write_err(const QByteArray& bytes) { write_bytes(stderr, bytes); }
+void StdConsole::write_err(const QByteArray& bytes) { write_bytes(StandardStream::err, bytes); }
 
 bool parse_arguments(const QStringList& words, const QStringList& allowed, Arguments& out,
                      Console& io) {

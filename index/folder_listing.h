@@ -4,6 +4,7 @@
 // system gives them, with what the listing already knows about each entry's kind.
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,18 @@ enum class EntryKind {
     linked_folder,  // a link (or Windows junction) to a folder: neither entered nor a file
     other,          // anything else: a file, a link to a file, a dangling link, a device...
 };
+
+// Windows rules of the listing, pure so that every platform tests them.
+//
+// The extended form of a full Windows path: "C:\Lib" gives "\\?\C:\Lib", "\\server\share" gives
+// "\\?\UNC\server\share". The wide calls take it at any length, whatever the system's long-path
+// setting. A path already in extended or device form is kept.
+QString extended_length_path(const QString& full_path);
+// Whether a folder with the reparse-point attribute and this reparse tag is a link (symbolic
+// link, junction): a name-surrogate tag. Cloud placeholders, deduplicated or compressed folders
+// carry other tags and are plain folders. A listing that gives no tag (0: Wine's) leaves only
+// the attribute, so the folder counts as a link.
+bool is_link_reparse_tag(std::uint32_t tag);
 
 // The folder's own path as the file system takes it, and back.
 NativeString to_native_path(const QString& path);

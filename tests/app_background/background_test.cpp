@@ -519,8 +519,9 @@ private Q_SLOTS:
             window_->result_tree_widget, window_->path_list,         window_->add_path_button,
             window_->remove_path_button, window_->scan_button,       window_->open_button,
             window_->set_kontakt_button, window_->expand_all_button, window_->collapse_all_button,
-            window_->result_name_box,    window_->copy_name_button,  window_->result_path_box,
-            window_->copy_path_button,   window_->search_box};
+            window_->ranked_view_button, window_->prehear_button,    window_->result_name_box,
+            window_->copy_name_button,   window_->result_path_box,   window_->copy_path_button,
+            window_->search_box};
         window_->search_box->setFocus();
         QTRY_VERIFY(window_->search_box->hasFocus());
         QList<QWidget*> seen = {QApplication::focusWidget()};
