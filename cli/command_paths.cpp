@@ -2,7 +2,9 @@
 // with the window's rules and messages.
 #include <QDir>
 #include <QFileInfo>
+#include <chrono>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "cli/commands.h"
@@ -99,7 +101,21 @@ int run_scan(const QStringList& words, Console& io) {
         io.out(MSG_ADD_PATH_FIRST);
         return STATUS_USER;
     }
-    const std::vector<SoundEntry> found = scan_library_folders(folders);
+    // Progress goes to a terminal only, on one line rewritten in place; redirected output gets
+    // nothing but the outcome.
+    ScanControl control;
+    if (io.shows_progress()) {
+        using Clock = std::chrono::steady_clock;
+        control.on_progress = [&io, last = std::optional<Clock::time_point>()](
+                                  const ScanProgress& progress) mutable {
+            const Clock::time_point now = Clock::now();
+            if (last && now - *last < std::chrono::milliseconds(100)) return;
+            last = now;
+            io.progress(scan_progress_message(progress));
+        };
+    }
+    const std::vector<SoundEntry> found = scan_library_folders(folders, control).found;
+    io.end_progress();
     if (found.empty()) {
         io.err(SCAN_NOTHING_FOUND_BOX_TEXT);
         io.out(MSG_NOTHING_FOUND);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <stdexcept>
 #include <string_view>
@@ -31,6 +32,12 @@ void ensure_database(const QString& db_path, int busy_timeout_ms = BUSY_TIMEOUT_
 // A null `library` is stored as NULL.
 void replace_sounds(const QString& db_path, const std::vector<SoundEntry>& entries,
                     int busy_timeout_ms = BUSY_TIMEOUT_MS);
+
+// replace_sounds that stops when `cancel` is set (looked at between batches of rows): the
+// transaction is then rolled back, the previous rows stay, and the result is false. True once
+// the new rows are committed.
+bool replace_sounds(const QString& db_path, const std::vector<SoundEntry>& entries,
+                    const std::atomic<bool>& cancel, int busy_timeout_ms = BUSY_TIMEOUT_MS);
 
 // Reads every row in insertion order. A NULL library gives a null QString; a NULL name or path
 // gives an empty text.

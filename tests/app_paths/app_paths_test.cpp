@@ -23,6 +23,7 @@
 #include "settings/scan_folder_file.h"
 #include "settings/settings.h"
 #include "tests/support/fake_dialogs.h"
+#include "tests/support/window_waits.h"
 
 using tembrio::SoundEntry;
 using tembrio::Tembrio;
@@ -108,6 +109,12 @@ class AppPathsTest : public QObject {
     }
 
     FakeDialogs* dialogs_ = nullptr;
+
+    // A click on "扫描音色"; returns when the scan it started has reported.
+    static void scan_and_wait(Tembrio& w) {
+        QVERIFY(tembrio::test::run_and_wait(&w, &Tembrio::scan_finished,
+                                            [&] { w.scan_button->click(); }));
+    }
 
 private Q_SLOTS:
     void init() {
@@ -268,7 +275,7 @@ private Q_SLOTS:
             scan_status_while_shown = w->scan_status_label->text();
             status_while_shown = w->status_label->text();
         };
-        w->scan_button->click();
+        scan_and_wait(*w);
 
         QCOMPARE(dialogs_->shown.size(), size_t(1));
         QCOMPARE(dialogs_->shown[0].kind, QStringLiteral("warning"));
@@ -294,7 +301,7 @@ private Q_SLOTS:
         auto w = make_window();
         tembrio::replace_sounds(tembrio::DB, {{"Old", "/old/Old.nki", "old"}});
 
-        w->scan_button->click();
+        scan_and_wait(*w);
         QCOMPARE(w->scan_status_label->text(), QStringLiteral("状态：扫描完成，共写入 3 个音色"));
         QCOMPARE(w->status_label->text(), QStringLiteral("扫描完成，共写入 3 个 .nki 文件"));
         QVERIFY(dialogs_->shown.empty());
@@ -310,7 +317,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(lib + "/Pack A/a.nki"));
         QVERIFY(QFile::remove(lib + "/c.nki"));
         QVERIFY(make_file(lib + "/Pack B/d.nki"));
-        w->scan_button->click();
+        scan_and_wait(*w);
         QCOMPARE(w->scan_status_label->text(), QStringLiteral("状态：扫描完成，共写入 2 个音色"));
         QCOMPARE(w->status_label->text(), QStringLiteral("扫描完成，共写入 2 个 .nki 文件"));
         QCOMPARE(sorted_entries(tembrio::read_sounds(tembrio::DB)),
@@ -326,7 +333,7 @@ private Q_SLOTS:
         QVERIFY(write_bytes(tembrio::PATH_FILE, list_file_text({tree.filePath("Lib")})));
         auto w = make_window();
         QVERIFY(QFile::remove(tembrio::DB));
-        w->scan_button->click();
+        scan_and_wait(*w);
         QVERIFY2(w->status_label->text().startsWith(QStringLiteral("写入索引失败：")),
                  qPrintable(w->status_label->text()));
         QCOMPARE(w->scan_status_label->text(), QStringLiteral("状态：未扫描"));
@@ -349,7 +356,7 @@ private Q_SLOTS:
         std::unique_ptr<sqlite3, decltype(&sqlite3_close)> holder(raw, &sqlite3_close);
         QCOMPARE(sqlite3_exec(raw, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
 
-        w->scan_button->click();
+        scan_and_wait(*w);
         QVERIFY2(w->status_label->text().startsWith(QStringLiteral("写入索引失败：")),
                  qPrintable(w->status_label->text()));
         QCOMPARE(w->scan_status_label->text(), QStringLiteral("状态：扫描完成，共写入 1 个音色"));

@@ -15,6 +15,7 @@
 #include "index/index_database.h"
 #include "settings/settings.h"
 #include "tests/support/fake_dialogs.h"
+#include "tests/support/window_waits.h"
 
 using namespace tembrio;
 
@@ -62,7 +63,8 @@ private:
 
     void search_for(const QString& text) {
         window->search_box->setText(text);
-        QTest::keyClick(window->search_box, Qt::Key_Return);
+        QVERIFY(test::run_and_wait(window.get(), &Tembrio::search_finished,
+                                   [&] { QTest::keyClick(window->search_box, Qt::Key_Return); }));
     }
 
     QStringList hits_for(const QString& text) {
