@@ -7,6 +7,7 @@
 #include "app/tembrio_window.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
+#include "settings/keep_aside.h"
 #include "settings/settings.h"
 
 namespace tembrio {
@@ -31,7 +32,9 @@ void Tembrio::load_paths() {
     path_list->addItems(folders);
 }
 
-void Tembrio::save_paths() { write_scan_folders(PATH_FILE, listed_folders(path_list)); }
+std::optional<QString> Tembrio::save_paths() {
+    return write_scan_folders(PATH_FILE, listed_folders(path_list));
+}
 
 void Tembrio::add_path() {
     const QString folder =
@@ -43,14 +46,15 @@ void Tembrio::add_path() {
         return;
     }
     path_list->addItem(folder);
+    std::optional<QString> kept;
     try {
-        save_paths();
+        kept = save_paths();
     } catch (const std::exception& e) {
         // The item stays listed for this run; the file keeps the previous list.
         report_failure(SAVE_PATHS_FAILED_PREFIX, e);
         return;
     }
-    status_label->setText(path_added_message(folder));
+    status_label->setText(path_added_message(folder) + unreadable_kept_note(kept));
 }
 
 void Tembrio::remove_selected_path() {
@@ -61,13 +65,14 @@ void Tembrio::remove_selected_path() {
     }
     const QString removed = path_list->item(row)->text();
     delete path_list->takeItem(row);
+    std::optional<QString> kept;
     try {
-        save_paths();
+        kept = save_paths();
     } catch (const std::exception& e) {
         report_failure(SAVE_PATHS_FAILED_PREFIX, e);
         return;
     }
-    status_label->setText(path_removed_message(removed));
+    status_label->setText(path_removed_message(removed) + unreadable_kept_note(kept));
 }
 
 void Tembrio::scan_library() {
@@ -76,24 +81,27 @@ void Tembrio::scan_library() {
         status_label->setText(MSG_ADD_PATH_FIRST);
         return;
     }
-    const std::vector<SoundEntry> found = scan_library_folders(folders);
+    qsizetype unindexable = 0;
+    const std::vector<SoundEntry> found = scan_library_folders(folders, &unindexable);
+    const QString note = unindexable_note(unindexable);
     if (found.empty()) {
         // The only box shown before its labels change.
         dialogs().warning(this, SCAN_RESULT_TITLE, SCAN_NOTHING_FOUND_BOX_TEXT);
-        scan_status_label->setText(SCAN_STATUS_NOTHING_FOUND);
-        status_label->setText(MSG_NOTHING_FOUND);
+        scan_status_label->setText(SCAN_STATUS_NOTHING_FOUND + note);
+        status_label->setText(MSG_NOTHING_FOUND + note);
         return;
     }
+    QString moved;
     try {
-        replace_sounds(DB, found);
+        moved = replace_sounds_rebuilding_damaged(DB, found);
     } catch (const std::exception& e) {
         // The previous rows remain; the scan status keeps its text.
         report_failure(WRITE_INDEX_FAILED_PREFIX, e);
         return;
     }
     const qsizetype count = qsizetype(found.size());
-    scan_status_label->setText(scan_done_scan_status(count));
-    status_label->setText(scan_done_message(count));
+    scan_status_label->setText(scan_done_scan_status(count) + note);
+    status_label->setText(scan_done_message(count) + note + damaged_index_moved_note(moved));
 }
 
 }  // namespace tembrio

@@ -3,6 +3,7 @@
 
 #include "common/text_rules.h"
 #include "index/index_database.h"
+#include "index/library_scan.h"
 #include "search/presets.h"
 #include "search/query_analysis.h"
 #include "search/result_grouping.h"
@@ -50,6 +51,11 @@ void Tembrio::search_sound(std::optional<QString> query_override) {
     try {
         outcome = search_index(DB, analysis);
     } catch (const DatabaseError& error) {
+        if (error.damaged()) {
+            qWarning("%s", error.what());
+            status_label->setText(MSG_INDEX_DAMAGED);
+            return;
+        }
         report_failure(QStringLiteral("读取索引失败："), error);
         return;
     }

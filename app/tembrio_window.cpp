@@ -1,6 +1,7 @@
 #include "app/tembrio_window.h"
 
 #include "index/index_database.h"
+#include "index/library_scan.h"
 #include "settings/settings.h"
 
 #include <QHBoxLayout>
@@ -60,12 +61,25 @@ Tembrio::Tembrio() : QWidget(nullptr), dialogs_(std::make_unique<QtDialogs>()) {
     resize(1360, 920);
     setStyleSheet(window_style_sheet());
     _build_ui();
-    ensure_database(DB);
+    ensure_database_at_start();
     load_paths();
     build_navigation_tree();
 }
 
 Tembrio::~Tembrio() = default;
+
+// Start-up needs no index: a damaged one is reported and left for a scan to rebuild, and a lock
+// held by another program is not waited for (a search or scan meets it later and reports it).
+// Any other failure (no access, no space) ends start-up.
+void Tembrio::ensure_database_at_start() {
+    try {
+        ensure_database(DB, /*busy_timeout_ms=*/0);
+    } catch (const DatabaseError& e) {
+        if (e.failure() == DatabaseFailure::other) throw;
+        qWarning("Tembrio: index not ready at start-up: %s", e.what());
+        if (e.damaged()) status_label->setText(MSG_INDEX_DAMAGED);
+    }
+}
 
 void Tembrio::set_dialogs(std::unique_ptr<Dialogs> dialogs) { dialogs_ = std::move(dialogs); }
 

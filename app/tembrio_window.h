@@ -38,7 +38,8 @@ public:
 
     // Scan folders and library scan.
     void load_paths();
-    void save_paths();
+    // Gives the path an unreadable scan folder file was kept at, if the save kept one.
+    std::optional<QString> save_paths();
     void add_path();
     void remove_selected_path();
     void scan_library();
@@ -96,6 +97,7 @@ public:
 private:
     void _build_ui();
     void _connect_signals();
+    void ensure_database_at_start();
     // Ends a handler after a core failure: the reason goes to standard error and, after
     // `prefix` (for example "写入索引失败："), to the status line.
     void report_failure(const QString& prefix, const std::exception& error);

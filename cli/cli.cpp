@@ -1,4 +1,5 @@
 #include "cli/cli.h"
+#include "cli/terminal_text.h"
 
 #include "index/index_database.h"
 #include "settings/settings.h"
@@ -44,15 +45,22 @@ bool parse_arguments(const QStringList& words, const QStringList& allowed, Argum
     return true;
 }
 
-bool prepare_data_folder() {
+bool prepare_data_folder(IndexUse index_use) {
     try {
         ensure_app_dir();
-        ensure_database(DB);
+        try {
+            // Made as at the window's start-up; a command that needs no index does not wait for
+            // a lock and goes on whatever the index's state.
+            ensure_database(DB, index_use == IndexUse::needed ? BUSY_TIMEOUT_MS : 0);
+        } catch (const DatabaseError& e) {
+            if (index_use == IndexUse::needed && !e.damaged()) throw;
+        }
         if (!QFileInfo::exists(PATH_FILE)) safe_save_json(PATH_FILE, nlohmann::json::array());
         return true;
     } catch (const std::exception& e) {
         print_err(QStringLiteral("cannot prepare the data folder %1: %2")
-                      .arg(QDir::toNativeSeparators(APP_DIR), QString::fromUtf8(e.what())));
+                      .arg(terminal_text(QDir::toNativeSeparators(APP_DIR)),
+                           terminal_text(QString::fromUtf8(e.what()))));
         return false;
     }
 }

@@ -28,9 +28,17 @@ struct Arguments {
 // Splits `words`; on an option not in `allowed` prints a message and returns false.
 bool parse_arguments(const QStringList& words, const QStringList& allowed, Arguments& out);
 
-// Prepares the data folder, the database schema and the scan-folder file, as the window's
-// start-up does. On failure prints the reason and returns false.
-bool prepare_data_folder();
+// Whether a command works on the index.
+enum class IndexUse {
+    none,    // the scan folder list only: the schema is made if it can be at once, but neither a
+             // damaged index nor a lock held by another program stands in the way
+    needed,  // search, scan: the schema is made as at the window's start-up; a damaged index
+             // is left for the command to report (search) or rebuild (scan)
+};
+
+// Prepares the data folder, the scan-folder file and, for IndexUse::needed, the database schema.
+// On failure prints the reason and returns false.
+bool prepare_data_folder(IndexUse index_use);
 
 struct Command {
     QString name;

@@ -1,5 +1,6 @@
 // `tembrio-cli kontakt` and `tembrio-cli load PATH`: the Kontakt hand-off without the window.
 #include "cli/cli.h"
+#include "cli/terminal_text.h"
 
 #include "kontakt/kontakt_launcher.h"
 #include "kontakt/kontakt_locator.h"
@@ -30,7 +31,7 @@ int run_kontakt(const QStringList& words) {
         print_err(NO_KONTAKT_TEXT);
         return STATUS_USER;
     }
-    print_out(executable);
+    print_out(terminal_text(executable));
     return STATUS_OK;
 }
 

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/terminal_text.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
+#include "settings/keep_aside.h"
 #include "settings/settings.h"
 
 namespace tembrio::cli {
@@ -33,13 +35,14 @@ QString chosen_folder_form(const QString& dir) {
 }
 
 int save_or_fail(const QStringList& folders, const QString& confirmation) {
+    std::optional<QString> kept;
     try {
-        write_scan_folders(PATH_FILE, folders);
+        kept = write_scan_folders(PATH_FILE, folders);
     } catch (const std::exception& e) {
-        print_err(SAVE_PATHS_FAILED_PREFIX + QString::fromUtf8(e.what()));
+        print_err(SAVE_PATHS_FAILED_PREFIX + terminal_text(QString::fromUtf8(e.what())));
         return STATUS_FAILURE;
     }
-    print_out(confirmation);
+    print_out(terminal_text(confirmation + unreadable_kept_note(kept)));
     return STATUS_OK;
 }
 
@@ -51,18 +54,18 @@ const QString SCAN_USAGE = QStringLiteral("scan");
 int run_paths(const QStringList& words) {
     QStringList operands;
     if (!take_operands(words, 0, PATHS_USAGE, operands)) return STATUS_FAILURE;
-    if (!prepare_data_folder()) return STATUS_FAILURE;
-    for (const QString& folder : read_scan_folders(PATH_FILE)) print_out(folder);
+    if (!prepare_data_folder(IndexUse::none)) return STATUS_FAILURE;
+    for (const QString& folder : read_scan_folders(PATH_FILE)) print_out(terminal_text(folder));
     return STATUS_OK;
 }
 
 int run_add_path(const QStringList& words) {
     QStringList operands;
     if (!take_operands(words, 1, ADD_USAGE, operands)) return STATUS_FAILURE;
-    if (!prepare_data_folder()) return STATUS_FAILURE;
+    if (!prepare_data_folder(IndexUse::none)) return STATUS_FAILURE;
     // Like the folder chooser, only an existing folder can be chosen.
     if (!QFileInfo(operands[0]).isDir()) {
-        print_out(QStringLiteral("文件夹不存在：") + operands[0]);
+        print_out(QStringLiteral("文件夹不存在：") + terminal_text(operands[0]));
         return STATUS_USER;
     }
     const QString folder = chosen_folder_form(operands[0]);
@@ -77,13 +80,13 @@ int run_add_path(const QStringList& words) {
 int run_remove_path(const QStringList& words) {
     QStringList operands;
     if (!take_operands(words, 1, REMOVE_USAGE, operands)) return STATUS_FAILURE;
-    if (!prepare_data_folder()) return STATUS_FAILURE;
+    if (!prepare_data_folder(IndexUse::none)) return STATUS_FAILURE;
     QStringList folders = read_scan_folders(PATH_FILE);
     // The text as listed; failing that, the form add-path would have stored.
     QString folder = operands[0];
     if (!folders.contains(folder)) folder = chosen_folder_form(folder);
     if (remove_scan_folder(folders, folder) == ListChange::not_listed) {
-        print_out(QStringLiteral("扫描路径列表中没有该路径：") + operands[0]);
+        print_out(QStringLiteral("扫描路径列表中没有该路径：") + terminal_text(operands[0]));
         return STATUS_USER;
     }
     return save_or_fail(folders, path_removed_message(folder));
@@ -92,25 +95,29 @@ int run_remove_path(const QStringList& words) {
 int run_scan(const QStringList& words) {
     QStringList operands;
     if (!take_operands(words, 0, SCAN_USAGE, operands)) return STATUS_FAILURE;
-    if (!prepare_data_folder()) return STATUS_FAILURE;
+    if (!prepare_data_folder(IndexUse::needed)) return STATUS_FAILURE;
     const QStringList folders = read_scan_folders(PATH_FILE);
     if (folders.isEmpty()) {
         print_out(MSG_ADD_PATH_FIRST);
         return STATUS_USER;
     }
-    const std::vector<SoundEntry> found = scan_library_folders(folders);
+    qsizetype unindexable = 0;
+    const std::vector<SoundEntry> found = scan_library_folders(folders, &unindexable);
+    const QString note = unindexable_note(unindexable);
     if (found.empty()) {
         print_err(SCAN_NOTHING_FOUND_BOX_TEXT);
-        print_out(MSG_NOTHING_FOUND);
+        print_out(MSG_NOTHING_FOUND + note);
         return STATUS_USER;
     }
+    QString moved;
     try {
-        replace_sounds(DB, found);
+        moved = replace_sounds_rebuilding_damaged(DB, found);
     } catch (const std::exception& e) {
-        print_err(WRITE_INDEX_FAILED_PREFIX + QString::fromUtf8(e.what()));
+        print_err(WRITE_INDEX_FAILED_PREFIX + terminal_text(QString::fromUtf8(e.what())));
         return STATUS_FAILURE;
     }
-    print_out(scan_done_message(qsizetype(found.size())));
+    print_out(terminal_text(scan_done_message(qsizetype(found.size())) + note +
+                            damaged_index_moved_note(moved)));
     return STATUS_OK;
 }
 

@@ -3,8 +3,10 @@
 #include <string>
 
 #include "cli/cli.h"
+#include "cli/terminal_text.h"
 #include "common/text_rules.h"
 #include "index/index_database.h"
+#include "index/library_scan.h"
 #include "search/query_analysis.h"
 #include "search/result_grouping.h"
 #include "search/scoring.h"
@@ -59,9 +61,9 @@ void print_json(const QString& status, const std::vector<ScoredResult>& precise,
 void print_bucket(const QString& header, const std::vector<ScoredResult>& hits) {
     print_out(header);
     for (const LibraryGroup& group : group_results(hits)) {
-        print_out(QStringLiteral("  ") + group.library);
+        print_out(QStringLiteral("  ") + terminal_text(group.library));
         for (const ScoredResult* hit : group.hits) {
-            print_out(QStringLiteral("    ") + hit->name + QStringLiteral(" (") +
+            print_out(QStringLiteral("    ") + terminal_text(hit->name) + QStringLiteral(" (") +
                       QString::number(hit->score) + QStringLiteral(")"));
         }
     }
@@ -86,7 +88,7 @@ int run_search(const QStringList& words) {
         return STATUS_FAILURE;
     }
     const bool json = args.has(json_option);
-    if (!prepare_data_folder()) return STATUS_FAILURE;
+    if (!prepare_data_folder(IndexUse::needed)) return STATUS_FAILURE;
 
     const QString query = trim_text(args.operands.isEmpty() ? QString() : args.operands.front());
     if (query.isEmpty()) return stop_with(QStringLiteral("请输入搜索内容"), json);
@@ -103,7 +105,11 @@ int run_search(const QStringList& words) {
     try {
         outcome = search_index(DB, analysis);
     } catch (const DatabaseError& e) {
-        print_err(QStringLiteral("读取索引失败：") + QString::fromUtf8(e.what()));
+        if (e.damaged()) {
+            print_err(terminal_text(QString::fromUtf8(e.what())));
+            return stop_with(MSG_INDEX_DAMAGED, json);
+        }
+        print_err(QStringLiteral("读取索引失败：") + terminal_text(QString::fromUtf8(e.what())));
         return STATUS_FAILURE;
     }
     if (outcome.index_empty) {

@@ -1,4 +1,6 @@
 #include "cli/cli.h"
+#include "cli/system_arguments.h"
+#include "cli/terminal_text.h"
 
 #include <QCoreApplication>
 
@@ -23,8 +25,14 @@ void print_help() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Taken before the application object, which removes the arguments it claims from argv.
+    SystemArguments arguments = system_arguments(argc, argv);
     QCoreApplication app(argc, argv);
-    QStringList words = app.arguments().mid(1);
+    if (!arguments.error.isEmpty()) {
+        print_err(terminal_text(arguments.error));
+        return STATUS_FAILURE;
+    }
+    QStringList words = std::move(arguments.words);
     if (words.isEmpty()) {
         print_help();
         return STATUS_FAILURE;

@@ -4,8 +4,13 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <memory>
 #include <string>
+
+#include "settings/keep_aside.h"
+#include "settings/settings.h"
 
 namespace tembrio {
 
@@ -38,13 +43,69 @@ constexpr const char* INSERT_ONE = "INSERT INTO sounds (name, path, library) VAL
 constexpr const char* SELECT_ALL = "SELECT name, path, library FROM sounds";
 
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
-    throw DatabaseError(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+    if (!db) throw DatabaseError(what + ": out of memory");
+    throw DatabaseError(what + ": " + sqlite3_errmsg(db),
+                        classify_sqlite_failure(sqlite3_extended_errcode(db)));
+}
+
+constexpr auto OWNER_ONLY = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// A new index file is made empty (an empty file is an empty database) and private before the
+// engine opens it; the engine creates its journal with the database file's mode. A failure here
+// is left to the engine's own open, which reports it.
+void create_private_file(const QString& db_path) {
+    QFile file(db_path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, OWNER_ONLY)) file.close();
+}
+
+Statement prepare(sqlite3* db, const char* sql);
+
+// Table `sounds`, if there is one, must be a table whose columns are id (the primary key),
+// name, path and library, in this order; names compare without letter case, as in SQL.
+void check_index_shape(sqlite3* db, const std::string& shown) {
+    const Statement kind =
+        prepare(db, "SELECT type FROM sqlite_master WHERE name = 'sounds' COLLATE NOCASE");
+    const int rc = sqlite3_step(kind.get());
+    if (rc == SQLITE_DONE) return;  // no table yet: ensure_database makes it
+    if (rc != SQLITE_ROW) fail(db, "cannot read the schema of " + shown);
+    const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(kind.get(), 0));
+    if (!type || std::string_view(type) != "table") {
+        throw DatabaseError(shown + ": \"sounds\" is a " + (type ? type : "null") +
+                                ", not the index table",
+                            DatabaseFailure::damaged);
+    }
+    const Statement columns = prepare(db, "PRAGMA table_info(sounds)");
+    static constexpr std::string_view EXPECTED[] = {"id", "name", "path", "library"};
+    std::size_t count = 0;
+    bool same = true;
+    int step;
+    while ((step = sqlite3_step(columns.get())) == SQLITE_ROW) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(columns.get(), 1));
+        const QString column = QString::fromUtf8(name ? name : "").toLower();
+        const bool primary_key = sqlite3_column_int(columns.get(), 5) == 1;
+        if (count >= std::size(EXPECTED) || column.toStdString() != EXPECTED[count] ||
+            primary_key != (count == 0)) {
+            same = false;
+        }
+        ++count;
+    }
+    if (step != SQLITE_DONE) fail(db, "cannot read the columns of table sounds in " + shown);
+    if (!same || count != std::size(EXPECTED)) {
+        throw DatabaseError(shown + ": table sounds has other columns than the index table",
+                            DatabaseFailure::damaged);
+    }
 }
 
 Connection open_connection(const QString& db_path, int busy_timeout_ms) {
     const std::string shown = QDir::toNativeSeparators(db_path).toStdString();
     // An empty name would make SQLite open a private temporary database.
     if (db_path.isEmpty()) throw DatabaseError("cannot open the index database: no file name");
+    const QFileInfo info(db_path);
+    if (info.exists() && !info.isFile()) {
+        throw DatabaseError("cannot open " + shown + ": it is not a regular file",
+                            DatabaseFailure::damaged);
+    }
+    if (!info.exists() && !info.isSymLink()) create_private_file(db_path);
     sqlite3* raw = nullptr;
     const int rc =
         sqlite3_open_v2(db_path.toUtf8().constData(), &raw,
@@ -52,6 +113,7 @@ Connection open_connection(const QString& db_path, int busy_timeout_ms) {
     Connection db(raw);
     if (rc != SQLITE_OK) fail(db.get(), "cannot open " + shown);
     sqlite3_busy_timeout(db.get(), busy_timeout_ms);
+    check_index_shape(db.get(), shown);
     return db;
 }
 
@@ -103,8 +165,23 @@ private:
 
 }  // namespace
 
+DatabaseFailure classify_sqlite_failure(int result_code) {
+    switch (result_code & 0xff) {
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return DatabaseFailure::damaged;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return DatabaseFailure::busy;
+        default:
+            return DatabaseFailure::other;
+    }
+}
+
 void ensure_database(const QString& db_path, int busy_timeout_ms) {
     const Connection db = open_connection(db_path, busy_timeout_ms);
+    // An index made before new files were made private becomes private too; may fail.
+    QFile::setPermissions(db_path, OWNER_ONLY);
     // Autocommit: each statement is committed as it completes.
     execute(db.get(), CREATE_TABLE, "CREATE TABLE IF NOT EXISTS sounds");
     for (const char* sql : {CREATE_NAME_INDEX, CREATE_PATH_INDEX, CREATE_LIBRARY_INDEX}) {
@@ -166,6 +243,40 @@ std::vector<SoundEntry> read_sounds(const QString& db_path, int busy_timeout_ms)
         },
         busy_timeout_ms);
     return entries;
+}
+
+QString move_damaged_index_aside(const QString& db_path) {
+    QString moved;
+    try {
+        moved = move_aside(db_path, QStringLiteral("damaged"));
+    } catch (const SettingsError& e) {
+        throw DatabaseError(e.what());
+    }
+    // Its journal belongs to it: left behind, the engine would roll it into the new index.
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const QString companion = db_path + QLatin1String(suffix);
+        if (!QFileInfo::exists(companion)) continue;
+        if (!QDir().rename(companion, moved + QLatin1String(suffix))) {
+            throw DatabaseError("cannot move " + QDir::toNativeSeparators(companion).toStdString() +
+                                " aside beside " + QDir::toNativeSeparators(moved).toStdString());
+        }
+    }
+    return moved;
+}
+
+QString replace_sounds_rebuilding_damaged(const QString& db_path,
+                                          const std::vector<SoundEntry>& entries,
+                                          int busy_timeout_ms) {
+    try {
+        replace_sounds(db_path, entries, busy_timeout_ms);
+        return {};
+    } catch (const DatabaseError& e) {
+        if (!e.damaged()) throw;
+    }
+    const QString moved = move_damaged_index_aside(db_path);
+    ensure_database(db_path, busy_timeout_ms);
+    replace_sounds(db_path, entries, busy_timeout_ms);
+    return moved;
 }
 
 }  // namespace tembrio

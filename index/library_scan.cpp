@@ -31,6 +31,11 @@ QString scan_done_scan_status(qsizetype count) {
     return QStringLiteral("状态：扫描完成，共写入 %1 个音色").arg(count);
 }
 
+QString damaged_index_moved_note(const QString& moved) {
+    if (moved.isEmpty()) return {};
+    return QStringLiteral("。损坏的索引已移至：") + QDir::toNativeSeparators(moved);
+}
+
 void ensure_scan_folder_file(const QString& path_file) {
     // A dangling link counts as nothing there, as for the reader.
     if (!QFileInfo::exists(path_file)) safe_save_json(path_file, nlohmann::json::array());
@@ -48,10 +53,10 @@ QStringList read_scan_folders(const QString& path_file) {
     return folders;
 }
 
-void write_scan_folders(const QString& path_file, const QStringList& folders) {
+std::optional<QString> write_scan_folders(const QString& path_file, const QStringList& folders) {
     nlohmann::json list = nlohmann::json::array();
     for (const QString& folder : folders) list.push_back(folder.toStdString());
-    safe_save_json(path_file, list);
+    return safe_save_json(path_file, list);
 }
 
 ListChange add_scan_folder(QStringList& folders, const QString& folder) {
@@ -125,6 +130,7 @@ struct PendingFolder {
     QString text;         // the path as the join rule builds it
     QString key;          // its found-path key
     QString library;      // the library of every file below it; null for the scan folder
+    bool storable = true;  // its path can be stored as text (no name on it is undecodable)
 };
 
 class LibraryWalk {
@@ -177,6 +183,7 @@ private:
             }
         });
         if (!listed) return;
+        drop_unindexable_files(folder);
 
         const bool scan_folder = folder.library.isNull();
         QString library = folder.library;
@@ -196,11 +203,32 @@ private:
             QString sub_library = scan_folder ? library_of_files_in(text) : library;
             QString key = child_path_key(folder.key, name, style_);
             pending_.push_back({native_child_path(folder.access, native_name), std::move(text),
-                                std::move(key), std::move(sub_library)});
+                                std::move(key), std::move(sub_library),
+                                folder.storable && is_storable_name(native_name)});
         }
         std::reverse(pending_.begin() + std::ptrdiff_t(first_new), pending_.end());
     }
 
+    // An instrument file whose path cannot be stored as it is (a name on it that is not text, or
+    // a path beyond the system's limit) would be stored as a path naming another file or none:
+    // it is counted, not indexed.
+    void drop_unindexable_files(const PendingFolder& folder) {
+        const bool separator_needed = !folder.access.empty() && folder.access.back() != '/' &&
+                                      folder.access.back() != '\\';
+        const std::size_t folder_length = folder.access.size() + (separator_needed ? 1 : 0);
+        const auto unindexable = [&](const KeptName& kept) {
+            const bool drop = !folder.storable || !is_storable_name(kept_name(kept)) ||
+                              folder_length + kept.size > native_path_limit();
+            if (drop) ++unindexable_;
+            return drop;
+        };
+        files_.erase(std::remove_if(files_.begin(), files_.end(), unindexable), files_.end());
+    }
+
+public:
+    qsizetype unindexable() const { return unindexable_; }
+
+private:
     // Entry names of the folder being visited, kept in one buffer: the listing's own memory is
     // reused from entry to entry.
     struct KeptName {
@@ -286,19 +314,28 @@ private:
     QHash<QString, QSet<QString>> revisited_;
     QSet<QString> own_names_;
     std::vector<SoundEntry> found_;
+    qsizetype unindexable_ = 0;
 };
 
 }  // namespace
 
 std::vector<SoundEntry> scan_library_folders(const QStringList& scan_folders, PathStyle style,
-                                             const QString& cwd) {
+                                             const QString& cwd, qsizetype* unindexable) {
     LibraryWalk walk(style, cwd);
     for (const QString& folder : scan_folders) walk.walk(folder);
+    if (unindexable) *unindexable = walk.unindexable();
     return walk.take_found();
 }
 
-std::vector<SoundEntry> scan_library_folders(const QStringList& scan_folders) {
-    return scan_library_folders(scan_folders, host_path_style(), QDir::currentPath());
+std::vector<SoundEntry> scan_library_folders(const QStringList& scan_folders,
+                                             qsizetype* unindexable) {
+    return scan_library_folders(scan_folders, host_path_style(), QDir::currentPath(),
+                                unindexable);
+}
+
+QString unindexable_note(qsizetype count) {
+    if (count == 0) return {};
+    return QStringLiteral("。另有 %1 个 .nki 文件的路径无法保存，未写入索引").arg(count);
 }
 
 }  // namespace tembrio

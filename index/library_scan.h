@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <optional>
 #include <vector>
 
 #include "index/path_rules.h"
@@ -22,18 +23,24 @@ inline const QString SCAN_STATUS_NOTHING_FOUND = QStringLiteral("状态：未找
 inline const QString MSG_NOTHING_FOUND = QStringLiteral("未找到任何 .nki 文件");
 inline const QString SAVE_PATHS_FAILED_PREFIX = QStringLiteral("保存扫描路径失败：");
 inline const QString WRITE_INDEX_FAILED_PREFIX = QStringLiteral("写入索引失败：");
+// At start-up and for a search when the index is damaged (DatabaseFailure::damaged).
+inline const QString MSG_INDEX_DAMAGED = QStringLiteral("本地索引已损坏，请扫描音色重建索引");
 
 QString path_added_message(const QString& folder);    // "已添加扫描路径：{folder}"
 QString path_removed_message(const QString& folder);  // "已删除扫描路径：{folder}"
 QString scan_done_message(qsizetype count);           // status line after a scan
 QString scan_done_scan_status(qsizetype count);       // scan status line after a scan
+// The sentence the status line gains after a scan moved a damaged index aside to `moved`
+// ("。损坏的索引已移至：{moved}"); empty when `moved` is empty.
+QString damaged_index_moved_note(const QString& moved);
 
 // The scan folder file. Writing throws SettingsError; reading never fails: a missing,
 // unreadable or invalid file, or one that holds no list, gives an empty list, and elements that
 // are not texts are left out.
 void ensure_scan_folder_file(const QString& path_file);  // writes [] when nothing is there
 QStringList read_scan_folders(const QString& path_file);
-void write_scan_folders(const QString& path_file, const QStringList& folders);
+// Gives the path an unreadable list file was kept at (see safe_save_json), if any.
+std::optional<QString> write_scan_folders(const QString& path_file, const QStringList& folders);
 
 // Changes of the scan folder list, compared by exact text (letter case and separators count).
 enum class ListChange { changed, already_listed, not_listed };
@@ -51,10 +58,18 @@ QString sound_name_from_file_name(QStringView entry_name);
 // instrument file once, in discovery order. Texts that name no existing folder are skipped;
 // links to folders (and Windows junctions) are not entered; a folder that cannot be listed is
 // skipped with everything below it. Paths are built with the join rule of `style`; keys and
-// libraries are formed against `cwd`.
+// libraries are formed against `cwd`. An instrument file whose path cannot be stored as it is
+// (a name on it that is not text, a path beyond the system's limit) is not indexed; when
+// `unindexable` is given, it receives the number of such files.
 std::vector<SoundEntry> scan_library_folders(const QStringList& scan_folders, PathStyle style,
-                                             const QString& cwd);
+                                             const QString& cwd,
+                                             qsizetype* unindexable = nullptr);
 // Host style, against the process's working folder.
-std::vector<SoundEntry> scan_library_folders(const QStringList& scan_folders);
+std::vector<SoundEntry> scan_library_folders(const QStringList& scan_folders,
+                                             qsizetype* unindexable = nullptr);
+
+// The sentence the final scan texts gain when `count` instrument files could not be indexed,
+// e.g. "。另有 2 个 .nki 文件的路径无法保存，未写入索引"; empty for 0.
+QString unindexable_note(qsizetype count);
 
 }  // namespace tembrio

@@ -353,20 +353,28 @@ private Q_SLOTS:
     // The program itself, started with a data folder in a given state.
     void start_up_failures_end_the_program_data() {
         QTest::addColumn<QString>("blocked");  // what stands in the way, below APPDATA
-        QTest::addColumn<bool>("as_folder");
+        QTest::addColumn<QString>("kind");  // "file", "folder" or "dangling link"
         QTest::addColumn<QString>("named_in_reason");
-        QTest::newRow("data folder is a file") << "Tembrio" << false << "";
+        QTest::newRow("data folder is a file") << "Tembrio" << "file" << "";
         QTest::newRow("list file cannot be written")
-            << "Tembrio/scan_paths.json.tmp" << true << "scan_paths.json";
-        QTest::newRow("database cannot be opened") << "Tembrio/sounds.db" << true << "";
+            << "Tembrio/scan_paths.json.tmp" << "folder" << "scan_paths.json";
+        // A link into a folder that does not exist: the file cannot be created. (A folder named
+        // sounds.db is a damaged index instead, which does not end start-up.)
+        QTest::newRow("database cannot be created") << "Tembrio/sounds.db" << "dangling link"
+                                                    << "sounds.db";
     }
     void start_up_failures_end_the_program() {
         QFETCH(QString, blocked);
-        QFETCH(bool, as_folder);
+        QFETCH(QString, kind);
         QFETCH(QString, named_in_reason);
         QTemporaryDir appdata;
         const QString path = appdata.filePath(blocked);
-        QVERIFY(as_folder ? QDir().mkpath(path) : make_file(path));
+        if (kind == "dangling link") {
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QVERIFY(QFile::link(appdata.filePath("missing/sounds.db"), path));
+        } else {
+            QVERIFY(kind == "folder" ? QDir().mkpath(path) : make_file(path));
+        }
 
         QProcess program;
         start_tembrio(program, appdata.path());

@@ -217,15 +217,18 @@ TEST_F(LibraryScan, OneFolderListedInSeveralFormsGivesOneRowPerFileThroughTheFir
                                                forms[0] + QStringLiteral("b.nki")}));
 }
 
-// Two names whose bytes are not UTF-8 decode to the same text, hence the same path and key.
-TEST_F(LibraryScan, NamesThatDecodeToOneTextAreOneFile) {
+// Two names whose bytes are not UTF-8 would both decode to "\uFFFD.nki": a path that names
+// neither file. Neither is indexed; both are counted.
+TEST_F(LibraryScan, NamesThatAreNotTextAreCountedNotIndexed) {
     file("Lib/plain.nki");
     const fs::path lib = fs_path(at("Lib"));
     std::ofstream(lib / std::string("\xff.nki")).put('x');
     std::ofstream(lib / std::string("\xfe.nki")).put('x');
-    const std::vector<SoundEntry> found = scan_library_folders({at("Lib")});
-    EXPECT_EQ(sorted(paths_of(found)),
-              sorted({at("Lib/plain.nki"), at(QStringLiteral("Lib/\uFFFD.nki"))}));
+    std::ofstream(lib / std::string("\xff.txt")).put('x');  // no instrument: not counted
+    qsizetype unindexable = -1;
+    const std::vector<SoundEntry> found = scan_library_folders({at("Lib")}, &unindexable);
+    EXPECT_EQ(paths_of(found), std::vector<QString>{at("Lib/plain.nki")});
+    EXPECT_EQ(unindexable, 2);
 }
 
 TEST_F(LibraryScan, ARelativeScanFolderIsKeyedAgainstTheWorkingFolder) {

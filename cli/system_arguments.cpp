@@ -1,0 +1,63 @@
+// The one platform unit of the command line: where the process's arguments come from.
+#include "cli/system_arguments.h"
+
+#include "common/utf8.h"
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+#endif
+
+namespace tembrio::cli {
+
+std::optional<QString> decode_argument(std::string_view bytes) {
+    if (!is_valid_utf8(bytes)) return std::nullopt;
+    // fromUtf8 keeps a leading U+FEFF as a character of the text.
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+#ifdef _WIN32
+
+SystemArguments system_arguments(int /*argc*/, char** /*argv*/) {
+    SystemArguments out;
+    int count = 0;
+    LPWSTR* list = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!list) {
+        out.error = QStringLiteral("cannot read the command line");
+        return out;
+    }
+    for (int i = 1; i < count; ++i) {
+        out.words.append(QString::fromWCharArray(list[i]));
+    }
+    LocalFree(list);
+    return out;
+}
+
+#else
+
+SystemArguments system_arguments(int argc, char** argv) {
+    SystemArguments out;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view bytes(argv[i]);
+        std::optional<QString> word = decode_argument(bytes);
+        if (!word) {
+            out.words.clear();
+            out.error = QStringLiteral("argument %1 is not valid UTF-8: ").arg(i) +
+                        QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+            return out;
+        }
+        out.words.append(*word);
+    }
+    return out;
+}
+
+#endif
+
+}  // namespace tembrio::cli
