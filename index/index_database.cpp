@@ -113,6 +113,10 @@ Connection open_connection(const QString& db_path, int busy_timeout_ms) {
     Connection db(raw);
     if (rc != SQLITE_OK) fail(db.get(), "cannot open " + shown);
     sqlite3_busy_timeout(db.get(), busy_timeout_ms);
+    // The engine deletes a write-ahead log when the last connection closes, even beside a file
+    // that turned out to be no database: kept, it goes aside with the damaged file.
+    int persist_wal = 1;
+    sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist_wal);
     check_index_shape(db.get(), shown);
     return db;
 }
