@@ -3,6 +3,9 @@
 
 #include "common/utf8.h"
 
+#include <QByteArrayView>
+#include <QStringDecoder>
+
 #ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -19,8 +22,9 @@ namespace tembrio::cli {
 
 std::optional<QString> decode_argument(std::string_view bytes) {
     if (!is_valid_utf8(bytes)) return std::nullopt;
-    // fromUtf8 keeps a leading U+FEFF as a character of the text.
-    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    // QString::fromUtf8 would drop a leading byte-order mark; here it is a character of the text.
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return QString(decode(QByteArrayView(bytes.data(), qsizetype(bytes.size()))));
 }
 
 #ifdef _WIN32

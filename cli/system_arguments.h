@@ -17,7 +17,7 @@ struct SystemArguments {
 };
 SystemArguments system_arguments(int argc, char** argv);
 
-// One POSIX argument as text: its bytes decoded as strict UTF-8, a byte-order mark kept;
+// One POSIX argument as text: its bytes decoded as strict UTF-8, a leading byte-order mark kept;
 // nullopt for bytes that are not UTF-8 (they would turn into U+FFFD and name something else).
 std::optional<QString> decode_argument(std::string_view bytes);
 

@@ -528,6 +528,7 @@ private Q_SLOTS:
         w->scan_button->click();
         QCOMPARE(w->scan_status_label->text(), tembrio::SCAN_STATUS_NOTHING_FOUND + note);
         QCOMPARE(w->status_label->text(), tembrio::MSG_NOTHING_FOUND + note);
+        std::remove(QByteArray(lib + "/bad\xff.nki").constData());  // QTemporaryDir cannot
     }
 
     void an_unblocked_start_keeps_running() {
