@@ -11,7 +11,7 @@ int main(int argc, char* argv[]) {
     try {
         tembrio::ensure_app_dir();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Tembrio: cannot create the data folder: %s\n", e.what());
+        std::fprintf(stderr, "Tembrio：无法创建数据文件夹：%s\n", e.what());
         return 1;
     }
     QApplication app(argc, argv);
@@ -19,7 +19,7 @@ int main(int argc, char* argv[]) {
     try {
         window = std::make_unique<tembrio::Tembrio>();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Tembrio: start-up failed: %s\n", e.what());
+        std::fprintf(stderr, "Tembrio：启动失败：%s\n", e.what());
         return 1;
     }
     window->show();

@@ -8,6 +8,7 @@
 #include "index/index_database.h"
 #include "index/library_scan.h"
 #include "settings/keep_aside.h"
+#include "settings/scan_folder_file.h"
 #include "settings/settings.h"
 
 namespace tembrio {

@@ -35,7 +35,7 @@ QString item_payload(const QTreeWidgetItem* item) {
 void Tembrio::search_sound(std::optional<QString> query_override) {
     const QString query = trim_text(query_override ? *query_override : search_box->text());
     if (query.isEmpty()) {
-        status_label->setText(QStringLiteral("请输入搜索内容"));
+        status_label->setText(MSG_ENTER_QUERY);
         return;
     }
 
@@ -43,7 +43,7 @@ void Tembrio::search_sound(std::optional<QString> query_override) {
     try {
         analysis = analyze_query(query);
     } catch (const SegmenterError& error) {
-        report_failure(QStringLiteral("分析查询失败："), error);
+        report_failure(ANALYSIS_FAILED_PREFIX, error);
         return;
     }
 
@@ -56,11 +56,11 @@ void Tembrio::search_sound(std::optional<QString> query_override) {
             status_label->setText(MSG_INDEX_DAMAGED);
             return;
         }
-        report_failure(QStringLiteral("读取索引失败："), error);
+        report_failure(READ_INDEX_FAILED_PREFIX, error);
         return;
     }
     if (outcome.index_empty) {
-        status_label->setText(QStringLiteral("没有可搜索的本地索引，请先扫描音色"));
+        status_label->setText(MSG_NO_INDEX);
         return;
     }
     show_results(outcome.precise, outcome.broad);

@@ -1,30 +1,53 @@
 #include "cli/cli.h"
-#include "cli/terminal_text.h"
 
+#include "cli/commands.h"
+#include "cli/terminal_text.h"
 #include "index/index_database.h"
+#include "settings/scan_folder_file.h"
 #include "settings/settings.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <cstdio>
 #include <exception>
 
 namespace tembrio::cli {
 
-void print_out(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fputc('\n', stdout);
+namespace {
+
+void write_bytes(std::FILE* stream, const QByteArray& bytes) {
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 
-void print_err(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fputc('\n', stderr);
+void print_help(Console& io) {
+    io.out(QStringLiteral("usage: tembrio-cli COMMAND [OPTIONS] [--] [ARGS]\n"));
+    io.out(QStringLiteral("Searches the Kontakt instruments indexed by Tembrio.\n\ncommands:"));
+    for (const Command& c : command_table()) {
+        io.out(QStringLiteral("  %1\n      %2").arg(c.usage, c.summary));
+    }
+    io.out(QStringLiteral("\n`tembrio-cli COMMAND --help` describes one command."));
 }
 
-bool parse_arguments(const QStringList& words, const QStringList& allowed, Arguments& out) {
+// "--help" among the options, that is before a lone "--".
+bool asks_for_help(const QStringList& words) {
+    const qsizetype help = words.indexOf(QLatin1String("--help"));
+    if (help < 0) return false;
+    const qsizetype end = words.indexOf(QLatin1String("--"));
+    return end < 0 || help < end;
+}
+
+}  // namespace
+
+void Console::out(const QString& text) { write_out(text.toUtf8() + '\n'); }
+
+void Console::err(const QString& text) { write_err(text.toUtf8() + '\n'); }
+
+void StdConsole::write_out(const QByteArray& bytes) { write_bytes(stdout, bytes); }
+
+void StdConsole::write_err(const QByteArray& bytes) { write_bytes(stderr, bytes); }
+
+bool parse_arguments(const QStringList& words, const QStringList& allowed, Arguments& out,
+                     Console& io) {
     out = Arguments{};
     bool only_operands = false;
     for (const QString& word : words) {
@@ -34,7 +57,7 @@ bool parse_arguments(const QStringList& words, const QStringList& allowed, Argum
             only_operands = true;
         } else if (word.startsWith(QLatin1String("--"))) {
             if (!allowed.contains(word)) {
-                print_err(QStringLiteral("unknown option: ") + word);
+                io.err(QStringLiteral("未知选项：") + word);
                 return false;
             }
             out.options.append(word);
@@ -45,7 +68,12 @@ bool parse_arguments(const QStringList& words, const QStringList& allowed, Argum
     return true;
 }
 
-bool prepare_data_folder(IndexUse index_use) {
+int usage_error(Console& io, const QString& usage) {
+    io.err(QStringLiteral("参数不对。用法：tembrio-cli ") + usage);
+    return STATUS_FAILURE;
+}
+
+bool prepare_data_folder(Console& io, IndexUse index_use) {
     try {
         ensure_app_dir();
         try {
@@ -55,23 +83,49 @@ bool prepare_data_folder(IndexUse index_use) {
         } catch (const DatabaseError& e) {
             if (index_use == IndexUse::needed && !e.damaged()) throw;
         }
-        if (!QFileInfo::exists(PATH_FILE)) safe_save_json(PATH_FILE, nlohmann::json::array());
+        ensure_scan_folder_file(PATH_FILE);
         return true;
     } catch (const std::exception& e) {
-        print_err(QStringLiteral("cannot prepare the data folder %1: %2")
-                      .arg(terminal_text(QDir::toNativeSeparators(APP_DIR)),
-                           terminal_text(QString::fromUtf8(e.what()))));
+        io.err(QStringLiteral("无法准备数据文件夹 %1：%2")
+                   .arg(terminal_text(QDir::toNativeSeparators(APP_DIR)),
+                        terminal_text(QString::fromUtf8(e.what()))));
         return false;
     }
 }
 
-std::vector<Command>& commands() {
-    static std::vector<Command> all;
-    return all;
+const std::vector<Command>& command_table() {
+    static const std::vector<Command> table{
+        add_path_command(), analyze_command(), cut_command(),         dictionary_command(),
+        kontakt_command(),  load_command(),    paths_command(),       remove_path_command(),
+        scan_command(),     search_command(),
+    };
+    return table;
 }
 
-CommandRegistration::CommandRegistration(Command command) {
-    commands().push_back(std::move(command));
+int run_cli(const QStringList& arguments, Console& io) {
+    QStringList words = arguments;
+    if (words.isEmpty()) {
+        print_help(io);
+        return STATUS_FAILURE;
+    }
+    const QString name = words.takeFirst();
+    if (name == QLatin1String("--help") || name == QLatin1String("-h") ||
+        name == QLatin1String("help")) {
+        print_help(io);
+        return STATUS_OK;
+    }
+    for (const Command& c : command_table()) {
+        if (c.name != name) continue;
+        if (asks_for_help(words)) {
+            io.out(QStringLiteral("usage: tembrio-cli ") + c.usage + QStringLiteral("\n") +
+                   c.summary);
+            return STATUS_OK;
+        }
+        return c.run(words, io);
+    }
+    io.err(QStringLiteral("未知命令：") + name +
+           QStringLiteral("（tembrio-cli --help 列出全部命令）"));
+    return STATUS_FAILURE;
 }
 
 }  // namespace tembrio::cli

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <vector>
 
 namespace tembrio::cli {
@@ -13,9 +13,36 @@ inline constexpr int STATUS_OK = 0;
 inline constexpr int STATUS_USER = 1;     // the user must act (nothing found, duplicate, ...)
 inline constexpr int STATUS_FAILURE = 2;  // a failure, with its reason on standard error
 
-// Writes UTF-8 text and a line break to standard output / standard error.
-void print_out(const QString& text);
-void print_err(const QString& text);
+// Where a command writes: standard output and standard error of the process, or buffers.
+class Console {
+public:
+    virtual ~Console() = default;
+    // Text as UTF-8 and a line break.
+    void out(const QString& text);
+    void err(const QString& text);
+
+protected:
+    virtual void write_out(const QByteArray& bytes) = 0;
+    virtual void write_err(const QByteArray& bytes) = 0;
+};
+
+// The process's standard output and standard error.
+class StdConsole : public Console {
+protected:
+    void write_out(const QByteArray& bytes) override;
+    void write_err(const QByteArray& bytes) override;
+};
+
+// Keeps what was written, for callers that run a command in-process.
+class BufferConsole : public Console {
+public:
+    QByteArray out_bytes;
+    QByteArray err_bytes;
+
+protected:
+    void write_out(const QByteArray& bytes) override { out_bytes += bytes; }
+    void write_err(const QByteArray& bytes) override { err_bytes += bytes; }
+};
 
 // Command-line words after the command name, split into options and operands. Options are
 // words starting with "--" before a lone "--"; everything after "--" is an operand.
@@ -25,8 +52,13 @@ struct Arguments {
     bool has(const QString& option) const { return options.contains(option); }
 };
 
-// Splits `words`; on an option not in `allowed` prints a message and returns false.
-bool parse_arguments(const QStringList& words, const QStringList& allowed, Arguments& out);
+// Splits `words`; on an option not in `allowed` reports it on `io` and returns false.
+bool parse_arguments(const QStringList& words, const QStringList& allowed, Arguments& out,
+                     Console& io);
+
+// Reports a usage error for the command whose usage line is `usage` ("cut [--json] TEXT") and
+// gives STATUS_FAILURE.
+int usage_error(Console& io, const QString& usage);
 
 // Whether a command works on the index.
 enum class IndexUse {
@@ -36,22 +68,21 @@ enum class IndexUse {
              // is left for the command to report (search) or rebuild (scan)
 };
 
-// Prepares the data folder, the scan-folder file and, for IndexUse::needed, the database schema.
-// On failure prints the reason and returns false.
-bool prepare_data_folder(IndexUse index_use);
+// Prepares the data folder, the scan-folder file and the database schema, as the window's
+// start-up does, within what `index_use` asks. On failure reports the reason and returns false.
+bool prepare_data_folder(Console& io, IndexUse index_use);
 
 struct Command {
     QString name;
     QString usage;    // e.g. "cut [--json] TEXT"
     QString summary;  // one line for --help
-    std::function<int(const QStringList& words)> run;
+    int (*run)(const QStringList& words, Console& io) = nullptr;
 };
 
-// Commands register themselves from their own source file through a static CommandRegistration.
-std::vector<Command>& commands();
+// Every command, in the order --help lists them.
+const std::vector<Command>& command_table();
 
-struct CommandRegistration {
-    explicit CommandRegistration(Command command);
-};
+// Runs tembrio-cli with the words after the program name; gives the exit status.
+int run_cli(const QStringList& words, Console& io);
 
 }  // namespace tembrio::cli

@@ -1,7 +1,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "cli/cli.h"
+#include "cli/commands.h"
 #include "search/query_analysis.h"
 #include "segmenter/segmenter.h"
 
@@ -32,31 +32,30 @@ nlohmann::ordered_json to_json(const QueryAnalysis& analysis) {
     return out;
 }
 
-int run_analyze(const QStringList& words) {
+const QString USAGE = QStringLiteral("analyze [--] QUERY");
+
+int run_analyze(const QStringList& words, Console& io) {
     Arguments args;
-    if (!parse_arguments(words, {}, args)) return STATUS_FAILURE;
-    if (args.operands.size() != 1) {
-        print_err(QStringLiteral("usage: tembrio-cli analyze [--] QUERY"));
-        return STATUS_FAILURE;
-    }
+    if (!parse_arguments(words, {}, args, io)) return STATUS_FAILURE;
+    if (args.operands.size() != 1) return usage_error(io, USAGE);
     try {
         const QueryAnalysis analysis = analyze_query(args.operands.front());
-        print_out(QString::fromStdString(to_json(analysis).dump(
+        io.out(QString::fromStdString(to_json(analysis).dump(
             2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)));
         return STATUS_OK;
     } catch (const SegmenterError& e) {
-        print_err(QStringLiteral("cannot load the word segmenter: ") + QString::fromUtf8(e.what()));
+        io.err(QStringLiteral("无法加载分词器：") + QString::fromUtf8(e.what()));
         return STATUS_FAILURE;
     }
 }
 
-const CommandRegistration registration{Command{
-    QStringLiteral("analyze"),
-    QStringLiteral("analyze [--] QUERY"),
-    QStringLiteral("Prints the analysis of a search text (keywords, categories, terms) as JSON."),
-    run_analyze,
-}};
-
 }  // namespace
+
+Command analyze_command() {
+    return {QStringLiteral("analyze"), USAGE,
+            QStringLiteral("Prints the analysis of a search text (keywords, categories, terms) as "
+                           "JSON."),
+            run_analyze};
+}
 
 }  // namespace tembrio::cli

@@ -1,6 +1,6 @@
 // `tembrio-cli dictionary`: the term dictionary as JSON, one {"key", "terms"} object per row in
 // table order.
-#include "cli/cli.h"
+#include "cli/commands.h"
 
 #include "search/dictionary.h"
 
@@ -10,13 +10,12 @@ namespace tembrio::cli {
 
 namespace {
 
-int run_dictionary(const QStringList& words) {
+const QString USAGE = QStringLiteral("dictionary");
+
+int run_dictionary(const QStringList& words, Console& io) {
     Arguments args;
-    if (!parse_arguments(words, {}, args)) return STATUS_FAILURE;
-    if (!args.operands.isEmpty()) {
-        print_err(QStringLiteral("usage: tembrio-cli dictionary"));
-        return STATUS_FAILURE;
-    }
+    if (!parse_arguments(words, {}, args, io)) return STATUS_FAILURE;
+    if (!args.operands.isEmpty()) return usage_error(io, USAGE);
     nlohmann::ordered_json rows = nlohmann::ordered_json::array();
     for (const MappingRow& row : mapping().rows()) {
         nlohmann::ordered_json terms = nlohmann::ordered_json::array();
@@ -24,16 +23,17 @@ int run_dictionary(const QStringList& words) {
         rows.push_back({{"key", row.key.toStdString()}, {"terms", std::move(terms)}});
     }
     // UTF-8 as it stands (no \u escapes), two-space indentation.
-    print_out(QString::fromStdString(rows.dump(2, ' ', false)));
+    io.out(QString::fromStdString(rows.dump(2, ' ', false)));
     return STATUS_OK;
 }
 
-const CommandRegistration registration{
-    Command{QStringLiteral("dictionary"), QStringLiteral("dictionary"),
+}  // namespace
+
+Command dictionary_command() {
+    return {QStringLiteral("dictionary"), USAGE,
             QStringLiteral("Prints the term dictionary as a JSON array of {\"key\", \"terms\"} "
                            "objects, in table order."),
-            run_dictionary}};
-
-}  // namespace
+            run_dictionary};
+}
 
 }  // namespace tembrio::cli

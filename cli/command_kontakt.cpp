@@ -1,5 +1,5 @@
 // `tembrio-cli kontakt` and `tembrio-cli load PATH`: the Kontakt hand-off without the window.
-#include "cli/cli.h"
+#include "cli/commands.h"
 #include "cli/terminal_text.h"
 
 #include "kontakt/kontakt_launcher.h"
@@ -18,34 +18,31 @@ QString instrument_name(const QString& path) {
     return name;
 }
 
-int run_kontakt(const QStringList& words) {
+const QString KONTAKT_USAGE = QStringLiteral("kontakt");
+const QString LOAD_USAGE = QStringLiteral("load PATH");
+
+int run_kontakt(const QStringList& words, Console& io) {
     Arguments args;
-    if (!parse_arguments(words, {}, args)) return STATUS_FAILURE;
-    if (!args.operands.isEmpty()) {
-        print_err(QStringLiteral("usage: tembrio-cli kontakt"));
-        return STATUS_FAILURE;
-    }
+    if (!parse_arguments(words, {}, args, io)) return STATUS_FAILURE;
+    if (!args.operands.isEmpty()) return usage_error(io, KONTAKT_USAGE);
     const QString executable = find_kontakt_executable();
     if (executable.isEmpty()) {
-        print_out(NO_KONTAKT_STATUS);
-        print_err(NO_KONTAKT_TEXT);
+        io.out(NO_KONTAKT_STATUS);
+        io.err(NO_KONTAKT_TEXT);
         return STATUS_USER;
     }
-    print_out(terminal_text(executable));
+    io.out(terminal_text(executable));
     return STATUS_OK;
 }
 
-int run_load(const QStringList& words) {
+int run_load(const QStringList& words, Console& io) {
     Arguments args;
-    if (!parse_arguments(words, {}, args)) return STATUS_FAILURE;
-    if (args.operands.size() != 1) {
-        print_err(QStringLiteral("usage: tembrio-cli load PATH"));
-        return STATUS_FAILURE;
-    }
+    if (!parse_arguments(words, {}, args, io)) return STATUS_FAILURE;
+    if (args.operands.size() != 1) return usage_error(io, LOAD_USAGE);
     const QString path = args.operands.front();
     const LoadReport report = load_into_kontakt(path, instrument_name(path));
-    print_out(report.status_text);
-    if (!report.box_title.isEmpty()) print_err(report.box_text);
+    io.out(report.status_text);
+    if (!report.box_title.isEmpty()) io.err(report.box_text);
     switch (report.outcome) {
         case LoadOutcome::sent:
             return STATUS_OK;
@@ -58,17 +55,19 @@ int run_load(const QStringList& words) {
     return STATUS_FAILURE;
 }
 
-const CommandRegistration kontakt_command{
-    {QStringLiteral("kontakt"), QStringLiteral("kontakt"),
-     QStringLiteral("prints the Kontakt executable a load would start (saved setting, "
-                    "TEMBRIO_KONTAKT_EXE, default install folders)"),
-     run_kontakt}};
-
-const CommandRegistration load_command{
-    {QStringLiteral("load"), QStringLiteral("load PATH"),
-     QStringLiteral("starts Kontakt with the instrument file PATH, as the window's load does"),
-     run_load}};
-
 }  // namespace
+
+Command kontakt_command() {
+    return {QStringLiteral("kontakt"), KONTAKT_USAGE,
+            QStringLiteral("prints the Kontakt executable a load would start (saved setting, "
+                           "TEMBRIO_KONTAKT_EXE, default install folders)"),
+            run_kontakt};
+}
+
+Command load_command() {
+    return {QStringLiteral("load"), LOAD_USAGE,
+            QStringLiteral("starts Kontakt with the instrument file PATH, as the window's load does"),
+            run_load};
+}
 
 }  // namespace tembrio::cli

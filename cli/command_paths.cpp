@@ -3,13 +3,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <exception>
+#include <optional>
 #include <vector>
 
-#include "cli/cli.h"
+#include "cli/commands.h"
 #include "cli/terminal_text.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
 #include "settings/keep_aside.h"
+#include "settings/scan_folder_file.h"
 #include "settings/settings.h"
 
 namespace tembrio::cli {
@@ -18,11 +20,11 @@ namespace {
 
 // Parses the words of a command that takes exactly `operand_count` operands.
 bool take_operands(const QStringList& words, qsizetype operand_count, const QString& usage,
-                   QStringList& operands) {
+                   QStringList& operands, Console& io) {
     Arguments args;
-    if (!parse_arguments(words, {}, args)) return false;
+    if (!parse_arguments(words, {}, args, io)) return false;
     if (args.operands.size() != operand_count) {
-        print_err(QStringLiteral("usage: tembrio-cli ") + usage);
+        usage_error(io, usage);
         return false;
     }
     operands = args.operands;
@@ -34,15 +36,15 @@ QString chosen_folder_form(const QString& dir) {
     return QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
 }
 
-int save_or_fail(const QStringList& folders, const QString& confirmation) {
+int save_or_fail(const QStringList& folders, const QString& confirmation, Console& io) {
     std::optional<QString> kept;
     try {
         kept = write_scan_folders(PATH_FILE, folders);
     } catch (const std::exception& e) {
-        print_err(SAVE_PATHS_FAILED_PREFIX + terminal_text(QString::fromUtf8(e.what())));
+        io.err(SAVE_PATHS_FAILED_PREFIX + terminal_text(QString::fromUtf8(e.what())));
         return STATUS_FAILURE;
     }
-    print_out(terminal_text(confirmation + unreadable_kept_note(kept)));
+    io.out(terminal_text(confirmation + unreadable_kept_note(kept)));
     return STATUS_OK;
 }
 
@@ -51,91 +53,98 @@ const QString ADD_USAGE = QStringLiteral("add-path DIR");
 const QString REMOVE_USAGE = QStringLiteral("remove-path DIR");
 const QString SCAN_USAGE = QStringLiteral("scan");
 
-int run_paths(const QStringList& words) {
+int run_paths(const QStringList& words, Console& io) {
     QStringList operands;
-    if (!take_operands(words, 0, PATHS_USAGE, operands)) return STATUS_FAILURE;
-    if (!prepare_data_folder(IndexUse::none)) return STATUS_FAILURE;
-    for (const QString& folder : read_scan_folders(PATH_FILE)) print_out(terminal_text(folder));
+    if (!take_operands(words, 0, PATHS_USAGE, operands, io)) return STATUS_FAILURE;
+    if (!prepare_data_folder(io, IndexUse::none)) return STATUS_FAILURE;
+    for (const QString& folder : read_scan_folders(PATH_FILE)) io.out(terminal_text(folder));
     return STATUS_OK;
 }
 
-int run_add_path(const QStringList& words) {
+int run_add_path(const QStringList& words, Console& io) {
     QStringList operands;
-    if (!take_operands(words, 1, ADD_USAGE, operands)) return STATUS_FAILURE;
-    if (!prepare_data_folder(IndexUse::none)) return STATUS_FAILURE;
+    if (!take_operands(words, 1, ADD_USAGE, operands, io)) return STATUS_FAILURE;
+    if (!prepare_data_folder(io, IndexUse::none)) return STATUS_FAILURE;
     // Like the folder chooser, only an existing folder can be chosen.
     if (!QFileInfo(operands[0]).isDir()) {
-        print_out(QStringLiteral("文件夹不存在：") + terminal_text(operands[0]));
+        io.out(QStringLiteral("文件夹不存在：") + terminal_text(operands[0]));
         return STATUS_USER;
     }
     const QString folder = chosen_folder_form(operands[0]);
     QStringList folders = read_scan_folders(PATH_FILE);
     if (add_scan_folder(folders, folder) == ListChange::already_listed) {
-        print_out(MSG_PATH_EXISTS);
+        io.out(MSG_PATH_EXISTS);
         return STATUS_USER;
     }
-    return save_or_fail(folders, path_added_message(folder));
+    return save_or_fail(folders, path_added_message(folder), io);
 }
 
-int run_remove_path(const QStringList& words) {
+int run_remove_path(const QStringList& words, Console& io) {
     QStringList operands;
-    if (!take_operands(words, 1, REMOVE_USAGE, operands)) return STATUS_FAILURE;
-    if (!prepare_data_folder(IndexUse::none)) return STATUS_FAILURE;
+    if (!take_operands(words, 1, REMOVE_USAGE, operands, io)) return STATUS_FAILURE;
+    if (!prepare_data_folder(io, IndexUse::none)) return STATUS_FAILURE;
     QStringList folders = read_scan_folders(PATH_FILE);
     // The text as listed; failing that, the form add-path would have stored.
     QString folder = operands[0];
     if (!folders.contains(folder)) folder = chosen_folder_form(folder);
     if (remove_scan_folder(folders, folder) == ListChange::not_listed) {
-        print_out(QStringLiteral("扫描路径列表中没有该路径：") + terminal_text(operands[0]));
+        io.out(QStringLiteral("扫描路径列表中没有该路径：") + terminal_text(operands[0]));
         return STATUS_USER;
     }
-    return save_or_fail(folders, path_removed_message(folder));
+    return save_or_fail(folders, path_removed_message(folder), io);
 }
 
-int run_scan(const QStringList& words) {
+int run_scan(const QStringList& words, Console& io) {
     QStringList operands;
-    if (!take_operands(words, 0, SCAN_USAGE, operands)) return STATUS_FAILURE;
-    if (!prepare_data_folder(IndexUse::needed)) return STATUS_FAILURE;
+    if (!take_operands(words, 0, SCAN_USAGE, operands, io)) return STATUS_FAILURE;
+    if (!prepare_data_folder(io, IndexUse::needed)) return STATUS_FAILURE;
     const QStringList folders = read_scan_folders(PATH_FILE);
     if (folders.isEmpty()) {
-        print_out(MSG_ADD_PATH_FIRST);
+        io.out(MSG_ADD_PATH_FIRST);
         return STATUS_USER;
     }
     qsizetype unindexable = 0;
     const std::vector<SoundEntry> found = scan_library_folders(folders, &unindexable);
     const QString note = unindexable_note(unindexable);
     if (found.empty()) {
-        print_err(SCAN_NOTHING_FOUND_BOX_TEXT);
-        print_out(MSG_NOTHING_FOUND + note);
+        io.err(SCAN_NOTHING_FOUND_BOX_TEXT);
+        io.out(MSG_NOTHING_FOUND + note);
         return STATUS_USER;
     }
     QString moved;
     try {
         moved = replace_sounds_rebuilding_damaged(DB, found);
     } catch (const std::exception& e) {
-        print_err(WRITE_INDEX_FAILED_PREFIX + terminal_text(QString::fromUtf8(e.what())));
+        io.err(WRITE_INDEX_FAILED_PREFIX + terminal_text(QString::fromUtf8(e.what())));
         return STATUS_FAILURE;
     }
-    print_out(terminal_text(scan_done_message(qsizetype(found.size())) + note +
-                            damaged_index_moved_note(moved)));
+    io.out(terminal_text(scan_done_message(qsizetype(found.size())) + note +
+                         damaged_index_moved_note(moved)));
     return STATUS_OK;
 }
 
-const CommandRegistration paths_command({QStringLiteral("paths"), PATHS_USAGE,
-                                         QStringLiteral("prints the scan folders, one a line"),
-                                         run_paths});
-const CommandRegistration add_path_command(
-    {QStringLiteral("add-path"), ADD_USAGE,
-     QStringLiteral("adds a scan folder (absolute; an exactly equal text is refused)"),
-     run_add_path});
-const CommandRegistration remove_path_command({QStringLiteral("remove-path"), REMOVE_USAGE,
-                                               QStringLiteral("removes a listed scan folder"),
-                                               run_remove_path});
-const CommandRegistration scan_command(
-    {QStringLiteral("scan"), SCAN_USAGE,
-     QStringLiteral("scans the listed folders and replaces the index, as \"扫描音色\" does"),
-     run_scan});
-
 }  // namespace
+
+Command paths_command() {
+    return {QStringLiteral("paths"), PATHS_USAGE, QStringLiteral("prints the scan folders, one a line"),
+            run_paths};
+}
+
+Command add_path_command() {
+    return {QStringLiteral("add-path"), ADD_USAGE,
+            QStringLiteral("adds a scan folder (absolute; an exactly equal text is refused)"),
+            run_add_path};
+}
+
+Command remove_path_command() {
+    return {QStringLiteral("remove-path"), REMOVE_USAGE,
+            QStringLiteral("removes a listed scan folder"), run_remove_path};
+}
+
+Command scan_command() {
+    return {QStringLiteral("scan"), SCAN_USAGE,
+            QStringLiteral("scans the listed folders and replaces the index, as \"扫描音色\" does"),
+            run_scan};
+}
 
 }  // namespace tembrio::cli

@@ -2,7 +2,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "cli/cli.h"
+#include "cli/commands.h"
 #include "cli/terminal_text.h"
 #include "common/text_rules.h"
 #include "index/index_database.h"
@@ -48,56 +48,55 @@ Json hits_json(const std::vector<ScoredResult>& hits) {
 }
 
 void print_json(const QString& status, const std::vector<ScoredResult>& precise,
-                const std::vector<ScoredResult>& broad) {
+                const std::vector<ScoredResult>& broad, Console& io) {
     Json out = Json::object();
     out["status"] = utf8(status);
     out["precise"] = hits_json(precise);
     out["broad"] = hits_json(broad);
-    print_out(QString::fromStdString(out.dump(2, ' ', false, Json::error_handler_t::replace)));
+    io.out(QString::fromStdString(out.dump(2, ' ', false, Json::error_handler_t::replace)));
 }
 
 // One bucket as the result tree shows it: the header, each library, each hit with its score,
 // two spaces of indentation per level.
-void print_bucket(const QString& header, const std::vector<ScoredResult>& hits) {
-    print_out(header);
+void print_bucket(const QString& header, const std::vector<ScoredResult>& hits, Console& io) {
+    io.out(header);
     for (const LibraryGroup& group : group_results(hits)) {
-        print_out(QStringLiteral("  ") + terminal_text(group.library));
+        io.out(QStringLiteral("  ") + terminal_text(group.library));
         for (const ScoredResult* hit : group.hits) {
-            print_out(QStringLiteral("    ") + terminal_text(hit->name) + QStringLiteral(" (") +
+            io.out(QStringLiteral("    ") + terminal_text(hit->name) + QStringLiteral(" (") +
                       QString::number(hit->score) + QStringLiteral(")"));
         }
     }
 }
 
 // A status that ends the search before any result: printed, and the user must act.
-int stop_with(const QString& status, bool json) {
+int stop_with(const QString& status, bool json, Console& io) {
     if (json) {
-        print_json(status, {}, {});
+        print_json(status, {}, {}, io);
     } else {
-        print_out(status);
+        io.out(status);
     }
     return STATUS_USER;
 }
 
-int run_search(const QStringList& words) {
+const QString USAGE = QStringLiteral("search [--json] [--] QUERY");
+
+int run_search(const QStringList& words, Console& io) {
     Arguments args;
     const QString json_option = QStringLiteral("--json");
-    if (!parse_arguments(words, {json_option}, args)) return STATUS_FAILURE;
-    if (args.operands.size() > 1) {
-        print_err(QStringLiteral("usage: tembrio-cli search [--json] [--] QUERY"));
-        return STATUS_FAILURE;
-    }
+    if (!parse_arguments(words, {json_option}, args, io)) return STATUS_FAILURE;
+    if (args.operands.size() > 1) return usage_error(io, USAGE);
     const bool json = args.has(json_option);
-    if (!prepare_data_folder(IndexUse::needed)) return STATUS_FAILURE;
+    if (!prepare_data_folder(io, IndexUse::needed)) return STATUS_FAILURE;
 
     const QString query = trim_text(args.operands.isEmpty() ? QString() : args.operands.front());
-    if (query.isEmpty()) return stop_with(QStringLiteral("请输入搜索内容"), json);
+    if (query.isEmpty()) return stop_with(MSG_ENTER_QUERY, json, io);
 
     QueryAnalysis analysis;
     try {
         analysis = analyze_query(query);
     } catch (const SegmenterError& e) {
-        print_err(QStringLiteral("分析查询失败：") + QString::fromUtf8(e.what()));
+        io.err(ANALYSIS_FAILED_PREFIX + QString::fromUtf8(e.what()));
         return STATUS_FAILURE;
     }
 
@@ -106,36 +105,36 @@ int run_search(const QStringList& words) {
         outcome = search_index(DB, analysis);
     } catch (const DatabaseError& e) {
         if (e.damaged()) {
-            print_err(terminal_text(QString::fromUtf8(e.what())));
-            return stop_with(MSG_INDEX_DAMAGED, json);
+            io.err(terminal_text(QString::fromUtf8(e.what())));
+            return stop_with(MSG_INDEX_DAMAGED, json, io);
         }
-        print_err(QStringLiteral("读取索引失败：") + terminal_text(QString::fromUtf8(e.what())));
+        io.err(READ_INDEX_FAILED_PREFIX + terminal_text(QString::fromUtf8(e.what())));
         return STATUS_FAILURE;
     }
     if (outcome.index_empty) {
-        return stop_with(QStringLiteral("没有可搜索的本地索引，请先扫描音色"), json);
+        return stop_with(MSG_NO_INDEX, json, io);
     }
 
     const QString status =
         search_status_text(qsizetype(outcome.precise.size()), qsizetype(outcome.broad.size()));
     if (json) {
-        print_json(status, outcome.precise, outcome.broad);
+        print_json(status, outcome.precise, outcome.broad, io);
     } else {
-        print_out(status);
-        print_bucket(precise_header_text(qsizetype(outcome.precise.size())), outcome.precise);
-        print_bucket(broad_header_text(qsizetype(outcome.broad.size())), outcome.broad);
+        io.out(status);
+        print_bucket(precise_header_text(qsizetype(outcome.precise.size())), outcome.precise, io);
+        print_bucket(broad_header_text(qsizetype(outcome.broad.size())), outcome.broad, io);
     }
     return STATUS_OK;
 }
 
-const CommandRegistration registration{Command{
-    QStringLiteral("search"),
-    QStringLiteral("search [--json] [--] QUERY"),
-    QStringLiteral("Searches the index as the window does and prints the status line and the "
-                   "result tree (bucket, library, hit with its score), or JSON with --json."),
-    run_search,
-}};
-
 }  // namespace
+
+Command search_command() {
+    return {QStringLiteral("search"), USAGE,
+            QStringLiteral("Searches the index as the window does and prints the status line and "
+                           "the result tree (bucket, library, hit with its score), or JSON with "
+                           "--json."),
+            run_search};
+}
 
 }  // namespace tembrio::cli

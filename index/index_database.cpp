@@ -42,10 +42,15 @@ constexpr const char* DELETE_ALL = "DELETE FROM sounds";
 constexpr const char* INSERT_ONE = "INSERT INTO sounds (name, path, library) VALUES (?, ?, ?)";
 constexpr const char* SELECT_ALL = "SELECT name, path, library FROM sounds";
 
+// `what` says in Chinese what failed; SQLite's own reason follows as it comes.
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
-    if (!db) throw DatabaseError(what + ": out of memory");
-    throw DatabaseError(what + ": " + sqlite3_errmsg(db),
+    if (!db) throw DatabaseError(what + "：内存不足");
+    throw DatabaseError(what + "：" + sqlite3_errmsg(db),
                         classify_sqlite_failure(sqlite3_extended_errcode(db)));
+}
+
+std::string quoted(const QString& path) {
+    return "“" + QDir::toNativeSeparators(path).toStdString() + "”";
 }
 
 constexpr auto OWNER_ONLY = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -58,23 +63,24 @@ void create_private_file(const QString& db_path) {
     if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, OWNER_ONLY)) file.close();
 }
 
-Statement prepare(sqlite3* db, const char* sql);
+Statement prepare(sqlite3* db, const char* sql, const char* what);
 
 // Table `sounds`, if there is one, must be a table whose columns are id (the primary key),
 // name, path and library, in this order; names compare without letter case, as in SQL.
-void check_index_shape(sqlite3* db, const std::string& shown) {
+void check_index_shape(sqlite3* db, const QString& db_path) {
     const Statement kind =
-        prepare(db, "SELECT type FROM sqlite_master WHERE name = 'sounds' COLLATE NOCASE");
+        prepare(db, "SELECT type FROM sqlite_master WHERE name = 'sounds' COLLATE NOCASE",
+                "无法读取索引数据库的结构");
     const int rc = sqlite3_step(kind.get());
     if (rc == SQLITE_DONE) return;  // no table yet: ensure_database makes it
-    if (rc != SQLITE_ROW) fail(db, "cannot read the schema of " + shown);
+    if (rc != SQLITE_ROW) fail(db, "无法读取索引数据库" + quoted(db_path) + "的结构");
     const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(kind.get(), 0));
     if (!type || std::string_view(type) != "table") {
-        throw DatabaseError(shown + ": \"sounds\" is a " + (type ? type : "null") +
-                                ", not the index table",
+        throw DatabaseError("索引数据库" + quoted(db_path) + "中的 sounds 是 " +
+                                (type ? type : "null") + "，不是索引表",
                             DatabaseFailure::damaged);
     }
-    const Statement columns = prepare(db, "PRAGMA table_info(sounds)");
+    const Statement columns = prepare(db, "PRAGMA table_info(sounds)", "无法读取表 sounds 的列");
     static constexpr std::string_view EXPECTED[] = {"id", "name", "path", "library"};
     std::size_t count = 0;
     bool same = true;
@@ -89,20 +95,19 @@ void check_index_shape(sqlite3* db, const std::string& shown) {
         }
         ++count;
     }
-    if (step != SQLITE_DONE) fail(db, "cannot read the columns of table sounds in " + shown);
+    if (step != SQLITE_DONE) fail(db, "无法读取索引数据库" + quoted(db_path) + "中表 sounds 的列");
     if (!same || count != std::size(EXPECTED)) {
-        throw DatabaseError(shown + ": table sounds has other columns than the index table",
+        throw DatabaseError("索引数据库" + quoted(db_path) + "中的表 sounds 的列与索引表不同",
                             DatabaseFailure::damaged);
     }
 }
 
 Connection open_connection(const QString& db_path, int busy_timeout_ms) {
-    const std::string shown = QDir::toNativeSeparators(db_path).toStdString();
     // An empty name would make SQLite open a private temporary database.
-    if (db_path.isEmpty()) throw DatabaseError("cannot open the index database: no file name");
+    if (db_path.isEmpty()) throw DatabaseError("无法打开索引数据库：没有文件名");
     const QFileInfo info(db_path);
     if (info.exists() && !info.isFile()) {
-        throw DatabaseError("cannot open " + shown + ": it is not a regular file",
+        throw DatabaseError("无法打开索引数据库" + quoted(db_path) + "：它不是普通文件",
                             DatabaseFailure::damaged);
     }
     if (!info.exists() && !info.isSymLink()) create_private_file(db_path);
@@ -111,26 +116,26 @@ Connection open_connection(const QString& db_path, int busy_timeout_ms) {
         sqlite3_open_v2(db_path.toUtf8().constData(), &raw,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     Connection db(raw);
-    if (rc != SQLITE_OK) fail(db.get(), "cannot open " + shown);
+    if (rc != SQLITE_OK) fail(db.get(), "无法打开索引数据库" + quoted(db_path));
     sqlite3_busy_timeout(db.get(), busy_timeout_ms);
     // The engine deletes a write-ahead log when the last connection closes, even beside a file
     // that turned out to be no database: kept, it goes aside with the damaged file.
     int persist_wal = 1;
     sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist_wal);
-    check_index_shape(db.get(), shown);
+    check_index_shape(db.get(), db_path);
     return db;
 }
 
-// Runs one statement; a failure names `what` (the statement itself by default).
-void execute(sqlite3* db, const char* sql, const char* what = nullptr) {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(db, what ? what : sql);
+// Runs one statement; a failure names `what`.
+void execute(sqlite3* db, const char* sql, const char* what) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(db, what);
 }
 
-Statement prepare(sqlite3* db, const char* sql) {
+Statement prepare(sqlite3* db, const char* sql, const char* what) {
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
         sqlite3_finalize(raw);
-        fail(db, sql);
+        fail(db, what);
     }
     return Statement(raw);
 }
@@ -187,20 +192,20 @@ void ensure_database(const QString& db_path, int busy_timeout_ms) {
     // An index made before new files were made private becomes private too; may fail.
     QFile::setPermissions(db_path, OWNER_ONLY);
     // Autocommit: each statement is committed as it completes.
-    execute(db.get(), CREATE_TABLE, "CREATE TABLE IF NOT EXISTS sounds");
+    execute(db.get(), CREATE_TABLE, "无法创建表 sounds");
     for (const char* sql : {CREATE_NAME_INDEX, CREATE_PATH_INDEX, CREATE_LIBRARY_INDEX}) {
-        execute(db.get(), sql);
+        execute(db.get(), sql, "无法创建表 sounds 的索引");
     }
 }
 
 void replace_sounds(const QString& db_path, const std::vector<SoundEntry>& entries,
                     int busy_timeout_ms) {
     const Connection db = open_connection(db_path, busy_timeout_ms);
-    execute(db.get(), "BEGIN");
+    execute(db.get(), "BEGIN", "无法开始写入索引");
     const TransactionGuard guard(db.get());
-    execute(db.get(), DELETE_ALL);
+    execute(db.get(), DELETE_ALL, "无法清空表 sounds");
     {
-        const Statement insert = prepare(db.get(), INSERT_ONE);
+        const Statement insert = prepare(db.get(), INSERT_ONE, "无法准备写入索引");
         sqlite3_stmt* const statement = insert.get();
         for (const SoundEntry& entry : entries) {
             int rc = bind_text(statement, 1, entry.name);
@@ -211,19 +216,18 @@ void replace_sounds(const QString& db_path, const std::vector<SoundEntry>& entri
             }
             if (rc == SQLITE_OK) rc = sqlite3_step(statement);
             if (rc != SQLITE_DONE) {
-                fail(db.get(),
-                     "cannot insert " + QDir::toNativeSeparators(entry.path).toStdString());
+                fail(db.get(), "无法写入索引行" + quoted(entry.path));
             }
             sqlite3_reset(statement);
         }
     }
-    execute(db.get(), "COMMIT");
+    execute(db.get(), "COMMIT", "无法提交索引");
 }
 
 void visit_sound_rows(const QString& db_path, const std::function<void(const SoundRowView&)>& visit,
                       int busy_timeout_ms) {
     const Connection db = open_connection(db_path, busy_timeout_ms);
-    const Statement select = prepare(db.get(), SELECT_ALL);
+    const Statement select = prepare(db.get(), SELECT_ALL, "无法读取表 sounds");
     sqlite3_stmt* const statement = select.get();
     SoundRowView row;
     int rc;
@@ -234,7 +238,7 @@ void visit_sound_rows(const QString& db_path, const std::function<void(const Sou
         row.library = row.library_is_null ? std::string_view() : column_text(statement, 2);
         visit(row);
     }
-    if (rc != SQLITE_DONE) fail(db.get(), SELECT_ALL);
+    if (rc != SQLITE_DONE) fail(db.get(), "无法读取表 sounds");
 }
 
 std::vector<SoundEntry> read_sounds(const QString& db_path, int busy_timeout_ms) {
@@ -254,15 +258,14 @@ QString move_damaged_index_aside(const QString& db_path) {
     try {
         moved = move_aside(db_path, QStringLiteral("damaged"));
     } catch (const SettingsError& e) {
-        throw DatabaseError(e.what());
+        throw DatabaseError(std::string("无法移开损坏的索引：") + e.what());
     }
     // Its journal belongs to it: left behind, the engine would roll it into the new index.
     for (const char* suffix : {"-journal", "-wal", "-shm"}) {
         const QString companion = db_path + QLatin1String(suffix);
         if (!QFileInfo::exists(companion)) continue;
         if (!QDir().rename(companion, moved + QLatin1String(suffix))) {
-            throw DatabaseError("cannot move " + QDir::toNativeSeparators(companion).toStdString() +
-                                " aside beside " + QDir::toNativeSeparators(moved).toStdString());
+            throw DatabaseError("无法把" + quoted(companion) + "移到" + quoted(moved) + "旁边");
         }
     }
     return moved;

@@ -34,14 +34,6 @@ QString scan_done_scan_status(qsizetype count);       // scan status line after 
 // ("。损坏的索引已移至：{moved}"); empty when `moved` is empty.
 QString damaged_index_moved_note(const QString& moved);
 
-// The scan folder file. Writing throws SettingsError; reading never fails: a missing,
-// unreadable or invalid file, or one that holds no list, gives an empty list, and elements that
-// are not texts are left out.
-void ensure_scan_folder_file(const QString& path_file);  // writes [] when nothing is there
-QStringList read_scan_folders(const QString& path_file);
-// Gives the path an unreadable list file was kept at (see safe_save_json), if any.
-std::optional<QString> write_scan_folders(const QString& path_file, const QStringList& folders);
-
 // Changes of the scan folder list, compared by exact text (letter case and separators count).
 enum class ListChange { changed, already_listed, not_listed };
 ListChange add_scan_folder(QStringList& folders, const QString& folder);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/path_style.h"
 #include "common/text_rules.h"
 #include "common/utf8.h"
 #include "settings/file_replace.h"
@@ -21,7 +22,7 @@ std::optional<QString> appdata_variable() {
 }
 
 std::string quoted(const QString& path) {
-    return '"' + QDir::toNativeSeparators(path).toStdString() + '"';
+    return "“" + QDir::toNativeSeparators(path).toStdString() + "”";
 }
 
 std::filesystem::path to_fs_path(const QString& path) {
@@ -47,26 +48,19 @@ QString blocking_file(const QString& dir) {
 
 }  // namespace
 
-QString join_path(const QString& base, const QString& name, QChar separator) {
-    if (base.isEmpty()) return name;
-    QString joined = base;
-    const bool windows = separator == QLatin1Char('\\');
-    if (windows) joined.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    const QChar last = joined.back();
-    if (last != separator) joined += separator;
-    return joined + name;
-}
-
 QString compute_app_dir(const std::optional<QString>& appdata, const QString& home,
-                        QChar separator) {
+                        PathStyle style) {
     // A defined APPDATA wins even when empty: the folder is then the relative "Tembrio".
-    return join_path(appdata ? *appdata : home, APP_NAME, separator);
+    QString base = appdata ? *appdata : home;
+    // QDir::homePath() writes "/" on Windows too; the data folder is written with "\" only.
+    if (style == PathStyle::windows) base.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return join_path(base, APP_NAME, style);
 }
 
 const QString APP_DIR = compute_app_dir(appdata_variable(), QDir::homePath());
-const QString DB = join_path(APP_DIR, QStringLiteral("sounds.db"));
-const QString PATH_FILE = join_path(APP_DIR, QStringLiteral("scan_paths.json"));
-const QString KONTAKT_CONFIG_FILE = join_path(APP_DIR, QStringLiteral("kontakt_config.json"));
+const QString DB = join_path(APP_DIR, u"sounds.db", host_path_style());
+const QString PATH_FILE = join_path(APP_DIR, u"scan_paths.json", host_path_style());
+const QString KONTAKT_CONFIG_FILE = join_path(APP_DIR, u"kontakt_config.json", host_path_style());
 
 void ensure_dir(const QString& dir) {
     if (QFileInfo(dir).isDir()) return;
@@ -77,13 +71,13 @@ void ensure_dir(const QString& dir) {
     std::string reason;
     const QString blocker = blocking_file(dir);
     if (!blocker.isEmpty()) {
-        reason = quoted(blocker) + " is a file, not a folder";
+        reason = quoted(blocker) + "是文件，不是文件夹";
     } else if (error) {
         reason = error.message();
     } else {
-        reason = "the folder does not exist after creating it";
+        reason = "创建后文件夹仍不存在";
     }
-    throw SettingsError("cannot create folder " + quoted(dir) + ": " + reason);
+    throw SettingsError("无法创建文件夹" + quoted(dir) + "：" + reason);
 }
 
 void ensure_app_dir() { ensure_dir(APP_DIR); }
@@ -113,14 +107,14 @@ nlohmann::json safe_load_json(const QString& path, const nlohmann::json& fallbac
 }
 
 std::string format_json(const nlohmann::json& data, const char* line_break) {
-    if (data.is_discarded()) throw SettingsError("cannot write a discarded JSON value");
+    if (data.is_discarded()) throw SettingsError("无法写出无效的 JSON 值");
     std::string text;
     try {
         // ensure_ascii off: every character other than `"`, `\` and U+0000..U+001F is written
         // as itself in UTF-8 (U+007F included).
         text = data.dump(2, ' ', false, nlohmann::json::error_handler_t::strict);
     } catch (const nlohmann::json::exception& e) {
-        throw SettingsError(std::string("cannot write JSON: ") + e.what());
+        throw SettingsError(std::string("无法写出 JSON：") + e.what());
     }
     const std::string_view lb(line_break);
     if (lb == "\n") return text;
@@ -149,7 +143,7 @@ std::optional<QString> safe_save_json(const QString& path, const nlohmann::json&
     {
         QFile tmp(tmp_path);
         if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            throw SettingsError("cannot write " + quoted(tmp_path) + ": " +
+            throw SettingsError("无法写入" + quoted(tmp_path) + "：" +
                                 tmp.errorString().toStdString());
         }
         tmp.setPermissions(OWNER_ONLY);  // keep the content private from the start; may fail
@@ -157,12 +151,11 @@ std::optional<QString> safe_save_json(const QString& path, const nlohmann::json&
         if (tmp.write(text.data(), size) != size || !tmp.flush()) {
             const std::string reason = tmp.errorString().toStdString();
             tmp.close();
-            fail_with_tmp("cannot write " + quoted(tmp_path) + ": " + reason);
+            fail_with_tmp("无法写入" + quoted(tmp_path) + "：" + reason);
         }
         tmp.close();
         if (tmp.error() != QFileDevice::NoError) {
-            fail_with_tmp("cannot write " + quoted(tmp_path) + ": " +
-                          tmp.errorString().toStdString());
+            fail_with_tmp("无法写入" + quoted(tmp_path) + "：" + tmp.errorString().toStdString());
         }
     }
     std::optional<QString> kept;
@@ -170,14 +163,13 @@ std::optional<QString> safe_save_json(const QString& path, const nlohmann::json&
         try {
             kept = move_aside(path, UNREADABLE_TAG);
         } catch (const SettingsError& e) {
-            fail_with_tmp(std::string("cannot keep the unreadable ") + quoted(path) + ": " +
-                          e.what());
+            fail_with_tmp("无法保留读不出的" + quoted(path) + "：" + e.what());
         }
     }
     if (const auto reason = replace_file(tmp_path, path)) {
         // Put the kept file back where it was: nothing replaced it.
         if (kept) QDir().rename(*kept, path);
-        fail_with_tmp("cannot replace " + quoted(path) + " by " + quoted(tmp_path) + ": " +
+        fail_with_tmp("无法用" + quoted(tmp_path) + "替换" + quoted(path) + "：" +
                       reason->toStdString());
     }
     QFile::setPermissions(path, OWNER_ONLY);  // failure ignored

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/path_style.h"
+
 #include <QChar>
 #include <QDir>
 #include <QString>
@@ -32,15 +34,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Joins `name` below `base` with exactly one `separator` between them. An empty base gives
-// `name` alone, a path relative to the working directory. With the Windows separator "\", any
-// "/" in `base` (as QDir::homePath() writes it) becomes "\".
-QString join_path(const QString& base, const QString& name, QChar separator = QDir::separator());
-
 // The data folder for a given environment: `appdata` is the value of APPDATA, or nullopt when
-// the variable is not defined; joined with `separator` (the platform's by default).
+// the variable is not defined; "Tembrio" joined below it by the join rule of `style` (the
+// host's by default). In the Windows style every "/" of the base becomes "\".
 QString compute_app_dir(const std::optional<QString>& appdata, const QString& home,
-                        QChar separator = QDir::separator());
+                        PathStyle style = host_path_style());
 
 // Creates APP_DIR with its missing parents; throws SettingsError on failure.
 void ensure_app_dir();

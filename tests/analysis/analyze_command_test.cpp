@@ -1,4 +1,4 @@
-// Runs `tembrio-cli analyze` as a process, as a user or a script would.
+// `tembrio-cli analyze`: run in-process, and as a program where its data must be missing.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/cli_in_process.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -18,8 +19,8 @@ using CliRun = tembrio::test::ProcessRun;
 
 QString cli_path() { return tembrio::test::cli_program(); }
 
-CliRun run_cli(const QString& program, const QStringList& arguments) {
-    return tembrio::test::run_program(program, arguments);
+CliRun run_cli(const QStringList& arguments) {
+    return tembrio::test::run_cli_in_process(arguments);
 }
 
 std::vector<std::string> strings(const nlohmann::ordered_json& array) {
@@ -29,7 +30,7 @@ std::vector<std::string> strings(const nlohmann::ordered_json& array) {
 }
 
 TEST(AnalyzeCommand, PrintsTheRecordAsJson) {
-    const CliRun run = run_cli(cli_path(), {QStringLiteral("analyze"), QStringLiteral("女声")});
+    const CliRun run = run_cli({QStringLiteral("analyze"), QStringLiteral("女声")});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
 
     // UTF-8 as it stands, not \u escapes, and two-space indentation.
@@ -64,8 +65,7 @@ TEST(AnalyzeCommand, PrintsTheRecordAsJson) {
 }
 
 TEST(AnalyzeCommand, TextAfterDoubleDashIsTheQuery) {
-    const CliRun run = run_cli(
-        cli_path(), {QStringLiteral("analyze"), QStringLiteral("--"), QStringLiteral("--Keypad")});
+    const CliRun run = run_cli({QStringLiteral("analyze"), QStringLiteral("--"), QStringLiteral("--Keypad")});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     const auto json = nlohmann::ordered_json::parse(run.out.toStdString());
     EXPECT_EQ(json["normalized_query"], "--keypad");
@@ -79,7 +79,7 @@ TEST(AnalyzeCommand, RejectsAMissingQueryAndUnknownOptions) {
          {QStringList{QStringLiteral("analyze")},
           QStringList{QStringLiteral("analyze"), QStringLiteral("--pad")},
           QStringList{QStringLiteral("analyze"), QStringLiteral("a"), QStringLiteral("b")}}) {
-        const CliRun run = run_cli(cli_path(), arguments);
+        const CliRun run = run_cli(arguments);
         EXPECT_EQ(run.status, 2) << arguments.join(u' ').toStdString();
         EXPECT_TRUE(run.out.isEmpty());
         EXPECT_FALSE(run.err.trimmed().isEmpty());
@@ -94,7 +94,7 @@ TEST(AnalyzeCommand, MissingSegmenterDataIsAFailureWithItsReason) {
     ASSERT_TRUE(QFile::copy(cli_path(), copy));
     ASSERT_TRUE(QFile::setPermissions(copy, QFile::permissions(cli_path())));
 
-    const CliRun run = run_cli(copy, {QStringLiteral("analyze"), QStringLiteral("温暖的弦乐")});
+    const CliRun run = tembrio::test::run_program(copy, {QStringLiteral("analyze"), QStringLiteral("温暖的弦乐")});
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
     EXPECT_FALSE(run.err.trimmed().isEmpty());

@@ -20,6 +20,7 @@
 #include "app/tembrio_window.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
+#include "settings/scan_folder_file.h"
 #include "settings/settings.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/lock_holder.h"

@@ -1,9 +1,10 @@
-// tembrio-cli paths / add-path / remove-path / scan, run as a program on its own data folder.
+// tembrio-cli paths / add-path / remove-path / scan, run in-process on an emptied data folder.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -11,6 +12,8 @@
 #include <memory>
 
 #include "index/index_database.h"
+#include "settings/settings.h"
+#include "tests/support/cli_in_process.h"
 #include "tests/support/test_support.h"
 
 namespace tembrio {
@@ -21,22 +24,21 @@ using CliRun = test::TextRun;
 class CliPaths : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(appdata_.isValid());
+        // The commands work on the data folder: never the user's own.
+        if (qEnvironmentVariableIsEmpty("APPDATA")) GTEST_SKIP() << "APPDATA is not set";
+        QFile::remove(APP_DIR);
+        ASSERT_TRUE(QDir(APP_DIR).removeRecursively());
         ASSERT_TRUE(tree_.isValid());
     }
 
     CliRun cli(const QStringList& words, const QString& working_folder = QString()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("APPDATA", appdata_.path());
-        const test::ProcessRun run =
-            test::run_program(test::cli_program(), words, env, working_folder);
-        return test::as_text(run);
+        const test::ScopedWorkingFolder in(working_folder);
+        return test::as_text(test::run_cli_in_process(words));
     }
 
-    QString data(const QString& name) const { return appdata_.filePath("Tembrio/" + name); }
+    QString data(const QString& name) const { return QDir(APP_DIR).filePath(name); }
     QString tree(const QString& relative) const { return tree_.filePath(relative); }
 
-    QTemporaryDir appdata_;
     QTemporaryDir tree_;
 };
 
@@ -145,7 +147,7 @@ TEST_F(CliPaths, AFailedReplacementExitsWithItsReason) {
 }
 
 TEST_F(CliPaths, ABlockedDataFolderFailsEveryCommand) {
-    test::write_file(appdata_.filePath("Tembrio"), "a file where the folder belongs");
+    test::write_file(APP_DIR, "a file where the folder belongs");
     for (const char* command : {"paths", "scan"}) {
         const CliRun run = cli({command});
         EXPECT_EQ(run.status, 2) << command;

@@ -1,9 +1,13 @@
 // What every tembrio-cli command shares: its help, the refusal of unknown options and the exit
-// status of a usage error.
+// status of a usage error; in-process through the command table, and a few runs of the program
+// itself for what only a process shows (exit status, the two streams).
+#include "tests/support/cli_in_process.h"
 #include "tests/support/test_support.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +18,7 @@ const QStringList COMMANDS{"paths", "add-path", "remove-path", "scan",     "sear
                            "analyze", "cut",    "dictionary",  "kontakt", "load"};
 
 TEST(CliConventions, OverallHelpListsEveryCommand) {
-    const test::ProcessRun run = test::run_program(test::cli_program(), {"--help"});
+    const test::ProcessRun run = test::run_cli_in_process({"--help"});
     EXPECT_EQ(run.status, 0);
     const QString out = QString::fromUtf8(run.out);
     for (const QString& command : COMMANDS) {
@@ -25,12 +29,11 @@ TEST(CliConventions, OverallHelpListsEveryCommand) {
 TEST(CliConventions, EachCommandHasHelpAndRefusesAnUnknownOption) {
     for (const QString& command : COMMANDS) {
         SCOPED_TRACE(command.toStdString());
-        const test::ProcessRun help = test::run_program(test::cli_program(), {command, "--help"});
+        const test::ProcessRun help = test::run_cli_in_process({command, "--help"});
         EXPECT_EQ(help.status, 0);
         EXPECT_TRUE(QString::fromUtf8(help.out).startsWith("usage: tembrio-cli " + command));
 
-        const test::ProcessRun bad =
-            test::run_program(test::cli_program(), {command, "--no-such-option", "x"});
+        const test::ProcessRun bad = test::run_cli_in_process({command, "--no-such-option", "x"});
         EXPECT_EQ(bad.status, 2);
         EXPECT_TRUE(bad.out.isEmpty()) << bad.out.toStdString();
         EXPECT_FALSE(bad.err.isEmpty());
@@ -41,10 +44,69 @@ TEST(CliConventions, UsageErrorsExitWithTwo) {
     const QList<QStringList> cases{{}, {"no-such-command"}, {"paths", "extra"},
                                    {"add-path"}, {"remove-path", "a", "b"}, {"scan", "extra"}};
     for (const QStringList& words : cases) {
-        const test::ProcessRun run = test::run_program(test::cli_program(), words);
+        const test::ProcessRun run = test::run_cli_in_process(words);
         EXPECT_EQ(run.status, 2) << words.join(' ').toStdString();
         EXPECT_FALSE(run.err.isEmpty() && run.out.isEmpty()) << words.join(' ').toStdString();
     }
+}
+
+TEST(CliConventions, AUsageErrorNamesTheCommandsOwnUsage) {
+    // The usage line of the error is the one the command's help shows.
+    for (const QStringList& words : QList<QStringList>{{"cut"}, {"paths", "x"}, {"load"}}) {
+        const test::ProcessRun help = test::run_cli_in_process({words.front(), "--help"});
+        const QString usage = QString::fromUtf8(help.out).section('\n', 0, 0);
+        const QString command_usage = usage.mid(QStringLiteral("usage: tembrio-cli ").size());
+        ASSERT_FALSE(command_usage.isEmpty());
+        const test::ProcessRun run = test::run_cli_in_process(words);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(QString::fromUtf8(run.err).contains(command_usage))
+            << run.err.toStdString() << " / " << command_usage.toStdString();
+    }
+}
+
+TEST(CliConventions, ErrorTextsAreChineseAndNameWhatWasWrong) {
+    struct Case {
+        QStringList words;
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {{"cut", "--xml", "鼓"}, "未知选项：--xml\n"},
+        {{"no-such-command"}, "未知命令：no-such-command（tembrio-cli --help 列出全部命令）\n"},
+        {{"cut"}, "参数不对。用法：tembrio-cli cut [--json] TEXT\n"},
+    };
+    for (const Case& c : cases) {
+        const test::ProcessRun run = test::run_cli_in_process(c.words);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(QString::fromUtf8(run.err), c.expected);
+    }
+}
+
+// --- The program itself ------------------------------------------------------------------------
+
+TEST(CliProgram, HelpGoesToStandardOutputWithStatusZero) {
+    const test::ProcessRun run = test::run_program(test::cli_program(), {"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.out.startsWith("usage: tembrio-cli COMMAND")) << run.out.toStdString();
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    EXPECT_EQ(run.out, test::run_cli_in_process({"--help"}).out);
+}
+
+TEST(CliProgram, ReasonsGoToStandardErrorAndResultsToStandardOutput) {
+    const test::ProcessRun bad = test::run_program(test::cli_program(), {"no-such-command"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_TRUE(bad.out.isEmpty()) << bad.out.toStdString();
+    EXPECT_TRUE(bad.err.contains("no-such-command")) << bad.err.toStdString();
+
+    const test::ProcessRun cut = test::run_program(test::cli_program(), {"cut", "--", "温暖的弦乐"});
+    EXPECT_EQ(cut.status, 0) << cut.err.toStdString();
+    EXPECT_EQ(cut.out, QByteArray("温暖\n的\n弦乐\n"));
+    EXPECT_TRUE(cut.err.isEmpty()) << cut.err.toStdString();
+}
+
+TEST(CliProgram, NoCommandPrintsTheHelpAndExitsWithTwo) {
+    const test::ProcessRun run = test::run_program(test::cli_program(), {});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.out.startsWith("usage: tembrio-cli COMMAND")) << run.out.toStdString();
 }
 
 }  // namespace

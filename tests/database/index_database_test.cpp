@@ -272,7 +272,8 @@ TEST_F(IndexDatabase, EnsureFailsOnAFileItCannotOpenOrUse) {
         FAIL() << "ensure reported success";
     } catch (const DatabaseError& e) {
         const std::string what = e.what();
-        EXPECT_EQ(what.rfind("cannot open " + blocked.toStdString(), 0), 0u) << what;
+        EXPECT_EQ(what.rfind("无法打开索引数据库“" + QDir::toNativeSeparators(blocked).toStdString() + "”：", 0), 0u)
+            << what;
     }
     EXPECT_FALSE(QFileInfo::exists(dir + "/no such folder"));
 

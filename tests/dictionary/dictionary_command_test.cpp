@@ -1,5 +1,6 @@
-// Runs `tembrio-cli dictionary` as a process and reads its JSON back.
+// Runs `tembrio-cli dictionary` in-process and reads its JSON back.
 #include "search/dictionary.h"
+#include "tests/support/cli_in_process.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ namespace {
 using CliRun = test::ProcessRun;
 
 CliRun run_cli(const QStringList& arguments) {
-    return test::run_program(test::cli_program(), arguments);
+    return test::run_cli_in_process(arguments);
 }
 
 TEST(DictionaryCommand, PrintsEveryRowInTableOrder) {

@@ -1,6 +1,8 @@
 // `tembrio-cli kontakt` and `tembrio-cli load`: the window's messages on the two streams and the
-// exit statuses, run as a real process.
+// exit statuses, run in-process.
 #include "tests/kontakt/kontakt_test_support.h"
+#include "settings/settings.h"
+#include "tests/support/cli_in_process.h"
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>
@@ -18,20 +20,24 @@ using CliRun = test::TextRun;
 
 class KontaktCli : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(root_.isValid()); }
+    void SetUp() override {
+        // No saved executable: the test removes the setting from the data folder, never the
+        // user's own.
+        if (qEnvironmentVariableIsEmpty("APPDATA")) GTEST_SKIP() << "APPDATA is not set";
+        QFile::remove(KONTAKT_CONFIG_FILE);
+        ASSERT_TRUE(root_.isValid());
+    }
 
     QString at(const QString& relative) const { return QDir(root_.path()).filePath(relative); }
 
-    // Runs tembrio-cli with its own empty data folder and only the variables given.
+    // Runs tembrio-cli with no saved executable and only the Kontakt variables given.
     CliRun run(const QStringList& arguments, const QProcessEnvironment& extra = {}) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("TEMBRIO_KONTAKT_EXE"));
-        env.remove(QStringLiteral("ProgramFiles"));
-        env.remove(QStringLiteral("ProgramFiles(x86)"));
-        env.insert(QStringLiteral("APPDATA"), at(QStringLiteral("appdata")));
-        for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
-        const test::ProcessRun done = test::run_program(test::cli_program(), arguments, env);
-        return test::as_text(done);
+        test::ScopedEnvironment env;
+        env.set("TEMBRIO_KONTAKT_EXE", std::nullopt);
+        env.set("ProgramFiles", std::nullopt);
+        env.set("ProgramFiles(x86)", std::nullopt);
+        for (const QString& key : extra.keys()) env.set(key.toUtf8().constData(), extra.value(key));
+        return test::as_text(test::run_cli_in_process(arguments));
     }
 
     static QProcessEnvironment with(const QString& key, const QString& value) {

@@ -1,4 +1,4 @@
-// Runs `tembrio-cli search` as a process over an index in this test's own data folder.
+// Runs `tembrio-cli search` in-process over an index in this test's own data folder.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -11,6 +11,7 @@
 #include "index/index_database.h"
 #include "scoring_fixtures.h"
 #include "settings/settings.h"
+#include "tests/support/cli_in_process.h"
 #include "tests/support/test_support.h"
 
 namespace tembrio {
@@ -26,7 +27,7 @@ struct CliRun {
 
 CliRun run_search(const QStringList& arguments) {
     const test::ProcessRun run =
-        test::run_program(test::cli_program(), QStringList{QStringLiteral("search")} + arguments);
+        test::run_cli_in_process(QStringList{QStringLiteral("search")} + arguments);
     return {run.status, run.out.toStdString(), run.err.toStdString()};
 }
 
@@ -161,7 +162,7 @@ TEST_F(SearchCommand, DamagedIndexAsksForAScanThatRebuildsIt) {
 TEST_F(SearchCommand, MoreThanOneQueryIsAUsageError) {
     const CliRun run = run_search({QStringLiteral("a"), QStringLiteral("b")});
     EXPECT_EQ(run.exit_code, 2);
-    EXPECT_NE(run.err.find("usage"), std::string::npos);
+    EXPECT_NE(run.err.find("用法：tembrio-cli search"), std::string::npos);
 }
 
 }  // namespace

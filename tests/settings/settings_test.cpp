@@ -1,4 +1,5 @@
 #include "settings/settings.h"
+#include "settings/scan_folder_file.h"
 
 #include <gtest/gtest.h>
 
@@ -25,25 +26,31 @@ TEST(AppDir, FollowsAppdataOrHomeWithEachPlatformsSeparator) {
     struct Case {
         std::optional<QString> appdata;
         QString home;
-        QChar separator;
+        PathStyle style;
         QString expected;
     };
     const std::vector<Case> cases = {
         // POSIX
-        {std::nullopt, "/home/mei", '/', "/home/mei/Tembrio"},
-        {QString(), "/home/mei", '/', "Tembrio"},  // defined but empty: relative
-        {QString(""), "/home/mei", '/', "Tembrio"},
-        {QString("/data/roaming"), "/home/mei", '/', "/data/roaming/Tembrio"},
-        {QString("/"), "/home/mei", '/', "/Tembrio"},
-        // Windows
-        {std::nullopt, "C:/Users/Mei", '\\', "C:\\Users\\Mei\\Tembrio"},
-        {QString(""), "C:/Users/Mei", '\\', "Tembrio"},
-        {QString("C:\\Users\\Mei\\AppData\\Roaming"), "C:/Users/Mei", '\\',
+        {std::nullopt, "/home/mei", PathStyle::posix, "/home/mei/Tembrio"},
+        {QString(), "/home/mei", PathStyle::posix, "Tembrio"},  // defined but empty: relative
+        {QString(""), "/home/mei", PathStyle::posix, "Tembrio"},
+        {QString("/data/roaming"), "/home/mei", PathStyle::posix, "/data/roaming/Tembrio"},
+        {QString("/"), "/home/mei", PathStyle::posix, "/Tembrio"},
+        {QString("/data/roaming/"), "/home/mei", PathStyle::posix, "/data/roaming/Tembrio"},
+        // Windows: every "/" of the base becomes "\"
+        {std::nullopt, "C:/Users/Mei", PathStyle::windows, "C:\\Users\\Mei\\Tembrio"},
+        {QString(""), "C:/Users/Mei", PathStyle::windows, "Tembrio"},
+        {QString("C:\\Users\\Mei\\AppData\\Roaming"), "C:/Users/Mei", PathStyle::windows,
          "C:\\Users\\Mei\\AppData\\Roaming\\Tembrio"},
-        {QString("D:\\"), "C:/Users/Mei", '\\', "D:\\Tembrio"},
+        {QString("C:/Users/Mei/AppData/Roaming"), "C:/Users/Mei", PathStyle::windows,
+         "C:\\Users\\Mei\\AppData\\Roaming\\Tembrio"},
+        {QString("D:/Data\\Roaming/"), "C:/Users/Mei", PathStyle::windows,
+         "D:\\Data\\Roaming\\Tembrio"},
+        {QString("D:\\"), "C:/Users/Mei", PathStyle::windows, "D:\\Tembrio"},
+        {QString("D:/"), "C:/Users/Mei", PathStyle::windows, "D:\\Tembrio"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(compute_app_dir(c.appdata, c.home, c.separator), c.expected)
+        EXPECT_EQ(compute_app_dir(c.appdata, c.home, c.style), c.expected)
             << "APPDATA=" << (c.appdata ? c.appdata->toStdString() : "<undefined>")
             << " home=" << c.home.toStdString();
     }
@@ -85,10 +92,55 @@ TEST_F(SettingsFiles, EnsureDirFailsWhenAFileStandsInTheWay) {
             ADD_FAILURE() << "no failure for " << target.toStdString();
         } catch (const SettingsError& e) {
             const std::string what = e.what();
-            EXPECT_NE(what.find("blocker\" is a file, not a folder"), std::string::npos) << what;
+            EXPECT_NE(what.find("blocker”是文件，不是文件夹"), std::string::npos) << what;
         }
     }
     EXPECT_EQ(read_file(dir + "/blocker"), "not a folder");
+}
+
+// --- Scan folder file --------------------------------------------------------------------------
+
+TEST_F(SettingsFiles, ScanFolderFileIsCreatedEmptyOnlyWhenMissing) {
+    const QString file = dir + "/scan_paths.json";
+    ensure_scan_folder_file(file);
+    EXPECT_EQ(read_file(file), "[]");
+    write_file(file, "[\"D:\\\\音色\"]");
+    ensure_scan_folder_file(file);
+    EXPECT_EQ(read_file(file), "[\"D:\\\\音色\"]") << "an existing list was replaced";
+}
+
+TEST_F(SettingsFiles, ScanFolderFileKeepsTextsInOrderAndDropsEverythingElse) {
+    struct Case {
+        const char* why;
+        QByteArray bytes;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {"texts in file order", "[\"B:\\\\b\", \"A:\\\\a\"]", {"B:\\b", "A:\\a"}},
+        {"elements that are not texts", "[1, \"x\", null, [\"y\"], {\"z\": 1}, \"\"]", {"x", ""}},
+        {"an object", "{\"a\": \"b\"}", {}},
+        {"a text", "\"D:\\\\音色\"", {}},
+        {"invalid JSON", "[\"x\",", {}},
+    };
+    const QString file = dir + "/scan_paths.json";
+    for (const Case& c : cases) {
+        write_file(file, c.bytes);
+        EXPECT_EQ(read_scan_folders(file), c.expected) << c.why;
+    }
+    EXPECT_EQ(read_scan_folders(dir + "/missing.json"), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(dir + "/missing.json"));
+}
+
+TEST_F(SettingsFiles, ScanFolderFileIsWrittenInTheSettingsTextForm) {
+    const QString file = dir + "/scan_paths.json";
+    const QStringList folders{"D:\\Libraries\\弦乐 Strings", "/home/mei/音色库"};
+    write_scan_folders(file, folders);
+    EXPECT_EQ(read_file(file).toStdString(),
+              format_json(json::array({"D:\\Libraries\\弦乐 Strings", "/home/mei/音色库"}),
+                          LINE_BREAK));
+    EXPECT_EQ(read_scan_folders(file), folders);
+    write_scan_folders(file, {});
+    EXPECT_EQ(read_file(file), "[]");
 }
 
 // --- Reading -----------------------------------------------------------------------------------

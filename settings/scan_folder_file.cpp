@@ -1,0 +1,34 @@
+#include "settings/scan_folder_file.h"
+
+#include <QFileInfo>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "settings/settings.h"
+
+namespace tembrio {
+
+void ensure_scan_folder_file(const QString& path_file) {
+    // A dangling link counts as nothing there, as for the reader.
+    if (!QFileInfo::exists(path_file)) safe_save_json(path_file, nlohmann::json::array());
+}
+
+QStringList read_scan_folders(const QString& path_file) {
+    const nlohmann::json value = safe_load_json(path_file, nlohmann::json::array());
+    QStringList folders;
+    if (!value.is_array()) return folders;
+    for (const nlohmann::json& element : value) {
+        if (!element.is_string()) continue;
+        const std::string& text = element.get_ref<const std::string&>();
+        folders.append(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    }
+    return folders;
+}
+
+std::optional<QString> write_scan_folders(const QString& path_file, const QStringList& folders) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const QString& folder : folders) list.push_back(folder.toStdString());
+    return safe_save_json(path_file, list);
+}
+
+}  // namespace tembrio
