@@ -104,6 +104,7 @@ TEST_F(CliRobustness, AnUnreadableListFileIsKeptAndTheMessageSaysWhere) {
                            QDir::toNativeSeparators(data(kept.front())) + "\n");
 }
 
+#ifndef _WIN32
 TEST_F(CliRobustness, AScanCountsTheFilesWhoseNamesAreNotText) {
     test::write_file(tree("Lib/ok.nki"), QByteArray());
     for (const char* name : {"/a\xff.nki", "/a\xfe.nki"}) {
@@ -120,6 +121,7 @@ TEST_F(CliRobustness, AScanCountsTheFilesWhoseNamesAreNotText) {
         std::remove(QByteArray(QFile::encodeName(tree("Lib")) + name).constData());
     }
 }
+#endif
 
 // Names with control characters, as a list file and an index can hold them: plain output shows
 // them escaped, JSON output as they are.
@@ -186,6 +188,7 @@ TEST_F(CliRobustness, OperandsArriveAsTheSystemPassedThem) {
     }
 }
 
+#ifndef _WIN32
 // Bytes that are not UTF-8 would reach the command as U+FFFD, naming another folder or file:
 // such an argument is a usage error.
 TEST_F(CliRobustness, AnArgumentThatIsNotUtf8IsRefused) {
@@ -197,6 +200,7 @@ TEST_F(CliRobustness, AnArgumentThatIsNotUtf8IsRefused) {
     EXPECT_TRUE(QString::fromUtf8(run.err).contains("not valid UTF-8")) << run.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(data("scan_paths.json")));
 }
+#endif
 
 }  // namespace
 }  // namespace tembrio

@@ -2,8 +2,10 @@
 // it aside, never deletes it, builds a new one) and that transient failures leave the file alone.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -200,6 +202,7 @@ TEST_F(IndexDamage, ALockHeldByAnotherProcessIsBusyAndNeverMovesTheFile) {
     EXPECT_EQ(read_sounds(db_), many_entries(3));
 }
 
+#ifndef _WIN32
 // A write that fails for want of space (here: the process's file size limit, which fails the
 // write as a full disk does) is transient: the previous rows stay and nothing is moved.
 TEST_F(IndexDamage, AFullDiskIsNoDamage) {
@@ -220,6 +223,7 @@ TEST_F(IndexDamage, AFullDiskIsNoDamage) {
     EXPECT_TRUE(moved_names(dir_).isEmpty());
     EXPECT_EQ(read_sounds(db_), many_entries(3));
 }
+#endif
 
 TEST(DatabaseFailureKinds, ResultCodesAreClassifiedByTheirPrimaryCode) {
     struct Case {
@@ -246,6 +250,7 @@ TEST(DatabaseFailureKinds, ResultCodesAreClassifiedByTheirPrimaryCode) {
     }
 }
 
+#ifndef _WIN32
 mode_t mode_of(const QString& path) {
     struct stat info {};
     EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
@@ -272,6 +277,7 @@ TEST_F(IndexDamage, TheIndexAndItsJournalAreForTheOwnerOnly) {
     EXPECT_EQ(mode_of(db_), mode_t(0600));
     ::umask(saved_mask);
 }
+#endif
 
 }  // namespace
 }  // namespace tembrio

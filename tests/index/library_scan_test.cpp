@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <QDir>
 #include <QFileInfo>
@@ -237,6 +239,7 @@ TEST_F(LibraryScan, NamesThatAreNotTextAreCountedNotIndexed) {
     EXPECT_EQ(unindexable, 2);
 }
 
+#ifndef _WIN32
 // Removes `name` below the folder `parent_fd` with everything in it, one level at a time.
 void remove_tree_at(int parent_fd, const std::string& name) {
     const int fd = ::openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
@@ -308,6 +311,7 @@ TEST_F(LibraryScan, FilesWhosePathsAreBeyondTheLimitAreCounted) {
     // Removed with relative calls too: QTemporaryDir removes by whole paths.
     remove_tree_at(AT_FDCWD, QFile::encodeName(at("Lib") + "/" + QString::fromStdString(part)).toStdString());
 }
+#endif
 
 TEST_F(LibraryScan, ARelativeScanFolderIsKeyedAgainstTheWorkingFolder) {
     file("Lib/Pack/a.nki");

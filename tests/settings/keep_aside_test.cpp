@@ -1,7 +1,9 @@
 // A save never silently replaces a settings file nobody could read: the old file is kept beside
 // it. And a failed save leaves no temporary file.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <QDateTime>
 #include <QDir>
@@ -102,6 +104,7 @@ TEST(UnreadableKeptNote, SaysWhereOrNothing) {
               QStringLiteral("。无法读取的原文件已保留为：/d/a.json.unreadable-20261221-013607"));
 }
 
+#ifndef _WIN32
 // A write that fails for want of space (the process's file size limit fails it the way a full
 // disk does) leaves neither an empty temporary file nor a changed target.
 TEST_F(KeepAside, AFailedWriteLeavesNoTemporaryFile) {
@@ -127,6 +130,7 @@ TEST_F(KeepAside, AFailedWriteLeavesNoTemporaryFile) {
     EXPECT_EQ(read_file(path), "[\n  \"old\"\n]");
     EXPECT_TRUE(kept_names().isEmpty());
 }
+#endif
 
 }  // namespace
 }  // namespace tembrio
