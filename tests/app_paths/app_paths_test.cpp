@@ -505,10 +505,12 @@ private Q_SLOTS:
         QCOMPARE(QDir(tembrio::APP_DIR).entryList({"*.unreadable-*"}, QDir::Files).size(), 1);
     }
 
-#ifndef _WIN32
     // Instrument files whose names are not text (byte 0xFF) are counted, not indexed, and the
     // final texts say so; without such files the texts stay as they are (see the scan tests).
     void files_whose_names_cannot_be_stored_are_counted_in_the_scan_texts() {
+#ifdef _WIN32
+        QSKIP("names that are not text are made from raw bytes, a POSIX file system's names");
+#else
         QTemporaryDir tree;
         QVERIFY(make_file(tree.filePath("Lib/ok.nki")));
         const QByteArray lib = QFile::encodeName(tree.filePath("Lib"));
@@ -531,8 +533,8 @@ private Q_SLOTS:
         QCOMPARE(w->scan_status_label->text(), tembrio::SCAN_STATUS_NOTHING_FOUND + note);
         QCOMPARE(w->status_label->text(), tembrio::MSG_NOTHING_FOUND + note);
         std::remove(QByteArray(lib + "/bad\xff.nki").constData());  // QTemporaryDir cannot
-    }
 #endif
+    }
 
     void an_unblocked_start_keeps_running() {
         QTemporaryDir appdata;
