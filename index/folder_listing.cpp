@@ -52,12 +52,22 @@ bool is_storable_name(NativeView name) {
 
 std::size_t native_path_limit() { return MAX_PATH - 1; }
 
+namespace {
+bool separator_needed(const NativeString& folder) {
+    const bool bare_drive = folder.size() == 2 && folder[1] == L':';
+    return !folder.empty() && folder.back() != L'\\' && folder.back() != L'/' && !bare_drive;
+}
+}  // namespace
+
 NativeString native_child_path(const NativeString& folder, NativeView name) {
     NativeString path = folder;
-    const bool bare_drive = path.size() == 2 && path[1] == L':';
-    if (!path.empty() && path.back() != L'\\' && path.back() != L'/' && !bare_drive) path += L'\\';
+    if (separator_needed(folder)) path += L'\\';
     path += name;
     return path;
+}
+
+std::size_t native_child_path_length(const NativeString& folder, NativeView name) {
+    return folder.size() + (separator_needed(folder) ? 1 : 0) + name.size();
 }
 
 bool is_native_folder(const NativeString& path) {
@@ -176,6 +186,10 @@ QString append_native_name(const QString& prefix, NativeView name) {
     if (!is_ascii_name(name)) return prefix + from_native_name(name);
     // One allocation; ASCII is Latin-1, which widens without decoding.
     return prefix + QLatin1StringView(name.data(), qsizetype(name.size()));
+}
+
+std::size_t native_child_path_length(const NativeString& folder, NativeView name) {
+    return folder.size() + (!folder.empty() && folder.back() != '/' ? 1 : 0) + name.size();
 }
 
 NativeString native_child_path(const NativeString& folder, NativeView name) {

@@ -46,6 +46,8 @@ QString append_native_name(const QString& prefix, NativeView name);
 
 // `folder` joined with one entry name, for listing that entry in turn.
 NativeString native_child_path(const NativeString& folder, NativeView name);
+// The length of native_child_path(folder, name), without making it.
+std::size_t native_child_path_length(const NativeString& folder, NativeView name);
 
 // Whether `path` names a folder, following links.
 bool is_native_folder(const NativeString& path);

@@ -189,12 +189,10 @@ private:
     // a path beyond the system's limit) would be stored as a path naming another file or none:
     // it is counted, not indexed.
     void drop_unindexable_files(const PendingFolder& folder) {
-        const bool separator_needed = !folder.access.empty() && folder.access.back() != '/' &&
-                                      folder.access.back() != '\\';
-        const std::size_t folder_length = folder.access.size() + (separator_needed ? 1 : 0);
         const auto unindexable = [&](const KeptName& kept) {
-            const bool drop = !folder.storable || !is_storable_name(kept_name(kept)) ||
-                              folder_length + kept.size > native_path_limit();
+            const NativeView name = kept_name(kept);
+            const bool drop = !folder.storable || !is_storable_name(name) ||
+                              native_child_path_length(folder.access, name) > native_path_limit();
             if (drop) ++unindexable_;
             return drop;
         };
