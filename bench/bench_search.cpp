@@ -13,13 +13,18 @@
 //
 // The index is generated once into the temporary folder and reused by later runs. A summary
 // table at the end gives (a), (b), (c) and the whole search per preset, and the ratio of the
-// whole search to the bare read. `--verify` first checks, for every preset, that search_index
+// whole search to the bare read (per preset, their median and the largest). On a shared
+// machine the load changes while the benchmarks run one after another; for the ratios, run
+//   bench_search --benchmark_filter='read_rows|^search/' --benchmark_repetitions=5
+//                --benchmark_enable_random_interleaving=true
+// which spreads the repetitions of all of them over the run and keeps the medians. `--verify` first checks, for every preset, that search_index
 // gives exactly what rank_entries gives over read_sounds.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -281,6 +286,7 @@ public:
         std::printf("%-14s %8s %8s %10s %12s\n", "preset", "(c)", "analysis", "(a)+(c)",
                     "whole/(a)");
         double worst = 0;
+        std::vector<double> ratios;
         for (const QString& preset : presets()) {
             const std::string p = preset.toStdString();
             const double ranked = time("rank_in_memory/" + p);
@@ -288,11 +294,17 @@ public:
             const double whole = time("search/" + p);
             if (whole < 0) continue;
             worst = std::max(worst, whole / read);
+            ratios.push_back(whole / read);
             // Padding counts bytes; a CJK character takes three bytes and two columns.
             const int pad = 14 + int(preset.size());
             std::printf("%-*s %8.1f %8.3f %10.1f %12.2f\n", pad, p.c_str(), ranked, analysis, whole,
                         whole / read);
         }
+        if (ratios.empty()) return;
+        std::sort(ratios.begin(), ratios.end());
+        const std::size_t n = ratios.size();
+        const double median = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+        std::printf("median whole search / bare read: %.2f\n", median);
         std::printf("largest whole search / bare read: %.2f\n", worst);
     }
 

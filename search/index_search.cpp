@@ -3,37 +3,36 @@
 // read_sounds returns; the reasoning that keeps it so:
 //
 // - The matcher reads the bytes of the lower-cased search text. It lower-cases ASCII A..Z
-//   itself, and characters of caseless blocks (see is_caseless) stand as they are; a field
-//   holding any other non-ASCII byte is lower-cased through QString::toLower first, exactly as
-//   the plain path does (that mapping works character by character, so lower-casing the
-//   fields one by one gives the lower-cased whole text).
+//   itself, and characters of caseless blocks (see is_caseless) stand as they are, so a row made
+//   of these is matched as stored, and its stored bytes tell where words start. A row holding
+//   any other non-ASCII byte is decoded as the plain path decodes it and lower-cased character
+//   by character with for_each_lowered, which marks the word starts of the stored text.
 // - A term occurs in a text exactly when its UTF-8 bytes occur in the text's UTF-8 bytes, for
 //   texts without lone surrogates. Texts read from the database never hold one; a term that
 //   does occurs nowhere (see holds_lone_surrogate) and is left out of the matcher.
+// - A word start in a field is one in the whole search text (the fields start a text, or
+//   follow a space), so one check at the start of each occurrence serves the search text and
+//   the field that holds it. In a row matched as stored, the byte before an ASCII letter or
+//   digit is either an ASCII character or the last byte of a character outside ASCII, which is
+//   no letter or digit: starts_word decides on the stored bytes.
 // - UTF-8 byte order is code point order, so lower-cased names compare as bytes for the sort.
 #include "search/index_search.h"
 
 #include <QByteArray>
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <numeric>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
 
-#include "search/score_tally.h"
+#include "search/score_rules.h"
 #include "search/term_matcher.h"
+#include "search/word_starts.h"
 
 namespace tembrio {
 
 namespace {
-
-constexpr std::uint8_t IN_TEXT = 1;
-constexpr std::uint8_t IN_NAME = 2;
-constexpr std::uint8_t IN_PATH = 4;
-constexpr std::uint8_t IN_LIBRARY = 8;
-constexpr std::uint32_t NO_TERM = UINT32_MAX;
 
 bool is_ascii(std::string_view text) {
     const char* p = text.data();
@@ -78,22 +77,23 @@ QString from_utf8(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-// The Unicode lower-case mapping of a UTF-8 text, as UTF-8, into a reused buffer.
-void lower_unicode(std::string_view text, std::string& out) {
-    const QByteArray lowered = from_utf8(text).toLower().toUtf8();
-    out.assign(lowered.constData(), std::size_t(lowered.size()));
-}
-
-struct SetTerm {
-    std::uint32_t term;  // index into the term table
-    QString text;
-};
-
-Placement placement_of(std::uint8_t flags) {
-    if (flags & IN_NAME) return Placement::name;
-    if (flags & IN_LIBRARY) return Placement::library;
-    if (flags & IN_PATH) return Placement::path;
-    return Placement::across;
+// Appends the UTF-8 form of `c` to `out`.
+void append_utf8(char32_t c, std::string& out) {
+    if (c < 0x80) {
+        out.push_back(char(c));
+    } else if (c < 0x800) {
+        out.push_back(char(0xC0 | (c >> 6)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(char(0xE0 | (c >> 12)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | (c >> 18)));
+        out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    }
 }
 
 }  // namespace
@@ -109,58 +109,46 @@ bool is_caseless(char32_t c) {
 // UTF-8, which never holds 0xFF) and in no search text, so it leads every state back to the
 // start: a run is matched straight through without stopping at its row boundaries, and a
 // lane finds which row a match belongs to only when one is reported. Each lane has its own
-// per-term flags. Kept hits carry their row number, which the sort uses as its last key, so the
+// per-text bits. Kept hits carry their row number, which the sort uses as its last key, so the
 // order equals that of a stable sort in reading order.
 constexpr std::size_t LANES = 4;
 constexpr std::size_t BATCH_ROWS = 256;
 constexpr char SEPARATOR = char(0xFF);
 
 struct RowRanker::Impl {
-    // Every distinct text looked for. The first `matchable` of them are the matcher's
-    // patterns, under the same ids; after them come the texts the matcher cannot look for:
-    // the empty text (which occurs everywhere) and texts that cannot occur at all.
-    std::vector<std::uint8_t> always;  // per term: the flags it has in every row
-    std::size_t matchable = 0;
-    std::optional<TermMatcher> matcher;
+    SearchTerms terms;
+    // The texts the matcher looks for are its patterns; text_of_pattern gives each one's id.
+    // The others, the empty text (which occurs everywhere) and texts that cannot occur at all,
+    // have the same bits in every row.
+    std::vector<std::uint32_t> text_of_pattern;
+    std::vector<std::uint8_t> bound;   // per pattern: it occurs only where a word starts
+    std::vector<std::uint8_t> always;  // per text: the bits it has in every row
     bool any_always = false;
-
-    std::vector<SetTerm> phrases, category, support, negative;
-    std::uint32_t query = NO_TERM;
-    QString query_text;
-    bool query_among_phrases = false;
-    std::uint32_t mixwave = NO_TERM, studio_drummer = NO_TERM, drumkit = NO_TERM,
-                  drum_kit = NO_TERM, kontakt_8 = NO_TERM;
-    bool has_categories = false;
-    bool strict_mode = false;
-    bool drumkit_category = false;
+    std::optional<TermMatcher> matcher;
 
     // One row of the current batch.
     struct BatchRow {
         std::size_t sequence;  // row number in reading order
         std::size_t name_size, path_size, library_size;
-        bool library_is_null;
-        bool name_lowered;       // the name in the stream went through the Unicode mapping
-        bool in_stream;          // every field keeps its case: the search text is as stored
-        std::size_t raw_begin;   // when not in_stream, into raw: the fields as stored
-        std::size_t text_begin;  // into stream: the search text as matched
+        bool lowered;                               // the search text is lower-cased, not as stored
+        std::size_t raw_begin;                      // when lowered, into raw: the fields as stored
+        std::size_t starts_begin;                   // when lowered, into starts: its word starts
+        std::size_t text_begin;                     // into stream: the search text as matched
         std::size_t name_end, path_end, text_size;  // name, path and library ends in it
     };
     std::vector<BatchRow> batch;
-    std::string stream;   // the batch's search texts, each followed by SEPARATOR: fields that
-                          // keep their case as stored (the matcher folds ASCII letters), other
-                          // fields lower-cased by the Unicode mapping
-    std::string raw;      // name, space, path, space, library as stored, for rows whose search
-                          // text differs from them
-    std::string lowered;  // scratch for one field
+    std::string stream;  // the batch's search texts, each followed by SEPARATOR
+    std::string raw;     // name, space, path, space, library as stored, for lowered rows
+    std::string starts;  // per byte of a lowered row's search text, 1 where a word starts
     std::size_t row_count = 0;
 
     struct Lane {
-        std::size_t row = 0;       // the batch row the lane is in
-        std::size_t last_row = 0;  // one past the lane's rows
+        std::size_t row = 0;           // the batch row the lane is in
+        std::size_t last_row = 0;      // one past the lane's rows
         std::size_t pos = 0, end = 0;  // the lane's run in the stream
         TermMatcher::State state = 0;
-        std::vector<std::uint8_t> flags;  // per term: where it occurs in the lane's row
-        std::vector<std::uint32_t> touched;
+        std::vector<std::uint8_t> where;     // per text: where it occurs in the lane's row
+        std::vector<std::uint32_t> touched;  // texts whose bits are not their `always` ones
     };
     Lane lanes[LANES];
 
@@ -190,53 +178,32 @@ struct RowRanker::Impl {
 
     explicit Impl(const QueryAnalysis& analysis);
     void add_row(const SoundRowView& row);
-    void append_field(std::string_view field, bool& was_lowered);
+    void append_lowered(std::string_view field);
+    bool at_word_start(const BatchRow& row, std::size_t begin) const;
     void match_batch();
     void report(Lane& lane, TermMatcher::State state, std::size_t end);
     void finish_row(Lane& lane);
-    void evaluate(const BatchRow& row, const std::vector<std::uint8_t>& flags);
+    void evaluate(const BatchRow& row, const std::vector<std::uint8_t>& where);
 };
 
-RowRanker::Impl::Impl(const QueryAnalysis& analysis) {
-    // Collect the distinct texts with what the matcher can do with each.
-    std::map<QString, std::uint32_t, CodePointLess> ids;
+RowRanker::Impl::Impl(const QueryAnalysis& analysis) : terms(analysis) {
     std::vector<std::string> patterns;
-    std::vector<QString> unmatchable;
-    std::vector<QString> all_texts;
-    auto collect = [&](const QString& text) {
-        if (ids.count(text)) return;
-        ids.emplace(text, 0);
-        all_texts.push_back(text);
-    };
-    for (const TextSet* set : {&analysis.exact_phrases, &analysis.category_terms,
-                               &analysis.support_terms, &analysis.negative_terms}) {
-        for (const QString& term : *set) collect(term);
-    }
-    if (!analysis.normalized_query.isEmpty()) collect(analysis.normalized_query);
-    const QString bonus_texts[] = {QStringLiteral("mixwave"), QStringLiteral("studio drummer"),
-                                   QStringLiteral("drumkit"), QStringLiteral("drum kit"),
-                                   QStringLiteral("kontakt 8")};
-    for (const QString& text : bonus_texts) collect(text);
-
-    for (const QString& text : all_texts) {
-        const QByteArray bytes = text.toUtf8();
-        if (!text.isEmpty() && !holds_lone_surrogate(text)) {
-            ids[text] = std::uint32_t(patterns.size());
+    const std::vector<QString>& texts = terms.texts();
+    always.assign(texts.size(), 0);
+    for (std::uint32_t id = 0; id < texts.size(); ++id) {
+        const QString& text = texts[id];
+        if (text.isEmpty()) {
+            always[id] = IN_TEXT | IN_NAME | IN_PATH | IN_LIBRARY | ANYWHERE;
+            any_always = true;
+        } else if (!holds_lone_surrogate(text)) {
+            const QByteArray bytes = text.toUtf8();
             patterns.emplace_back(bytes.constData(), std::size_t(bytes.size()));
-        } else {
-            unmatchable.push_back(text);
+            text_of_pattern.push_back(id);
+            bound.push_back(bound_to_word_start(text) ? 1 : 0);
         }
     }
-    matchable = patterns.size();
-    always.assign(matchable, 0);
-    for (const QString& text : unmatchable) {
-        ids[text] = std::uint32_t(always.size());
-        const bool empty = text.isEmpty();
-        always.push_back(empty ? IN_TEXT | IN_NAME | IN_PATH | IN_LIBRARY : 0);
-        any_always = any_always || empty;
-    }
     for (Lane& lane : lanes) {
-        lane.flags = always;
+        lane.where = always;
         lane.touched.reserve(always.size());
     }
     matcher.emplace(patterns);
@@ -246,39 +213,15 @@ RowRanker::Impl::Impl(const QueryAnalysis& analysis) {
         throw std::logic_error("RowRanker: a pattern holds the row separator");
     }
     batch.reserve(BATCH_ROWS);
-
-    auto terms_of = [&](const TextSet& set) {
-        std::vector<SetTerm> out;
-        for (const QString& term : set) out.push_back({ids.at(term), term});
-        return out;
-    };
-    phrases = terms_of(analysis.exact_phrases);
-    category = terms_of(analysis.category_terms);
-    support = terms_of(analysis.support_terms);
-    negative = terms_of(analysis.negative_terms);
-    if (!analysis.normalized_query.isEmpty()) {
-        query = ids.at(analysis.normalized_query);
-        query_text = analysis.normalized_query;
-        query_among_phrases = analysis.exact_phrases.count(analysis.normalized_query) > 0;
-    }
-    mixwave = ids.at(bonus_texts[0]);
-    studio_drummer = ids.at(bonus_texts[1]);
-    drumkit = ids.at(bonus_texts[2]);
-    drum_kit = ids.at(bonus_texts[3]);
-    kontakt_8 = ids.at(bonus_texts[4]);
-    has_categories = !analysis.categories.empty();
-    strict_mode = analysis.strict_mode;
-    drumkit_category = analysis.categories.count(QStringLiteral("drumkit")) > 0;
 }
 
-void RowRanker::Impl::append_field(std::string_view field, bool& was_lowered) {
-    was_lowered = !keeps_case(field);
-    if (was_lowered) {
-        lower_unicode(field, lowered);
-        stream.append(lowered);
-    } else {
-        stream.append(field);
-    }
+void RowRanker::Impl::append_lowered(std::string_view field) {
+    for_each_lowered(from_utf8(field), [&](char32_t c, bool start) {
+        const std::size_t at = stream.size();
+        append_utf8(c, stream);
+        starts.push_back(start ? 1 : 0);
+        starts.append(stream.size() - at - 1, 0);
+    });
 }
 
 void RowRanker::Impl::add_row(const SoundRowView& row) {
@@ -288,9 +231,8 @@ void RowRanker::Impl::add_row(const SoundRowView& row) {
     b.name_size = row.name.size();
     b.path_size = row.path.size();
     b.library_size = library.size();
-    b.library_is_null = row.library_is_null;
-    b.name_lowered = false;
     b.raw_begin = 0;
+    b.starts_begin = 0;
     b.name_end = b.name_size;
     b.path_end = b.name_size + 1 + b.path_size;
 
@@ -303,21 +245,22 @@ void RowRanker::Impl::add_row(const SoundRowView& row) {
     stream.push_back(' ');
     stream.append(library);
     b.text_size = stream.size() - b.text_begin;
-    b.in_stream = is_ascii(std::string_view(stream).substr(b.text_begin)) ||
-                  (keeps_case(row.name) && keeps_case(row.path) && keeps_case(library));
-    if (!b.in_stream) {
+    b.lowered = !keeps_case(std::string_view(stream).substr(b.text_begin));
+    if (b.lowered) {
         // Keep the stored fields aside and put the lower-cased search text in their place.
         b.raw_begin = raw.size();
         raw.append(stream, b.text_begin, b.text_size);
         stream.resize(b.text_begin);
-        append_field(row.name, b.name_lowered);
+        b.starts_begin = starts.size();
+        append_lowered(row.name);
         b.name_end = stream.size() - b.text_begin;
         stream.push_back(' ');
-        bool unused = false;
-        append_field(row.path, unused);
+        starts.push_back(0);
+        append_lowered(row.path);
         b.path_end = stream.size() - b.text_begin;
         stream.push_back(' ');
-        append_field(library, unused);
+        starts.push_back(0);
+        append_lowered(library);
         b.text_size = stream.size() - b.text_begin;
     }
     stream.push_back(SEPARATOR);
@@ -326,33 +269,42 @@ void RowRanker::Impl::add_row(const SoundRowView& row) {
     if (batch.size() == BATCH_ROWS) match_batch();
 }
 
+inline bool RowRanker::Impl::at_word_start(const BatchRow& row, std::size_t begin) const {
+    if (row.lowered) return starts[row.starts_begin + begin] != 0;
+    const char* text = stream.data() + row.text_begin;
+    return begin == 0 || starts_word(static_cast<unsigned char>(text[begin - 1]),
+                                     static_cast<unsigned char>(text[begin]));
+}
+
 // Records a match ending at stream position `end` in state `state`, first finishing the rows
 // the lane has left behind.
 inline void RowRanker::Impl::report(Lane& lane, TermMatcher::State state, std::size_t end) {
     while (end > batch[lane.row].text_begin + batch[lane.row].text_size) finish_row(lane);
     const BatchRow& r = batch[lane.row];
     end -= r.text_begin;
-    const std::size_t path_begin = r.name_end + 1;
-    const std::size_t library_begin = r.path_end + 1;
-    matcher->for_each_output(state, [&](std::size_t term) {
-        const std::size_t begin = end - matcher->pattern_length(term);
-        std::uint8_t where = IN_TEXT;
-        if (end <= r.name_end) {
-            where |= IN_NAME;
-        } else if (begin >= library_begin) {
-            where |= IN_LIBRARY;
-        } else if (begin >= path_begin && end <= r.path_end) {
-            where |= IN_PATH;
+    matcher->for_each_output(state, [&](std::size_t pattern) {
+        const std::size_t begin = end - matcher->pattern_length(pattern);
+        std::uint8_t bits = ANYWHERE;
+        if (!bound[pattern] || at_word_start(r, begin)) {
+            bits |= IN_TEXT;
+            if (end <= r.name_end) {
+                bits |= IN_NAME;
+            } else if (begin > r.path_end) {
+                bits |= IN_LIBRARY;
+            } else if (begin > r.name_end && end <= r.path_end) {
+                bits |= IN_PATH;
+            }
         }
-        if (lane.flags[term] == 0) lane.touched.push_back(std::uint32_t(term));
-        lane.flags[term] |= where;
+        const std::uint32_t id = text_of_pattern[pattern];
+        if (lane.where[id] == 0) lane.touched.push_back(id);
+        lane.where[id] |= bits;
     });
 }
 
 // Evaluates the lane's current row and moves the lane on to the next one.
 void RowRanker::Impl::finish_row(Lane& lane) {
-    if (!lane.touched.empty() || any_always) evaluate(batch[lane.row], lane.flags);
-    for (std::uint32_t term : lane.touched) lane.flags[term] = 0;
+    if (!lane.touched.empty() || any_always) evaluate(batch[lane.row], lane.where);
+    for (std::uint32_t id : lane.touched) lane.where[id] = always[id];
     lane.touched.clear();
     ++lane.row;
 }
@@ -420,47 +372,16 @@ void RowRanker::Impl::match_batch() {
     }
     batch.clear();
     raw.clear();
+    starts.clear();
     stream.clear();
 }
 
-void RowRanker::Impl::evaluate(const BatchRow& row, const std::vector<std::uint8_t>& flags) {
-    auto occurs = [&](std::uint32_t term) { return term != NO_TERM && (flags[term] & IN_TEXT); };
-    auto count = [&](const std::vector<SetTerm>& terms) {
-        int n = 0;
-        for (const SetTerm& t : terms) n += occurs(t.term) ? 1 : 0;
-        return n;
-    };
-    const int phrase_hits = count(phrases);
-    const bool query_hit = occurs(query);
-    const int category_hits = count(category);
-    const int support_hits = count(support);
-    const bool any_phrase = phrase_hits > 0 || query_hit;
-    if (has_categories && !any_phrase && category_hits == 0) return;
-    if (strict_mode && !any_phrase && support_hits == 0) return;
-
-    ScoreTally tally;
-    tally.phrase_count = phrase_hits + (query_hit && !query_among_phrases ? 1 : 0);
-    tally.category_count = category_hits;
-    tally.support_count = support_hits;
-    tally.negative_count = count(negative);
-    for (const SetTerm& t : phrases) {
-        if (occurs(t.term)) tally.add_phrase_placement(placement_of(flags[t.term]));
-    }
-    if (query_hit && !query_among_phrases) {
-        tally.add_phrase_placement(placement_of(flags[query]));
-    }
-    for (const SetTerm& t : support) {
-        if (occurs(t.term)) tally.add_support_placement(placement_of(flags[t.term]));
-    }
-    tally.mixwave_bonus = drumkit_category && occurs(mixwave);
-    tally.drum_kit_bonus =
-        drumkit_category && (occurs(studio_drummer) || occurs(drumkit) || occurs(drum_kit));
-    tally.kontakt_bonus = occurs(kontakt_8);
-    const int score = tally.score();
-    if (score <= 0) return;
+void RowRanker::Impl::evaluate(const BatchRow& row, const std::vector<std::uint8_t>& where) {
+    const std::optional<Verdict> verdict = terms.judge(where.data());
+    if (!verdict) return;
 
     const std::string_view bytes(
-        (row.in_stream ? stream.data() + row.text_begin : raw.data() + row.raw_begin),
+        (row.lowered ? raw.data() + row.raw_begin : stream.data() + row.text_begin),
         row.name_size + row.path_size + row.library_size + 2);
     const std::string_view name = bytes.substr(0, row.name_size);
     const std::string_view path = bytes.substr(row.name_size + 1, row.path_size);
@@ -468,10 +389,10 @@ void RowRanker::Impl::evaluate(const BatchRow& row, const std::vector<std::uint8
 
     Kept hit;
     hit.sequence = row.sequence;
-    hit.score = score;
-    hit.bucket = tally.bucket();
+    hit.score = verdict->score;
+    hit.bucket = verdict->bucket;
     hit.rank = std::uint64_t(hit.bucket == Bucket::precise ? 0 : 1) << 40 |
-               std::uint64_t(std::int64_t(INT32_MAX) - score);
+               std::uint64_t(std::int64_t(INT32_MAX) - hit.score);
     hit.stored_begin = stored.size();
     stored.append(name);
     stored.append(path);
@@ -481,36 +402,24 @@ void RowRanker::Impl::evaluate(const BatchRow& row, const std::vector<std::uint8
     // Rows come library by library: one QString serves a run of hits.
     if (libraries.empty() || library != last_library_bytes) {
         last_library_bytes.assign(library);
-        libraries.push_back(library.empty() ? QStringLiteral("Library") : from_utf8(library));
+        libraries.push_back(shown_library(from_utf8(library)));
     }
     hit.library = std::uint32_t(libraries.size() - 1);
 
-    auto list_of = [&](int which, const std::vector<SetTerm>& terms, bool with_query) {
-        std::string& key = list_key;
-        key.clear();
-        for (std::size_t i = 0; i < terms.size(); ++i) {
-            if (occurs(terms[i].term)) key.append(reinterpret_cast<const char*>(&i), sizeof i);
+    using List = SearchTerms::List;
+    const List kinds[4] = {List::phrases, List::category, List::support, List::negative};
+    for (int k = 0; k < 4; ++k) {
+        terms.matched_key(kinds[k], where.data(), list_key);
+        auto found = list_ids[k].find(list_key);
+        if (found == list_ids[k].end()) {
+            lists.push_back(terms.matched(kinds[k], where.data()));
+            found = list_ids[k].emplace(list_key, std::uint32_t(lists.size() - 1)).first;
         }
-        if (with_query) key.push_back('q');
-        auto found = list_ids[which].find(key);
-        if (found == list_ids[which].end()) {
-            QStringList list;
-            for (const SetTerm& t : terms) {
-                if (occurs(t.term)) list.append(t.text);
-            }
-            if (with_query) list.append(query_text);
-            lists.push_back(std::move(list));
-            found = list_ids[which].emplace(key, std::uint32_t(lists.size() - 1)).first;
-        }
-        return found->second;
-    };
-    hit.lists[0] = list_of(0, phrases, query_hit);
-    hit.lists[1] = list_of(1, category, false);
-    hit.lists[2] = list_of(2, support, false);
-    hit.lists[3] = list_of(3, negative, false);
+        hit.lists[k] = found->second;
+    }
 
     hit.key_begin = keys.size();
-    if (row.name_lowered) {
+    if (row.lowered) {
         keys.append(stream, row.text_begin, row.name_end);
     } else {
         for (char c : name) keys.push_back(c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c);

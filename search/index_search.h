@@ -11,13 +11,14 @@ namespace tembrio {
 // Scores index rows one by one as the database hands them out, with the same results as
 // score_entry on the SoundEntry read from each row, and ranks them when the rows are done.
 //
-// All terms of the analysis (the four sets, the normalised query and the texts of the bonus
+// All texts of the analysis (the four sets, the normalised query and the texts of the bonus
 // rows) are found in one pass over each row's search text with one multi-pattern matcher,
-// which also tells for every occurrence whether it lies in the name, the path or the library.
-// ASCII letters are lower-cased on the fly and caseless characters (CJK and the like) need
-// nothing; a field holding other non-ASCII text is lower-cased by the Unicode mapping first. A row
-// that matches nothing costs no allocation; QStrings are made only for kept hits. A ranker serves
-// one search and keeps nothing afterwards.
+// which also tells for every occurrence whether it lies in the name, the path or the library,
+// and whether a word starts there. ASCII letters are lower-cased on the fly and caseless
+// characters (CJK and the like) need nothing; a row holding other non-ASCII text is lower-cased
+// by the Unicode mapping first. A row that matches nothing costs no allocation; QStrings are
+// made only for kept hits. The score rules are those of score_rules.h. A ranker serves one
+// search and keeps nothing afterwards.
 class RowRanker {
 public:
     explicit RowRanker(const QueryAnalysis& analysis);

@@ -1,13 +1,15 @@
 // Scoring of one entry, the sort of the hits and the ranking of a whole entry list. This is the
-// plain form of the algorithm: it builds the lower-cased texts as QStrings and tests every term
-// with QString::contains. search_index (index_search.cpp) gives the same results over the
-// database rows without building QStrings for the rows it drops; the tests hold the two equal.
+// plain form of the algorithm: it lower-cases the texts as QStrings, marking where words start,
+// and looks for every text with QString::indexOf. search_index (index_search.cpp) gives the same
+// results over the database rows without building QStrings for the rows it drops; the tests
+// hold the two equal. The rules themselves live in score_rules.
 #include "search/scoring.h"
 
 #include <algorithm>
 #include <numeric>
 
-#include "search/score_tally.h"
+#include "search/score_rules.h"
+#include "search/word_starts.h"
 
 namespace tembrio {
 
@@ -17,88 +19,45 @@ QString bucket_name(Bucket bucket) {
 
 namespace {
 
-// Substring containment of characters: QString::contains compares UTF-16 code units, which
-// would find half of a character above U+FFFF; a term holding such a half occurs nowhere.
-bool occurs(const QString& term, const QString& text) {
-    return text.contains(term) && !holds_lone_surrogate(term);
-}
+std::optional<ScoredResult> score_with(const SearchTerms& terms, const SoundEntry& entry) {
+    // A NULL library is matched as the empty text.
+    const QString library = entry.library.isNull() ? QString(QLatin1String("")) : entry.library;
+    const MarkedText name = lower_marking_starts(entry.name);
+    const MarkedText path = lower_marking_starts(entry.path);
+    const MarkedText lower_library = lower_marking_starts(library);
+    const MarkedText search_text = join_marked(join_marked(name, path), lower_library);
 
-QStringList terms_in(const TextSet& terms, const QString& search_text) {
-    QStringList found;
-    for (const QString& term : terms) {
-        if (occurs(term, search_text)) found.append(term);
+    std::vector<std::uint8_t> where;
+    where.reserve(terms.texts().size());
+    for (const QString& text : terms.texts()) {
+        std::uint8_t bits = 0;
+        if (occurs_at_word_start(text, search_text)) bits |= IN_TEXT;
+        if (occurs_at_word_start(text, name)) bits |= IN_NAME;
+        if (occurs_at_word_start(text, path)) bits |= IN_PATH;
+        if (occurs_at_word_start(text, lower_library)) bits |= IN_LIBRARY;
+        if (search_text.text.contains(text) && !holds_lone_surrogate(text)) bits |= ANYWHERE;
+        where.push_back(bits);
     }
-    return found;
-}
 
-Placement place(const QString& term, const QString& name, const QString& library,
-                const QString& path) {
-    if (occurs(term, name)) return Placement::name;
-    if (occurs(term, library)) return Placement::library;
-    if (occurs(term, path)) return Placement::path;
-    return Placement::across;
+    const std::optional<Verdict> verdict = terms.judge(where.data());
+    if (!verdict) return std::nullopt;
+    ScoredResult result;
+    result.name = entry.name;
+    result.path = entry.path;
+    result.library = shown_library(library);
+    result.score = verdict->score;
+    result.bucket = verdict->bucket;
+    result.matched_category = terms.matched(SearchTerms::List::category, where.data());
+    result.matched_support = terms.matched(SearchTerms::List::support, where.data());
+    result.matched_phrases = terms.matched(SearchTerms::List::phrases, where.data());
+    result.matched_negative = terms.matched(SearchTerms::List::negative, where.data());
+    return result;
 }
 
 }  // namespace
 
 std::optional<ScoredResult> score_entry(const QueryAnalysis& analysis, const SoundEntry& entry) {
-    // A NULL library is matched as the empty text.
-    const QString library = entry.library.isNull() ? QString(QLatin1String("")) : entry.library;
-    const QString search_text =
-        lower_text(entry.name + QLatin1Char(' ') + entry.path + QLatin1Char(' ') + library);
-    const QString lower_name = lower_text(entry.name);
-    const QString lower_path = lower_text(entry.path);
-    const QString lower_library = lower_text(library);
-
-    QStringList phrases = terms_in(analysis.exact_phrases, search_text);
-    const QStringList category = terms_in(analysis.category_terms, search_text);
-    const QStringList support = terms_in(analysis.support_terms, search_text);
-    const QStringList negative = terms_in(analysis.negative_terms, search_text);
-
-    const QString& query = analysis.normalized_query;
-    const bool query_matched = !query.isEmpty() && occurs(query, search_text);
-    // The distinct phrases count for points; the list keeps the query a second time.
-    QStringList distinct_phrases = phrases;
-    if (query_matched && !phrases.contains(query)) distinct_phrases.append(query);
-    if (query_matched) phrases.append(query);
-
-    if (!analysis.categories.empty() && phrases.isEmpty() && category.isEmpty()) {
-        return std::nullopt;
-    }
-    if (analysis.strict_mode && phrases.isEmpty() && support.isEmpty()) return std::nullopt;
-
-    ScoreTally tally;
-    tally.phrase_count = int(distinct_phrases.size());
-    tally.category_count = int(category.size());
-    tally.support_count = int(support.size());
-    tally.negative_count = int(negative.size());
-    for (const QString& phrase : distinct_phrases) {
-        tally.add_phrase_placement(place(phrase, lower_name, lower_library, lower_path));
-    }
-    for (const QString& term : support) {
-        tally.add_support_placement(place(term, lower_name, lower_library, lower_path));
-    }
-    const bool drumkit = analysis.categories.count(QStringLiteral("drumkit")) > 0;
-    tally.mixwave_bonus = drumkit && search_text.contains(QLatin1String("mixwave"));
-    tally.drum_kit_bonus = drumkit && (search_text.contains(QLatin1String("studio drummer")) ||
-                                       search_text.contains(QLatin1String("drumkit")) ||
-                                       search_text.contains(QLatin1String("drum kit")));
-    tally.kontakt_bonus = search_text.contains(QLatin1String("kontakt 8"));
-
-    const int score = tally.score();
-    if (score <= 0) return std::nullopt;
-
-    ScoredResult result;
-    result.name = entry.name;
-    result.path = entry.path;
-    result.library = library.isEmpty() ? QStringLiteral("Library") : library;
-    result.score = score;
-    result.bucket = tally.bucket();
-    result.matched_category = category;
-    result.matched_support = support;
-    result.matched_phrases = phrases;
-    result.matched_negative = negative;
-    return result;
+    return score_with(SearchTerms(analysis), entry);
 }
 
 void sort_results(std::vector<ScoredResult>& results) {
@@ -122,23 +81,16 @@ void sort_results(std::vector<ScoredResult>& results) {
     results = std::move(sorted);
 }
 
-SearchOutcome split_results(std::vector<ScoredResult> results) {
-    SearchOutcome outcome;
-    for (ScoredResult& r : results) {
-        (r.bucket == Bucket::precise ? outcome.precise : outcome.broad).push_back(std::move(r));
-    }
-    return outcome;
-}
-
 SearchOutcome rank_entries(const QueryAnalysis& analysis, const std::vector<SoundEntry>& entries) {
     if (entries.empty()) {
         SearchOutcome outcome;
         outcome.index_empty = true;
         return outcome;
     }
+    const SearchTerms terms(analysis);
     std::vector<ScoredResult> results;
     for (const SoundEntry& entry : entries) {
-        if (std::optional<ScoredResult> hit = score_entry(analysis, entry)) {
+        if (std::optional<ScoredResult> hit = score_with(terms, entry)) {
             results.push_back(std::move(*hit));
         }
     }

@@ -380,12 +380,52 @@ const ScoreCase SCORE_CASES[] = {
      "民乐",
      38,
      Bucket::precise},
-    {"substring_without_word_boundary",
+    // A term that starts with an ASCII letter or digit counts only where a word starts; its
+    // end is not bound. The word-start cases themselves are in word_start_test.cpp.
+    {"term_end_is_not_bound",
+     {.support_terms = {"pad"}},
+     "Pads",
+     R"(D:\S\x.nki)",
+     "S",
+     13},
+    {"mid_word_in_name_counts_nowhere",
      {.support_terms = {"pad"}},
      "Keypads",
      R"(D:\S\x.nki)",
      "S",
-     13},
+     0},
+    {"mid_word_in_name_word_start_in_path_places_in_path",
+     {.support_terms = {"pad"}},
+     "Keypads",
+     R"(D:\Pad\Keypads.nki)",
+     "S",
+     10},
+    {"mid_word_in_name_word_start_in_library_places_in_library",
+     {.exact_phrases = {"pad"}},
+     "Keypads",
+     R"(D:\S\Keypads.nki)",
+     "Pad Sounds",
+     34,
+     Bucket::precise},
+    {"bound_term_across_a_space_mid_word",
+     {.support_terms = {"pad d:"}},
+     "Keypad",
+     R"(D:\Lib\Keypad.nki)",
+     "Lib",
+     0},
+    {"query_mid_word_is_no_phrase",
+     {.query = "male choir"},
+     "Female Choir Ah",
+     R"(D:\Voices\Female Choir Ah.nki)",
+     "Voices",
+     0},
+    // The bonus texts count wherever they occur.
+    {"bonus_text_mid_word",
+     {.categories = {"drumkit"}, .category_terms = {"kit"}},
+     "Remixwave Kit",
+     R"(D:\S\Remixwave Kit.nki)",
+     "S",
+     38},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScoreTable, ::testing::ValuesIn(SCORE_CASES),
@@ -420,14 +460,14 @@ TEST(ScoreEntry, ListsAreSortedByCodePointAndHoldEachTermOnce) {
     const auto hit =
         score_entry(make_analysis({.category_terms = {"viola", "violin", "vio"},
                                    .support_terms = {"soft", "legato", "\U0001F3BB", "\uFF53oft"},
-                                   .negative_terms = {"x", "fx"}}),
+                                   .negative_terms = {"f", "fx"}}),
                     make_entry("Soft Viola Violin ｓoft 🎻 FX",
                                R"(D:\Legato\Soft Viola Violin FX.nki)", "FX FX"));
     ASSERT_NE(hit, std::nullopt);
     EXPECT_EQ(hit->matched_category, list({"vio", "viola", "violin"}));
     // U+FF53 sorts before U+1F3BB by code point, though not by UTF-16 code unit.
     EXPECT_EQ(hit->matched_support, list({"legato", "soft", "\uFF53oft", "\U0001F3BB"}));
-    EXPECT_EQ(hit->matched_negative, list({"fx", "x"}));
+    EXPECT_EQ(hit->matched_negative, list({"f", "fx"}));
 }
 
 TEST(ScoreEntry, EmptyAndNullLibraryAreShownAsLibrary) {

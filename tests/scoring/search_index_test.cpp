@@ -14,6 +14,7 @@
 #include "scoring_fixtures.h"
 #include "search/index_search.h"
 #include "search/presets.h"
+#include "search/word_starts.h"
 
 namespace tembrio {
 namespace {
@@ -160,8 +161,9 @@ TEST_F(SearchIndexTest, NullAndEmptyLibraries) {
 
 // Randomised rows and analyses: mixed case, upper-case letters outside ASCII whose lower case
 // differs in length (İ) or is ASCII (the Kelvin sign), Chinese, characters above U+FFFF,
-// invalid UTF-8 and NUL bytes, NULL and empty libraries; terms cut from the rows' own search
-// texts, so many lie across the separating spaces or at the edges of the fields.
+// invalid UTF-8 and NUL bytes, NULL and empty libraries, words joined with and without spaces
+// (camel case, letters meeting digits); terms cut from the rows' own search texts, so many lie
+// across the separating spaces, at the edges of the fields, or start inside a word.
 class RandomIndex {
 public:
     explicit RandomIndex(unsigned seed) : rng_(seed) {}
@@ -242,7 +244,11 @@ private:
             "Library", " ", "  ", "-", "_",
             // Caseless blocks and their neighbours: full-width comma, Hangul, half-width kana,
             // full-width Latin (cased), Cyrillic Extended-B (cased, just above Yi).
-            "，", "한국", "ｶﾀ", "Ｚ", "\uA640"};
+            "，", "한국", "ｶﾀ", "Ｚ", "\uA640",
+            // Word starts inside a word and none at all: camel case, letters and digits, the
+            // separators, a term inside a longer word.
+            "SynthPad", "TR808", "Vol2", "808Kick", "HARP", "harp", "arp", "Sharp", "Female",
+            "male", "ÉtudePad", "ÜBER2", "/", "\\", ".", "合成Pad"};
         return WORDS[pick(sizeof(WORDS) / sizeof(WORDS[0]))];
     }
 
@@ -296,6 +302,36 @@ TEST_F(SearchIndexTest, RandomAnalysesFindHits) {
         hits += outcome.precise.size() + outcome.broad.size();
     }
     EXPECT_GT(hits, 400u);
+}
+
+TEST_F(SearchIndexTest, RandomAnalysesHoldTermsFoundOnlyInsideWords) {
+    // Guards the equivalence test against analyses in which the word-start rule never decides:
+    // many terms occur in a row's lower-cased text, but not where a word starts.
+    RandomIndex random(7);
+    const std::vector<RawRow> rows = random.rows(400);
+    std::vector<MarkedText> texts;
+    for (const RawRow& row : rows) {
+        const QString text = QString::fromUtf8(row.name.data(), qsizetype(row.name.size())) +
+                             QLatin1Char(' ') +
+                             QString::fromUtf8(row.path.data(), qsizetype(row.path.size()));
+        texts.push_back(lower_marking_starts(text));
+    }
+    std::size_t inside_only = 0, at_start = 0;
+    for (int i = 0; i < 40; ++i) {
+        const QueryAnalysis analysis = random.analysis(rows);
+        for (const TextSet* set : {&analysis.exact_phrases, &analysis.category_terms,
+                                   &analysis.support_terms, &analysis.negative_terms}) {
+            for (const QString& term : *set) {
+                if (!bound_to_word_start(term)) continue;
+                for (const MarkedText& text : texts) {
+                    if (!text.text.contains(term)) continue;
+                    (occurs_at_word_start(term, text) ? at_start : inside_only) += 1;
+                }
+            }
+        }
+    }
+    EXPECT_GT(inside_only, 200u);
+    EXPECT_GT(at_start, 200u);
 }
 
 TEST_F(SearchIndexTest, SameResultsAsThePlainPathForEveryPreset) {

@@ -1,0 +1,183 @@
+#include "search/score_rules.h"
+
+#include <map>
+
+namespace tembrio {
+
+namespace {
+
+// Where a matched term earns its placement points: the first of name, library, path that holds
+// it, or none when it lies across a separating space of the search text.
+enum class Placement { name, library, path, across };
+
+Placement placement_of(std::uint8_t where) {
+    if (where & IN_NAME) return Placement::name;
+    if (where & IN_LIBRARY) return Placement::library;
+    if (where & IN_PATH) return Placement::path;
+    return Placement::across;
+}
+
+struct ScoreTally {
+    int phrase_count = 0;    // distinct matched phrases, the normalised query counted once
+    int category_count = 0;  // matched category terms
+    int support_count = 0;   // matched support terms
+    int negative_count = 0;  // matched negative terms
+    int placement_points = 0;
+    bool mixwave_bonus = false;
+    bool drum_kit_bonus = false;
+    bool kontakt_bonus = false;
+
+    void add_phrase_placement(Placement p) {
+        placement_points += p == Placement::name      ? 14
+                            : p == Placement::library ? 10
+                            : p == Placement::path    ? 8
+                                                      : 0;
+    }
+    void add_support_placement(Placement p) {
+        placement_points += p == Placement::name      ? 7
+                            : p == Placement::library ? 5
+                            : p == Placement::path    ? 4
+                                                      : 0;
+    }
+
+    int score() const {
+        int total = 24 * phrase_count + 8 * category_count + 6 * support_count -
+                    10 * negative_count + placement_points;
+        if (mixwave_bonus) total += 30;
+        if (drum_kit_bonus) total += 18;
+        if (kontakt_bonus) total += 2;
+        return total;
+    }
+
+    Bucket bucket() const {
+        const bool precise = phrase_count >= 1 ||
+                             (category_count >= 1 && support_count >= 1 && negative_count == 0) ||
+                             (category_count >= 2 && negative_count == 0);
+        return precise ? Bucket::precise : Bucket::broad;
+    }
+};
+
+}  // namespace
+
+SearchTerms::SearchTerms(const QueryAnalysis& analysis) {
+    std::map<QString, std::uint32_t, CodePointLess> ids;
+    auto id_of = [&](const QString& text) {
+        const auto found = ids.find(text);
+        if (found != ids.end()) return found->second;
+        const auto id = std::uint32_t(texts_.size());
+        ids.emplace(text, id);
+        texts_.push_back(text);
+        return id;
+    };
+    auto ids_of = [&](const TextSet& set) {
+        std::vector<std::uint32_t> out;
+        for (const QString& term : set) out.push_back(id_of(term));
+        return out;
+    };
+    phrases_ = ids_of(analysis.exact_phrases);
+    category_ = ids_of(analysis.category_terms);
+    support_ = ids_of(analysis.support_terms);
+    negative_ = ids_of(analysis.negative_terms);
+    if (!analysis.normalized_query.isEmpty()) {
+        query_ = id_of(analysis.normalized_query);
+        query_among_phrases_ = analysis.exact_phrases.count(analysis.normalized_query) > 0;
+    }
+    mixwave_ = id_of(QStringLiteral("mixwave"));
+    studio_drummer_ = id_of(QStringLiteral("studio drummer"));
+    drumkit_ = id_of(QStringLiteral("drumkit"));
+    drum_kit_ = id_of(QStringLiteral("drum kit"));
+    kontakt_8_ = id_of(QStringLiteral("kontakt 8"));
+    has_categories_ = !analysis.categories.empty();
+    strict_mode_ = analysis.strict_mode;
+    drumkit_category_ = analysis.categories.count(QStringLiteral("drumkit")) > 0;
+}
+
+const std::vector<std::uint32_t>& SearchTerms::ids(List list) const {
+    switch (list) {
+        case List::phrases:
+            return phrases_;
+        case List::category:
+            return category_;
+        case List::support:
+            return support_;
+        case List::negative:
+            break;
+    }
+    return negative_;
+}
+
+std::optional<Verdict> SearchTerms::judge(const std::uint8_t* where) const {
+    auto occurs = [&](std::uint32_t id) { return id != NO_TERM && (where[id] & IN_TEXT); };
+    auto anywhere = [&](std::uint32_t id) { return (where[id] & ANYWHERE) != 0; };
+    auto count = [&](const std::vector<std::uint32_t>& set) {
+        int n = 0;
+        for (std::uint32_t id : set) n += occurs(id) ? 1 : 0;
+        return n;
+    };
+    const int phrase_hits = count(phrases_);
+    const bool query_hit = occurs(query_);
+    const int category_hits = count(category_);
+    const int support_hits = count(support_);
+    const bool any_phrase = phrase_hits > 0 || query_hit;
+    // Category filter, then strict filter.
+    if (has_categories_ && !any_phrase && category_hits == 0) return std::nullopt;
+    if (strict_mode_ && !any_phrase && support_hits == 0) return std::nullopt;
+
+    // The normalised query counts once, also when it is one of the phrases.
+    const bool query_apart = query_hit && !query_among_phrases_;
+    ScoreTally tally;
+    tally.phrase_count = phrase_hits + (query_apart ? 1 : 0);
+    tally.category_count = category_hits;
+    tally.support_count = support_hits;
+    tally.negative_count = count(negative_);
+    for (std::uint32_t id : phrases_) {
+        if (occurs(id)) tally.add_phrase_placement(placement_of(where[id]));
+    }
+    if (query_apart) tally.add_phrase_placement(placement_of(where[query_]));
+    for (std::uint32_t id : support_) {
+        if (occurs(id)) tally.add_support_placement(placement_of(where[id]));
+    }
+    tally.mixwave_bonus = drumkit_category_ && anywhere(mixwave_);
+    tally.drum_kit_bonus = drumkit_category_ &&
+                           (anywhere(studio_drummer_) || anywhere(drumkit_) || anywhere(drum_kit_));
+    tally.kontakt_bonus = anywhere(kontakt_8_);
+
+    const int score = tally.score();
+    if (score <= 0) return std::nullopt;
+    return Verdict{score, tally.bucket()};
+}
+
+QStringList SearchTerms::matched(List list, const std::uint8_t* where) const {
+    QStringList out;
+    for (std::uint32_t id : ids(list)) {
+        if (where[id] & IN_TEXT) out.append(texts_[id]);
+    }
+    if (list == List::phrases && query_ != NO_TERM && (where[query_] & IN_TEXT)) {
+        out.append(texts_[query_]);
+    }
+    return out;
+}
+
+void SearchTerms::matched_key(List list, const std::uint8_t* where, std::string& key) const {
+    key.clear();
+    for (std::uint32_t id : ids(list)) {
+        if (where[id] & IN_TEXT) key.append(reinterpret_cast<const char*>(&id), sizeof id);
+    }
+    if (list == List::phrases && query_ != NO_TERM && (where[query_] & IN_TEXT)) {
+        key.push_back('q');
+    }
+}
+
+QString shown_library(const QString& library) {
+    return library.isEmpty() ? QStringLiteral("Library") : library;
+}
+
+SearchOutcome split_results(std::vector<ScoredResult> results) {
+    SearchOutcome outcome;
+    for (ScoredResult& r : results) {
+        (r.bucket == Bucket::precise ? outcome.precise : outcome.broad).push_back(std::move(r));
+    }
+    return outcome;
+}
+
+}  // namespace tembrio

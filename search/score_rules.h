@@ -1,0 +1,75 @@
+#pragma once
+
+// The score rules of a search, in one place for the plain scoring of one entry (scoring.cpp)
+// and the search over the database rows (index_search.cpp): the texts a search looks for, the
+// category and strict filters, the score table with its bonuses, the bucket rule, the matched
+// lists and the library shown for a hit. Each path only finds where every text occurs.
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "search/query_analysis.h"
+#include "search/scoring.h"
+
+namespace tembrio {
+
+// Where a text occurs in an entry, as bits. The first four count a term only where a word
+// starts if the term is bound to one (see word_starts.h); ANYWHERE counts every occurrence.
+constexpr std::uint8_t IN_TEXT = 1;     // the search text: name, space, path, space, library
+constexpr std::uint8_t IN_NAME = 2;     // the lower-cased name alone
+constexpr std::uint8_t IN_PATH = 4;     // the lower-cased path alone
+constexpr std::uint8_t IN_LIBRARY = 8;  // the lower-cased library alone
+constexpr std::uint8_t ANYWHERE = 16;   // the search text, word starts or not
+constexpr std::uint32_t NO_TERM = UINT32_MAX;
+
+struct Verdict {
+    int score = 0;
+    Bucket bucket = Bucket::broad;
+};
+
+// The texts one search looks for in every entry, each once: the terms of the four sets, the
+// normalised query (a phrase) and the texts of the bonus rows ("mixwave", "studio drummer",
+// "drumkit", "drum kit", "kontakt 8"), which count wherever they occur. A path tells for each
+// text, by its id (its index in texts()), where it occurs; the rules take it from there.
+class SearchTerms {
+public:
+    explicit SearchTerms(const QueryAnalysis& analysis);
+
+    const std::vector<QString>& texts() const { return texts_; }
+
+    // The filters, the score table and the bucket rule; nullopt when the entry is dropped.
+    // `where` holds the bits of every text by id.
+    std::optional<Verdict> judge(const std::uint8_t* where) const;
+
+    enum class List { phrases, category, support, negative };
+    // The terms of one set that occur in the search text, sorted; the matched phrases are
+    // followed by the normalised query when it occurs, also when it is among them.
+    QStringList matched(List list, const std::uint8_t* where) const;
+    // The same list as a key: entries with equal keys have equal lists.
+    void matched_key(List list, const std::uint8_t* where, std::string& key) const;
+
+private:
+    const std::vector<std::uint32_t>& ids(List list) const;
+
+    std::vector<QString> texts_;
+    std::vector<std::uint32_t> phrases_, category_, support_, negative_;  // in code point order
+    std::uint32_t query_ = NO_TERM;
+    bool query_among_phrases_ = false;
+    std::uint32_t mixwave_ = NO_TERM, studio_drummer_ = NO_TERM, drumkit_ = NO_TERM,
+                  drum_kit_ = NO_TERM, kontakt_8_ = NO_TERM;
+    bool has_categories_ = false;
+    bool strict_mode_ = false;
+    bool drumkit_category_ = false;
+};
+
+// The library a hit shows: the entry's own, or "Library" when that is empty or absent.
+QString shown_library(const QString& library);
+
+// Splits sorted results into the precise and the broad list, each keeping the sorted order.
+SearchOutcome split_results(std::vector<ScoredResult> results);
+
+}  // namespace tembrio
