@@ -1,5 +1,6 @@
 #include "app/tembrio_window.h"
 
+#include "app/result_tree_widget.h"
 #include "kontakt/kontakt_launcher.h"
 #include "kontakt/kontakt_locator.h"
 #include "settings/keep_aside.h"
@@ -63,7 +64,7 @@ void Tembrio::open_kontakt() {
         return;
     }
     update_result_info(item, 0);
-    _launch_kontakt_with_path(path, item->text(0));
+    _launch_kontakt_with_path(path, result_item_name(item));
 }
 
 void Tembrio::double_load(QTreeWidgetItem* item) {
@@ -72,10 +73,11 @@ void Tembrio::double_load(QTreeWidgetItem* item) {
     const QString path = item_path(item);
     if (path.isEmpty()) return;
     update_result_info(item, 0);
-    _launch_kontakt_with_path(path, item->text(0));
+    _launch_kontakt_with_path(path, result_item_name(item));
 }
 
 void Tembrio::_launch_kontakt_with_path(const QString& path, const QString& source_text) {
+    stop_preview();
     const LoadReport report = load_into_kontakt(path, source_text);
     // The status text stays visible while the modal box is open.
     status_label->setText(report.status_text);

@@ -1,6 +1,7 @@
 // Search, result tree, detail boxes and navigation presets of the main window.
 #include "app/tembrio_window.h"
 
+#include "app/result_tree_widget.h"
 #include "common/text_rules.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
@@ -16,9 +17,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QVariant>
+
+#include <memory>
 
 namespace tembrio {
 
@@ -33,6 +37,7 @@ QString item_payload(const QTreeWidgetItem* item) {
 }  // namespace
 
 void Tembrio::search_sound(std::optional<QString> query_override) {
+    stop_preview();
     const QString query = trim_text(query_override ? *query_override : search_box->text());
     if (query.isEmpty()) {
         status_label->setText(MSG_ENTER_QUERY);
@@ -68,6 +73,16 @@ void Tembrio::search_sound(std::optional<QString> query_override) {
 
 void Tembrio::show_results(const std::vector<ScoredResult>& precise,
                            const std::vector<ScoredResult>& broad) {
+    stop_preview();
+    auto outcome = std::make_shared<SearchOutcome>();
+    outcome->precise = precise;
+    outcome->broad = broad;
+    shown_outcome_ = std::move(outcome);
+    fill_result_tree();
+    status_label->setText(search_status_text(qsizetype(precise.size()), qsizetype(broad.size())));
+}
+
+void Tembrio::fill_result_tree() {
     // Painting is held back while the tree is rebuilt; the items and their order are the same.
     result_tree_widget->setUpdatesEnabled(false);
 
@@ -75,26 +90,34 @@ void Tembrio::show_results(const std::vector<ScoredResult>& precise,
     result_name_box->clear();
     result_path_box->clear();
 
-    auto* precise_item =
-        new QTreeWidgetItem(QStringList{precise_header_text(qsizetype(precise.size()))});
-    auto* broad_item = new QTreeWidgetItem(QStringList{broad_header_text(qsizetype(broad.size()))});
+    const std::vector<ScoredResult>& precise = shown_outcome_->precise;
+    const std::vector<ScoredResult>& broad = shown_outcome_->broad;
+    QTreeWidgetItem* precise_item = make_header_item(precise_header_text(qsizetype(precise.size())));
+    QTreeWidgetItem* broad_item = make_header_item(broad_header_text(qsizetype(broad.size())));
     result_tree_widget->addTopLevelItem(precise_item);
     result_tree_widget->addTopLevelItem(broad_item);
 
-    add_grouped_results_to_parent(precise_item, precise);
-    add_grouped_results_to_parent(broad_item, broad);
+    fill_bucket(precise_item, precise);
+    fill_bucket(broad_item, broad);
 
     precise_item->setExpanded(true);
     broad_item->setExpanded(true);
 
     result_tree_widget->setUpdatesEnabled(true);
-    status_label->setText(search_status_text(qsizetype(precise.size()), qsizetype(broad.size())));
+}
+
+void Tembrio::fill_bucket(QTreeWidgetItem* bucket_item, const std::vector<ScoredResult>& results) {
+    if (ranked_view_button->isChecked()) {
+        add_ranked_results_to_parent(bucket_item, results);
+    } else {
+        add_grouped_results_to_parent(bucket_item, results);
+    }
 }
 
 void Tembrio::add_grouped_results_to_parent(QTreeWidgetItem* parent_item,
                                             const std::vector<ScoredResult>& results) {
     for (const LibraryGroup& group : group_results(results)) {
-        auto* library_item = new QTreeWidgetItem(QStringList{group.library});
+        QTreeWidgetItem* library_item = make_header_item(group.library);
         parent_item->addChild(library_item);
 
         // Result items are completed before they join the tree and then attached in one call,
@@ -119,7 +142,7 @@ void Tembrio::update_result_info(QTreeWidgetItem* item, int /*column*/) {
         result_path_box->clear();
         return;
     }
-    result_name_box->setText(item->text(0));
+    result_name_box->setText(result_item_name(item));
     result_path_box->setText(path);
 }
 

@@ -1,10 +1,13 @@
 #include "app/tembrio_window.h"
 
+#include "app/result_tree_widget.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
 #include "settings/settings.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -52,15 +55,27 @@ QString window_style_sheet() {
         "}\n"
         "QSplitter::handle {\n"
         "    background-color: #50565e;\n"
+        "}\n"
+        // A switch that is on ("按相关度排列", "试听") must look different from one that is off.
+        "QPushButton:checked {\n"
+        "    background-color: #2f6f8f;\n"
+        "    border: 1px solid #5fa8cc;\n"
+        "    color: #ffffff;\n"
         "}\n");
 }
 
-Tembrio::Tembrio() : QWidget(nullptr), dialogs_(std::make_unique<QtDialogs>()) {
+Tembrio::Tembrio()
+    : QWidget(nullptr),
+      dialogs_(std::make_unique<QtDialogs>()),
+      preview_player_(make_preview_player()),
+      folder_opener_(make_folder_opener()) {
     ensure_app_dir();
     setWindowTitle(APP_NAME);
+    setWindowIcon(QIcon(QStringLiteral(":/tembrio/tembrio.png")));
     resize(1360, 920);
     setStyleSheet(window_style_sheet());
     _build_ui();
+    apply_layout(load_window_layout(window_layout_file()));
     ensure_database_at_start();
     load_paths();
     build_navigation_tree();
@@ -82,6 +97,21 @@ void Tembrio::ensure_database_at_start() {
 }
 
 void Tembrio::set_dialogs(std::unique_ptr<Dialogs> dialogs) { dialogs_ = std::move(dialogs); }
+
+void Tembrio::set_preview_player(std::unique_ptr<PreviewPlayer> player) {
+    if (preview_player_) preview_player_->stop();
+    preview_player_ = std::move(player);
+}
+
+void Tembrio::set_folder_opener(std::unique_ptr<FolderOpener> opener) {
+    folder_opener_ = std::move(opener);
+}
+
+void Tembrio::closeEvent(QCloseEvent* event) {
+    stop_preview();
+    save_layout();
+    QWidget::closeEvent(event);
+}
 
 void Tembrio::report_failure(const QString& prefix, const std::exception& error) {
     const QString reason = QString::fromUtf8(error.what());
@@ -105,15 +135,23 @@ void Tembrio::_build_ui() {
     top_widget = new QWidget;
     top_layout = new QHBoxLayout(top_widget);
     top_layout->setContentsMargins(0, 0, 0, 0);
+    // The two trees share the width 1 : 3; the user may move the line between them.
+    top_splitter = new QSplitter(Qt::Horizontal);
+    top_splitter->setChildrenCollapsible(false);
     nav_tree_widget = new QTreeWidget;
     nav_tree_widget->setHeaderHidden(true);
     nav_tree_widget->setColumnCount(1);
     nav_tree_widget->setMinimumWidth(280);
-    top_layout->addWidget(nav_tree_widget, 1);
-    result_tree_widget = new QTreeWidget;
+    top_splitter->addWidget(nav_tree_widget);
+    result_tree_widget = new ResultTreeWidget;
     result_tree_widget->setHeaderHidden(true);
     result_tree_widget->setColumnCount(1);
-    top_layout->addWidget(result_tree_widget, 3);
+    result_tree_widget->setContextMenuPolicy(Qt::CustomContextMenu);
+    top_splitter->addWidget(result_tree_widget);
+    top_splitter->setStretchFactor(0, 1);
+    top_splitter->setStretchFactor(1, 3);
+    top_splitter->setSizes({1000, 3000});
+    top_layout->addWidget(top_splitter);
     splitter->addWidget(top_widget);
 
     path_container = new QWidget;
@@ -146,6 +184,13 @@ void Tembrio::_build_ui() {
     action_row->addWidget(set_kontakt_button);
     action_row->addWidget(expand_all_button);
     action_row->addWidget(collapse_all_button);
+    ranked_view_button = new QPushButton(QStringLiteral("按相关度排列"));
+    ranked_view_button->setCheckable(true);
+    action_row->addWidget(ranked_view_button);
+    prehear_button = new QPushButton(QStringLiteral("试听"));
+    prehear_button->setCheckable(true);
+    if (!prehear_supported()) prehear_button->hide();
+    action_row->addWidget(prehear_button);
     layout->addLayout(action_row);
 
     name_row = new QHBoxLayout;
@@ -196,6 +241,15 @@ void Tembrio::_connect_signals() {
     connect(expand_all_button, &QPushButton::clicked, result_tree_widget, &QTreeWidget::expandAll);
     connect(collapse_all_button, &QPushButton::clicked, result_tree_widget,
             &QTreeWidget::collapseAll);
+    connect(ranked_view_button, &QPushButton::toggled, this,
+            [this](bool on) { set_ranked_view(on); });
+    connect(prehear_button, &QPushButton::toggled, this, [this](bool on) { set_prehear(on); });
+    connect(result_tree_widget, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
+                on_current_result_changed(current);
+            });
+    connect(result_tree_widget, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& position) { show_result_context_menu(position); });
 }
 
 }  // namespace tembrio

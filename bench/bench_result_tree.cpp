@@ -118,6 +118,37 @@ void BM_fill_and_paint_result_tree(benchmark::State& state) {
 }
 BENCHMARK(BM_fill_and_paint_result_tree)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
+// show_results in the ranked view: one item per hit under its bucket, no library items.
+void BM_fill_ranked_result_tree(benchmark::State& state) {
+    const Lists lists = make_hits(int(state.range(0)));
+    tembrio::Tembrio& w = window();
+    w.set_ranked_view(true);
+    for (auto _ : state) {
+        w.show_results(lists.precise, lists.broad);
+    }
+    state.counters["hits"] = double(state.range(0));
+    w.set_ranked_view(false);
+    w.show_results({}, {});
+    QApplication::processEvents();
+}
+BENCHMARK(BM_fill_ranked_result_tree)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Switching between the grouped and the ranked view over shown results (two rebuilds per
+// iteration, the current hit put back each time).
+void BM_switch_result_view(benchmark::State& state) {
+    const Lists lists = make_hits(int(state.range(0)));
+    tembrio::Tembrio& w = window();
+    w.show_results(lists.precise, lists.broad);
+    for (auto _ : state) {
+        w.set_ranked_view(true);
+        w.set_ranked_view(false);
+    }
+    state.counters["hits"] = double(state.range(0));
+    w.show_results({}, {});
+    QApplication::processEvents();
+}
+BENCHMARK(BM_switch_result_view)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 // Runs this program again in a scratch data folder and hands back its exit status.
 int run_in_scratch_data_folder(int argc, char** argv) {
     QCoreApplication app(argc, argv);

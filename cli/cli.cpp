@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include "cli/commands.h"
+#include "cli/standard_streams.h"
 #include "cli/terminal_text.h"
 #include "index/index_database.h"
 #include "settings/scan_folder_file.h"
@@ -8,15 +9,15 @@
 
 #include <QDir>
 
-#include <cstdio>
 #include <exception>
+#include <string_view>
 
 namespace tembrio::cli {
 
 namespace {
 
-void write_bytes(std::FILE* stream, const QByteArray& bytes) {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+void write_bytes(StandardStream stream, const QByteArray& bytes) {
+    write_utf8(stream, std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
 void print_help(Console& io) {
@@ -42,9 +43,9 @@ void Console::out(const QString& text) { write_out(text.toUtf8() + '\n'); }
 
 void Console::err(const QString& text) { write_err(text.toUtf8() + '\n'); }
 
-void StdConsole::write_out(const QByteArray& bytes) { write_bytes(stdout, bytes); }
+void StdConsole::write_out(const QByteArray& bytes) { write_bytes(StandardStream::out, bytes); }
 
-void StdConsole::write_err(const QByteArray& bytes) { write_bytes(stderr, bytes); }
+void StdConsole::write_err(const QByteArray& bytes) { write_bytes(StandardStream::err, bytes); }
 
 bool parse_arguments(const QStringList& words, const QStringList& allowed, Arguments& out,
                      Console& io) {

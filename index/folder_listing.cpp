@@ -2,11 +2,27 @@
 
 #include "common/utf8.h"
 
-#ifdef _WIN32
+namespace tembrio {
 
-#include <algorithm>
-#include <filesystem>
-#include <system_error>
+QString extended_length_path(const QString& full_path) {
+    if (full_path.startsWith(QLatin1String("\\\\?\\")) ||
+        full_path.startsWith(QLatin1String("\\\\.\\"))) {
+        return full_path;
+    }
+    if (full_path.startsWith(QLatin1String("\\\\"))) {
+        return QLatin1String("\\\\?\\UNC\\") + QStringView(full_path).sliced(2);
+    }
+    return QLatin1String("\\\\?\\") + full_path;
+}
+
+bool is_link_reparse_tag(std::uint32_t tag) {
+    constexpr std::uint32_t NAME_SURROGATE = 0x20000000;
+    return tag == 0 || (tag & NAME_SURROGATE) != 0;
+}
+
+}  // namespace tembrio
+
+#ifdef _WIN32
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -16,11 +32,76 @@
 #endif
 #include <windows.h>
 
+#include <QDir>
+#include <algorithm>
+#include <cwchar>
+#include <memory>
+
 namespace tembrio {
 
-namespace fs = std::filesystem;
+namespace {
 
-NativeString to_native_path(const QString& path) { return path.toStdWString(); }
+struct CloseFind {
+    void operator()(HANDLE find) const { ::FindClose(find); }
+};
+
+struct CloseFile {
+    void operator()(HANDLE file) const { ::CloseHandle(file); }
+};
+
+bool is_dot_or_dot_dot(const wchar_t* name) {
+    return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+}
+
+// Follows links: a junction or folder link whose target is a folder counts as a folder.
+bool names_folder(const wchar_t* path) {
+    const DWORD attributes = ::GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return false;
+    }
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+    // A link's own attributes say nothing of its target; opening it follows it.
+    const HANDLE opened =
+        ::CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return false;
+    const std::unique_ptr<void, CloseFile> target(opened);
+    BY_HANDLE_FILE_INFORMATION info;
+    return ::GetFileInformationByHandle(target.get(), &info) &&
+           (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The kind from what the listing reports: no call per entry except for links to folders,
+// whose target is checked.
+EntryKind kind_of(const NativeString& folder, const WIN32_FIND_DATAW& entry) {
+    const DWORD attributes = entry.dwFileAttributes;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return EntryKind::other;
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !is_link_reparse_tag(entry.dwReserved0)) {
+        return EntryKind::folder;
+    }
+    const NativeString target = native_child_path(folder, entry.cFileName);
+    return names_folder(target.c_str()) ? EntryKind::linked_folder : EntryKind::other;
+}
+
+}  // namespace
+
+// The extended form of the full path: the walk reaches folders of any depth.
+NativeString to_native_path(const QString& path) {
+    const NativeString given = QDir::toNativeSeparators(path).toStdWString();
+    if (given.empty()) return given;
+    NativeString full(given.size() + MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD size =
+            ::GetFullPathNameW(given.c_str(), DWORD(full.size()), full.data(), nullptr);
+        if (size == 0) return given;
+        if (size < full.size()) {
+            full.resize(size);
+            break;
+        }
+        full.resize(size);  // too small: `size` counts the terminating NUL
+    }
+    return extended_length_path(QString::fromStdWString(full)).toStdWString();
+}
 
 QString from_native_name(NativeView name) {
     return QString::fromWCharArray(name.data(), qsizetype(name.size()));
@@ -50,54 +131,43 @@ bool is_storable_name(NativeView name) {
     return true;
 }
 
-std::size_t native_path_limit() { return MAX_PATH - 1; }
-
-namespace {
-bool separator_needed(const NativeString& folder) {
-    const bool bare_drive = folder.size() == 2 && folder[1] == L':';
-    return !folder.empty() && folder.back() != L'\\' && folder.back() != L'/' && !bare_drive;
-}
-}  // namespace
+// The extended path form's limit: the walk reaches every folder through it.
+std::size_t native_path_limit() { return 32767 - 1; }
 
 NativeString native_child_path(const NativeString& folder, NativeView name) {
-    NativeString path = folder;
-    if (separator_needed(folder)) path += L'\\';
+    NativeString path;
+    path.reserve(folder.size() + 1 + name.size());
+    path += folder;
+    const bool bare_drive = path.size() == 2 && path[1] == L':';
+    if (!path.empty() && path.back() != L'\\' && path.back() != L'/' && !bare_drive) path += L'\\';
     path += name;
     return path;
 }
 
 std::size_t native_child_path_length(const NativeString& folder, NativeView name) {
-    return folder.size() + (separator_needed(folder) ? 1 : 0) + name.size();
+    const bool bare_drive = folder.size() == 2 && folder[1] == L':';
+    const bool separator =
+        !folder.empty() && folder.back() != L'\\' && folder.back() != L'/' && !bare_drive;
+    return folder.size() + (separator ? 1 : 0) + name.size();
 }
 
-bool is_native_folder(const NativeString& path) {
-    std::error_code ec;
-    return fs::is_directory(fs::path(path), ec);
-}
+bool is_native_folder(const NativeString& path) { return names_folder(path.c_str()); }
 
-// The standard library's listing keeps what FindNextFile reported, so the kinds below cost no
-// further call for plain entries. It gives folder junctions and other reparse points a type of
-// their own; only a plain folder is entered.
 bool list_folder(const NativeString& folder,
                  const std::function<void(NativeView name, EntryKind kind)>& visit) {
-    std::error_code ec;
-    fs::directory_iterator it(fs::path(folder), ec);
-    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-        const fs::directory_entry& entry = *it;
-        const NativeString name = entry.path().filename().native();
-        EntryKind kind = EntryKind::other;
-        std::error_code type_ec;
-        const fs::file_type own = entry.symlink_status(type_ec).type();
-        if (!type_ec) {
-            if (own == fs::file_type::directory) {
-                kind = EntryKind::folder;
-            } else if (own != fs::file_type::regular && entry.is_directory(type_ec)) {
-                kind = EntryKind::linked_folder;
-            }
-        }
-        visit(name, kind);
-    }
-    return !ec;
+    const NativeString pattern = native_child_path(folder, L"*");
+    WIN32_FIND_DATAW entry;
+    const HANDLE first =
+        ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
+                           FIND_FIRST_EX_LARGE_FETCH);
+    // No match at all: an empty drive root (other folders list "." and "..").
+    if (first == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+    const std::unique_ptr<void, CloseFind> find(first);
+    do {
+        if (is_dot_or_dot_dot(entry.cFileName)) continue;
+        visit(NativeView(entry.cFileName, std::wcslen(entry.cFileName)), kind_of(folder, entry));
+    } while (::FindNextFileW(first, &entry));
+    return ::GetLastError() == ERROR_NO_MORE_FILES;
 }
 
 }  // namespace tembrio
@@ -188,10 +258,6 @@ QString append_native_name(const QString& prefix, NativeView name) {
     return prefix + QLatin1StringView(name.data(), qsizetype(name.size()));
 }
 
-std::size_t native_child_path_length(const NativeString& folder, NativeView name) {
-    return folder.size() + (!folder.empty() && folder.back() != '/' ? 1 : 0) + name.size();
-}
-
 NativeString native_child_path(const NativeString& folder, NativeView name) {
     NativeString path;
     path.reserve(folder.size() + 1 + name.size());
@@ -199,6 +265,10 @@ NativeString native_child_path(const NativeString& folder, NativeView name) {
     if (!path.empty() && path.back() != '/') path += '/';
     path += name;
     return path;
+}
+
+std::size_t native_child_path_length(const NativeString& folder, NativeView name) {
+    return folder.size() + (!folder.empty() && folder.back() != '/' ? 1 : 0) + name.size();
 }
 
 bool is_native_folder(const NativeString& path) {

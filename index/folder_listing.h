@@ -4,6 +4,7 @@
 // system gives them, with what the listing already knows about each entry's kind.
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,18 @@ enum class EntryKind {
     other,          // anything else: a file, a link to a file, a dangling link, a device...
 };
 
+// Windows rules of the listing, pure so that every platform tests them.
+//
+// The extended form of a full Windows path: "C:\Lib" gives "\\?\C:\Lib", "\\server\share" gives
+// "\\?\UNC\server\share". The wide calls take it at any length, whatever the system's long-path
+// setting. A path already in extended or device form is kept.
+QString extended_length_path(const QString& full_path);
+// Whether a folder with the reparse-point attribute and this reparse tag is a link (symbolic
+// link, junction): a name-surrogate tag. Cloud placeholders, deduplicated or compressed folders
+// carry other tags and are plain folders. A listing that gives no tag (0: Wine's) leaves only
+// the attribute, so the folder counts as a link.
+bool is_link_reparse_tag(std::uint32_t tag);
+
 // The folder's own path as the file system takes it, and back.
 NativeString to_native_path(const QString& path);
 QString from_native_name(NativeView name);
@@ -37,8 +50,8 @@ bool is_ascii_name(NativeView name);
 bool is_storable_name(NativeView name);
 
 // The longest path, in native characters, that the system's file functions take: PATH_MAX - 1
-// bytes on POSIX, MAX_PATH - 1 characters on Windows (what programs that are not long-path
-// aware, Kontakt among them, can open). A file whose path is longer is not indexed.
+// bytes on POSIX; on Windows, where the walk goes through the extended "\\?\" form, that
+// form's 32766 characters. A file whose path is longer is not indexed.
 std::size_t native_path_limit();
 
 // `prefix` followed by an entry name, made in one step where the name needs no decoding.
@@ -54,8 +67,8 @@ bool is_native_folder(const NativeString& path);
 
 // Calls `visit` for every entry of `folder` except "." and "..", in file-system order. Returns
 // false when the folder cannot be opened or not be listed to its end; entries visited before
-// the failure were visited. A folder whose path is beyond native_path_limit() is still listed
-// (on POSIX by opening it a part of its path at a time).
+// the failure were visited. On POSIX a folder whose path is beyond native_path_limit() is still
+// listed, by opening it a part of its path at a time.
 bool list_folder(const NativeString& folder,
                  const std::function<void(NativeView name, EntryKind kind)>& visit);
 

@@ -90,7 +90,7 @@ TEST(AnalyzeCommand, MissingSegmenterDataIsAFailureWithItsReason) {
     // A copy of the program in a folder without the segmenter's data beside it.
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const QString copy = folder.filePath(QStringLiteral("tembrio-cli"));
+    const QString copy = folder.filePath(QFileInfo(cli_path()).fileName());
     ASSERT_TRUE(QFile::copy(cli_path(), copy));
     ASSERT_TRUE(QFile::setPermissions(copy, QFile::permissions(cli_path())));
 

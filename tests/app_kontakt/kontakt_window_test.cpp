@@ -222,10 +222,15 @@ private Q_SLOTS:
     }
 
     void executable_that_cannot_be_run() {
-        // No execute bit at all: not even root may run it.
         const QString exe = at(QStringLiteral("Kontakt 8.exe"));
+#ifdef _WIN32
+        // Windows has no execute bit: a file that is no program.
+        QVERIFY(tembrio::test::write_bytes(exe, QByteArray("MZ\x90\x00\x03", 5)));
+#else
+        // No execute bit at all: not even root may run it.
         QVERIFY(tembrio::test::write_bytes(exe, "#!/bin/sh\nexit 0\n"));
         QVERIFY(QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner));
+#endif
         ScopedEnv env(KONTAKT_EXE_VARIABLE, exe);
 
         Window w;
@@ -265,7 +270,7 @@ private Q_SLOTS:
 
     void double_click_loads_result_item() {
         const QString out = at(QStringLiteral("received.txt"));
-        const QString fake = at(QStringLiteral("bin/kontakt"));
+        const QString fake = at(tembrio::test::program_file_name(QStringLiteral("bin/kontakt")));
         QVERIFY(tembrio::test::write_argument_recorder(fake, out));
         ScopedEnv env(KONTAKT_EXE_VARIABLE, QStringLiteral("  ") + fake + QStringLiteral(" "));
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/tembrio_window.h"
+#include "common/path_style.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
 #include "settings/scan_folder_file.h"
@@ -52,17 +53,24 @@ QStringList list_texts(const Tembrio& w) {
     return texts;
 }
 
-// The file text the settings writer gives for a list of folders (LF on this platform).
+// The file text the settings writer gives for a list of folders, with the platform's line break.
 QByteArray list_file_text(const QStringList& folders) {
     if (folders.isEmpty()) return "[]";
+    const QByteArray line_break = tembrio::LINE_BREAK;
     QByteArray text = "[";
     for (qsizetype i = 0; i < folders.size(); ++i) {
         QByteArray escaped = folders[i].toUtf8();
         escaped.replace('\\', "\\\\").replace('"', "\\\"");
-        text += "\n  \"" + escaped + '"';
+        text += line_break + "  \"" + escaped + '"';
         if (i + 1 < folders.size()) text += ',';
     }
-    return text + "\n]";
+    return text + line_break + "]";
+}
+
+// Where the scan finds `relative` below `folder`: names joined with the host's separator.
+QString found_at(const QString& folder, QString relative) {
+    const QChar separator = tembrio::path_separator(tembrio::host_path_style());
+    return folder + separator + relative.replace(u'/', separator);
 }
 
 std::vector<SoundEntry> sorted_entries(std::vector<SoundEntry> entries) {
@@ -169,8 +177,7 @@ private Q_SLOTS:
         w->add_path_button->click();
         const QStringList expected{"D:/Libraries", QStringLiteral("E:/音色库/Pack \"B\"")};
         QCOMPARE(list_texts(*w), expected);
-        QCOMPARE(read_bytes(tembrio::PATH_FILE),
-                 QByteArray("[\n  \"D:/Libraries\",\n  \"E:/音色库/Pack \\\"B\\\"\"\n]"));
+        QCOMPARE(read_bytes(tembrio::PATH_FILE), list_file_text(expected));
         QCOMPARE(tembrio::read_scan_folders(tembrio::PATH_FILE), expected);
         QCOMPARE(w->status_label->text(), QStringLiteral("已添加扫描路径：E:/音色库/Pack \"B\""));
     }
@@ -294,9 +301,10 @@ private Q_SLOTS:
         QCOMPARE(w->status_label->text(), QStringLiteral("扫描完成，共写入 3 个 .nki 文件"));
         QVERIFY(dialogs_->shown.empty());
         const std::vector<SoundEntry> stored = tembrio::read_sounds(tembrio::DB);
-        QCOMPARE(sorted_entries(stored), sorted_entries({{"a", lib + "/Pack A/a.nki", "Pack A"},
-                                                         {"b", lib + "/Pack A/Sub/b.NKI", "Pack A"},
-                                                         {"c", lib + "/c.nki", "Lib"}}));
+        QCOMPARE(sorted_entries(stored),
+                 sorted_entries({{"a", found_at(lib, "Pack A/a.nki"), "Pack A"},
+                                 {"b", found_at(lib, "Pack A/Sub/b.NKI"), "Pack A"},
+                                 {"c", found_at(lib, "c.nki"), "Lib"}}));
         // Rows in discovery order.
         QCOMPARE(stored, tembrio::scan_library_folders({lib}));
 
@@ -308,8 +316,8 @@ private Q_SLOTS:
         QCOMPARE(w->scan_status_label->text(), QStringLiteral("状态：扫描完成，共写入 2 个音色"));
         QCOMPARE(w->status_label->text(), QStringLiteral("扫描完成，共写入 2 个 .nki 文件"));
         QCOMPARE(sorted_entries(tembrio::read_sounds(tembrio::DB)),
-                 sorted_entries({{"b", lib + "/Pack A/Sub/b.NKI", "Pack A"},
-                                 {"d", lib + "/Pack B/d.nki", "Pack B"}}));
+                 sorted_entries({{"b", found_at(lib, "Pack A/Sub/b.NKI"), "Pack A"},
+                                 {"d", found_at(lib, "Pack B/d.nki"), "Pack B"}}));
     }
 
     // The database file removed while the program runs: the next connection makes an empty

@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <memory>
 
+#include "common/path_style.h"
 #include "index/index_database.h"
 #include "settings/settings.h"
 #include "tests/support/cli_in_process.h"
+#include "tests/support/printers.h"
 #include "tests/support/test_support.h"
 
 namespace tembrio {
@@ -38,6 +40,11 @@ protected:
 
     QString data(const QString& name) const { return QDir(APP_DIR).filePath(name); }
     QString tree(const QString& relative) const { return tree_.filePath(relative); }
+    // The scan folder file holding one folder, with the platform's line break.
+    static QByteArray one_folder_file(const QString& folder) {
+        const QByteArray line_break = LINE_BREAK;
+        return "[" + line_break + "  \"" + folder.toUtf8() + "\"" + line_break + "]";
+    }
 
     QTemporaryDir tree_;
 };
@@ -58,7 +65,7 @@ TEST_F(CliPaths, AddPathStoresTheAbsoluteFolderAndRefusesAnExactDuplicate) {
     CliRun run = cli({"add-path", "Lib/Pack/.."}, tree_.path());
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, "已添加扫描路径：" + lib + "\n");
-    EXPECT_EQ(test::read_file(data("scan_paths.json")), "[\n  \"" + lib.toUtf8() + "\"\n]");
+    EXPECT_EQ(test::read_file(data("scan_paths.json")), one_folder_file(lib));
 
     run = cli({"add-path", lib});
     EXPECT_EQ(run.status, 1);
@@ -85,7 +92,7 @@ TEST_F(CliPaths, RemovePathTakesAListedTextOnly) {
     run = cli({"remove-path", "D:/Libraries"});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, "已删除扫描路径：D:/Libraries\n");
-    EXPECT_EQ(test::read_file(data("scan_paths.json")), QByteArray("[\n  \"/x/Lib\"\n]"));
+    EXPECT_EQ(test::read_file(data("scan_paths.json")), one_folder_file("/x/Lib"));
 }
 
 TEST_F(CliPaths, AFailedSaveExitsWithItsReason) {
@@ -120,8 +127,12 @@ TEST_F(CliPaths, ScanReportsAsTheWindowDoes) {
     std::vector<SoundEntry> stored = read_sounds(data("sounds.db"));
     std::sort(stored.begin(), stored.end(),
               [](const SoundEntry& a, const SoundEntry& b) { return a.name < b.name; });
-    EXPECT_EQ(stored, (std::vector<SoundEntry>{{"a", tree("Lib/Pack/a.nki"), "Pack"},
-                                               {"b", tree("Lib/b.NKI"), "Lib"}}));
+    // The scan folder as stored (Qt's form), then the names as the scan joins them.
+    const QString lib = tree("Lib");
+    const QChar separator = path_separator(host_path_style());
+    EXPECT_EQ(stored, (std::vector<SoundEntry>{
+                          {"a", lib + separator + "Pack" + separator + "a.nki", "Pack"},
+                          {"b", lib + separator + "b.NKI", "Lib"}}));
 }
 
 // Another connection holds the write lock: the schema check still passes (it only reads), the

@@ -4,7 +4,10 @@
 #include "settings/settings.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +18,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using tembrio::Tembrio;
 
@@ -41,6 +45,9 @@ class WindowTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A window closed by one test remembers its layout; every test starts from the built one.
+    void init() { QFile::remove(tembrio::window_layout_file()); }
+
     void title_size_and_initial_texts() {
         Tembrio w;
         QCOMPARE(w.windowTitle(), QStringLiteral("Tembrio"));
@@ -60,6 +67,19 @@ private Q_SLOTS:
         QCOMPARE(w.scan_status_label->textFormat(), Qt::PlainText);
     }
 
+    void window_icon_is_the_program_icon() {
+        Tembrio w;
+        const QIcon icon = w.windowIcon();
+        QVERIFY(!icon.isNull());
+        // The program's own picture (256 px), not a platform default.
+        QVERIFY(icon.availableSizes().contains(QSize(256, 256)));
+        const auto format = QImage::Format_ARGB32_Premultiplied;
+        const QImage shown = icon.pixmap(QSize(256, 256)).toImage().convertToFormat(format);
+        const QImage own = QImage(QStringLiteral(":/tembrio/tembrio.png")).convertToFormat(format);
+        QVERIFY(!own.isNull());
+        QCOMPARE(shown, own);
+    }
+
     void main_layout_order() {
         Tembrio w;
         QCOMPARE(w.layout, w.QWidget::layout());
@@ -73,14 +93,22 @@ private Q_SLOTS:
         QCOMPARE(widget_at(w.layout, 6), w.status_label);
         QCOMPARE(w.search_button->text(), QStringLiteral("搜索"));
 
-        QCOMPARE(w.action_row->count(), 4);
-        const QList<QPushButton*> actions{w.open_button, w.set_kontakt_button,
-                                          w.expand_all_button, w.collapse_all_button};
-        const QStringList action_texts{"加载到 Kontakt", "设置 Kontakt 路径", "展开全部", "收起全部"};
-        for (int i = 0; i < 4; ++i) {
+        QCOMPARE(w.action_row->count(), 6);
+        const QList<QPushButton*> actions{w.open_button,         w.set_kontakt_button,
+                                          w.expand_all_button,   w.collapse_all_button,
+                                          w.ranked_view_button,  w.prehear_button};
+        const QStringList action_texts{"加载到 Kontakt", "设置 Kontakt 路径", "展开全部",
+                                       "收起全部",       "按相关度排列",      "试听"};
+        for (int i = 0; i < actions.size(); ++i) {
             QCOMPARE(widget_at(w.action_row, i), actions[i]);
             QCOMPARE(actions[i]->text(), action_texts[i]);
         }
+        // The two view choices are switches, off at the first start.
+        for (QPushButton* toggle : {w.ranked_view_button, w.prehear_button}) {
+            QVERIFY(toggle->isCheckable());
+            QVERIFY(!toggle->isChecked());
+        }
+        QVERIFY(!w.open_button->isCheckable());
 
         QCOMPARE(w.name_row->count(), 3);
         QCOMPARE(label_text(w.name_row, 0), QStringLiteral("结果名称"));
@@ -104,11 +132,14 @@ private Q_SLOTS:
 
         QCOMPARE(w.top_widget->layout(), w.top_layout);
         QCOMPARE(w.top_layout->contentsMargins(), QMargins(0, 0, 0, 0));
-        QCOMPARE(w.top_layout->count(), 2);
-        QCOMPARE(widget_at(w.top_layout, 0), w.nav_tree_widget);
-        QCOMPARE(widget_at(w.top_layout, 1), w.result_tree_widget);
-        QCOMPARE(w.top_layout->stretch(0), 1);
-        QCOMPARE(w.top_layout->stretch(1), 3);
+        // The trees stand in a horizontal splitter of their own, sharing its width 1 : 3.
+        QCOMPARE(w.top_layout->count(), 1);
+        QCOMPARE(widget_at(w.top_layout, 0), w.top_splitter);
+        QCOMPARE(w.top_splitter->orientation(), Qt::Horizontal);
+        QCOMPARE(w.top_splitter->count(), 2);
+        QCOMPARE(w.top_splitter->widget(0), w.nav_tree_widget);
+        QCOMPARE(w.top_splitter->widget(1), w.result_tree_widget);
+        QVERIFY(!w.top_splitter->childrenCollapsible());
         for (QTreeWidget* tree : {w.nav_tree_widget, w.result_tree_widget}) {
             QVERIFY(tree->isHeaderHidden());
             QCOMPARE(tree->columnCount(), 1);
@@ -131,6 +162,14 @@ private Q_SLOTS:
         QCOMPARE(w.remove_path_button->text(), QStringLiteral("删除选中路径"));
     }
 
+    void prehear_control_shown_where_it_is_built() {
+        Tembrio w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.prehear_button->isVisible(), tembrio::prehear_supported());
+        QVERIFY(w.ranked_view_button->isVisible());
+    }
+
     void splitter_sizes_and_tree_proportions_when_shown() {
         Tembrio w;
         w.show();
@@ -138,12 +177,21 @@ private Q_SLOTS:
         w.resize(1360, 920 + 880 - w.splitter->height());
         QApplication::processEvents();
         QCOMPARE(w.splitter->height(), 880);
-        // Qt scales the set heights to the room left after the handle; 650 : 230 remains.
+        // Qt scales the set heights to the room left after the handle; 650 : 230 remains, except
+        // that no pane gets less than its minimum height, which the platform's style and fonts
+        // decide (under Windows' style the path pane needs a few pixels more than its share).
         const QList<int> sizes = w.splitter->sizes();
         QCOMPARE(sizes.size(), 2);
-        QCOMPARE(sizes[0] + sizes[1] + w.splitter->handleWidth(), 880);
-        QVERIFY2(qAbs(sizes[0] * 230 - sizes[1] * 650) <= 650 + 230,
-                 qPrintable(QStringLiteral("%1 %2").arg(sizes[0]).arg(sizes[1])));
+        const int room = 880 - w.splitter->handleWidth();
+        QCOMPARE(sizes[0] + sizes[1], room);
+        const int lower_minimum = std::max(w.path_container->minimumSizeHint().height(),
+                                           w.path_container->minimumHeight());
+        const int lower = std::max(qRound(room * 230.0 / 880.0), lower_minimum);
+        QVERIFY2(qAbs(sizes[1] - lower) <= 1,
+                 qPrintable(QStringLiteral("%1 %2, lower pane at least %3")
+                                .arg(sizes[0])
+                                .arg(sizes[1])
+                                .arg(lower_minimum)));
 
         w.resize(500, 920);
         QTest::qWait(0);
@@ -168,7 +216,8 @@ private Q_SLOTS:
             "QPushButton:pressed {",
             "QTreeWidget::item:selected, QListWidget::item:selected {",
             "QLabel {",
-            "QSplitter::handle {"};
+            "QSplitter::handle {",
+            "QPushButton:checked {"};
         qsizetype last = -1;
         for (const QString& s : selectors) {
             const qsizetype at = sheet.indexOf(s, last + 1);
@@ -198,6 +247,8 @@ private Q_SLOTS:
         QVERIFY(selected.contains("background-color: #616873;"));
         QVERIFY(selected.contains("color: #ffffff;"));
         QVERIFY(rule("QLabel").contains("color: #d9dde2;"));
+        // The switches show when they are on.
+        QVERIFY(rule("QPushButton:checked").contains("background-color: #2f6f8f;"));
         QVERIFY(!rule("QLabel").contains("background-color"));
         QVERIFY(rule("QSplitter::handle").contains("background-color: #50565e;"));
 

@@ -103,6 +103,20 @@ TEST(CliProgram, ReasonsGoToStandardErrorAndResultsToStandardOutput) {
     EXPECT_TRUE(cut.err.isEmpty()) << cut.err.toStdString();
 }
 
+// Redirected output is the same bytes on every platform: UTF-8, each line ended by "\n" alone,
+// on both streams.
+TEST(CliProgram, RedirectedStreamsAreUtf8WithPlainLineFeeds) {
+    const test::ProcessRun help = test::run_program(test::cli_program(), {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.contains("\n  cut")) << help.out.toStdString();
+    EXPECT_FALSE(help.out.contains('\r')) << help.out.toStdString();
+
+    const test::ProcessRun unknown = test::run_program(test::cli_program(), {"弦乐"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.err,
+              QStringLiteral("未知命令：弦乐（tembrio-cli --help 列出全部命令）\n").toUtf8());
+}
+
 TEST(CliProgram, NoCommandPrintsTheHelpAndExitsWithTwo) {
     const test::ProcessRun run = test::run_program(test::cli_program(), {});
     EXPECT_EQ(run.status, 2);

@@ -21,6 +21,10 @@
 #include <system_error>
 #include <vector>
 
+#include "index/folder_listing.h"
+#include "index/index_database.h"
+#include "kontakt/kontakt_launcher.h"
+#include "tests/support/file_links.h"
 #include "tests/support/test_support.h"
 
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -40,12 +44,26 @@ namespace fs = std::filesystem;
 
 fs::path fs_path(const QString& text) { return fs::path(text.toStdU16String()); }
 
+// A relative path written with "/" in the host's style, as the walk joins names.
+QString host_form(QString relative) {
+    return relative.replace(u'/', path_separator(host_path_style()));
+}
+
 class LibraryScan : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(tmp_.isValid()); }
+    void TearDown() override {
+        for (auto link = links_.rbegin(); link != links_.rend(); ++link) {
+            EXPECT_TRUE(test::remove_link(*link)) << link->toStdString();
+        }
+    }
 
     QString root() const { return tmp_.path(); }
-    QString at(const QString& relative) const { return root() + u'/' + relative; }
+    // Where the walk finds `relative` below the test's folder: the folder's text, then names
+    // joined with the host's separator.
+    QString at(const QString& relative) const {
+        return root() + path_separator(host_path_style()) + host_form(relative);
+    }
 
     QString file(const QString& relative) {
         test::write_file(at(relative), QByteArray());
@@ -55,13 +73,15 @@ protected:
         EXPECT_TRUE(QDir().mkpath(at(relative)));
         return at(relative);
     }
+    // Marks the test skipped where no link can be made; the test then returns (IsSkipped).
     void link(const QString& target, const QString& relative_link) {
-        std::error_code ec;
-        fs::create_symlink(fs_path(target), fs_path(at(relative_link)), ec);
-        ASSERT_FALSE(ec) << ec.message();
+        const QString reason = test::make_link(target, at(relative_link));
+        if (!reason.isEmpty()) GTEST_SKIP() << "cannot make a link here: " << reason.toStdString();
+        links_.push_back(at(relative_link));
     }
 
     QTemporaryDir tmp_;
+    std::vector<QString> links_;  // removed before the folder, which would follow them
 };
 
 std::vector<QString> paths_of(const std::vector<SoundEntry>& found) {
@@ -84,9 +104,9 @@ void expected_walk(const QString& folder, std::vector<QString>& out) {
     for (const QFileInfo& info : entries) {
         const bool folder_link = info.isSymLink() && info.isDir();
         if (info.isDir() && !info.isSymLink()) {
-            subfolders.push_back(folder + u'/' + info.fileName());
+            subfolders.push_back(folder + path_separator(host_path_style()) + info.fileName());
         } else if (!folder_link && info.fileName().toLower().endsWith(QLatin1String(".nki"))) {
-            out.push_back(folder + u'/' + info.fileName());
+            out.push_back(folder + path_separator(host_path_style()) + info.fileName());
         }
     }
     for (const QString& sub : subfolders) expected_walk(sub, out);
@@ -122,6 +142,40 @@ TEST(NameRule, SuffixAndNameTable) {
             EXPECT_EQ(sound_name_from_file_name(entry), QString::fromUtf16(c.name));
         }
     }
+}
+
+TEST(WindowsListingRules, ExtendedFormOfAFullPath) {
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"C:\\Lib\\Pack", "\\\\?\\C:\\Lib\\Pack"},
+        {"C:\\", "\\\\?\\C:\\"},
+        {"\\\\nas\\share\\Lib", "\\\\?\\UNC\\nas\\share\\Lib"},
+        {"\\\\?\\D:\\Lib", "\\\\?\\D:\\Lib"},  // already extended
+        {"\\\\?\\UNC\\nas\\x", "\\\\?\\UNC\\nas\\x"},
+        {"\\\\.\\PhysicalDrive0", "\\\\.\\PhysicalDrive0"},  // a device: kept
+        {QStringLiteral("E:\\音色\\弦乐"), QStringLiteral("\\\\?\\E:\\音色\\弦乐")},
+    };
+    for (const auto& [full, extended] : cases) {
+        EXPECT_EQ(extended_length_path(full), extended) << full.toStdString();
+    }
+}
+
+TEST(WindowsListingRules, OnlyNameSurrogateReparsePointsAreLinks) {
+    struct Case {
+        std::uint32_t tag;
+        bool link;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0xA000000C, true, "symbolic link"},
+        {0xA0000003, true, "junction (mount point)"},
+        {0xA000001D, true, "WSL symbolic link"},
+        {0, true, "no tag given (Wine)"},
+        {0x9000001A, false, "cloud placeholder (OneDrive)"},
+        {0x9000601A, false, "cloud placeholder, other flags"},
+        {0x80000013, false, "deduplicated"},
+        {0x80000017, false, "compressed (WOF)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_link_reparse_tag(c.tag), c.link) << c.what;
 }
 
 TEST_F(LibraryScan, FindsInstrumentFilesByNameAndWalksIntoAFolderNamedLikeOne) {
@@ -221,13 +275,16 @@ TEST_F(LibraryScan, OneFolderListedInSeveralFormsGivesOneRowPerFileThroughTheFir
     for (const SoundEntry& e : found) {
         EXPECT_TRUE(e.path.startsWith(forms[0])) << e.path.toStdString();
     }
-    EXPECT_EQ(sorted(paths_of(found)), sorted({forms[0] + QStringLiteral("Pack/a.nki"),
+    EXPECT_EQ(sorted(paths_of(found)), sorted({forms[0] + host_form(QStringLiteral("Pack/a.nki")),
                                                forms[0] + QStringLiteral("b.nki")}));
 }
 
 // Two names whose bytes are not UTF-8 would both decode to "\uFFFD.nki": a path that names
 // neither file. Neither is indexed; both are counted.
 TEST_F(LibraryScan, NamesThatAreNotTextAreCountedNotIndexed) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows file names are UTF-16: no name fails to decode";
+#endif
     file("Lib/plain.nki");
     const fs::path lib = fs_path(at("Lib"));
     std::ofstream(lib / std::string("\xff.nki")).put('x');
@@ -320,12 +377,13 @@ TEST_F(LibraryScan, ARelativeScanFolderIsKeyedAgainstTheWorkingFolder) {
     const std::vector<SoundEntry> found = scan_library_folders({"Lib", at("Lib")});
     QDir::setCurrent(saved);
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0], (SoundEntry{"a", "Lib/Pack/a.nki", "Pack"}));
+    EXPECT_EQ(found[0], (SoundEntry{"a", host_form("Lib/Pack/a.nki"), "Pack"}));
 }
 
 TEST_F(LibraryScan, AFolderReachedThroughALinkIsIndexedAgainBecauseKeysDoNotResolveLinks) {
     file("Lib/a.nki");
     link(at("Lib"), "Alias");
+    if (IsSkipped()) return;
     const std::vector<SoundEntry> found = scan_library_folders({at("Lib"), at("Alias")});
     EXPECT_EQ(paths_of(found), (std::vector<QString>{at("Lib/a.nki"), at("Alias/a.nki")}));
 }
@@ -341,6 +399,7 @@ TEST_F(LibraryScan, LinksToFoldersAreNotEnteredAndLinksToFilesCount) {
     // Cycles: a link back to the scan folder and a link to its own folder.
     link(at("Lib"), "Lib/Pack/up");
     link(at("Lib/Pack"), "Lib/Pack/self");
+    if (IsSkipped()) return;
 
     const std::vector<SoundEntry> found = scan_library_folders({at("Lib")});
     std::map<QString, QString> name_by_path;
@@ -363,6 +422,7 @@ TEST_F(LibraryScan, MissingFilesAndEmptyScanFoldersAreSkipped) {
 TEST_F(LibraryScan, ALinkGivenAsScanFolderIsWalked) {
     file("Lib/Pack/a.nki");
     link(at("Lib"), "Alias");
+    if (IsSkipped()) return;
     const std::vector<SoundEntry> found = scan_library_folders({at("Alias")});
     EXPECT_EQ(found, (std::vector<SoundEntry>{{"a", at("Alias/Pack/a.nki"), "Pack"}}));
 }
@@ -405,6 +465,10 @@ private:
 };
 
 TEST_F(LibraryScan, AFolderThatCannotBeOpenedIsSkippedWithEverythingBelowIt) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the scan reaches paths of any length on Windows (their extended form), and "
+                    "Wine keeps no access rights: no folder can be made out of reach";
+#endif
     file("Lib/kept.nki");
     file("Lib/Deep/shallow.nki");
     file("Lib/Other/after.nki");
@@ -416,6 +480,38 @@ TEST_F(LibraryScan, AFolderThatCannotBeOpenedIsSkippedWithEverythingBelowIt) {
     const std::vector<SoundEntry> found = scan_library_folders({at("Lib")});
     EXPECT_EQ(sorted(paths_of(found)),
               sorted({at("Lib/kept.nki"), at("Lib/Deep/shallow.nki"), at("Lib/Other/after.nki")}));
+}
+
+// Deep library folders are common: a path far beyond Windows' classic 260 characters is found,
+// stored in full and accepted by the load's check that the file exists.
+TEST_F(LibraryScan, APathOfMoreThan300CharactersIsFoundStoredAndLoadable) {
+    const QString pack = QStringLiteral("Orchestral Strings Collection Vol 2 - Legato Patches");
+    QString relative = QStringLiteral("Lib");
+    for (int i = 0; i < 6; ++i) relative += QStringLiteral("/%1 %2").arg(pack).arg(i);
+    relative += QStringLiteral("/First Violins Sustain Legato Con Sordino.nki");
+    const QString deep = file(relative);
+    ASSERT_GT(deep.size(), 300);
+    ASSERT_TRUE(QFileInfo(deep).isFile()) << "the fixture file was not made";
+
+    const std::vector<SoundEntry> found = scan_library_folders({at("Lib")});
+    const SoundEntry expected{"First Violins Sustain Legato Con Sordino", deep, pack + " 0"};
+    ASSERT_EQ(found, std::vector<SoundEntry>{expected});
+
+    const QString db = root() + QStringLiteral("/sounds.db");
+    ensure_database(db);
+    replace_sounds(db, found);
+    const std::vector<SoundEntry> stored = read_sounds(db);
+    ASSERT_EQ(stored, std::vector<SoundEntry>{expected});
+
+    QString started_with;
+    const LoadReport report = load_into_kontakt(
+        stored[0].path, stored[0].name, [] { return QStringLiteral("Kontakt 8.exe"); },
+        [&](const QString&, const QString& argument) {
+            started_with = argument;
+            return StartResult{true, {}};
+        });
+    EXPECT_EQ(report.outcome, LoadOutcome::sent) << report.status_text.toStdString();
+    EXPECT_EQ(started_with, deep);
 }
 
 // Case-insensitive keys cannot be shown on a case-sensitive file system; the pure path rules

@@ -60,7 +60,9 @@ TEST_F(KontaktCli, KontaktPrintsWhatALoadWouldStart) {
     EXPECT_EQ(none.err, NO_KONTAKT_BOX);
 
     const QString base = at(QStringLiteral("Program Files (x86)"));
-    const QString exe = base + QStringLiteral("/Native Instruments/Kontakt 8/Kontakt 8.exe");
+    // Joined with the host's separator, as the locator does.
+    const QString exe = base + QDir::toNativeSeparators(
+                                   QStringLiteral("/Native Instruments/Kontakt 8/Kontakt 8.exe"));
     test::write_file(exe, "exe");
     const CliRun found =
         run({QStringLiteral("kontakt")}, with(QStringLiteral("ProgramFiles(x86)"), base));
@@ -73,7 +75,7 @@ TEST_F(KontaktCli, LoadReportsEveryOutcome) {
     const QString instrument = at(QStringLiteral("音色 库/Mixed\\Sep/Warm Pad.nki"));
     test::write_file(instrument, "nki");
     const QString out = at(QStringLiteral("received.txt"));
-    const QString fake = at(QStringLiteral("fake kontakt"));
+    const QString fake = at(test::program_file_name(QStringLiteral("fake kontakt")));
     ASSERT_TRUE(test::write_argument_recorder(fake, out));
     const QString unrunnable = at(QStringLiteral("Kontakt 8.exe"));
     test::write_file(unrunnable, "not a program");

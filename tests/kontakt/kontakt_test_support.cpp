@@ -1,5 +1,6 @@
 #include "tests/kontakt/kontakt_test_support.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -7,23 +8,17 @@
 #include <QStringList>
 #include <QThread>
 
+#include "tests/support/environment.h"
+
 namespace tembrio::test {
 
 ScopedEnv::ScopedEnv(const char* name, const std::optional<QString>& value)
-    : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
-    if (value) {
-        qputenv(name, value->toUtf8());
-    } else {
-        qunsetenv(name);
-    }
+    : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qEnvironmentVariable(name)) {
+    set_environment_variable(name_.constData(), value);
 }
 
 ScopedEnv::~ScopedEnv() {
-    if (had_) {
-        qputenv(name_.constData(), old_);
-    } else {
-        qunsetenv(name_.constData());
-    }
+    set_environment_variable(name_.constData(), had_ ? std::optional<QString>(old_) : std::nullopt);
 }
 
 ScopedCurrentDir::ScopedCurrentDir(const QString& folder) : old_(QDir::currentPath()) {
@@ -34,14 +29,34 @@ ScopedCurrentDir::~ScopedCurrentDir() { QDir::setCurrent(old_); }
 
 namespace {
 
-// Single quotes for the shell: the text as one word, whatever it holds.
-QByteArray shell_quote(const QString& text) {
-    QByteArray bytes = text.toUtf8();
-    bytes.replace("'", "'\\''");
-    return "'" + bytes + "'";
+QString fake_kontakt_program() {
+    return QCoreApplication::applicationDirPath() + u'/' +
+           program_file_name(QStringLiteral("tembrio_fake_kontakt"));
+}
+
+// A copy of the fake Kontakt at `path` that records to `where` in `mode`. A copy already there
+// is kept, as Windows does not replace a program that may still be running.
+bool write_recorder(const QString& path, const char* mode, const QString& where) {
+    const QString program = fake_kontakt_program();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+    const QFileInfo existing(path);
+    if (!existing.exists() || existing.size() != QFileInfo(program).size()) {
+        QFile::remove(path);
+        if (!QFile::copy(program, path)) return false;
+    }
+    return write_bytes(path + QStringLiteral(".record"),
+                       QByteArray(mode) + '\n' + where.toUtf8() + '\n');
 }
 
 }  // namespace
+
+QString program_file_name(const QString& stem) {
+#ifdef _WIN32
+    return stem + QStringLiteral(".exe");
+#else
+    return stem;
+#endif
+}
 
 bool write_bytes(const QString& path, const QByteArray& bytes) {
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
@@ -51,30 +66,11 @@ bool write_bytes(const QString& path, const QByteArray& bytes) {
 }
 
 bool write_argument_recorder(const QString& path, const QString& out_path) {
-    const QByteArray out = shell_quote(out_path);
-    const QByteArray part = shell_quote(out_path + QStringLiteral(".part"));
-    const QByteArray script =
-        "#!/bin/sh\n"
-        "{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > " +
-        part + "\nmv " + part + " " + out + "\n";
-    return write_bytes(path, script) &&
-           QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                           QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                                           QFile::ExeOther);
+    return write_recorder(path, "file", out_path);
 }
 
 bool write_call_recorder(const QString& path, const QString& folder) {
-    const QByteArray dir = shell_quote(folder);
-    const QByteArray script =
-        "#!/bin/sh\n"
-        "f=" +
-        dir +
-        "/$$\n"
-        "{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > "
-        "\"$f.part\"\n"
-        "mv \"$f.part\" \"$f.call\"\n";
-    return QDir().mkpath(folder) && write_bytes(path, script) &&
-           QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return QDir().mkpath(folder) && write_recorder(path, "folder", folder);
 }
 
 QStringList call_files(const QString& folder) {

@@ -21,7 +21,7 @@ public:
 private:
     QByteArray name_;
     bool had_ = false;
-    QByteArray old_;
+    QString old_;
 };
 
 // Makes `folder` the working folder for the life of the object.
@@ -34,8 +34,12 @@ private:
     QString old_;
 };
 
-// Writes a shell script at `path` (executable) that writes the number of arguments it received
-// and then each argument on its own line to `out_path`. The file appears complete or not at all.
+// `stem` as the file name of a program: "stem.exe" on Windows.
+QString program_file_name(const QString& stem);
+
+// Puts a copy of the fake Kontakt (a test program built beside the tests) at `path`, recording
+// to `out_path`: the number of arguments it received, then each argument on its own line. The
+// file appears complete or not at all. On Windows `path` must end with ".exe" to be run.
 bool write_argument_recorder(const QString& path, const QString& out_path);
 
 // Like write_argument_recorder, but every run writes its own file "<pid>.call" in `folder`, so

@@ -130,7 +130,9 @@ protected:
 TEST_F(KontaktStart, PathArrivesAsOneArgumentUnchanged) {
     // The fake sits where a default install would, below a base folder holding a space.
     const QString base = at(QStringLiteral("Program Files"));
-    const QString exe = base + QStringLiteral("/Native Instruments/Kontakt 8/Kontakt 8.exe");
+    // Joined with the host's separator, as the locator does.
+    const QString exe = base + QDir::toNativeSeparators(
+                                   QStringLiteral("/Native Instruments/Kontakt 8/Kontakt 8.exe"));
     const QString out = at(QStringLiteral("received.txt"));
     ASSERT_TRUE(test::write_argument_recorder(exe, out));
     const QString instrument = awkward_instrument(root_);
@@ -149,7 +151,7 @@ TEST_F(KontaktStart, PathArrivesAsOneArgumentUnchanged) {
 }
 
 TEST_F(KontaktStart, EachLoadStartsItsOwnProcess) {
-    const QString exe = at(QStringLiteral("kontakt"));
+    const QString exe = at(test::program_file_name(QStringLiteral("kontakt")));
     const QString first = at(QStringLiteral("first.txt"));
     ASSERT_TRUE(test::write_argument_recorder(exe, first));
     ASSERT_TRUE(start_detached(exe, QStringLiteral("-a \"quoted\" $HOME `x`")).started);
@@ -170,16 +172,17 @@ TEST_F(KontaktStart, EachLoadStartsItsOwnProcess) {
 TEST_F(KontaktStart, RelativeExecutableRunsTheCheckedFile) {
     const QString here = at(QStringLiteral("here"));
     const QString elsewhere = at(QStringLiteral("on path"));
-    ASSERT_TRUE(test::write_argument_recorder(here + QStringLiteral("/kontakt-fake"),
-                                              at(QStringLiteral("here.txt"))));
-    ASSERT_TRUE(test::write_argument_recorder(elsewhere + QStringLiteral("/kontakt-fake"),
-                                              at(QStringLiteral("path.txt"))));
+    const QString fake = test::program_file_name(QStringLiteral("kontakt-fake"));
+    ASSERT_TRUE(test::write_argument_recorder(here + u'/' + fake, at(QStringLiteral("here.txt"))));
+    ASSERT_TRUE(
+        test::write_argument_recorder(elsewhere + u'/' + fake, at(QStringLiteral("path.txt"))));
     const QString instrument = at(QStringLiteral("a.nki"));
     test::write_file(instrument, "nki");
 
     ScopedCurrentDir cwd(here);
-    ScopedEnv path_guard("PATH", elsewhere + QStringLiteral(":") + qEnvironmentVariable("PATH"));
-    ScopedEnv env_guard(KONTAKT_EXE_VARIABLE, QStringLiteral("kontakt-fake"));
+    ScopedEnv path_guard("PATH", QDir::toNativeSeparators(elsewhere) + QDir::listSeparator() +
+                                     qEnvironmentVariable("PATH"));
+    ScopedEnv env_guard(KONTAKT_EXE_VARIABLE, fake);
 
     const LoadReport report = load_into_kontakt(instrument, QStringLiteral("a"));
     EXPECT_EQ(report.outcome, LoadOutcome::sent);
@@ -202,7 +205,13 @@ TEST_F(KontaktStart, FileThatCannotBeRunFailsWithTheSystemsDescription) {
     ASSERT_TRUE(QFile::setPermissions(not_a_program,
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
-    for (const QString& exe : {no_exec_bit, not_a_program}) {
+#ifdef _WIN32
+    // Windows has no execute bit: whether a file runs is its format alone.
+    const QStringList unrunnable{not_a_program};
+#else
+    const QStringList unrunnable{no_exec_bit, not_a_program};
+#endif
+    for (const QString& exe : unrunnable) {
         SCOPED_TRACE(exe.toStdString());
         ScopedEnv env_guard(KONTAKT_EXE_VARIABLE, exe);
         const LoadReport report = load_into_kontakt(instrument, QStringLiteral("音色 A"));

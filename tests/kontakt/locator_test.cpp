@@ -3,6 +3,7 @@
 #include "kontakt/kontakt_locator.h"
 #include "settings/settings.h"
 #include "tests/kontakt/kontakt_test_support.h"
+#include "tests/support/file_links.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
@@ -66,7 +67,9 @@ protected:
     QString pf86() const { return at(QStringLiteral("Program Files (x86)")); }
 
     QString place(Source source) const {
-        const QString below = QStringLiteral("/Native Instruments/Kontakt 8/");
+        // The default places are joined with the host's separator.
+        const QString below =
+            QDir::toNativeSeparators(QStringLiteral("/Native Instruments/Kontakt 8/"));
         switch (source) {
             case Source::pf_k8:
                 return pf() + below + QStringLiteral("Kontakt 8.exe");
@@ -147,13 +150,19 @@ TEST_P(KontaktLocator, FindsTheSourceOfHighestPrecedence) {
         case EnvValue::link_to_file:
             test::write_file(at(QStringLiteral("real.exe")), "exe");
             ASSERT_TRUE(QDir().mkpath(QFileInfo(env_file).absolutePath()));
-            ASSERT_TRUE(QFile::link(at(QStringLiteral("real.exe")), env_file));
+            if (const QString why = test::make_link(at(QStringLiteral("real.exe")), env_file);
+                !why.isEmpty()) {
+                GTEST_SKIP() << "cannot make a link here: " << why.toStdString();
+            }
             env = env_file;
             break;
         case EnvValue::link_to_folder:
             ASSERT_TRUE(QDir().mkpath(at(QStringLiteral("real folder"))));
             ASSERT_TRUE(QDir().mkpath(QFileInfo(env_file).absolutePath()));
-            ASSERT_TRUE(QFile::link(at(QStringLiteral("real folder")), env_file));
+            if (const QString why = test::make_link(at(QStringLiteral("real folder")), env_file);
+                !why.isEmpty()) {
+                GTEST_SKIP() << "cannot make a link here: " << why.toStdString();
+            }
             env = env_file;
             break;
     }
@@ -397,7 +406,9 @@ TEST(KontaktLocatorHost, LooksAnewAtEveryCall) {
     ScopedEnv env_guard(KONTAKT_EXE_VARIABLE, std::nullopt);
     ScopedEnv pf_guard("ProgramFiles", root.path());
     ScopedEnv pf86_guard("ProgramFiles(x86)", std::nullopt);
-    const QString exe = root.path() + QStringLiteral("/Native Instruments/Kontakt 8/Kontakt.exe");
+    const QString exe =
+        root.path() +
+        QDir::toNativeSeparators(QStringLiteral("/Native Instruments/Kontakt 8/Kontakt.exe"));
 
     EXPECT_EQ(find_kontakt_executable(), QString());
     test::write_file(exe, "exe");

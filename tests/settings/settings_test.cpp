@@ -1,14 +1,18 @@
 #include "settings/settings.h"
 #include "settings/scan_folder_file.h"
 
+#include "settings/file_replace.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -60,10 +64,11 @@ TEST(AppDir, ConstantsLieInTheFolderNamedByAppdata) {
     // The test runs with APPDATA set to its own folder.
     ASSERT_TRUE(qEnvironmentVariableIsSet("APPDATA"));
     const QString base = qEnvironmentVariable("APPDATA");
-    EXPECT_EQ(APP_DIR, base + "/Tembrio");
-    EXPECT_EQ(DB, base + "/Tembrio/sounds.db");
-    EXPECT_EQ(PATH_FILE, base + "/Tembrio/scan_paths.json");
-    EXPECT_EQ(KONTAKT_CONFIG_FILE, base + "/Tembrio/kontakt_config.json");
+    const QChar sep = QDir::separator();  // the platform's own, as the data folder is joined
+    EXPECT_EQ(APP_DIR, base + sep + "Tembrio");
+    EXPECT_EQ(DB, base + sep + "Tembrio" + sep + "sounds.db");
+    EXPECT_EQ(PATH_FILE, base + sep + "Tembrio" + sep + "scan_paths.json");
+    EXPECT_EQ(KONTAKT_CONFIG_FILE, base + sep + "Tembrio" + sep + "kontakt_config.json");
 }
 
 class SettingsFiles : public ::testing::Test {
@@ -286,6 +291,72 @@ TEST_F(SettingsFiles, SaveAfterTheDataFolderWasRemovedFailsAndDoesNotCreateIt) {
     EXPECT_FALSE(QFileInfo::exists(APP_DIR));
 }
 
+// --- Replacing a file another program reads -----------------------------------------------------
+
+// Another copy of the program (or any reader) holds the target open as Qt opens files: without
+// delete sharing on Windows, which blocks the rename there until the reader closes it.
+TEST_F(SettingsFiles, ReplaceWaitsForAReaderThatClosesTheTarget) {
+    const QString target = dir + "/scan_paths.json";
+    const QString fresh = dir + "/scan_paths.json.tmp";
+    write_file(target, "old");
+    write_file(fresh, "new");
+    QFile reader(target);
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+
+    // The reader lets go from its own thread once the first attempt was refused; the retry
+    // waits for that, so the test does not depend on timing.
+    std::promise<void> refused;
+    std::promise<void> closed;
+    std::thread reading_copy([&reader, refused_once = refused.get_future(), &closed]() mutable {
+        refused_once.wait();
+        reader.close();
+        closed.set_value();
+    });
+    int retries = 0;
+    const auto reason = replace_file(fresh, target, [&] {
+        if (++retries == 1) {
+            refused.set_value();
+            closed.get_future().wait();
+        }
+    });
+    if (retries == 0) refused.set_value();  // never refused: the reader can stop now
+    reading_copy.join();
+
+    EXPECT_EQ(reason, std::nullopt) << reason->toStdString();
+    EXPECT_EQ(read_file(target), "new");
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+#ifdef _WIN32
+    EXPECT_EQ(retries, 1) << "the open reader did not block the first attempt";
+#else
+    EXPECT_EQ(retries, 0) << "a rename on POSIX is not blocked by readers";
+#endif
+}
+
+TEST_F(SettingsFiles, ReplaceBlockedThroughoutFailsAndKeepsBothFiles) {
+#ifndef _WIN32
+    GTEST_SKIP() << "a rename on POSIX is not blocked by readers";
+#endif
+    const QString target = dir + "/scan_paths.json";
+    const QString fresh = dir + "/scan_paths.json.tmp";
+    write_file(target, "[\n  \"old\"\n]");
+    write_file(fresh, "new");
+    QFile reader(target);
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+
+    int retries = 0;
+    const auto reason = replace_file(fresh, target, [&] { ++retries; });
+    ASSERT_NE(reason, std::nullopt) << "replaced a file another handle holds";
+    EXPECT_FALSE(reason->isEmpty());
+    EXPECT_GT(retries, 1) << "gave up without retrying";
+    EXPECT_EQ(read_file(target), "[\n  \"old\"\n]");
+    EXPECT_EQ(read_file(fresh), "new");
+
+    // A save reports the failure as any other, and the reader still sees the old content.
+    EXPECT_THROW(safe_save_json(target, json::array({"newer"})), SettingsError);
+    EXPECT_EQ(safe_load_json(target, nullptr), json::array({"old"}));
+    EXPECT_EQ(reader.readAll(), "[\n  \"old\"\n]");
+}
+
 // --- Kontakt setting ---------------------------------------------------------------------------
 
 class KontaktSetting : public SettingsFiles {
@@ -305,7 +376,11 @@ TEST_F(KontaktSetting, AnythingButAnObjectWithAStringNamingAFileGivesNoExecutabl
         QByteArray bytes;
         bool is_object;
     };
-    const QByteArray path_json = QByteArray::fromStdString(json(exe.toStdString()).dump());
+    // A path as a JSON string: Windows paths hold backslashes.
+    const auto json_text = [](const QString& text) {
+        return QByteArray::fromStdString(json(text.toStdString()).dump());
+    };
+    const QByteArray path_json = json_text(exe);
     const std::vector<Case> cases = {
         {"array", "[" + path_json + "]", false},
         {"string", path_json, false},
@@ -320,10 +395,10 @@ TEST_F(KontaktSetting, AnythingButAnObjectWithAStringNamingAFileGivesNoExecutabl
         {"member empty array", "{\"kontakt_exe\": []}", true},
         {"member array with the path", "{\"kontakt_exe\": [" + path_json + "]}", true},
         {"member true", "{\"kontakt_exe\": true}", true},
-        {"member names a folder", "{\"kontakt_exe\": \"" + dir.toUtf8() + "\"}", true},
-        {"member names a deleted file", "{\"kontakt_exe\": \"" + dir.toUtf8() + "/gone.exe\"}",
+        {"member names a folder", "{\"kontakt_exe\": " + json_text(dir) + "}", true},
+        {"member names a deleted file", "{\"kontakt_exe\": " + json_text(dir + "/gone.exe") + "}",
          true},
-        {"member with NUL", "{\"kontakt_exe\": \"" + exe.toUtf8() + "\\u0000x\"}", true},
+        {"member with NUL", "{\"kontakt_exe\": " + json_text(exe + QChar(u'\0') + "x") + "}", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

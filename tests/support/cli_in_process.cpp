@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/cli.h"
+#include "tests/support/environment.h"
 
 namespace tembrio::test {
 
@@ -20,23 +21,13 @@ ProcessRun run_cli_in_process(const QStringList& words) {
 ScopedEnvironment::~ScopedEnvironment() {
     // Restored in reverse, so a variable set twice gets its first saved value back.
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-        if (it->second) {
-            qputenv(it->first.constData(), *it->second);
-        } else {
-            qunsetenv(it->first.constData());
-        }
+        set_environment_variable(it->first.constData(), it->second);
     }
 }
 
 void ScopedEnvironment::set(const char* name, const std::optional<QString>& value) {
-    std::optional<QByteArray> previous;
-    if (qEnvironmentVariableIsSet(name)) previous = qgetenv(name);
-    saved_.emplace_back(QByteArray(name), previous);
-    if (value) {
-        qputenv(name, value->toLocal8Bit());
-    } else {
-        qunsetenv(name);
-    }
+    saved_.emplace_back(QByteArray(name), environment_variable(name));
+    set_environment_variable(name, value);
 }
 
 ScopedWorkingFolder::ScopedWorkingFolder(const QString& folder) {

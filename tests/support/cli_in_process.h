@@ -27,7 +27,7 @@ public:
     void set(const char* name, const std::optional<QString>& value);
 
 private:
-    std::vector<std::pair<QByteArray, std::optional<QByteArray>>> saved_;
+    std::vector<std::pair<QByteArray, std::optional<QString>>> saved_;
 };
 
 // Makes `folder` the working folder until the end of the scope; an empty text changes nothing.

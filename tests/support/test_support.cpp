@@ -30,7 +30,16 @@ QString source_dir() { return qEnvironmentVariable("TEMBRIO_SOURCE_DIR"); }
 ProcessRun run_program(const QString& program, const QStringList& arguments,
                        const QProcessEnvironment& env, const QString& working_folder) {
     QProcess process;
+#ifdef _WIN32
+    // A copy of a program elsewhere finds the DLLs beside the test programs through PATH.
+    QProcessEnvironment with_runtime = env;
+    with_runtime.insert(QStringLiteral("PATH"),
+                        QDir::toNativeSeparators(QCoreApplication::applicationDirPath()) + u';' +
+                            env.value(QStringLiteral("PATH")));
+    process.setProcessEnvironment(with_runtime);
+#else
     process.setProcessEnvironment(env);
+#endif
     if (!working_folder.isEmpty()) process.setWorkingDirectory(working_folder);
     process.start(program, arguments);
     ProcessRun run;
@@ -60,6 +69,12 @@ QString fresh_folder_for_current_test() {
     return dir;
 }
 
-QString cli_program() { return QCoreApplication::applicationDirPath() + "/tembrio-cli"; }
+QString cli_program() {
+#ifdef _WIN32
+    return QCoreApplication::applicationDirPath() + "/tembrio-cli.exe";
+#else
+    return QCoreApplication::applicationDirPath() + "/tembrio-cli";
+#endif
+}
 
 }  // namespace tembrio::test

@@ -1,0 +1,124 @@
+#include "app/audio/ogg_vorbis_stream.h"
+
+#include "app/prehear.h"
+
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace tembrio {
+
+struct OggVorbisStream::Decoder {
+    OggVorbis_File file{};
+    bool open = false;
+    ~Decoder() {
+        if (open) ov_clear(&file);
+    }
+};
+
+namespace {
+
+// libvorbisfile reads through these, with the QFile as its data source.
+size_t read_callback(void* buffer, size_t size, size_t count, void* source) {
+    if (size == 0 || count == 0) return 0;
+    auto* file = static_cast<QFile*>(source);
+    const qint64 got = file->read(static_cast<char*>(buffer), qint64(size * count));
+    return got <= 0 ? 0 : size_t(got) / size;
+}
+
+int seek_callback(void* source, ogg_int64_t offset, int whence) {
+    auto* file = static_cast<QFile*>(source);
+    qint64 target = 0;
+    switch (whence) {
+        case SEEK_SET:
+            target = offset;
+            break;
+        case SEEK_CUR:
+            target = file->pos() + offset;
+            break;
+        case SEEK_END:
+            target = file->size() + offset;
+            break;
+        default:
+            return -1;
+    }
+    return target >= 0 && file->seek(target) ? 0 : -1;
+}
+
+long tell_callback(void* source) { return long(static_cast<QFile*>(source)->pos()); }
+
+// The QFile is closed by its owner.
+int close_callback(void*) { return 0; }
+
+}  // namespace
+
+OggVorbisStream::OggVorbisStream(const QString& path)
+    : file_(path), decoder_(std::make_unique<Decoder>()) {
+    if (!file_.open(QIODevice::ReadOnly)) {
+        throw PreviewError("无法读取试听文件（" + file_.errorString().toStdString() + "）");
+    }
+    const ov_callbacks callbacks{read_callback, seek_callback, close_callback, tell_callback};
+    if (ov_open_callbacks(&file_, &decoder_->file, nullptr, 0, callbacks) != 0) {
+        throw PreviewError("试听文件不是有效的 Ogg Vorbis 文件");
+    }
+    decoder_->open = true;
+    const vorbis_info* info = ov_info(&decoder_->file, -1);
+    if (info == nullptr || info->channels <= 0 || info->rate <= 0) {
+        throw PreviewError("试听文件不是有效的 Ogg Vorbis 文件");
+    }
+    channels_ = info->channels;
+    sample_rate_ = int(info->rate);
+    const ogg_int64_t frames = ov_pcm_total(&decoder_->file, -1);
+    total_frames_ = frames >= 0 ? qint64(frames) : -1;
+}
+
+OggVorbisStream::~OggVorbisStream() = default;
+
+int OggVorbisStream::bytes_per_frame() const {
+    return channels_ * (type_ == SampleType::int16 ? 2 : 4);
+}
+
+qint64 OggVorbisStream::read(char* out, qint64 max_bytes) {
+    const int frame_bytes = bytes_per_frame();
+    qint64 written = 0;
+    while (!at_end_ && max_bytes - written >= frame_bytes) {
+        int section = 0;
+        long got = 0;
+        if (type_ == SampleType::int16) {
+            const int room = int(std::min<qint64>(max_bytes - written, 1 << 16));
+            got = ov_read(&decoder_->file, out + written, room - room % frame_bytes,
+                          Q_BYTE_ORDER == Q_BIG_ENDIAN ? 1 : 0, 2, 1, &section);
+        } else {
+            float** channels = nullptr;
+            const int room_frames =
+                int(std::min<qint64>((max_bytes - written) / frame_bytes, 4096));
+            got = ov_read_float(&decoder_->file, &channels, room_frames, &section);
+            if (got > 0) {
+                // Chained streams may change their channel count; only the first one's
+                // channels are kept, and missing ones stay silent.
+                const int have = ov_info(&decoder_->file, section)->channels;
+                auto* samples = reinterpret_cast<float*>(out + written);
+                for (long f = 0; f < got; ++f) {
+                    for (int c = 0; c < channels_; ++c) {
+                        const float v = c < have ? channels[c][f] : 0.0f;
+                        samples[f * channels_ + c] = std::clamp(v, -1.0f, 1.0f);
+                    }
+                }
+                got *= frame_bytes;
+            }
+        }
+        if (got == 0) {
+            at_end_ = true;
+        } else if (got == OV_HOLE) {
+            continue;  // a gap in the data: decoding goes on after it
+        } else if (got < 0) {
+            throw PreviewError("试听文件已损坏");
+        } else {
+            written += got;
+        }
+    }
+    return written;
+}
+
+}  // namespace tembrio

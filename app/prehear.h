@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <stdexcept>
+
+namespace tembrio {
+
+// A preview that cannot be played: a file that is not Ogg Vorbis, no audio output, ... The
+// text is the reason, in Chinese, for the status line.
+class PreviewError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Plays preview files. The window holds one and calls it on the GUI thread; tests install a
+// fake that records what was played and stopped.
+class PreviewPlayer {
+public:
+    virtual ~PreviewPlayer() = default;
+    // Stops what plays and starts `file` (an .ogg preview). Throws PreviewError when the file
+    // cannot be played; nothing plays then.
+    virtual void play(const QString& file) = 0;
+    // Stops playback; does nothing when nothing plays.
+    virtual void stop() = 0;
+};
+
+// Whether this build plays previews (built with Qt Multimedia and libvorbisfile).
+bool prehear_supported();
+
+// The player of this build: audio output where prehear is built, otherwise one that plays
+// nothing.
+std::unique_ptr<PreviewPlayer> make_preview_player();
+
+// Status texts of prehear.
+QString no_preview_text();                     // "该音色没有试听文件"
+QString previewing_text(const QString& name);  // "正在试听：{name}"
+QString preview_failed_prefix();               // "试听失败："
+
+}  // namespace tembrio

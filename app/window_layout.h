@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+namespace tembrio {
+
+// What the window remembers between runs. Empty members mean "as the window is built".
+struct WindowLayout {
+    QByteArray geometry;            // QWidget::saveGeometry
+    QList<int> splitter_sizes;      // the vertical splitter: trees above, scan folders below
+    QList<int> top_splitter_sizes;  // the navigation tree beside the result tree
+    bool ranked_view = false;
+    bool prehear = false;
+
+    bool operator==(const WindowLayout&) const = default;
+};
+
+// The layout file in the data folder: window_layout.json.
+QString window_layout_file();
+
+// The file's JSON form: {"geometry": base64 text, "splitter": [a, b], "top_splitter": [a, b],
+// "ranked_view": bool, "prehear": bool}.
+nlohmann::json layout_to_json(const WindowLayout& layout);
+// Reads what is sound and leaves the rest at its default: a member of the wrong type, sizes
+// that are not two non-negative integers with a positive sum, geometry that is not base64.
+WindowLayout layout_from_json(const nlohmann::json& value);
+
+// Reads `path` tolerantly (a missing or broken file gives the defaults, silently).
+WindowLayout load_window_layout(const QString& path);
+// Writes `path` like every settings file (atomic replace, owner only); throws SettingsError.
+void save_window_layout(const QString& path, const WindowLayout& layout);
+
+}  // namespace tembrio

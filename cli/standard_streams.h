@@ -1,0 +1,17 @@
+#pragma once
+
+// The one platform unit of the command line's output: how bytes reach standard output and
+// standard error.
+
+#include <string_view>
+
+namespace tembrio::cli {
+
+enum class StandardStream { out, err };
+
+// Writes UTF-8 text to the stream. Redirected to a file or a pipe, the bytes are written as
+// they are, on every platform (no line-break translation, no code page). A Windows console gets
+// the same text as UTF-16, so it shows Chinese whatever its code page.
+void write_utf8(StandardStream stream, std::string_view text);
+
+}  // namespace tembrio::cli

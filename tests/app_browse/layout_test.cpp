@@ -1,0 +1,178 @@
+// The remembered window layout: its file form, tolerant reading, and the window restoring and
+// saving it.
+#include "app/prehear.h"
+#include "app/tembrio_window.h"
+#include "app/window_layout.h"
+#include "settings/settings.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+using namespace tembrio;
+
+namespace {
+
+void write_text(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray read_all(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+WindowLayout sample_layout() {
+    WindowLayout layout;
+    layout.geometry = QByteArray("\x01\xd9\xd0\xcb\x00\x03geometry\xff", 16);
+    layout.splitter_sizes = {500, 300};
+    layout.top_splitter_sizes = {420, 900};
+    layout.ranked_view = true;
+    layout.prehear = true;
+    return layout;
+}
+
+}  // namespace
+
+class LayoutTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { ensure_app_dir(); }
+    void init() { QFile::remove(window_layout_file()); }
+    void cleanup() { QFile::remove(window_layout_file()); }
+
+    void the_file_lies_in_the_data_folder() {
+        QCOMPARE(QFileInfo(window_layout_file()).fileName(), QStringLiteral("window_layout.json"));
+        QCOMPARE(QFileInfo(window_layout_file()).absolutePath(),
+                 QFileInfo(APP_DIR).absoluteFilePath());
+    }
+
+    void values_are_written_and_read_back() {
+        const WindowLayout layout = sample_layout();
+        save_window_layout(window_layout_file(), layout);
+        QVERIFY(load_window_layout(window_layout_file()) == layout);
+#ifndef Q_OS_WIN
+        // Owner only: read and write for the user, nothing for group and others.
+        QCOMPARE(QFileInfo(window_layout_file()).permissions() & 0x0FFF,
+                 QFile::ReadUser | QFile::WriteUser);
+#endif
+        QVERIFY(!QFileInfo::exists(window_layout_file() + QStringLiteral(".tmp")));
+
+        // The file form, member by member.
+        const nlohmann::json json = layout_to_json(layout);
+        QVERIFY(json["splitter"] == nlohmann::json::array({500, 300}));
+        QVERIFY(json["top_splitter"] == nlohmann::json::array({420, 900}));
+        QVERIFY(json["ranked_view"] == nlohmann::json(true));
+        QVERIFY(json["prehear"] == nlohmann::json(true));
+        QCOMPARE(
+            QByteArray::fromBase64(QByteArray::fromStdString(json["geometry"].get<std::string>())),
+            layout.geometry);
+    }
+
+    void a_missing_or_broken_file_gives_the_defaults() {
+        const WindowLayout defaults;
+        QVERIFY(load_window_layout(window_layout_file()) == defaults);
+        QVERIFY(!QFileInfo::exists(window_layout_file()));
+        for (const QByteArray& text :
+             {QByteArray(""), QByteArray("{\"ranked_view\": true"), QByteArray("[true, true]"),
+              QByteArray("\xef\xbb\xbf{\"ranked_view\": true}"), QByteArray("\"prehear\""),
+              QByteArray("{\"ranked_view\": true} trailing")}) {
+            write_text(window_layout_file(), text);
+            QVERIFY2(load_window_layout(window_layout_file()) == defaults, text.constData());
+        }
+    }
+
+    void unsound_members_fall_back_one_by_one() {
+        const struct {
+            const char* json;
+            WindowLayout expected;
+        } cases[] = {
+            {R"({"ranked_view": "yes", "prehear": 1})", {}},
+            {R"({"splitter": [300], "top_splitter": [1, 2, 3]})", {}},
+            {R"({"splitter": [-5, 300], "top_splitter": [0, 0]})", {}},
+            {R"({"splitter": ["300", 200], "top_splitter": [1.5, 2]})", {}},
+            {R"({"splitter": [300, 99999999999]})", {}},
+            {R"({"geometry": "not base64!"})", {}},
+            {R"({"geometry": 7, "splitter": {"a": 1}})", {}},
+            {R"({"splitter": [600, 0], "ranked_view": true, "prehear": "on"})",
+             {{}, {600, 0}, {}, true, false}},
+            {R"({"top_splitter": [280, 1000], "geometry": "AAEC", "other": 1})",
+             {QByteArray("\x00\x01\x02", 3), {}, {280, 1000}, false, false}},
+        };
+        for (const auto& c : cases) {
+            const WindowLayout got = layout_from_json(nlohmann::json::parse(c.json));
+            QVERIFY2(got == c.expected, c.json);
+        }
+    }
+
+    void the_window_starts_as_built_without_a_file_and_writes_nothing() {
+        for (const QByteArray& text : {QByteArray(), QByteArray("{broken")}) {
+            if (!text.isNull()) write_text(window_layout_file(), text);
+            Tembrio w;
+            QCOMPARE(w.size(), QSize(1360, 920));
+            QVERIFY(!w.ranked_view_button->isChecked());
+            QVERIFY(!w.prehear_button->isChecked());
+            // Reading leaves the file as it was (or absent).
+            QCOMPARE(read_all(window_layout_file()), text.isNull() ? QByteArray() : text);
+            QCOMPARE(QFileInfo::exists(window_layout_file()), !text.isNull());
+        }
+    }
+
+    void the_window_saves_at_close_and_restores_at_start() {
+        QList<int> sizes;
+        QList<int> top_sizes;
+        {
+            Tembrio w;
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            w.resize(1100, 800);
+            QApplication::processEvents();
+            w.splitter->setSizes({500, 200});
+            w.top_splitter->setSizes({400, 600});
+            sizes = w.splitter->sizes();
+            top_sizes = w.top_splitter->sizes();
+            w.ranked_view_button->setChecked(true);
+            if (prehear_supported()) w.prehear_button->setChecked(true);
+            QVERIFY(w.close());
+        }
+        const WindowLayout saved = load_window_layout(window_layout_file());
+        QCOMPARE(saved.splitter_sizes, sizes);
+        QCOMPARE(saved.top_splitter_sizes, top_sizes);
+        QVERIFY(saved.ranked_view);
+        QCOMPARE(saved.prehear, prehear_supported());
+        QVERIFY(!saved.geometry.isEmpty());
+
+        Tembrio again;
+        QVERIFY(again.ranked_view_button->isChecked());
+        QCOMPARE(again.prehear_button->isChecked(), prehear_supported());
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QCOMPARE(again.size(), QSize(1100, 800));
+        QCOMPARE(again.splitter->sizes(), sizes);
+        QCOMPARE(again.top_splitter->sizes(), top_sizes);
+    }
+
+    void a_changed_choice_is_saved_at_once() {
+        Tembrio w;
+        w.ranked_view_button->setChecked(true);
+        QVERIFY(load_window_layout(window_layout_file()).ranked_view);
+        w.ranked_view_button->setChecked(false);
+        QVERIFY(!load_window_layout(window_layout_file()).ranked_view);
+        if (prehear_supported()) {
+            w.prehear_button->setChecked(true);
+            QVERIFY(load_window_layout(window_layout_file()).prehear);
+        }
+    }
+};
+
+QTEST_MAIN(LayoutTest)
+#include "layout_test.moc"
