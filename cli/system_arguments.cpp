@@ -16,6 +16,8 @@
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
+
+#include <cwchar>
 #endif
 
 namespace tembrio::cli {
@@ -38,7 +40,10 @@ SystemArguments system_arguments(int /*argc*/, char** /*argv*/) {
         return out;
     }
     for (int i = 1; i < count; ++i) {
-        out.words.append(QString::fromWCharArray(list[i]));
+        // Copied unit for unit: QString::fromWCharArray decodes as UTF-16, which drops a
+        // leading byte-order mark.
+        out.words.append(
+            QString(reinterpret_cast<const QChar*>(list[i]), qsizetype(std::wcslen(list[i]))));
     }
     LocalFree(list);
     return out;

@@ -371,8 +371,10 @@ private Q_SLOTS:
             << "Tembrio/scan_paths.json.tmp" << "folder" << "scan_paths.json";
         // A link into a folder that does not exist: the file cannot be created. (A folder named
         // sounds.db is a damaged index instead, which does not end start-up.)
+#ifndef _WIN32  // links there are shortcut files, which the engine opens as plain names
         QTest::newRow("database cannot be created") << "Tembrio/sounds.db" << "dangling link"
                                                     << "sounds.db";
+#endif
     }
     void start_up_failures_end_the_program() {
         QFETCH(QString, blocked);
@@ -447,8 +449,11 @@ private Q_SLOTS:
         } else {
             QCOMPARE(read_bytes(moved_path), QByteArray(8192, char(0x5A)));
         }
+        // Joined with the platform's separator, as the scan builds paths.
+        const QString taiko = tree.path() + QDir::separator() + "Drums" + QDir::separator() +
+                              "Taiko.nki";
         QCOMPARE(tembrio::read_sounds(tembrio::DB),
-                 (std::vector<SoundEntry>{{"Taiko", tree.path() + "/Drums/Taiko.nki", "Drums"}}));
+                 (std::vector<SoundEntry>{{"Taiko", taiko, "Drums"}}));
         w->search_sound(QStringLiteral("taiko"));
         QVERIFY2(w->status_label->text().startsWith(QStringLiteral("搜索完成")),
                  qPrintable(w->status_label->text()));

@@ -135,7 +135,7 @@ TEST_F(IndexDamage, AScanMovesEachDamagedKindAsideWholeAndBuildsANewIndex) {
 
         const QString moved = replace_sounds_rebuilding_damaged(db_, NEW_ENTRIES);
 
-        EXPECT_EQ(QFileInfo(moved).path(), dir_);
+        EXPECT_EQ(QFileInfo(moved).absolutePath(), QFileInfo(dir_).absoluteFilePath());
         EXPECT_TRUE(moved_form.match(QFileInfo(moved).fileName()).hasMatch()) << moved.toStdString();
         EXPECT_EQ(moved_names(dir_), QStringList{QFileInfo(moved).fileName()});
         if (folder) {

@@ -101,7 +101,8 @@ TEST_F(KeepAside, NothingIsKeptForAReadableFileOrNoFile) {
 TEST(UnreadableKeptNote, SaysWhereOrNothing) {
     EXPECT_EQ(unreadable_kept_note(std::nullopt), QString());
     EXPECT_EQ(unreadable_kept_note(QStringLiteral("/d/a.json.unreadable-20261221-013607")),
-              QStringLiteral("。无法读取的原文件已保留为：/d/a.json.unreadable-20261221-013607"));
+              QStringLiteral("。无法读取的原文件已保留为：") +
+                  QDir::toNativeSeparators(QStringLiteral("/d/a.json.unreadable-20261221-013607")));
 }
 
 #ifndef _WIN32

@@ -18,7 +18,8 @@ public:
         while (!process_.canReadLine()) {
             if (!process_.waitForReadyRead(30000)) return;  // ended, or no word at all
         }
-        locked_ = process_.readLine() == "locked\n";
+        // Windows writes the line break of a text-mode stream as CR LF.
+        locked_ = process_.readLine().trimmed() == "locked";
     }
     ~LockHolder() { release(); }
     LockHolder(const LockHolder&) = delete;
