@@ -77,8 +77,14 @@ void Tembrio::double_load(QTreeWidgetItem* item) {
 }
 
 void Tembrio::_launch_kontakt_with_path(const QString& path, const QString& source_text) {
+    // One launch per intent: a quick second load of the same file starts nothing.
+    if (launch_guard_.recently_started(path)) {
+        status_label->setText(launch_repeat_message(source_text));
+        return;
+    }
     stop_preview();
     const LoadReport report = load_into_kontakt(path, source_text);
+    if (report.outcome == LoadOutcome::sent) launch_guard_.record_start(path);
     // The status text stays visible while the modal box is open.
     status_label->setText(report.status_text);
     if (!report.box_title.isEmpty()) dialogs().warning(this, report.box_title, report.box_text);

@@ -1,9 +1,11 @@
 // Scan folder list and library scan: the window's side. The rules live in index/library_scan.
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <exception>
 #include <vector>
 
+#include "app/scan_runner.h"
 #include "app/tembrio_window.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
@@ -38,6 +40,7 @@ std::optional<QString> Tembrio::save_paths() {
 }
 
 void Tembrio::add_path() {
+    if (scan_running()) return;  // the scan folders stay as the running scan took them
     const QString folder =
         dialogs().get_existing_directory(this, FOLDER_CHOOSER_CAPTION, QString());
     if (folder.isEmpty()) return;
@@ -59,6 +62,7 @@ void Tembrio::add_path() {
 }
 
 void Tembrio::remove_selected_path() {
+    if (scan_running()) return;
     const int row = path_list->currentRow();
     if (row < 0) {
         status_label->setText(MSG_SELECT_PATH_FIRST);
@@ -77,32 +81,23 @@ void Tembrio::remove_selected_path() {
 }
 
 void Tembrio::scan_library() {
+    // While a scan runs, the same button cancels it.
+    if (scan_running()) {
+        scan_runner().cancel();
+        return;
+    }
     const QStringList folders = listed_folders(path_list);
     if (folders.isEmpty()) {
         status_label->setText(MSG_ADD_PATH_FIRST);
         return;
     }
-    qsizetype unindexable = 0;
-    const std::vector<SoundEntry> found = scan_library_folders(folders, &unindexable);
-    const QString note = unindexable_note(unindexable);
-    if (found.empty()) {
-        // The only box shown before its labels change.
-        dialogs().warning(this, SCAN_RESULT_TITLE, SCAN_NOTHING_FOUND_BOX_TEXT);
-        scan_status_label->setText(SCAN_STATUS_NOTHING_FOUND + note);
-        status_label->setText(MSG_NOTHING_FOUND + note);
-        return;
-    }
-    QString moved;
-    try {
-        moved = replace_sounds_rebuilding_damaged(DB, found);
-    } catch (const std::exception& e) {
-        // The previous rows remain; the scan status keeps its text.
-        report_failure(WRITE_INDEX_FAILED_PREFIX, e);
-        return;
-    }
-    const qsizetype count = qsizetype(found.size());
-    scan_status_label->setText(scan_done_scan_status(count) + note);
-    status_label->setText(scan_done_message(count) + note + damaged_index_moved_note(moved));
+    scan_status_before_scan_ = scan_status_label->text();
+    status_before_scan_ = status_label->text();
+    set_scan_running(true);
+    status_label->setText(MSG_SCAN_RUNNING);
+    scan_status_label->setText(scan_progress_scan_status({}));
+    // The walk and the replacement run in the background; apply_scan_result reports.
+    scan_runner().start(folders, DB);
 }
 
 }  // namespace tembrio

@@ -1,7 +1,9 @@
 // Search, result tree, detail boxes and navigation presets of the main window.
 #include "app/tembrio_window.h"
 
+#include "app/result_fill.h"
 #include "app/result_tree_widget.h"
+#include "app/search_runner.h"
 #include "common/text_rules.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
@@ -23,6 +25,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <utility>
 
 namespace tembrio {
 
@@ -40,52 +43,51 @@ void Tembrio::search_sound(std::optional<QString> query_override) {
     stop_preview();
     const QString query = trim_text(query_override ? *query_override : search_box->text());
     if (query.isEmpty()) {
+        // The latest search is this one: nothing still running may show its results.
+        search_runner().cancel();
         status_label->setText(MSG_ENTER_QUERY);
+        Q_EMIT search_finished();
         return;
     }
-
-    QueryAnalysis analysis;
-    try {
-        analysis = analyze_query(query);
-    } catch (const SegmenterError& error) {
-        report_failure(ANALYSIS_FAILED_PREFIX, error);
-        return;
-    }
-
-    SearchOutcome outcome;
-    try {
-        outcome = search_index(DB, analysis);
-    } catch (const DatabaseError& error) {
-        if (error.damaged()) {
-            qWarning("%s", error.what());
-            status_label->setText(MSG_INDEX_DAMAGED);
-            return;
-        }
-        report_failure(READ_INDEX_FAILED_PREFIX, error);
-        return;
-    }
-    if (outcome.index_empty) {
-        status_label->setText(MSG_NO_INDEX);
-        return;
-    }
-    show_results(outcome.precise, outcome.broad);
+    // Analysis and the search run in the background; a search still running is superseded.
+    // apply_search_result shows the outcome.
+    search_runner().start(query, DB);
 }
 
 void Tembrio::show_results(const std::vector<ScoredResult>& precise,
                            const std::vector<ScoredResult>& broad) {
-    stop_preview();
     auto outcome = std::make_shared<SearchOutcome>();
     outcome->precise = precise;
     outcome->broad = broad;
-    shown_outcome_ = std::move(outcome);
+    show_outcome(std::move(outcome));
+}
+
+void Tembrio::show_outcome(std::shared_ptr<const SearchOutcome> outcome) {
+    show_grouped(group_outcome(std::move(outcome)));
+}
+
+void Tembrio::show_grouped(GroupedOutcome grouped) {
+    stop_preview();
+    shown_outcome_ = grouped.outcome;
+    shown_groups_ = std::move(grouped);
+    // The status line and search_finished come when the last item is in place.
+    report_when_filled_ = true;
     fill_result_tree();
-    status_label->setText(search_status_text(qsizetype(precise.size()), qsizetype(broad.size())));
 }
 
 void Tembrio::fill_result_tree() {
+    result_fill_->cancel();
     // Painting is held back while the tree is rebuilt; the items and their order are the same.
     result_tree_widget->setUpdatesEnabled(false);
 
+    // The old rows leave the view cheaply: each bucket is closed, so the view drops its rows in
+    // one step, and its libraries are taken out and deleted a slice at a time. The clear that
+    // follows resets an almost empty tree.
+    for (int i = 0; i < result_tree_widget->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* bucket = result_tree_widget->topLevelItem(i);
+        bucket->setExpanded(false);
+        result_fill_->discard(bucket->takeChildren());
+    }
     result_tree_widget->clear();
     result_name_box->clear();
     result_path_box->clear();
@@ -96,39 +98,41 @@ void Tembrio::fill_result_tree() {
     QTreeWidgetItem* broad_item = make_header_item(broad_header_text(qsizetype(broad.size())));
     result_tree_widget->addTopLevelItem(precise_item);
     result_tree_widget->addTopLevelItem(broad_item);
-
-    fill_bucket(precise_item, precise);
-    fill_bucket(broad_item, broad);
-
     precise_item->setExpanded(true);
     broad_item->setExpanded(true);
 
+    if (ranked_view_button->isChecked()) {
+        add_ranked_results_to_parent(precise_item, precise);
+        add_ranked_results_to_parent(broad_item, broad);
+        result_tree_widget->setUpdatesEnabled(true);
+        result_tree_filled();
+        return;
+    }
+    // Long lists are filled in slices through the event loop; result_tree_filled follows when
+    // every item is in place.
+    if (shown_groups_.outcome != shown_outcome_) shown_groups_ = group_outcome(shown_outcome_);
+    result_fill_->start(shown_groups_, precise_item, broad_item);
     result_tree_widget->setUpdatesEnabled(true);
 }
 
-void Tembrio::fill_bucket(QTreeWidgetItem* bucket_item, const std::vector<ScoredResult>& results) {
-    if (ranked_view_button->isChecked()) {
-        add_ranked_results_to_parent(bucket_item, results);
-    } else {
-        add_grouped_results_to_parent(bucket_item, results);
-    }
+void Tembrio::result_tree_filled() {
+    if (!std::exchange(report_when_filled_, false)) return;
+    status_label->setText(search_status_text(qsizetype(shown_outcome_->precise.size()),
+                                             qsizetype(shown_outcome_->broad.size())));
+    Q_EMIT search_finished();
 }
 
 void Tembrio::add_grouped_results_to_parent(QTreeWidgetItem* parent_item,
                                             const std::vector<ScoredResult>& results) {
-    for (const LibraryGroup& group : group_results(results)) {
+    // The items keep their own copy of the list alive.
+    const auto kept = std::make_shared<const std::vector<ScoredResult>>(results);
+    for (const LibraryGroup& group : group_results(*kept)) {
         QTreeWidgetItem* library_item = make_header_item(group.library);
         parent_item->addChild(library_item);
-
-        // Result items are completed before they join the tree and then attached in one call,
-        // which keeps the fill of large result lists cheap.
         QList<QTreeWidgetItem*> result_items;
         result_items.reserve(qsizetype(group.hits.size()));
         for (const ScoredResult* hit : group.hits) {
-            auto* result_item = new QTreeWidgetItem(QStringList{hit->name});
-            result_item->setData(0, Qt::UserRole, hit->path);
-            result_item->setToolTip(0, result_tooltip(*hit));
-            result_items.append(result_item);
+            result_items.append(new ResultItem(std::shared_ptr<const ScoredResult>(kept, hit)));
         }
         library_item->addChildren(result_items);
         library_item->setExpanded(true);

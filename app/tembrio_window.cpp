@@ -1,6 +1,9 @@
 #include "app/tembrio_window.h"
 
+#include "app/result_fill.h"
 #include "app/result_tree_widget.h"
+#include "app/scan_runner.h"
+#include "app/search_runner.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
 #include "settings/settings.h"
@@ -75,13 +78,20 @@ Tembrio::Tembrio()
     resize(1360, 920);
     setStyleSheet(window_style_sheet());
     _build_ui();
+    _set_up_background_work();
     apply_layout(load_window_layout(window_layout_file()));
     ensure_database_at_start();
     load_paths();
     build_navigation_tree();
 }
 
-Tembrio::~Tembrio() = default;
+Tembrio::~Tembrio() {
+    // Pending result items go first; then each runner stops its workers and waits for them, so
+    // no worker outlives the window and a scan stopped here writes nothing.
+    delete result_fill_;
+    delete search_runner_;
+    delete scan_runner_;
+}
 
 // Start-up needs no index: a damaged one is reported and left for a scan to rebuild, and a lock
 // held by another program is not waited for (a search or scan meets it later and reports it).
@@ -218,6 +228,19 @@ void Tembrio::_build_ui() {
 
     setLayout(layout);
     _connect_signals();
+    _set_tab_order();
+    _set_up_keyboard();
+}
+
+// Tab goes through the controls in the order of the layout: top to bottom, left to right.
+void Tembrio::_set_tab_order() {
+    const QList<QWidget*> order = {
+        search_box,        search_button,      nav_tree_widget,   result_tree_widget,
+        path_list,         add_path_button,    remove_path_button, scan_button,
+        open_button,       set_kontakt_button, expand_all_button, collapse_all_button,
+        ranked_view_button, prehear_button,    result_name_box,   copy_name_button,
+        result_path_box,   copy_path_button};
+    for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 void Tembrio::_connect_signals() {

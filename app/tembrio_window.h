@@ -2,8 +2,10 @@
 
 #include "app/dialogs.h"
 #include "app/folder_opener.h"
+#include "app/launch_guard.h"
 #include "app/prehear.h"
 #include "app/window_layout.h"
+#include "search/result_grouping.h"
 #include "search/scoring.h"
 
 #include <QString>
@@ -29,10 +31,19 @@ class QVBoxLayout;
 
 namespace tembrio {
 
+struct ScanProgress;
+struct ScanJobResult;
+struct SearchJobResult;
+class ScanRunner;
+class SearchRunner;
+class ResultFill;
+
 // The main window. It owns its widgets; every handler reads widgets, calls the core and writes
 // widgets. Construction throws when the data folder, the index database or the scan folder file
 // cannot be made.
 class Tembrio : public QWidget {
+    Q_OBJECT
+
 public:
     Tembrio();
     ~Tembrio() override;
@@ -58,6 +69,10 @@ public:
                       const std::vector<ScoredResult>& broad);
     void add_grouped_results_to_parent(QTreeWidgetItem* parent_item,
                                        const std::vector<ScoredResult>& results);
+    // Shows a ranked outcome the way show_results does, keeping the lists alive while shown.
+    void show_outcome(std::shared_ptr<const SearchOutcome> outcome);
+    // The same for an outcome grouped already (off the GUI thread).
+    void show_grouped(GroupedOutcome grouped);
     void update_result_info(QTreeWidgetItem* item, int column);
     void copy_result_name();
     void copy_result_path();
@@ -93,6 +108,20 @@ public:
     void double_load(QTreeWidgetItem* item);
     void _launch_kontakt_with_path(const QString& path, const QString& source_text);
 
+    // Keyboard: Enter on the current result item loads it (a header opens or closes); Down in
+    // the search box moves into the result tree; Ctrl+F goes to the search box.
+    void activate_current_result();
+    void enter_result_tree();
+    void focus_search_box();
+
+    // Background work, for tests and the close path.
+    ScanRunner& scan_runner() { return *scan_runner_; }
+    SearchRunner& search_runner() { return *search_runner_; }
+    LaunchGuard& launch_guard() { return launch_guard_; }
+    bool scan_running() const;
+    // A search still running or its results still being put into the tree.
+    bool search_running() const;
+
     // Widgets, by the names the handlers use.
     QVBoxLayout* layout = nullptr;
     QLineEdit* search_box = nullptr;
@@ -126,6 +155,14 @@ public:
     QPushButton* copy_path_button = nullptr;
     QLabel* status_label = nullptr;
 
+Q_SIGNALS:
+    // Emitted when a scan has ended and both labels show its outcome (after any box).
+    void scan_finished();
+    // Emitted when a scan's progress has reached the labels.
+    void scan_progressed();
+    // Emitted when the latest search has ended and the window shows its outcome.
+    void search_finished();
+
 protected:
     // Saves the layout as the window closes.
     void closeEvent(QCloseEvent* event) override;
@@ -134,6 +171,14 @@ private:
     void _build_ui();
     void _connect_signals();
     void ensure_database_at_start();
+    void _set_tab_order();
+    void _set_up_keyboard();
+    void _set_up_background_work();
+    void set_scan_running(bool running);
+    void show_scan_progress(const ScanProgress& progress);
+    void show_scan_writing(qsizetype count);
+    void apply_scan_result(const ScanJobResult& result);
+    void apply_search_result(const SearchJobResult& result);
     // Ends a handler after a core failure: the reason goes to standard error and, after
     // `prefix` (for example "写入索引失败："), to the status line.
     void report_failure(const QString& prefix, const std::exception& error);
@@ -141,16 +186,27 @@ private:
     // Clears the tree and the details and fills both buckets from the shown results, grouped
     // or ranked.
     void fill_result_tree();
-    void fill_bucket(QTreeWidgetItem* bucket_item, const std::vector<ScoredResult>& results);
+    // The fill is done: a search's status line and search_finished.
+    void result_tree_filled();
 
     std::unique_ptr<Dialogs> dialogs_;
     std::unique_ptr<PreviewPlayer> preview_player_;
     std::unique_ptr<FolderOpener> folder_opener_;
     // The lists the result tree shows (none before the first search), so the view can be
-    // switched without searching again.
+    // switched without searching again; with their library groups, made off the GUI thread.
     std::shared_ptr<const SearchOutcome> shown_outcome_;
+    GroupedOutcome shown_groups_;
     // True while the tree is rebuilt in place: the current hit is put back without replaying.
     bool rebuilding_results_ = false;
+    ScanRunner* scan_runner_ = nullptr;
+    SearchRunner* search_runner_ = nullptr;
+    ResultFill* result_fill_ = nullptr;
+    // Set when a search's results are being put into the tree: its status line and
+    // search_finished follow when the fill is done (a switch of view reports nothing).
+    bool report_when_filled_ = false;
+    LaunchGuard launch_guard_;
+    QString scan_status_before_scan_;  // restored when a scan fails or finds nothing
+    QString status_before_scan_;
 };
 
 // The window's style sheet, rules in order.

@@ -91,12 +91,19 @@ tembrio::Tembrio& window() {
     return *instance;
 }
 
-// show_results alone: what the search handler spends on the tree.
+// Long lists are filled in slices through the event loop: runs it until the last item is in
+// place.
+void wait_until_filled(tembrio::Tembrio& w) {
+    while (w.search_running()) QApplication::processEvents();
+}
+
+// show_results until the tree is complete: what the window spends on the tree.
 void BM_fill_result_tree(benchmark::State& state) {
     const Lists lists = make_hits(int(state.range(0)));
     tembrio::Tembrio& w = window();
     for (auto _ : state) {
         w.show_results(lists.precise, lists.broad);
+        wait_until_filled(w);
     }
     state.counters["hits"] = double(state.range(0));
     w.show_results({}, {});
@@ -110,6 +117,7 @@ void BM_fill_and_paint_result_tree(benchmark::State& state) {
     tembrio::Tembrio& w = window();
     for (auto _ : state) {
         w.show_results(lists.precise, lists.broad);
+        wait_until_filled(w);
         QApplication::processEvents();
     }
     state.counters["hits"] = double(state.range(0));
@@ -139,9 +147,11 @@ void BM_switch_result_view(benchmark::State& state) {
     const Lists lists = make_hits(int(state.range(0)));
     tembrio::Tembrio& w = window();
     w.show_results(lists.precise, lists.broad);
+    wait_until_filled(w);
     for (auto _ : state) {
         w.set_ranked_view(true);
         w.set_ranked_view(false);
+        wait_until_filled(w);
     }
     state.counters["hits"] = double(state.range(0));
     w.show_results({}, {});

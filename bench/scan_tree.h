@@ -19,6 +19,7 @@ struct ScanTreeShape {
     int folders_per_category = 10;
     int instruments_per_folder = 20;
     int others_per_folder = 6;
+    bool empty_files = false;  // files of no bytes: no data block each, for very large trees
 
     int instrument_count() const {
         return libraries * categories * folders_per_category * instruments_per_folder;
@@ -61,10 +62,12 @@ inline bool ensure_scan_tree(const std::filesystem::path& root, const ScanTreeSh
                     const std::string name =
                         numbered(articulations[size_t(i) % articulations.size()], i) +
                         (i % 7 == 0 ? ".NKI" : ".nki");
-                    std::ofstream(folder / name).put('\0');
+                    std::ofstream file(folder / name);
+                    if (!shape.empty_files) file.put('\0');
                 }
                 for (int o = 0; o < shape.others_per_folder; ++o) {
-                    std::ofstream(folder / other_files[size_t(o) % other_files.size()]).put('\0');
+                    std::ofstream file(folder / other_files[size_t(o) % other_files.size()]);
+                    if (!shape.empty_files) file.put('\0');
                 }
             }
         }

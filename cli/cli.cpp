@@ -43,6 +43,18 @@ void Console::out(const QString& text) { write_out(text.toUtf8() + '\n'); }
 
 void Console::err(const QString& text) { write_err(text.toUtf8() + '\n'); }
 
+void Console::progress(const QString& text) {
+    write_err('\r' + text.toUtf8());
+    progress_shown_ = true;
+}
+
+void Console::end_progress() {
+    if (progress_shown_) write_err("\n");
+    progress_shown_ = false;
+}
+
+bool StdConsole::shows_progress() const { return is_terminal(StandardStream::err); }
+
 void StdConsole::write_out(const QByteArray& bytes) { write_bytes(StandardStream::out, bytes); }
 
 void StdConsole::write_err(const QByteArray& bytes) { write_bytes(StandardStream::err, bytes); }

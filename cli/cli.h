@@ -21,13 +21,26 @@ public:
     void out(const QString& text);
     void err(const QString& text);
 
+    // Whether standard error is a terminal that can show progress on one line.
+    virtual bool shows_progress() const { return false; }
+    // Rewrites the progress line in place (carriage return, text, no line break).
+    void progress(const QString& text);
+    // Ends the progress line, when one was shown.
+    void end_progress();
+
 protected:
     virtual void write_out(const QByteArray& bytes) = 0;
     virtual void write_err(const QByteArray& bytes) = 0;
+
+private:
+    bool progress_shown_ = false;
 };
 
 // The process's standard output and standard error.
 class StdConsole : public Console {
+public:
+    bool shows_progress() const override;
+
 protected:
     void write_out(const QByteArray& bytes) override;
     void write_err(const QByteArray& bytes) override;

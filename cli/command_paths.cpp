@@ -2,6 +2,7 @@
 // with the window's rules and messages.
 #include <QDir>
 #include <QFileInfo>
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -103,9 +104,23 @@ int run_scan(const QStringList& words, Console& io) {
         io.out(MSG_ADD_PATH_FIRST);
         return STATUS_USER;
     }
-    qsizetype unindexable = 0;
-    const std::vector<SoundEntry> found = scan_library_folders(folders, &unindexable);
-    const QString note = unindexable_note(unindexable);
+    // Progress goes to a terminal only, on one line rewritten in place; redirected output gets
+    // nothing but the outcome.
+    ScanControl control;
+    if (io.shows_progress()) {
+        using Clock = std::chrono::steady_clock;
+        control.on_progress = [&io, last = std::optional<Clock::time_point>()](
+                                  const ScanProgress& progress) mutable {
+            const Clock::time_point now = Clock::now();
+            if (last && now - *last < std::chrono::milliseconds(100)) return;
+            last = now;
+            io.progress(scan_progress_message(progress));
+        };
+    }
+    const ScanOutcome outcome = scan_library_folders(folders, control);
+    io.end_progress();
+    const std::vector<SoundEntry>& found = outcome.found;
+    const QString note = unindexable_note(outcome.unindexable);
     if (found.empty()) {
         io.err(SCAN_NOTHING_FOUND_BOX_TEXT);
         io.out(MSG_NOTHING_FOUND + note);

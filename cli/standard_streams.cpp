@@ -62,11 +62,24 @@ void write_utf8(StandardStream stream, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), file);
 }
 
+bool is_terminal(StandardStream stream) {
+    const HANDLE handle =
+        ::GetStdHandle(stream == StandardStream::out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
+}
+
 }  // namespace tembrio::cli
 
 #else  // POSIX
 
+#include <unistd.h>
+
 namespace tembrio::cli {
+
+bool is_terminal(StandardStream stream) {
+    return isatty(stream == StandardStream::out ? STDOUT_FILENO : STDERR_FILENO) != 0;
+}
 
 void write_utf8(StandardStream stream, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stream == StandardStream::out ? stdout : stderr);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The one platform unit of the command line's output: how bytes reach standard output and
-// standard error.
+// standard error, and whether they reach a terminal.
 
 #include <string_view>
 
@@ -13,5 +13,9 @@ enum class StandardStream { out, err };
 // they are, on every platform (no line-break translation, no code page). A Windows console gets
 // the same text as UTF-16, so it shows Chinese whatever its code page.
 void write_utf8(StandardStream stream, std::string_view text);
+
+// Whether the stream is an interactive terminal (a Windows console), where a progress line can
+// be rewritten in place.
+bool is_terminal(StandardStream stream);
 
 }  // namespace tembrio::cli

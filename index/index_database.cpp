@@ -198,8 +198,16 @@ void ensure_database(const QString& db_path, int busy_timeout_ms) {
     }
 }
 
-void replace_sounds(const QString& db_path, const std::vector<SoundEntry>& entries,
-                    int busy_timeout_ms) {
+namespace {
+
+// Rows written between two looks at the cancel flag.
+constexpr size_t CANCEL_CHECK_ROWS = 1024;
+
+bool write_sounds(const QString& db_path, const std::vector<SoundEntry>& entries,
+                  const std::atomic<bool>* cancel, int busy_timeout_ms) {
+    const auto cancelled = [cancel] {
+        return cancel != nullptr && cancel->load(std::memory_order_relaxed);
+    };
     const Connection db = open_connection(db_path, busy_timeout_ms);
     execute(db.get(), "BEGIN", "无法开始写入索引");
     const TransactionGuard guard(db.get());
@@ -207,7 +215,9 @@ void replace_sounds(const QString& db_path, const std::vector<SoundEntry>& entri
     {
         const Statement insert = prepare(db.get(), INSERT_ONE, "无法准备写入索引");
         sqlite3_stmt* const statement = insert.get();
+        size_t written = 0;
         for (const SoundEntry& entry : entries) {
+            if (written++ % CANCEL_CHECK_ROWS == 0 && cancelled()) return false;
             int rc = bind_text(statement, 1, entry.name);
             if (rc == SQLITE_OK) rc = bind_text(statement, 2, entry.path);
             if (rc == SQLITE_OK) {
@@ -221,7 +231,22 @@ void replace_sounds(const QString& db_path, const std::vector<SoundEntry>& entri
             sqlite3_reset(statement);
         }
     }
+    // The last look: a cancel that came during the final batch still keeps the old rows.
+    if (cancelled()) return false;
     execute(db.get(), "COMMIT", "无法提交索引");
+    return true;
+}
+
+}  // namespace
+
+void replace_sounds(const QString& db_path, const std::vector<SoundEntry>& entries,
+                    int busy_timeout_ms) {
+    write_sounds(db_path, entries, nullptr, busy_timeout_ms);
+}
+
+bool replace_sounds(const QString& db_path, const std::vector<SoundEntry>& entries,
+                    const std::atomic<bool>& cancel, int busy_timeout_ms) {
+    return write_sounds(db_path, entries, &cancel, busy_timeout_ms);
 }
 
 void visit_sound_rows(const QString& db_path, const std::function<void(const SoundRowView&)>& visit,
@@ -271,19 +296,36 @@ QString move_damaged_index_aside(const QString& db_path) {
     return moved;
 }
 
-QString replace_sounds_rebuilding_damaged(const QString& db_path,
-                                          const std::vector<SoundEntry>& entries,
-                                          int busy_timeout_ms) {
+namespace {
+
+RebuildOutcome rebuild(const QString& db_path, const std::vector<SoundEntry>& entries,
+                       const std::atomic<bool>* cancel, int busy_timeout_ms) {
+    RebuildOutcome outcome;
     try {
-        replace_sounds(db_path, entries, busy_timeout_ms);
-        return {};
+        outcome.written = write_sounds(db_path, entries, cancel, busy_timeout_ms);
+        return outcome;
     } catch (const DatabaseError& e) {
         if (!e.damaged()) throw;
     }
-    const QString moved = move_damaged_index_aside(db_path);
+    outcome.moved_damaged = move_damaged_index_aside(db_path);
     ensure_database(db_path, busy_timeout_ms);
-    replace_sounds(db_path, entries, busy_timeout_ms);
-    return moved;
+    outcome.written = write_sounds(db_path, entries, cancel, busy_timeout_ms);
+    return outcome;
+}
+
+}  // namespace
+
+RebuildOutcome replace_sounds_rebuilding_damaged(const QString& db_path,
+                                                 const std::vector<SoundEntry>& entries,
+                                                 const std::atomic<bool>& cancel,
+                                                 int busy_timeout_ms) {
+    return rebuild(db_path, entries, &cancel, busy_timeout_ms);
+}
+
+QString replace_sounds_rebuilding_damaged(const QString& db_path,
+                                          const std::vector<SoundEntry>& entries,
+                                          int busy_timeout_ms) {
+    return rebuild(db_path, entries, nullptr, busy_timeout_ms).moved_damaged;
 }
 
 }  // namespace tembrio

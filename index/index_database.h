@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <stdexcept>
 #include <string_view>
@@ -59,6 +60,18 @@ QString replace_sounds_rebuilding_damaged(const QString& db_path,
                                           const std::vector<SoundEntry>& entries,
                                           int busy_timeout_ms = BUSY_TIMEOUT_MS);
 
+// The same for a scan that can be stopped: `cancel` as for replace_sounds below. A damaged
+// file is moved aside before the new index is written, so `moved_damaged` can be set when the
+// replacement was then cancelled.
+struct RebuildOutcome {
+    bool written = false;   // false when cancelled
+    QString moved_damaged;  // where the damaged file went; empty when nothing was moved
+};
+RebuildOutcome replace_sounds_rebuilding_damaged(const QString& db_path,
+                                                 const std::vector<SoundEntry>& entries,
+                                                 const std::atomic<bool>& cancel,
+                                                 int busy_timeout_ms = BUSY_TIMEOUT_MS);
+
 // Moves a damaged index aside as described above; throws DatabaseError when it cannot be moved.
 QString move_damaged_index_aside(const QString& db_path);
 
@@ -67,6 +80,12 @@ QString move_damaged_index_aside(const QString& db_path);
 // A null `library` is stored as NULL.
 void replace_sounds(const QString& db_path, const std::vector<SoundEntry>& entries,
                     int busy_timeout_ms = BUSY_TIMEOUT_MS);
+
+// replace_sounds that stops when `cancel` is set (looked at between batches of rows): the
+// transaction is then rolled back, the previous rows stay, and the result is false. True once
+// the new rows are committed.
+bool replace_sounds(const QString& db_path, const std::vector<SoundEntry>& entries,
+                    const std::atomic<bool>& cancel, int busy_timeout_ms = BUSY_TIMEOUT_MS);
 
 // Reads every row in insertion order. A NULL library gives a null QString; a NULL name or path
 // gives an empty text.

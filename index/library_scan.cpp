@@ -35,6 +35,20 @@ QString damaged_index_moved_note(const QString& moved) {
     return QStringLiteral("。损坏的索引已移至：") + QDir::toNativeSeparators(moved);
 }
 
+QString scan_progress_scan_status(const ScanProgress& progress) {
+    return QStringLiteral("状态：正在扫描，已查看 %1 个文件夹，找到 %2 个音色")
+        .arg(progress.folders_walked)
+        .arg(progress.files_found);
+}
+
+QString scan_progress_message(const ScanProgress& progress) {
+    return QStringLiteral("正在扫描音色：已找到 %1 个 .nki 文件").arg(progress.files_found);
+}
+
+QString scan_writing_scan_status(qsizetype count) {
+    return QStringLiteral("状态：正在写入索引，共 %1 个音色").arg(count);
+}
+
 ListChange add_scan_folder(QStringList& folders, const QString& folder) {
     if (folders.contains(folder, Qt::CaseSensitive)) return ListChange::already_listed;
     folders.append(folder);
@@ -111,10 +125,13 @@ struct PendingFolder {
 
 class LibraryWalk {
 public:
-    LibraryWalk(PathStyle style, QString cwd) : style_(style), cwd_(std::move(cwd)) {}
+    LibraryWalk(PathStyle style, QString cwd, const ScanControl* control = nullptr)
+        : style_(style), cwd_(std::move(cwd)), control_(control) {}
+
+    bool cancelled() const { return cancelled_; }
 
     void walk(const QString& scan_root) {
-        if (scan_root.isEmpty()) return;
+        if (scan_root.isEmpty() || stop_requested()) return;
         NativeString root_access = to_native_path(scan_root);
         if (!is_native_folder(root_access)) return;  // follows a link given as scan folder
 
@@ -122,15 +139,35 @@ public:
         pending_.push_back(
             {std::move(root_access), scan_root, found_path_key(scan_root, cwd_, style_), {}});
         while (!pending_.empty()) {
+            if (stop_requested()) {
+                pending_.clear();
+                return;
+            }
             const PendingFolder folder = std::move(pending_.back());
             pending_.pop_back();
             visit(folder);
+            report_progress();
         }
     }
 
     std::vector<SoundEntry> take_found() { return std::move(found_); }
 
 private:
+    bool stop_requested() {
+        if (!cancelled_ && control_ && control_->cancel &&
+            control_->cancel->load(std::memory_order_relaxed)) {
+            cancelled_ = true;
+        }
+        return cancelled_;
+    }
+
+    void report_progress() {
+        ++folders_walked_;
+        if (control_ && control_->on_progress) {
+            control_->on_progress({folders_walked_, qsizetype(found_.size())});
+        }
+    }
+
     // Lists the folder completely first: a folder that cannot be fully listed is skipped with
     // everything below it. Then its instrument files, then its subfolders in listed order.
     void visit(const PendingFolder& folder) {
@@ -271,6 +308,9 @@ private:
 
     PathStyle style_;
     QString cwd_;
+    const ScanControl* control_;
+    bool cancelled_ = false;
+    qsizetype folders_walked_ = 0;
     QString root_;
     std::vector<PendingFolder> pending_;  // a stack: the next folder to visit is at the back
     NativeString names_;
@@ -310,6 +350,21 @@ std::vector<SoundEntry> scan_library_folders(const QStringList& scan_folders,
 QString unindexable_note(qsizetype count) {
     if (count == 0) return {};
     return QStringLiteral("。另有 %1 个 .nki 文件的路径无法保存，未写入索引").arg(count);
+}
+
+ScanOutcome scan_library_folders(const QStringList& scan_folders, PathStyle style,
+                                 const QString& cwd, const ScanControl& control) {
+    LibraryWalk walk(style, cwd, &control);
+    for (const QString& folder : scan_folders) walk.walk(folder);
+    ScanOutcome outcome;
+    outcome.cancelled = walk.cancelled();
+    outcome.unindexable = walk.unindexable();
+    outcome.found = walk.take_found();
+    return outcome;
+}
+
+ScanOutcome scan_library_folders(const QStringList& scan_folders, const ScanControl& control) {
+    return scan_library_folders(scan_folders, host_path_style(), QDir::currentPath(), control);
 }
 
 }  // namespace tembrio

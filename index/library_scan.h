@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <atomic>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -63,5 +65,40 @@ std::vector<SoundEntry> scan_library_folders(const QStringList& scan_folders,
 // The sentence the final scan texts gain when `count` instrument files could not be indexed,
 // e.g. "。另有 2 个 .nki 文件的路径无法保存，未写入索引"; empty for 0.
 QString unindexable_note(qsizetype count);
+
+// How far a scan has come: folders listed so far (scan folders included) and instrument files
+// found so far.
+struct ScanProgress {
+    qsizetype folders_walked = 0;
+    qsizetype files_found = 0;
+};
+
+// Lets the caller of a long scan follow and stop it. Both are looked at between two folders,
+// on the thread that runs the scan.
+struct ScanControl {
+    const std::atomic<bool>* cancel = nullptr;             // stops the walk when set
+    std::function<void(const ScanProgress&)> on_progress;  // after every folder walked
+};
+
+struct ScanOutcome {
+    bool cancelled = false;         // stopped by ScanControl::cancel; `found` is then partial
+    std::vector<SoundEntry> found;  // as scan_library_folders gives it when not cancelled
+    qsizetype unindexable = 0;      // instrument files that could not be indexed (see above)
+};
+
+// scan_library_folders with progress and a way to stop.
+ScanOutcome scan_library_folders(const QStringList& scan_folders, PathStyle style,
+                                 const QString& cwd, const ScanControl& control);
+ScanOutcome scan_library_folders(const QStringList& scan_folders, const ScanControl& control);
+
+// Scan progress in the style of the other scan texts.
+QString scan_progress_scan_status(const ScanProgress& progress);
+QString scan_progress_message(const ScanProgress& progress);
+QString scan_writing_scan_status(qsizetype count);
+inline const QString SCAN_STATUS_CANCELLED = QStringLiteral("状态：扫描已取消，索引未改变");
+inline const QString MSG_SCAN_CANCELLED = QStringLiteral("扫描已取消，索引保持不变");
+inline const QString MSG_SCAN_RUNNING = QStringLiteral("正在扫描音色……");
+inline const QString SCAN_CANCEL_BUTTON_TEXT = QStringLiteral("取消扫描");
+inline const QString SCAN_BUTTON_TEXT = QStringLiteral("扫描音色");
 
 }  // namespace tembrio

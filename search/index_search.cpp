@@ -488,4 +488,34 @@ SearchOutcome search_index(const QString& db_path, const QueryAnalysis& analysis
     return ranker.finish();
 }
 
+namespace {
+
+// Rows scored between two looks at the cancel flag.
+constexpr std::size_t CANCEL_CHECK_ROWS = 4096;
+
+struct SearchStopped {};
+
+}  // namespace
+
+SearchOutcome search_index(const QString& db_path, const QueryAnalysis& analysis,
+                           const std::atomic<bool>& cancel) {
+    SearchOutcome stopped;
+    stopped.cancelled = true;
+    if (cancel.load(std::memory_order_relaxed)) return stopped;
+    RowRanker ranker(analysis);
+    std::size_t rows = 0;
+    try {
+        visit_sound_rows(db_path, [&](const SoundRowView& row) {
+            if (++rows % CANCEL_CHECK_ROWS == 0 && cancel.load(std::memory_order_relaxed)) {
+                throw SearchStopped{};
+            }
+            ranker.add_row(row);
+        });
+    } catch (const SearchStopped&) {
+        return stopped;
+    }
+    if (cancel.load(std::memory_order_relaxed)) return stopped;
+    return ranker.finish();
+}
+
 }  // namespace tembrio

@@ -36,6 +36,14 @@ std::vector<LibraryGroup> group_results(const std::vector<ScoredResult>& results
     return ordered;
 }
 
+GroupedOutcome group_outcome(std::shared_ptr<const SearchOutcome> outcome) {
+    GroupedOutcome grouped;
+    grouped.precise = group_results(outcome->precise);
+    grouped.broad = group_results(outcome->broad);
+    grouped.outcome = std::move(outcome);
+    return grouped;
+}
+
 namespace {
 
 QString list_text(const QStringList& terms) {

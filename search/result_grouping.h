@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 namespace tembrio {
@@ -19,6 +20,15 @@ struct LibraryGroup {
 // their lower-cased text in code point order; libraries whose lower-cased texts are equal keep
 // the order of their first appearance. Each group keeps its hits in ranked order.
 std::vector<LibraryGroup> group_results(const std::vector<ScoredResult>& results);
+
+// A search outcome with both lists grouped, as the result tree shows them; the groups point
+// into the lists of `outcome`, which they keep alive.
+struct GroupedOutcome {
+    std::shared_ptr<const SearchOutcome> outcome;
+    std::vector<LibraryGroup> precise;
+    std::vector<LibraryGroup> broad;
+};
+GroupedOutcome group_outcome(std::shared_ptr<const SearchOutcome> outcome);
 
 // The five tooltip lines of a hit, joined by "\n", without a final line feed; an empty list is
 // written as "无", the others joined by ", ".

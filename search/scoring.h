@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,7 @@ void sort_results(std::vector<ScoredResult>& results);
 
 struct SearchOutcome {
     bool index_empty = false;  // the index held no entries at all
+    bool cancelled = false;    // stopped by the caller's cancel flag; both lists are then empty
     std::vector<ScoredResult> precise;
     std::vector<ScoredResult> broad;
 };
@@ -46,5 +48,9 @@ SearchOutcome rank_entries(const QueryAnalysis& analysis, const std::vector<Soun
 // Reads the index at `db_path` and ranks every row; throws DatabaseError when it cannot be read.
 // Gives exactly what rank_entries(analysis, read_sounds(db_path)) gives.
 SearchOutcome search_index(const QString& db_path, const QueryAnalysis& analysis);
+// The same, stopping early when `cancel` is set (looked at between batches of rows): the
+// outcome is then marked cancelled and holds no hits.
+SearchOutcome search_index(const QString& db_path, const QueryAnalysis& analysis,
+                           const std::atomic<bool>& cancel);
 
 }  // namespace tembrio

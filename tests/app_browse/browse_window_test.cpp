@@ -10,6 +10,7 @@
 #include "settings/settings.h"
 #include "tests/kontakt/kontakt_test_support.h"
 #include "tests/support/fake_dialogs.h"
+#include "tests/support/window_waits.h"
 
 #include <QAction>
 #include <QApplication>
@@ -328,7 +329,8 @@ private Q_SLOTS:
         w.window.result_tree_widget->setCurrentItem(w.item_for(w.stage));
         QCOMPARE(w.player_calls.last(), "play " + preview_path(w.stage));
         // The index is empty: the search ends with its message, the preview has stopped.
-        w.window.search_sound(QStringLiteral("电钢琴"));
+        QVERIFY(test::run_and_wait(&w.window, &Tembrio::search_finished,
+                                   [&] { w.window.search_sound(QStringLiteral("电钢琴")); }));
         QCOMPARE(w.window.status_label->text(),
                  QStringLiteral("没有可搜索的本地索引，请先扫描音色"));
         QCOMPARE(w.player_calls.last(), QStringLiteral("stop"));

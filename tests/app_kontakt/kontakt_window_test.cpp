@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -129,17 +130,18 @@ private Q_SLOTS:
     void button_on_group_items() {
         Window w;
         QTreeWidgetItem* hit = w.add_hit(QStringLiteral("Cello"), make_instrument());
-        w.window.result_name_box->setText(QStringLiteral("shown before"));
         for (QTreeWidgetItem* header : {hit->parent()->parent(), hit->parent()}) {
             w.window.status_label->clear();
+            // A header as current item empties the details; the load must not fill them.
             w.window.result_tree_widget->setCurrentItem(header);
+            w.window.result_name_box->setText(QStringLiteral("shown before"));
             w.window.open_kontakt();
             QCOMPARE(w.window.status_label->text(),
                      QStringLiteral("请选择具体音色，不要选分组目录"));
+            // The details are left as they were: nothing was loaded.
+            QCOMPARE(w.window.result_name_box->text(), QStringLiteral("shown before"));
         }
         QVERIFY(w.dialogs->shown.empty());
-        // The details are left as they were: nothing was loaded.
-        QCOMPARE(w.window.result_name_box->text(), QStringLiteral("shown before"));
     }
 
     void double_click_on_group_only_expands_and_collapses() {
@@ -287,6 +289,73 @@ private Q_SLOTS:
         QCOMPARE(w.window.result_path_box->text(), instrument);
         QVERIFY(tembrio::test::wait_for_file(out));
         QCOMPARE(tembrio::test::read_lines(out), (QStringList{QStringLiteral("1"), instrument}));
+    }
+
+    // One launch per intent: the same file again within two seconds of its last start starts
+    // nothing, by any road; another file does start, and so does the same file once the two
+    // seconds are over. The guard's clock is the test's.
+    void a_quick_second_load_of_the_same_file_starts_nothing() {
+        const QString calls = at(QStringLiteral("calls"));
+        const QString fake = at(QStringLiteral("bin/kontakt"));
+        QVERIFY(tembrio::test::write_call_recorder(fake, calls));
+        ScopedEnv env(KONTAKT_EXE_VARIABLE, fake);
+
+        Window w;
+        tembrio::LaunchGuard::Clock::time_point now{};
+        w.window.launch_guard().set_clock([&now] { return now; });
+        const QString pad = make_instrument();
+        const QString cello = at(QStringLiteral("Cello.nki"));
+        QVERIFY(tembrio::test::write_bytes(cello, "nki"));
+        QTreeWidgetItem* pad_hit = w.add_hit(QStringLiteral("暖 弦 Pad"), pad);
+        QTreeWidgetItem* cello_hit = w.add_hit(QStringLiteral("Cello"), cello);
+        const QString sent_pad = QStringLiteral("已发送到 Kontakt：暖 弦 Pad");
+        const QString refused_pad = QStringLiteral("刚刚已发送到 Kontakt：暖 弦 Pad，未重复启动");
+
+        w.window.double_load(pad_hit);
+        QCOMPARE(w.window.status_label->text(), sent_pad);
+        QTRY_COMPARE_WITH_TIMEOUT(tembrio::test::call_files(calls).size(), 1, 20000);
+
+        now += std::chrono::milliseconds(1999);
+        w.window.double_load(pad_hit);
+        QCOMPARE(w.window.status_label->text(), refused_pad);
+        w.window.result_tree_widget->setCurrentItem(pad_hit);
+        w.window.open_kontakt();
+        QCOMPARE(w.window.status_label->text(), refused_pad);
+        QVERIFY(w.dialogs->shown.empty());
+
+        w.window.double_load(cello_hit);
+        QCOMPARE(w.window.status_label->text(), QStringLiteral("已发送到 Kontakt：Cello"));
+
+        now += std::chrono::milliseconds(1);  // two seconds after the first start
+        w.window.double_load(pad_hit);
+        QCOMPARE(w.window.status_label->text(), sent_pad);
+        // Within two seconds of that start, refused again.
+        now += std::chrono::milliseconds(1500);
+        w.window.double_load(pad_hit);
+        QCOMPARE(w.window.status_label->text(), refused_pad);
+
+        QTRY_COMPARE_WITH_TIMEOUT(tembrio::test::call_files(calls).size(), 3, 20000);
+        QStringList started;
+        for (const QString& file : tembrio::test::call_files(calls)) {
+            started << tembrio::test::read_lines(file).value(1);
+        }
+        started.sort();
+        QStringList expected{pad, pad, cello};
+        expected.sort();
+        QCOMPARE(started, expected);
+    }
+
+    // A load that fails starts nothing, so it does not hold back the next try.
+    void a_failed_load_does_not_count_as_a_start() {
+        Window w;
+        tembrio::LaunchGuard::Clock::time_point now{};
+        w.window.launch_guard().set_clock([&now] { return now; });
+        const QString gone = at(QStringLiteral("Gone.nki"));
+        w.window._launch_kontakt_with_path(gone, QStringLiteral("Gone"));
+        QCOMPARE(w.window.status_label->text(), MISSING_STATUS);
+        w.window._launch_kontakt_with_path(gone, QStringLiteral("Gone"));
+        QCOMPARE(w.window.status_label->text(), MISSING_STATUS);
+        QCOMPARE(w.dialogs->shown.size(), size_t(2));
     }
 
     // --- Choosing the executable ---

@@ -25,6 +25,7 @@
 #include "settings/settings.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/lock_holder.h"
+#include "tests/support/window_waits.h"
 
 using tembrio::SoundEntry;
 using tembrio::Tembrio;
@@ -110,6 +111,18 @@ class AppPathsTest : public QObject {
     }
 
     FakeDialogs* dialogs_ = nullptr;
+
+    // A click on "扫描音色"; returns when the scan it started has reported.
+    static void scan_and_wait(Tembrio& w) {
+        QVERIFY(tembrio::test::run_and_wait(&w, &Tembrio::scan_finished,
+                                            [&] { w.scan_button->click(); }));
+    }
+
+    // A search for `query`; returns when it has reported.
+    static void search_and_wait(Tembrio& w, const QString& query) {
+        QVERIFY(tembrio::test::run_and_wait(&w, &Tembrio::search_finished,
+                                            [&] { w.search_sound(query); }));
+    }
 
 private Q_SLOTS:
     void init() {
@@ -270,7 +283,7 @@ private Q_SLOTS:
             scan_status_while_shown = w->scan_status_label->text();
             status_while_shown = w->status_label->text();
         };
-        w->scan_button->click();
+        scan_and_wait(*w);
 
         QCOMPARE(dialogs_->shown.size(), size_t(1));
         QCOMPARE(dialogs_->shown[0].kind, QStringLiteral("warning"));
@@ -296,7 +309,7 @@ private Q_SLOTS:
         auto w = make_window();
         tembrio::replace_sounds(tembrio::DB, {{"Old", "/old/Old.nki", "old"}});
 
-        w->scan_button->click();
+        scan_and_wait(*w);
         QCOMPARE(w->scan_status_label->text(), QStringLiteral("状态：扫描完成，共写入 3 个音色"));
         QCOMPARE(w->status_label->text(), QStringLiteral("扫描完成，共写入 3 个 .nki 文件"));
         QVERIFY(dialogs_->shown.empty());
@@ -312,7 +325,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(lib + "/Pack A/a.nki"));
         QVERIFY(QFile::remove(lib + "/c.nki"));
         QVERIFY(make_file(lib + "/Pack B/d.nki"));
-        w->scan_button->click();
+        scan_and_wait(*w);
         QCOMPARE(w->scan_status_label->text(), QStringLiteral("状态：扫描完成，共写入 2 个音色"));
         QCOMPARE(w->status_label->text(), QStringLiteral("扫描完成，共写入 2 个 .nki 文件"));
         QCOMPARE(sorted_entries(tembrio::read_sounds(tembrio::DB)),
@@ -328,7 +341,7 @@ private Q_SLOTS:
         QVERIFY(write_bytes(tembrio::PATH_FILE, list_file_text({tree.filePath("Lib")})));
         auto w = make_window();
         QVERIFY(QFile::remove(tembrio::DB));
-        w->scan_button->click();
+        scan_and_wait(*w);
         QVERIFY2(w->status_label->text().startsWith(QStringLiteral("写入索引失败：")),
                  qPrintable(w->status_label->text()));
         QCOMPARE(w->scan_status_label->text(), QStringLiteral("状态：未扫描"));
@@ -351,7 +364,7 @@ private Q_SLOTS:
         std::unique_ptr<sqlite3, decltype(&sqlite3_close)> holder(raw, &sqlite3_close);
         QCOMPARE(sqlite3_exec(raw, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
 
-        w->scan_button->click();
+        scan_and_wait(*w);
         QVERIFY2(w->status_label->text().startsWith(QStringLiteral("写入索引失败：")),
                  qPrintable(w->status_label->text()));
         QCOMPARE(w->scan_status_label->text(), QStringLiteral("状态：扫描完成，共写入 1 个音色"));
@@ -426,7 +439,7 @@ private Q_SLOTS:
 
         auto w = make_window();
         QCOMPARE(w->status_label->text(), tembrio::MSG_INDEX_DAMAGED);
-        w->search_sound(QStringLiteral("taiko"));
+        search_and_wait(*w, QStringLiteral("taiko"));
         QCOMPARE(w->status_label->text(), tembrio::MSG_INDEX_DAMAGED);
 
         dialogs_->next_answers = {tree.path()};
@@ -434,7 +447,7 @@ private Q_SLOTS:
         QCOMPARE(w->status_label->text(), tembrio::path_added_message(tree.path()));
         QCOMPARE(tembrio::read_scan_folders(tembrio::PATH_FILE), QStringList{tree.path()});
 
-        w->scan_button->click();
+        scan_and_wait(*w);
         const QStringList moved = QDir(tembrio::APP_DIR)
                                       .entryList({"sounds.db.damaged-*"},
                                                  QDir::AllEntries | QDir::System);
@@ -454,7 +467,7 @@ private Q_SLOTS:
                               "Taiko.nki";
         QCOMPARE(tembrio::read_sounds(tembrio::DB),
                  (std::vector<SoundEntry>{{"Taiko", taiko, "Drums"}}));
-        w->search_sound(QStringLiteral("taiko"));
+        search_and_wait(*w, QStringLiteral("taiko"));
         QVERIFY2(w->status_label->text().startsWith(QStringLiteral("搜索完成")),
                  qPrintable(w->status_label->text()));
     }
@@ -476,7 +489,7 @@ private Q_SLOTS:
         w->remove_path_button->click();
         QCOMPARE(w->status_label->text(), QStringLiteral("已删除扫描路径：D:/Libraries"));
 
-        w->search_sound(QStringLiteral("taiko"));
+        search_and_wait(*w, QStringLiteral("taiko"));
         QVERIFY2(w->status_label->text().startsWith(QStringLiteral("读取索引失败：")),
                  qPrintable(w->status_label->text()));
         QVERIFY(lock.release());
@@ -534,7 +547,7 @@ private Q_SLOTS:
         }
         QVERIFY(write_bytes(tembrio::PATH_FILE, list_file_text({tree.filePath("Lib")})));
         auto w = make_window();
-        w->scan_button->click();
+        scan_and_wait(*w);
         const QString note = QStringLiteral("。另有 1 个 .nki 文件的路径无法保存，未写入索引");
         QCOMPARE(w->scan_status_label->text(), tembrio::scan_done_scan_status(1) + note);
         QCOMPARE(w->status_label->text(), tembrio::scan_done_message(1) + note);
@@ -542,7 +555,7 @@ private Q_SLOTS:
 
         // Nothing indexable at all: the nothing-found texts with the same sentence.
         QVERIFY(QFile::remove(tree.filePath("Lib/ok.nki")));
-        w->scan_button->click();
+        scan_and_wait(*w);
         QCOMPARE(w->scan_status_label->text(), tembrio::SCAN_STATUS_NOTHING_FOUND + note);
         QCOMPARE(w->status_label->text(), tembrio::MSG_NOTHING_FOUND + note);
         std::remove(QByteArray(lib + "/bad\xff.nki").constData());  // QTemporaryDir cannot

@@ -18,6 +18,15 @@
 #include "tests/support/printers.h"
 #include "tests/support/test_support.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
 namespace tembrio {
 namespace {
 
@@ -164,6 +173,92 @@ TEST_F(CliPaths, ABlockedDataFolderFailsEveryCommand) {
         EXPECT_EQ(run.status, 2) << command;
         EXPECT_FALSE(run.err.isEmpty()) << command;
     }
+}
+
+#ifndef _WIN32
+// Runs tembrio-cli with its standard error on a terminal (a pseudo-terminal) and its standard
+// output on a pipe; gives what each received.
+// The program inherits this process's environment, data folder included.
+test::ProcessRun cli_with_terminal_stderr(const QStringList& words) {
+    test::ProcessRun run;
+    int master = -1;
+    int slave = -1;
+    int out_pipe[2];
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0 || pipe(out_pipe) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return run;
+    }
+    const QByteArray program = test::cli_program().toLocal8Bit();
+    std::vector<QByteArray> args{program};
+    for (const QString& w : words) args.push_back(w.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(slave, STDERR_FILENO);
+        dup2(out_pipe[1], STDOUT_FILENO);
+        close(master);
+        close(slave);
+        close(out_pipe[0]);
+        close(out_pipe[1]);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(slave);
+    close(out_pipe[1]);
+    // The terminal side first: the program writes little there, and its end (EIO once the
+    // program has closed the terminal) comes with the program's end.
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n > 0) {
+            run.err.append(buffer, n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    for (;;) {
+        const ssize_t n = read(out_pipe[0], buffer, sizeof buffer);
+        if (n > 0) {
+            run.out.append(buffer, n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    close(master);
+    close(out_pipe[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+#endif
+
+// On a terminal the scan shows its progress on standard error, on one line rewritten in
+// place and ended before the outcome; standard output gets the outcome only. (Redirected,
+// standard error stays empty: ScanReportsAsTheWindowDoes.)
+TEST_F(CliPaths, ScanShowsProgressOnATerminalOnly) {
+#ifdef _WIN32
+    GTEST_SKIP() << "pseudo-terminals are a POSIX facility";
+#else
+    for (int i = 0; i < 3; ++i) test::write_file(tree(QStringLiteral("Lib/P%1/a.nki").arg(i)), {});
+    ASSERT_EQ(cli({"add-path", tree("Lib")}).status, 0);
+    const test::ProcessRun run = cli_with_terminal_stderr({"scan"});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(run.out), "扫描完成，共写入 3 个 .nki 文件\n");
+    const QString err = QString::fromUtf8(run.err);
+    EXPECT_TRUE(err.startsWith("\r正在扫描音色：已找到 ")) << err.toStdString();
+    // The terminal turns the final line feed into CR LF.
+    EXPECT_TRUE(err.endsWith("个 .nki 文件\r\n")) << err.toStdString();
+    EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+    EXPECT_EQ(read_sounds(data("sounds.db")).size(), 3u);
+#endif
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "search/scoring.h"
 #include "settings/settings.h"
 #include "tests/support/fake_dialogs.h"
+#include "tests/support/window_waits.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -186,9 +187,23 @@ private:
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, rect.center());
     }
 
+    // Enter in the search box; returns when the search it started has been shown.
     void search_for(const QString& text) {
         window->search_box->setText(text);
-        QTest::keyClick(window->search_box, Qt::Key_Return);
+        QVERIFY(test::run_and_wait(window.get(), &Tembrio::search_finished,
+                                   [&] { QTest::keyClick(window->search_box, Qt::Key_Return); }));
+    }
+
+    void click_search_button() {
+        QVERIFY(test::run_and_wait(window.get(), &Tembrio::search_finished, [&] {
+            QTest::mouseClick(window->search_button, Qt::LeftButton);
+        }));
+    }
+
+    void click_preset(const QStringList& path) {
+        QTreeWidgetItem* item = find_item(window->nav_tree_widget, path);
+        QVERIFY(test::run_and_wait(window.get(), &Tembrio::search_finished,
+                                   [&] { click_item(window->nav_tree_widget, item); }));
     }
 
 private Q_SLOTS:
@@ -288,7 +303,7 @@ private Q_SLOTS:
     void the_button_searches_the_box_text() {
         replace_sounds(DB, taiko_index());
         window->search_box->setText(QStringLiteral("taiko"));
-        QTest::mouseClick(window->search_button, Qt::LeftButton);
+        click_search_button();
         QCOMPARE(tree_lines(window->result_tree_widget), TAIKO_TREE);
         QCOMPARE(window->status_label->text(), TAIKO_STATUS);
     }
@@ -299,7 +314,7 @@ private Q_SLOTS:
         QCOMPARE(window->status_label->text(), TAIKO_STATUS);
         replace_sounds(DB, {{QStringLiteral("Taiko Solo"), QStringLiteral("D:\\T\\Taiko Solo.nki"),
                              QStringLiteral("T")}});
-        QTest::mouseClick(window->search_button, Qt::LeftButton);
+        click_search_button();
         QCOMPARE(tree_lines(window->result_tree_widget),
                  (QStringList{QStringLiteral("精准结果（1）"), QStringLiteral("  T"),
                               QStringLiteral("    Taiko Solo => D:\\T\\Taiko Solo.nki"),
@@ -319,7 +334,7 @@ private Q_SLOTS:
             search_for(blank);
             QCOMPARE(window->status_label->text(), QStringLiteral("请输入搜索内容"));
             window->status_label->clear();
-            QTest::mouseClick(window->search_button, Qt::LeftButton);
+            click_search_button();
             QCOMPARE(window->status_label->text(), QStringLiteral("请输入搜索内容"));
             QCOMPARE(tree_lines(window->result_tree_widget), EXAMPLE_TREE);
             QCOMPARE(window->result_name_box->text(), QStringLiteral("Cello Sustain"));
@@ -359,7 +374,7 @@ private Q_SLOTS:
             file.write(QByteArray(4096, 'x'));
         }
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not a database")));
-        QTest::mouseClick(window->search_button, Qt::LeftButton);
+        click_search_button();
 
         // Damaged: the status line says a scan rebuilds it.
         QCOMPARE(window->status_label->text(), QStringLiteral("本地索引已损坏，请扫描音色重建索引"));
@@ -412,7 +427,7 @@ private Q_SLOTS:
         QCOMPARE(window->result_path_box->text(), GONG_PATH);
 
         // The same hit is among the new results; the boxes are empty all the same.
-        QTest::mouseClick(window->search_button, Qt::LeftButton);
+        click_search_button();
         QCOMPARE(tree_lines(tree), TAIKO_TREE);
         QCOMPARE(window->result_name_box->text(), QString());
         QCOMPARE(window->result_path_box->text(), QString());
@@ -552,9 +567,7 @@ private Q_SLOTS:
         QSignalSpy resets(window->result_tree_widget->model(), &QAbstractItemModel::modelReset);
         QVERIFY(resets.isValid());
 
-        click_item(window->nav_tree_widget,
-                   find_item(window->nav_tree_widget,
-                             {QStringLiteral("鼓与打击"), QStringLiteral("太鼓")}));
+        click_preset({QStringLiteral("鼓与打击"), QStringLiteral("太鼓")});
         QCOMPARE(resets.count(), 1);
         QCOMPARE(window->search_box->text(), QStringLiteral("太鼓"));
         QVERIFY2(window->status_label->text().startsWith(QStringLiteral("搜索完成：")),
@@ -563,7 +576,8 @@ private Q_SLOTS:
         // Enter repeats the same search.
         const QStringList after_click = tree_lines(window->result_tree_widget);
         const QString status_after_click = window->status_label->text();
-        QTest::keyClick(window->search_box, Qt::Key_Return);
+        QVERIFY(test::run_and_wait(window.get(), &Tembrio::search_finished,
+                                   [&] { QTest::keyClick(window->search_box, Qt::Key_Return); }));
         QCOMPARE(resets.count(), 2);
         QCOMPARE(tree_lines(window->result_tree_widget), after_click);
         QCOMPARE(window->status_label->text(), status_after_click);
@@ -573,18 +587,14 @@ private Q_SLOTS:
         replace_sounds(DB, taiko_index());
         // "taiko" in the box would find hits; the preset 古琴 finds none of this index.
         window->search_box->setText(QStringLiteral("taiko"));
-        click_item(window->nav_tree_widget,
-                   find_item(window->nav_tree_widget,
-                             {QStringLiteral("民族乐器"), QStringLiteral("古琴")}));
+        click_preset({QStringLiteral("民族乐器"), QStringLiteral("古琴")});
         QCOMPARE(window->search_box->text(), QStringLiteral("古琴"));
         QCOMPARE(tree_lines(window->result_tree_widget),
                  (QStringList{QStringLiteral("精准结果（0）"), QStringLiteral("其他结果（0）")}));
     }
 
     void a_preset_click_on_an_empty_index() {
-        click_item(window->nav_tree_widget,
-                   find_item(window->nav_tree_widget,
-                             {QStringLiteral("人声与合唱"), QStringLiteral("女声")}));
+        click_preset({QStringLiteral("人声与合唱"), QStringLiteral("女声")});
         QCOMPARE(window->search_box->text(), QStringLiteral("女声"));
         QCOMPARE(window->status_label->text(),
                  QStringLiteral("没有可搜索的本地索引，请先扫描音色"));
@@ -598,6 +608,7 @@ private Q_SLOTS:
         for (const QString& group : {QStringLiteral("钢琴"), QStringLiteral("音效与氛围")}) {
             click_item(window->nav_tree_widget, find_item(window->nav_tree_widget, {group}));
         }
+        QVERIFY(!window->search_running());
         QCOMPARE(resets.count(), 0);
         QCOMPARE(window->search_box->text(), QStringLiteral("typed"));
         QCOMPARE(window->status_label->text(), QStringLiteral("准备就绪"));

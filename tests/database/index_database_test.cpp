@@ -292,3 +292,23 @@ TEST_F(IndexDatabase, EnsureFailsOnAFileItCannotOpenOrUse) {
 
 }  // namespace
 }  // namespace tembrio
+
+namespace tembrio {
+namespace {
+
+// A replacement told to stop rolls back: the previous rows stay, in order; without the flag
+// it commits as the plain replacement does.
+TEST_F(IndexDatabase, ACancelledReplacementKeepsThePreviousRows) {
+    ensure_database(db);
+    const std::vector<SoundEntry> previous = entries("old", 3);
+    replace_sounds(db, previous);
+    std::atomic<bool> cancel{true};
+    EXPECT_FALSE(replace_sounds(db, entries("new", 5000), cancel));
+    EXPECT_EQ(read_sounds(db), previous);
+    cancel = false;
+    EXPECT_TRUE(replace_sounds(db, entries("new", 5000), cancel));
+    EXPECT_EQ(read_sounds(db), entries("new", 5000));
+}
+
+}  // namespace
+}  // namespace tembrio

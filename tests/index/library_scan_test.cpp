@@ -534,3 +534,57 @@ TEST_F(LibraryScan, WindowsStyleJoinsWithBackslashesOnARealTree) {
 
 }  // namespace
 }  // namespace tembrio
+
+namespace tembrio {
+namespace {
+
+// Progress comes after every folder, counting folders and files found so far; a scan with
+// control finds exactly what the plain scan finds.
+TEST_F(LibraryScan, ProgressCountsEveryFolderAndTheFilesFoundSoFar) {
+    file("Lib/a.nki");
+    file("Lib/Pack/b.nki");
+    file("Lib/Pack/c.nki");
+    file("Lib/Pack/Sub/readme.txt");
+    folder("Lib/Empty");
+    std::vector<ScanProgress> seen;
+    ScanControl control;
+    control.on_progress = [&](const ScanProgress& p) { seen.push_back(p); };
+    const ScanOutcome outcome = scan_library_folders({at("Lib"), at("missing")}, control);
+    EXPECT_FALSE(outcome.cancelled);
+    EXPECT_EQ(outcome.found, scan_library_folders({at("Lib"), at("missing")}));
+    ASSERT_EQ(seen.size(), 4u);  // Lib, Pack, Sub, Empty
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].folders_walked, qsizetype(i + 1));
+        if (i > 0) EXPECT_GE(seen[i].files_found, seen[i - 1].files_found);
+    }
+    EXPECT_EQ(seen.front().files_found, 1);  // a.nki, in Lib itself
+    EXPECT_EQ(seen.back().files_found, 3);
+}
+
+// The cancel flag is looked at between folders: set during a folder, the scan stops before
+// the next one, whatever scan folders remain.
+TEST_F(LibraryScan, CancelStopsBeforeTheNextFolder) {
+    file("One/a.nki");
+    file("One/Sub/b.nki");
+    file("Two/c.nki");
+    std::atomic<bool> cancel{false};
+    ScanControl control;
+    control.cancel = &cancel;
+    qsizetype folders = 0;
+    control.on_progress = [&](const ScanProgress& p) {
+        folders = p.folders_walked;
+        cancel = true;
+    };
+    const ScanOutcome outcome = scan_library_folders({at("One"), at("Two")}, control);
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_EQ(folders, 1);
+    EXPECT_EQ(paths_of(outcome.found), std::vector<QString>{at("One/a.nki")});
+
+    cancel = true;
+    const ScanOutcome before_start = scan_library_folders({at("One")}, control);
+    EXPECT_TRUE(before_start.cancelled);
+    EXPECT_TRUE(before_start.found.empty());
+}
+
+}  // namespace
+}  // namespace tembrio

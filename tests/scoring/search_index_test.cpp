@@ -359,3 +359,30 @@ TEST_F(SearchIndexTest, SameResultsAsThePlainPathForEveryPreset) {
 
 }  // namespace
 }  // namespace tembrio
+
+namespace tembrio {
+namespace {
+
+TEST_F(SearchIndexTest, ACancelledSearchHoldsNoHitsAndAnUncancelledOneIsTheSame) {
+    ensure_database(db_path_);
+    replace_sounds(db_path_, test::worked_example_entries());
+    const QueryAnalysis analysis = test::worked_example_analysis();
+    std::atomic<bool> cancel{true};
+    const SearchOutcome stopped = search_index(db_path_, analysis, cancel);
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_TRUE(stopped.precise.empty());
+    EXPECT_TRUE(stopped.broad.empty());
+    cancel = false;
+    const SearchOutcome full = search_index(db_path_, analysis, cancel);
+    const SearchOutcome plain = search_index(db_path_, analysis);
+    EXPECT_FALSE(full.cancelled);
+    ASSERT_EQ(full.precise.size(), plain.precise.size());
+    ASSERT_EQ(full.broad.size(), plain.broad.size());
+    for (std::size_t i = 0; i < full.precise.size(); ++i) {
+        EXPECT_EQ(full.precise[i].path, plain.precise[i].path);
+        EXPECT_EQ(full.precise[i].score, plain.precise[i].score);
+    }
+}
+
+}  // namespace
+}  // namespace tembrio

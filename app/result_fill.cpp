@@ -1,0 +1,254 @@
+#include "app/result_fill.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QStringList>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <utility>
+
+#include "app/result_tree_widget.h"
+#include "search/result_grouping.h"
+
+namespace tembrio {
+
+namespace {
+
+constexpr unsigned char role_bit(int role) {
+    switch (role) {
+        case Qt::DisplayRole:
+            return 1;
+        case Qt::EditRole:
+            return 2;
+        case Qt::ToolTipRole:
+            return 4;
+        case Qt::UserRole:
+            return 8;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+ResultItem::ResultItem(std::shared_ptr<const ScoredResult> hit) : hit_(std::move(hit)) {}
+
+QVariant ResultItem::data(int column, int role) const {
+    const unsigned char bit = role_bit(role);
+    if (column != 0 || bit == 0 || (own_roles_ & bit) != 0) {
+        return QTreeWidgetItem::data(column, role);
+    }
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return hit_->name;
+        case Qt::ToolTipRole:
+            return result_tooltip(*hit_);
+        default:
+            return hit_->path;
+    }
+}
+
+void ResultItem::setData(int column, int role, const QVariant& value) {
+    if (column == 0) {
+        // Display and edit text are one value in QTreeWidgetItem.
+        own_roles_ |= role == Qt::DisplayRole || role == Qt::EditRole ? 3 : role_bit(role);
+    }
+    QTreeWidgetItem::setData(column, role, value);
+}
+
+struct ResultFill::Pending {
+    GroupedOutcome grouped;
+    struct Bucket {
+        QTreeWidgetItem* item = nullptr;
+        const std::vector<LibraryGroup>* groups = nullptr;
+        std::size_t next_group = 0;
+        std::size_t next_hit = 0;                 // within the group being made
+        QTreeWidgetItem* open_library = nullptr;  // being made, not yet attached
+        QList<QTreeWidgetItem*> built;            // made off the tree, attached in stage 2
+        qsizetype next_to_attach = 0;
+        qsizetype next_to_open = 0;  // attached closed, opened in stage 3
+    };
+    Bucket buckets[2];
+    int current = 0;
+    bool live = true;       // stage 1: libraries go straight into the tree
+    bool built = false;     // every library is made
+    bool attached = false;  // stage 2 done
+};
+
+ResultFill::ResultFill(QObject* parent) : QObject(parent), timer_(new QTimer(this)) {
+    timer_->setSingleShot(true);
+    timer_->setInterval(0);
+    connect(timer_, &QTimer::timeout, this, &ResultFill::next_slice);
+}
+
+ResultFill::~ResultFill() {
+    cancel();
+    qDeleteAll(trash_);
+}
+
+bool ResultFill::running() const { return pending_ != nullptr; }
+
+void ResultFill::cancel() {
+    timer_->stop();
+    if (!pending_) return;
+    for (Pending::Bucket& b : pending_->buckets) {
+        if (b.open_library != nullptr) trash_.append(b.open_library);
+        trash_.append(b.built.mid(b.next_to_attach));
+    }
+    pending_.reset();
+    if (!trash_.isEmpty()) timer_->start();
+}
+
+void ResultFill::discard(QList<QTreeWidgetItem*> items) {
+    trash_.append(std::move(items));
+    if (!trash_.isEmpty()) timer_->start();
+}
+
+void ResultFill::delete_some(const QElapsedTimer& clock, int budget_ms) {
+    while (!trash_.isEmpty() && clock.elapsed() < budget_ms) delete trash_.takeLast();
+    if (trash_.isEmpty() && !released_.empty()) {
+        // No item points into these outcomes any more. Freeing hundreds of thousands of texts
+        // takes tens of milliseconds: a worker does it.
+        (void)QtConcurrent::run([outcomes = std::exchange(released_, {})]() mutable {
+            outcomes.clear();
+        });
+    }
+}
+
+void ResultFill::start(GroupedOutcome grouped, QTreeWidgetItem* precise_item,
+                       QTreeWidgetItem* broad_item) {
+    cancel();
+    if (shown_ && shown_ != grouped.outcome) released_.push_back(std::move(shown_));
+    shown_ = grouped.outcome;
+    pending_ = std::make_unique<Pending>();
+    pending_->grouped = std::move(grouped);
+    pending_->buckets[0].item = precise_item;
+    pending_->buckets[0].groups = &pending_->grouped.precise;
+    pending_->buckets[1].item = broad_item;
+    pending_->buckets[1].groups = &pending_->grouped.broad;
+    if (build_some(-1, FIRST_SLICE_HITS)) {
+        // Everything fitted in the first slice: nothing was built off the tree.
+        pending_.reset();
+        if (!trash_.isEmpty() || !released_.empty()) timer_->start();
+        Q_EMIT done();
+        return;
+    }
+    pending_->live = false;
+    timer_->start();
+}
+
+// One slice: old items are deleted first, in at most half the time while a fill runs; the
+// fill takes what is left.
+void ResultFill::next_slice() {
+    QElapsedTimer clock;
+    clock.start();
+    delete_some(clock, pending_ ? SLICE_MS / 2 : SLICE_MS);
+    if (!pending_) {
+        if (!trash_.isEmpty() || !released_.empty()) timer_->start();
+        return;
+    }
+    Pending& p = *pending_;
+    const int budget_ms = std::max<int>(1, SLICE_MS - int(clock.elapsed()));
+    bool finished = false;
+    if (!p.built) {
+        p.built = build_some(budget_ms, -1);
+    } else if (!p.attached) {
+        p.attached = attach_some(budget_ms);
+    } else {
+        finished = open_some(budget_ms);
+    }
+    if (finished) {
+        pending_.reset();
+        if (!trash_.isEmpty() || !released_.empty()) timer_->start();
+        Q_EMIT done();
+    } else {
+        timer_->start();
+    }
+}
+
+bool ResultFill::build_some(int budget_ms, qsizetype hit_limit) {
+    QElapsedTimer clock;
+    clock.start();
+    qsizetype made = 0;
+    Pending& p = *pending_;
+    const auto out_of_budget = [&] {
+        if (hit_limit >= 0 && made >= hit_limit) return true;
+        return budget_ms >= 0 && (made & 255) == 0 && clock.elapsed() >= budget_ms;
+    };
+    for (; p.current < 2; ++p.current) {
+        Pending::Bucket& b = p.buckets[p.current];
+        const std::vector<LibraryGroup>& groups = *b.groups;
+        while (b.next_group < groups.size()) {
+            const LibraryGroup& group = groups[b.next_group];
+            if (b.open_library == nullptr) {
+                b.open_library = make_header_item(group.library);
+                b.next_hit = 0;
+            }
+            QList<QTreeWidgetItem*> items;
+            while (b.next_hit < group.hits.size()) {
+                // The item shares ownership of the outcome and points at its hit.
+                items.append(new ResultItem(std::shared_ptr<const ScoredResult>(
+                    p.grouped.outcome, group.hits[b.next_hit])));
+                ++b.next_hit;
+                ++made;
+                if (out_of_budget()) break;
+            }
+            b.open_library->addChildren(items);
+            if (b.next_hit < group.hits.size()) return false;
+            QTreeWidgetItem* library = std::exchange(b.open_library, nullptr);
+            ++b.next_group;
+            if (p.live) {
+                b.item->addChild(library);
+                library->setExpanded(true);
+            } else {
+                b.built.append(library);
+            }
+            if (out_of_budget()) {
+                return p.current == 1 && b.next_group == groups.size();
+            }
+        }
+    }
+    return true;
+}
+
+bool ResultFill::attach_some(int budget_ms) {
+    QElapsedTimer clock;
+    clock.start();
+    // Libraries go in by runs of about this many hits: attaching costs a walk over every item.
+    constexpr qsizetype RUN_HITS = 8192;
+    for (Pending::Bucket& b : pending_->buckets) {
+        while (b.next_to_attach < b.built.size()) {
+            const qsizetype first = b.next_to_attach;
+            qsizetype hits = 0;
+            while (b.next_to_attach < b.built.size() && hits < RUN_HITS) {
+                hits += b.built[b.next_to_attach++]->childCount();
+            }
+            b.item->addChildren(b.built.mid(first, b.next_to_attach - first));
+            if (clock.elapsed() >= budget_ms) {
+                return &b == &pending_->buckets[1] && b.next_to_attach == b.built.size();
+            }
+        }
+    }
+    return true;
+}
+
+bool ResultFill::open_some(int budget_ms) {
+    QElapsedTimer clock;
+    clock.start();
+    Pending& p = *pending_;
+    int opened = 0;
+    for (Pending::Bucket& b : p.buckets) {
+        while (b.next_to_open < b.built.size()) {
+            b.built[b.next_to_open++]->setExpanded(true);
+            if ((++opened & 15) == 0 && clock.elapsed() >= budget_ms) {
+                return &b == &p.buckets[1] && b.next_to_open == b.built.size();
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace tembrio

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QTreeWidgetItem>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+#include "search/result_grouping.h"
+#include "search/scoring.h"
+
+class QElapsedTimer;
+class QTimer;
+class QTreeWidget;
+
+namespace tembrio {
+
+// A result item that keeps only a reference to its hit: its text (the name), its data under
+// Qt::UserRole (the path) and its tooltip (result_tooltip, made when asked for) are read from
+// the hit, which the item keeps alive. Values set explicitly through setData take precedence.
+class ResultItem : public QTreeWidgetItem {
+public:
+    explicit ResultItem(std::shared_ptr<const ScoredResult> hit);
+
+    QVariant data(int column, int role) const override;
+    void setData(int column, int role, const QVariant& value) override;
+
+    const ScoredResult& hit() const { return *hit_; }
+
+private:
+    std::shared_ptr<const ScoredResult> hit_;
+    unsigned char own_roles_ = 0;  // roles of column 0 that were set explicitly
+};
+
+// Fills the two bucket items of the result tree from a grouped outcome in slices through the
+// event loop, so that a long list never holds the GUI thread for long. The tree view lays out
+// every shown row again whenever rows are inserted under an open item, so the work goes in
+// three stages:
+//   1. the first slice goes straight into the tree, open, and is shown at once;
+//   2. the other libraries are made off the tree, then attached closed (the view then lays
+//      out only their header rows);
+//   3. they are opened one by one, which the view lays out incrementally.
+// Lists that fit in the first slice are filled completely before start() returns.
+// Items taken out of the tree are handed to discard(), which deletes them in slices too.
+class ResultFill : public QObject {
+    Q_OBJECT
+
+public:
+    // Hits made in the first slice, before start() returns.
+    static constexpr int FIRST_SLICE_HITS = 2000;
+    // Time one later slice may take.
+    static constexpr int SLICE_MS = 15;
+
+    explicit ResultFill(QObject* parent = nullptr);
+    ~ResultFill() override;
+
+    // Starts filling `precise_item` and `broad_item` (already in the tree and open) from
+    // `grouped`; stops a fill still running. `done` is emitted when every item is in place.
+    void start(GroupedOutcome grouped, QTreeWidgetItem* precise_item, QTreeWidgetItem* broad_item);
+    // Stops a running fill; items not yet attached are discarded. No `done` follows.
+    void cancel();
+    bool running() const;
+    // Deletes items that are out of the tree, a slice at a time.
+    void discard(QList<QTreeWidgetItem*> items);
+
+Q_SIGNALS:
+    void done();
+
+private:
+    struct Pending;
+    // Stage 1 and 2: makes library items until `budget_ms` is used up (negative: no limit on
+    // time, only on `hit_limit`). Returns true when every library is made.
+    bool build_some(int budget_ms, qsizetype hit_limit);
+    // Stage 2 and 3, each until `budget_ms` is used up; true when the stage is done.
+    bool attach_some(int budget_ms);
+    bool open_some(int budget_ms);
+    void next_slice();
+    void delete_some(const QElapsedTimer& clock, int budget_ms);
+
+    std::unique_ptr<Pending> pending_;
+    QTimer* timer_ = nullptr;
+    QList<QTreeWidgetItem*> trash_;  // out of the tree, deleted by later slices
+    std::shared_ptr<const SearchOutcome> shown_;                  // the lists the items show
+    std::vector<std::shared_ptr<const SearchOutcome>> released_;  // shown before, freed later
+};
+
+}  // namespace tembrio

@@ -1,0 +1,101 @@
+#include "app/search_runner.h"
+
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "index/index_database.h"
+#include "search/query_analysis.h"
+#include "segmenter/segmenter.h"
+
+namespace tembrio {
+
+namespace {
+
+// Analysis, the search and the grouping of its lists, on the worker.
+SearchJobResult run_search(const QString& query, const QString& db_path,
+                           const std::atomic<bool>& cancel) {
+    SearchJobResult result;
+    QueryAnalysis analysis;
+    try {
+        analysis = analyze_query(query);
+    } catch (const SegmenterError& error) {
+        result.kind = SearchJobResult::Kind::analysis_failed;
+        result.error = QString::fromUtf8(error.what());
+        return result;
+    }
+    try {
+        auto outcome = std::make_shared<SearchOutcome>(search_index(db_path, analysis, cancel));
+        if (outcome->index_empty) result.kind = SearchJobResult::Kind::index_empty;
+        // Grouping is done here too, so that the window only makes the items.
+        if (!outcome->cancelled && !cancel.load()) {
+            result.grouped = group_outcome(std::move(outcome));
+        }
+    } catch (const DatabaseError& error) {
+        result.kind = error.damaged() ? SearchJobResult::Kind::index_damaged
+                                      : SearchJobResult::Kind::read_failed;
+        result.error = QString::fromUtf8(error.what());
+    }
+    return result;
+}
+
+}  // namespace
+
+SearchRunner::SearchRunner(QObject* parent) : QObject(parent) {}
+
+SearchRunner::~SearchRunner() {
+    for (Job& job : jobs_) job.cancel->store(true);
+    for (Job& job : jobs_) {
+        job.watcher->waitForFinished();
+        delete job.watcher;
+    }
+}
+
+void SearchRunner::set_worker_hook(std::function<void(const QString&)> hook) {
+    hook_ = std::move(hook);
+}
+
+void SearchRunner::cancel() {
+    for (Job& job : jobs_) job.cancel->store(true);
+    ++latest_;  // no running search is the latest any more
+}
+
+void SearchRunner::start(const QString& query, const QString& db_path) {
+    cancel();
+    Job job;
+    job.generation = latest_;
+    job.cancel = std::make_shared<std::atomic<bool>>(false);
+    job.watcher = new QFutureWatcher<SearchJobResult>;
+    const std::uint64_t generation = job.generation;
+    connect(job.watcher, &QFutureWatcher<SearchJobResult>::finished, this,
+            [this, generation] { job_done(generation); });
+    job.watcher->setFuture(QtConcurrent::run([query, db_path, cancel = job.cancel, hook = hook_] {
+        SearchJobResult result = run_search(query, db_path, *cancel);
+        if (hook) hook(query);
+        return result;
+    }));
+    jobs_.push_back(std::move(job));
+}
+
+void SearchRunner::job_done(std::uint64_t generation) {
+    const auto it = std::find_if(jobs_.begin(), jobs_.end(),
+                                 [generation](const Job& j) { return j.generation == generation; });
+    if (it == jobs_.end()) return;
+    SearchJobResult result = it->watcher->result();
+    const bool cancelled = it->cancel->load();
+    it->watcher->deleteLater();
+    jobs_.erase(it);
+    // A search stopped by its cancel flag has no outcome to show.
+    const bool has_outcome = result.kind == SearchJobResult::Kind::analysis_failed ||
+                             result.kind == SearchJobResult::Kind::read_failed ||
+                             result.kind == SearchJobResult::Kind::index_damaged ||
+                             result.grouped.outcome != nullptr;
+    if (generation == latest_ && !cancelled && has_outcome) {
+        Q_EMIT finished(result);
+    }
+    if (jobs_.empty()) Q_EMIT idle();
+}
+
+}  // namespace tembrio

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "search/result_grouping.h"
+#include "search/scoring.h"
+
+template <typename T>
+class QFutureWatcher;
+
+namespace tembrio {
+
+// How a background search ended.
+struct SearchJobResult {
+    enum class Kind { results, index_empty, analysis_failed, read_failed, index_damaged };
+    Kind kind = Kind::results;
+    QString error;           // the reason of a failure
+    GroupedOutcome grouped;  // the ranked lists and their library groups, for Kind::results
+};
+
+// Runs query analysis and the search over the index on worker threads. A new search supersedes
+// the running one: the older is told to stop, and only the latest search's result is ever
+// reported. Destroying the runner stops every search and waits for the workers.
+class SearchRunner : public QObject {
+    Q_OBJECT
+
+public:
+    explicit SearchRunner(QObject* parent = nullptr);
+    ~SearchRunner() override;
+
+    // Starts a search of `query` (already trimmed, not empty) over the index at `db_path`.
+    void start(const QString& query, const QString& db_path);
+    // Stops every running search; none of them reports.
+    void cancel();
+    // Whether any worker, superseded ones included, is still running.
+    bool busy() const { return !jobs_.empty(); }
+
+    // Runs on the worker when its search is done, before the result is handed back; for tests
+    // that need a finished search held back.
+    void set_worker_hook(std::function<void(const QString& query)> hook);
+
+Q_SIGNALS:
+    void finished(tembrio::SearchJobResult result);
+    void idle();  // the last worker has ended
+
+private:
+    struct Job {
+        std::uint64_t generation = 0;
+        std::shared_ptr<std::atomic<bool>> cancel;
+        QFutureWatcher<SearchJobResult>* watcher = nullptr;
+    };
+    void job_done(std::uint64_t generation);
+
+    std::vector<Job> jobs_;
+    std::uint64_t latest_ = 0;
+    std::function<void(const QString&)> hook_;
+};
+
+}  // namespace tembrio

@@ -1,0 +1,311 @@
+// The window while long work runs in the background, at 100,000 and 1,000,000 instruments:
+//   - the longest gap between two event-loop iterations of the GUI thread (a zero-interval
+//     timer notes every iteration) during a scan started by "扫描音色" and during a search
+//     started by Enter, until its result tree is filled; counters gap_max_ms;
+//   - scan throughput: the background scan beside today's direct scan (walk, then replacement)
+//     on the same tree;
+//   - filling the result tree from a real search's outcome (about 300,000 hits at 1,000,000
+//     rows) until the last item is in place;
+//   - the process's resident and peak memory after the search, counters rss_mb / peak_rss_mb
+//     (run one benchmark per process, with --benchmark_filter, for a peak of its own).
+//
+// The scan trees are generated once below TEMBRIO_BENCH_SCAN_TREE (default: the temporary
+// folder), the indexes once into the temporary folder. As in bench_result_tree, the program runs
+// itself again with APPDATA pointing at a scratch folder, so the user's data folder is never
+// touched.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/result_fill.h"
+#include "app/tembrio_window.h"
+#include "bench/scan_tree.h"
+#include "bench/sound_index_generator.h"
+#include "index/index_database.h"
+#include "index/library_scan.h"
+#include "search/query_analysis.h"
+#include "search/result_grouping.h"
+#include "search/scoring.h"
+#include "settings/settings.h"
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The query of the search benchmarks: 310,001 hits at 1,000,000 rows.
+const QString BROAD_QUERY = QStringLiteral("温暖 史诗");
+
+fs::path scan_tree_root(int instruments) {
+    fs::path base = fs::temp_directory_path();
+    if (const char* env = std::getenv("TEMBRIO_BENCH_SCAN_TREE"); env && *env) base = env;
+    return instruments == 100000
+               ? base / "tembrio-bench-scan-tree"
+               : base / ("tembrio-bench-scan-tree-" + std::to_string(instruments));
+}
+
+QString to_qstring(const fs::path& path) { return QString::fromStdU16String(path.u16string()); }
+
+tembrio::bench::ScanTreeShape shape_for(int instruments) {
+    tembrio::bench::ScanTreeShape shape;
+    shape.libraries = instruments / 2000;
+    shape.empty_files = instruments > 100000;
+    return shape;
+}
+
+QString scan_tree(int instruments) {
+    const fs::path root = scan_tree_root(instruments);
+    if (!tembrio::bench::ensure_scan_tree(root, shape_for(instruments))) {
+        std::fprintf(stderr, "cannot make the scan tree below %s\n", root.string().c_str());
+        std::exit(2);
+    }
+    return to_qstring(root);
+}
+
+QString generated_index(int rows) {
+    const QString path =
+        QDir::temp().filePath(QStringLiteral("tembrio-bench-search-%1-v1.db").arg(rows));
+    tembrio::bench::ensure_generated_index(path, std::size_t(rows));
+    return path;
+}
+
+// Notes the time between event-loop iterations of the GUI thread.
+class GapProbe {
+public:
+    GapProbe() {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            max_gap_ns_ = std::max(max_gap_ns_, now - last_ns_);
+            last_ns_ = now;
+        });
+    }
+    void start() {
+        clock_.start();
+        last_ns_ = 0;
+        timer_.start();
+    }
+    // Stops and gives the longest gap seen, in milliseconds.
+    double stop() {
+        timer_.stop();
+        max_gap_ns_ = std::max(max_gap_ns_, clock_.nsecsElapsed() - last_ns_);
+        return double(max_gap_ns_) / 1e6;
+    }
+    double max_ms() const { return double(max_gap_ns_) / 1e6; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ns_ = 0;
+    qint64 max_gap_ns_ = 0;
+};
+
+std::unique_ptr<tembrio::Tembrio>& window_holder() {
+    static std::unique_ptr<tembrio::Tembrio> instance;
+    return instance;
+}
+
+tembrio::Tembrio& window() {
+    std::unique_ptr<tembrio::Tembrio>& instance = window_holder();
+    if (!instance) {
+        instance = std::make_unique<tembrio::Tembrio>();
+        instance->show();
+        QApplication::processEvents();
+    }
+    return *instance;
+}
+
+// Runs the event loop until `signal` of the window, after `action`.
+template <typename Signal, typename Action>
+void run_until(Signal signal, Action action) {
+    QEventLoop loop;
+    const QMetaObject::Connection c = QObject::connect(&window(), signal, &loop, &QEventLoop::quit);
+    action();
+    loop.exec();
+    QObject::disconnect(c);
+}
+
+void set_memory_counters(benchmark::State& state) {
+#ifndef _WIN32
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024.0;
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    if (statm >> pages >> resident) {
+        state.counters["rss_mb"] = double(resident) * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
+    }
+#else
+    (void)state;
+#endif
+}
+
+// Today's scan: the walk, then the replacement, on the calling thread.
+void BM_ScanDirect(benchmark::State& state) {
+    const QString root = scan_tree(int(state.range(0)));
+    const QString db = QDir(tembrio::APP_DIR).filePath(QStringLiteral("direct.db"));
+    tembrio::ensure_database(db);
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        const std::vector<tembrio::SoundEntry> found = tembrio::scan_library_folders({root});
+        tembrio::replace_sounds(db, found);
+        rows = found.size();
+    }
+    state.counters["rows"] = double(rows);
+    state.counters["rows_per_s"] =
+        benchmark::Counter(double(rows), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// "扫描音色" on the window, until both labels show the outcome.
+void BM_ScanInWindow(benchmark::State& state) {
+    const QString root = scan_tree(int(state.range(0)));
+    tembrio::Tembrio& w = window();
+    w.path_list->clear();
+    w.path_list->addItem(root);
+    GapProbe probe;
+    double worst = 0;
+    for (auto _ : state) {
+        probe.start();
+        run_until(&tembrio::Tembrio::scan_finished, [&] { w.scan_button->click(); });
+        worst = std::max(worst, probe.stop());
+    }
+    state.counters["gap_max_ms"] = worst;
+    state.counters["rows"] = double(tembrio::read_sounds(tembrio::DB).size());
+    const double rows = state.counters["rows"];
+    state.counters["rows_per_s"] =
+        benchmark::Counter(rows, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void use_index(int rows) {
+    const QString source = generated_index(rows);
+    QFile::remove(tembrio::DB);
+    if (!QFile::copy(source, tembrio::DB)) {
+        std::fprintf(stderr, "cannot copy %s\n", qUtf8Printable(source));
+        std::exit(2);
+    }
+}
+
+// Enter in the search box, until the result tree is filled and the status line says so.
+void BM_SearchInWindow(benchmark::State& state) {
+    use_index(int(state.range(0)));
+    tembrio::Tembrio& w = window();
+    w.search_box->setText(BROAD_QUERY);
+    GapProbe probe;
+    double worst = 0;
+    for (auto _ : state) {
+        probe.start();
+        run_until(&tembrio::Tembrio::search_finished, [&] { w.search_button->click(); });
+        worst = std::max(worst, probe.stop());
+    }
+    state.counters["gap_max_ms"] = worst;
+    qsizetype hits = 0;
+    for (int b = 0; b < w.result_tree_widget->topLevelItemCount(); ++b) {
+        const QTreeWidgetItem* bucket = w.result_tree_widget->topLevelItem(b);
+        for (int l = 0; l < bucket->childCount(); ++l) hits += bucket->child(l)->childCount();
+    }
+    state.counters["hits"] = double(hits);
+    set_memory_counters(state);
+}
+
+// The fill alone: the outcome of the search at that size, grouped, shown until its last item
+// is in place, while the event loop runs.
+void BM_FillResultTree(benchmark::State& state) {
+    const QString db = generated_index(int(state.range(0)));
+    auto outcome = std::make_shared<const tembrio::SearchOutcome>(
+        tembrio::search_index(db, tembrio::analyze_query(BROAD_QUERY)));
+    // Grouped beforehand, as the search's worker does.
+    const tembrio::GroupedOutcome grouped = tembrio::group_outcome(outcome);
+    tembrio::Tembrio& w = window();
+    GapProbe probe;
+    double worst = 0;
+    for (auto _ : state) {
+        probe.start();
+        run_until(&tembrio::Tembrio::search_finished, [&] { w.show_grouped(grouped); });
+        worst = std::max(worst, probe.stop());
+    }
+    state.counters["gap_max_ms"] = worst;
+    state.counters["hits"] = double(outcome->precise.size() + outcome->broad.size());
+    set_memory_counters(state);
+}
+
+BENCHMARK(BM_ScanDirect)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK(BM_ScanInWindow)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK(BM_SearchInWindow)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK(BM_FillResultTree)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+int run_in_scratch_data_folder(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) return EXIT_FAILURE;
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("APPDATA"), scratch.path());
+    environment.insert(QStringLiteral("TEMBRIO_BENCH_SCRATCH"), QStringLiteral("1"));
+    if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM"))) {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), app.arguments().mid(1));
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit) {
+        return EXIT_FAILURE;
+    }
+    return child.exitCode();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("TEMBRIO_BENCH_SCRATCH")) {
+        return run_in_scratch_data_folder(argc, argv);
+    }
+    QApplication app(argc, argv);
+    tembrio::ensure_app_dir();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return EXIT_FAILURE;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The window goes before the application object.
+    window_holder().reset();
+    return EXIT_SUCCESS;
+}

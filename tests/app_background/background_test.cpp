@@ -1,0 +1,537 @@
+// Work that runs in the background, driven through the real window: the scan with its progress,
+// cancel and close; searches that supersede each other; long result lists filled in slices;
+// and the keyboard paths of the result tree and the search box.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/result_fill.h"
+#include "app/scan_runner.h"
+#include "app/search_runner.h"
+#include "app/tembrio_window.h"
+#include "index/index_database.h"
+#include "index/library_scan.h"
+#include "kontakt/kontakt_locator.h"
+#include "search/query_analysis.h"
+#include "search/result_grouping.h"
+#include "search/scoring.h"
+#include "settings/scan_folder_file.h"
+#include "settings/settings.h"
+#include "tests/kontakt/kontakt_test_support.h"
+#include "tests/support/fake_dialogs.h"
+#include "tests/support/window_waits.h"
+
+using namespace tembrio;
+
+namespace {
+
+QStringList tree_lines(const QTreeWidget* tree) {
+    QStringList lines;
+    std::function<void(const QTreeWidgetItem*, int)> walk = [&](const QTreeWidgetItem* item,
+                                                                int level) {
+        QString line = QString(level * 2, QLatin1Char(' ')) + item->text(0);
+        const QVariant data = item->data(0, Qt::UserRole);
+        if (data.isValid()) line += QStringLiteral(" => ") + data.toString();
+        if (!item->isExpanded() && item->childCount() > 0) line += QStringLiteral(" (closed)");
+        lines << line;
+        for (int i = 0; i < item->childCount(); ++i) walk(item->child(i), level + 1);
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) walk(tree->topLevelItem(i), 0);
+    return lines;
+}
+
+// The lines the tree must show for `outcome`, built from the grouping rule directly.
+QStringList expected_lines(const SearchOutcome& outcome) {
+    QStringList lines;
+    const auto add = [&](const QString& header, const std::vector<ScoredResult>& list) {
+        lines << header;
+        for (const LibraryGroup& group : group_results(list)) {
+            lines << QStringLiteral("  ") + group.library;
+            for (const ScoredResult* hit : group.hits) {
+                lines << QStringLiteral("    ") + hit->name + QStringLiteral(" => ") + hit->path;
+            }
+        }
+    };
+    add(precise_header_text(qsizetype(outcome.precise.size())), outcome.precise);
+    add(broad_header_text(qsizetype(outcome.broad.size())), outcome.broad);
+    return lines;
+}
+
+// `count` hits over a few dozen libraries of uneven size, about a third precise.
+SearchOutcome many_hits(int count, const QString& tag) {
+    SearchOutcome outcome;
+    for (int i = 0; i < count; ++i) {
+        ScoredResult r;
+        r.library = QStringLiteral("Lib %1").arg((i * 7919) % 37 % (1 + i % 11));
+        r.name = tag + QStringLiteral(" %1").arg(i);
+        r.path = QStringLiteral("D:\\K\\") + r.library + QStringLiteral("\\") + r.name +
+                 QStringLiteral(".nki");
+        r.score = 1000 - i;
+        r.matched_support = {QStringLiteral("warm")};
+        r.matched_negative = i % 5 == 0 ? QStringList{QStringLiteral("fx")} : QStringList{};
+        r.bucket = i % 3 == 0 ? Bucket::precise : Bucket::broad;
+        (r.bucket == Bucket::precise ? outcome.precise : outcome.broad).push_back(r);
+    }
+    return outcome;
+}
+
+bool make_file(const QString& path) { return test::write_bytes(path, QByteArray()); }
+
+// Releases a held worker however the test ends, so no window waits for it forever.
+struct Gate {
+    QSemaphore semaphore;
+    std::atomic<bool> holding{false};
+    // Holds the calling worker the first time only.
+    void hold_once() {
+        if (!holding.exchange(true)) semaphore.acquire();
+    }
+    void open() { semaphore.release(1000); }
+    ~Gate() { open(); }
+};
+
+const QString KEYS_INSTRUMENT_NAME = QStringLiteral("Warm Pad");
+
+}  // namespace
+
+class BackgroundTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> tree_;
+    test::FakeDialogs* dialogs_ = nullptr;
+    // The gates outlive the window (declared first, destroyed last).
+    std::unique_ptr<Gate> gate_;
+    std::unique_ptr<Tembrio> window_;
+
+    QString at(const QString& relative) const { return tree_->filePath(relative); }
+
+    void make_window() {
+        window_ = std::make_unique<Tembrio>();
+        auto fake = std::make_unique<test::FakeDialogs>();
+        dialogs_ = fake.get();
+        window_->set_dialogs(std::move(fake));
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
+    // A library of `folders` folders with `per_folder` instruments each, listed as the only
+    // scan folder.
+    QString make_library(int folders, int per_folder) {
+        const QString root = at(QStringLiteral("Libraries"));
+        for (int f = 0; f < folders; ++f) {
+            for (int i = 0; i < per_folder; ++i) {
+                if (!make_file(root + QStringLiteral("/Pack %1/Sub/Sound %2.nki").arg(f).arg(i))) {
+                    return {};
+                }
+            }
+        }
+        ensure_app_dir();
+        write_scan_folders(PATH_FILE, {root});
+        return root;
+    }
+
+    static std::vector<SoundEntry> previous_rows() {
+        return {{QStringLiteral("Old A"), QStringLiteral("/old/A.nki"), QStringLiteral("old")},
+                {QStringLiteral("Old B"), QStringLiteral("/old/B.nki"), QString()},
+                {QStringLiteral("Old C"), QStringLiteral("/old/sub/C.nki"), QStringLiteral("sub")}};
+    }
+
+    void search_and_wait(const QString& text) {
+        window_->search_box->setText(text);
+        QVERIFY(test::run_and_wait(window_.get(), &Tembrio::search_finished,
+                                   [&] { QTest::keyClick(window_->search_box, Qt::Key_Return); }));
+    }
+
+    void show_and_wait(const SearchOutcome& outcome) {
+        QVERIFY(test::run_and_wait(window_.get(), &Tembrio::search_finished,
+                                   [&] { window_->show_results(outcome.precise, outcome.broad); }));
+    }
+
+private Q_SLOTS:
+    void init() {
+        tree_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(tree_->isValid());
+        QVERIFY(QDir(APP_DIR).removeRecursively());
+        gate_ = std::make_unique<Gate>();
+    }
+
+    void cleanup() {
+        if (gate_) gate_->open();
+        window_.reset();
+        gate_.reset();
+        tree_.reset();
+    }
+
+    // --- Scan ---
+
+    void a_scan_shows_progress_while_it_runs_and_ends_as_before() {
+        const QString root = make_library(40, 3);
+        QVERIFY(!root.isEmpty());
+        make_window();
+        replace_sounds(DB, previous_rows());
+
+        struct Seen {
+            QString scan_status, status, button;
+            bool add_enabled, remove_enabled;
+        };
+        std::vector<Seen> seen;
+        connect(window_.get(), &Tembrio::scan_progressed, this, [&] {
+            seen.push_back({window_->scan_status_label->text(), window_->status_label->text(),
+                            window_->scan_button->text(), window_->add_path_button->isEnabled(),
+                            window_->remove_path_button->isEnabled()});
+        });
+        QVERIFY(test::run_and_wait(window_.get(), &Tembrio::scan_finished,
+                                   [&] { window_->scan_button->click(); }));
+
+        QVERIFY(!seen.empty());
+        QVERIFY2(seen.front().scan_status.startsWith(QStringLiteral("状态：正在")),
+                 qPrintable(seen.front().scan_status));
+        for (const Seen& s : seen) {
+            QCOMPARE(s.button, QStringLiteral("取消扫描"));
+            QVERIFY(!s.add_enabled);
+            QVERIFY(!s.remove_enabled);
+            QVERIFY2(s.scan_status.startsWith(QStringLiteral("状态：正在")),
+                     qPrintable(s.scan_status));
+        }
+        // The last report before the end is the replacement with the full count.
+        QCOMPARE(seen.back().scan_status, QStringLiteral("状态：正在写入索引，共 120 个音色"));
+
+        QCOMPARE(window_->scan_status_label->text(),
+                 QStringLiteral("状态：扫描完成，共写入 120 个音色"));
+        QCOMPARE(window_->status_label->text(),
+                 QStringLiteral("扫描完成，共写入 120 个 .nki 文件"));
+        QCOMPARE(window_->scan_button->text(), QStringLiteral("扫描音色"));
+        QVERIFY(window_->add_path_button->isEnabled());
+        QVERIFY(window_->remove_path_button->isEnabled());
+        QVERIFY(dialogs_->shown.empty());
+        QCOMPARE(read_sounds(DB), scan_library_folders({root}));
+    }
+
+    void progress_texts_name_both_counts() {
+        QCOMPARE(scan_progress_scan_status({12, 345}),
+                 QStringLiteral("状态：正在扫描，已查看 12 个文件夹，找到 345 个音色"));
+        QCOMPARE(scan_progress_message({12, 345}),
+                 QStringLiteral("正在扫描音色：已找到 345 个 .nki 文件"));
+    }
+
+    // Held after its first folder, the scan is cancelled by its own button: the index keeps
+    // every previous row, in order, and both labels say so.
+    void cancel_keeps_the_old_index_row_for_row() {
+        QVERIFY(!make_library(30, 2).isEmpty());
+        make_window();
+        replace_sounds(DB, previous_rows());
+        window_->scan_runner().set_worker_hook(
+            [gate = gate_.get()](const ScanProgress&) { gate->hold_once(); });
+
+        QSignalSpy progressed(window_.get(), &Tembrio::scan_progressed);
+        QSignalSpy finished(window_.get(), &Tembrio::scan_finished);
+        window_->scan_button->click();
+        QVERIFY(progressed.wait());
+        QCOMPARE(window_->scan_button->text(), QStringLiteral("取消扫描"));
+        // Adding or removing a folder is refused while the scan runs, even when called directly.
+        dialogs_->next_answers = {at(QStringLiteral("Other"))};
+        window_->add_path();
+        QCOMPARE(window_->path_list->count(), 1);
+        window_->scan_button->click();  // cancel
+        gate_->open();
+        QVERIFY(finished.count() == 1 || finished.wait());
+
+        QCOMPARE(read_sounds(DB), previous_rows());
+        QCOMPARE(window_->scan_status_label->text(),
+                 QStringLiteral("状态：扫描已取消，索引未改变"));
+        QCOMPARE(window_->status_label->text(), QStringLiteral("扫描已取消，索引保持不变"));
+        QCOMPARE(window_->scan_button->text(), QStringLiteral("扫描音色"));
+        QVERIFY(window_->add_path_button->isEnabled());
+        QVERIFY(dialogs_->shown.empty());
+
+        // The next scan runs to its end again.
+        window_->scan_runner().set_worker_hook({});
+        QVERIFY(test::run_and_wait(window_.get(), &Tembrio::scan_finished,
+                                   [&] { window_->scan_button->click(); }));
+        QCOMPARE(read_sounds(DB).size(), std::size_t(60));
+    }
+
+    void closing_the_window_during_a_scan_cancels_it() {
+        QVERIFY(!make_library(30, 2).isEmpty());
+        make_window();
+        replace_sounds(DB, previous_rows());
+        window_->scan_runner().set_worker_hook(
+            [gate = gate_.get()](const ScanProgress&) { gate->hold_once(); });
+        QSignalSpy progressed(window_.get(), &Tembrio::scan_progressed);
+        QSignalSpy finished(window_.get(), &Tembrio::scan_finished);
+        window_->scan_button->click();
+        QVERIFY(progressed.wait());
+        QVERIFY(window_->close());
+        gate_->open();
+        QVERIFY(finished.count() == 1 || finished.wait());
+        QCOMPARE(read_sounds(DB), previous_rows());
+        QCOMPARE(window_->scan_status_label->text(),
+                 QStringLiteral("状态：扫描已取消，索引未改变"));
+    }
+
+    // A scan that finds nothing still shows its box before its labels change, with the labels
+    // of before the scan while the box is open.
+    void nothing_found_keeps_the_order_of_box_and_labels() {
+        QVERIFY(make_file(at(QStringLiteral("Empty/readme.txt"))));
+        ensure_app_dir();
+        write_scan_folders(PATH_FILE, {at(QStringLiteral("Empty"))});
+        make_window();
+        replace_sounds(DB, previous_rows());
+        window_->status_label->setText(QStringLiteral("之前的消息"));
+        QStringList at_box;
+        dialogs_->on_show = [&](const test::FakeDialogs::Shown&) {
+            at_box << window_->scan_status_label->text() << window_->status_label->text()
+                   << window_->scan_button->text();
+        };
+        QVERIFY(test::run_and_wait(window_.get(), &Tembrio::scan_finished,
+                                   [&] { window_->scan_button->click(); }));
+        QCOMPARE(at_box, (QStringList{QStringLiteral("状态：未扫描"), QStringLiteral("之前的消息"),
+                                      QStringLiteral("扫描音色")}));
+        QCOMPARE(window_->scan_status_label->text(), QStringLiteral("状态：未找到任何 .nki"));
+        QCOMPARE(window_->status_label->text(), QStringLiteral("未找到任何 .nki 文件"));
+        QCOMPARE(read_sounds(DB), previous_rows());
+    }
+
+    // --- Search ---
+
+    // The first search is held on its worker while a second one starts and ends: only the
+    // second's results are ever shown, and the first reports nothing when it is let go.
+    void a_search_started_during_a_search_shows_only_the_second() {
+        make_window();
+        replace_sounds(DB, {{QStringLiteral("Taiko Big"), QStringLiteral("/k/Taiko Big.nki"),
+                             QStringLiteral("Drums")},
+                            {QStringLiteral("Warm Strings"), QStringLiteral("/k/Warm Strings.nki"),
+                             QStringLiteral("Orchestra")},
+                            {QStringLiteral("Violin Solo"), QStringLiteral("/k/Violin Solo.nki"),
+                             QStringLiteral("Orchestra")}});
+        const SearchOutcome expected = search_index(DB, analyze_query(QStringLiteral("strings")));
+        QVERIFY(!expected.precise.empty() || !expected.broad.empty());
+
+        window_->search_runner().set_worker_hook([gate = gate_.get()](const QString& query) {
+            if (query == QStringLiteral("taiko")) gate->hold_once();
+        });
+        QSignalSpy finished(window_.get(), &Tembrio::search_finished);
+        window_->search_box->setText(QStringLiteral("taiko"));
+        QTest::keyClick(window_->search_box, Qt::Key_Return);
+        window_->search_box->setText(QStringLiteral("strings"));
+        QTest::keyClick(window_->search_box, Qt::Key_Return);
+        QVERIFY(finished.wait());
+        QCOMPARE(tree_lines(window_->result_tree_widget), expected_lines(expected));
+
+        gate_->open();
+        QTRY_VERIFY_WITH_TIMEOUT(!window_->search_running(), test::WINDOW_WORK_TIMEOUT_MS);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(tree_lines(window_->result_tree_widget), expected_lines(expected));
+        QCOMPARE(window_->status_label->text(),
+                 search_status_text(qsizetype(expected.precise.size()),
+                                    qsizetype(expected.broad.size())));
+    }
+
+    // An empty query while a search runs is the latest intent: the running search shows
+    // nothing.
+    void an_empty_query_supersedes_a_running_search() {
+        make_window();
+        replace_sounds(DB, {{QStringLiteral("Taiko Big"), QStringLiteral("/k/Taiko Big.nki"),
+                             QStringLiteral("Drums")}});
+        window_->search_runner().set_worker_hook(
+            [gate = gate_.get()](const QString&) { gate->hold_once(); });
+        QSignalSpy finished(window_.get(), &Tembrio::search_finished);
+        window_->search_box->setText(QStringLiteral("taiko"));
+        QTest::keyClick(window_->search_box, Qt::Key_Return);
+        window_->search_box->setText(QStringLiteral("  "));
+        QTest::keyClick(window_->search_box, Qt::Key_Return);
+        QCOMPARE(window_->status_label->text(), QStringLiteral("请输入搜索内容"));
+        gate_->open();
+        QTRY_VERIFY_WITH_TIMEOUT(!window_->search_running(), test::WINDOW_WORK_TIMEOUT_MS);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(window_->status_label->text(), QStringLiteral("请输入搜索内容"));
+        QCOMPARE(window_->result_tree_widget->topLevelItemCount(), 0);
+    }
+
+    // --- Filling long lists ---
+
+    void a_long_list_is_filled_completely_in_order() {
+        make_window();
+        const SearchOutcome outcome = many_hits(ResultFill::FIRST_SLICE_HITS * 3 + 17, "Hit");
+        show_and_wait(outcome);
+        QCOMPARE(tree_lines(window_->result_tree_widget), expected_lines(outcome));
+        QCOMPARE(
+            window_->status_label->text(),
+            search_status_text(qsizetype(outcome.precise.size()), qsizetype(outcome.broad.size())));
+        // Tooltips are the hit's own, however the item keeps them.
+        QTreeWidgetItem* first_hit =
+            window_->result_tree_widget->topLevelItem(1)->child(0)->child(0);
+        const QString path = first_hit->data(0, Qt::UserRole).toString();
+        const auto hit = std::find_if(outcome.broad.begin(), outcome.broad.end(),
+                                      [&](const ScoredResult& r) { return r.path == path; });
+        QVERIFY(hit != outcome.broad.end());
+        QCOMPARE(first_hit->toolTip(0), result_tooltip(*hit));
+    }
+
+    void a_new_list_replaces_a_fill_still_running() {
+        make_window();
+        const SearchOutcome first = many_hits(ResultFill::FIRST_SLICE_HITS * 4, "First");
+        const SearchOutcome second = many_hits(ResultFill::FIRST_SLICE_HITS * 2, "Second");
+        QSignalSpy finished(window_.get(), &Tembrio::search_finished);
+        window_->show_results(first.precise, first.broad);
+        QVERIFY(window_->search_running());  // the first is still being filled
+        window_->show_results(second.precise, second.broad);
+        QVERIFY(finished.wait());
+        QCOMPARE(tree_lines(window_->result_tree_widget), expected_lines(second));
+        QTRY_VERIFY(!window_->search_running());
+        QCOMPARE(finished.count(), 1);
+    }
+
+    // --- Keyboard ---
+
+    void the_current_item_fills_the_detail_boxes_by_keys() {
+        make_window();
+        const SearchOutcome outcome = many_hits(6, "Key");
+        window_->show_results(outcome.precise, outcome.broad);
+        QTreeWidget* tree = window_->result_tree_widget;
+        QTreeWidgetItem* bucket = tree->topLevelItem(0);
+        QTreeWidgetItem* library = bucket->child(0);
+        QTreeWidgetItem* hit = library->child(0);
+        tree->setFocus();
+        tree->setCurrentItem(bucket);
+        QCOMPARE(window_->result_name_box->text(), QString());
+        QTest::keyClick(tree, Qt::Key_Down);  // the library header
+        QCOMPARE(tree->currentItem(), library);
+        QCOMPARE(window_->result_path_box->text(), QString());
+        QTest::keyClick(tree, Qt::Key_Down);  // its first hit
+        QCOMPARE(tree->currentItem(), hit);
+        QCOMPARE(window_->result_name_box->text(), hit->text(0));
+        QCOMPARE(window_->result_path_box->text(), hit->data(0, Qt::UserRole).toString());
+        QTest::keyClick(tree, Qt::Key_Up);
+        QCOMPARE(window_->result_name_box->text(), QString());
+        QCOMPARE(window_->result_path_box->text(), QString());
+    }
+
+    void enter_on_a_header_opens_and_closes_it() {
+        make_window();
+        const SearchOutcome outcome = many_hits(6, "Key");
+        window_->show_results(outcome.precise, outcome.broad);
+        QTreeWidget* tree = window_->result_tree_widget;
+        for (QTreeWidgetItem* header : {tree->topLevelItem(0), tree->topLevelItem(0)->child(0)}) {
+            tree->setCurrentItem(header);
+            QVERIFY(header->isExpanded());
+            QTest::keyClick(tree, Qt::Key_Return);
+            QVERIFY(!header->isExpanded());
+            QTest::keyClick(tree, Qt::Key_Enter, Qt::KeypadModifier);
+            QVERIFY(header->isExpanded());
+        }
+        QCOMPARE(
+            window_->status_label->text(),
+            search_status_text(qsizetype(outcome.precise.size()), qsizetype(outcome.broad.size())));
+        QVERIFY(dialogs_->shown.empty());
+    }
+
+    void enter_on_a_hit_loads_it_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    }
+
+    void enter_on_a_hit_loads_it() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        const QString out = at(QStringLiteral("received.txt"));
+        const QString fake = at(QStringLiteral("bin/kontakt"));
+        QVERIFY(test::write_argument_recorder(fake, out));
+        test::ScopedEnv env(KONTAKT_EXE_VARIABLE, fake);
+        const QString instrument = at(QStringLiteral("Pads/Warm Pad.nki"));
+        QVERIFY(test::write_bytes(instrument, "nki"));
+        make_window();
+        ScoredResult hit;
+        hit.name = KEYS_INSTRUMENT_NAME;
+        hit.path = instrument;
+        hit.library = QStringLiteral("Pads");
+        hit.score = 30;
+        hit.bucket = Bucket::precise;
+        window_->show_results({hit}, {});
+        QTreeWidget* tree = window_->result_tree_widget;
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(0));
+        QTest::keyClick(tree, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(window_->status_label->text(), QStringLiteral("已发送到 Kontakt：Warm Pad"));
+        QVERIFY(test::wait_for_file(out));
+        QCOMPARE(test::read_lines(out), (QStringList{QStringLiteral("1"), instrument}));
+        QCOMPARE(window_->result_path_box->text(), instrument);
+    }
+
+    void down_in_the_search_box_enters_the_result_tree() {
+        make_window();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        const SearchOutcome outcome = many_hits(6, "Key");
+        window_->show_results(outcome.precise, outcome.broad);
+        window_->search_box->setFocus();
+        QTRY_VERIFY(window_->search_box->hasFocus());
+        QTest::keyClick(window_->search_box, Qt::Key_Down);
+        QTreeWidget* tree = window_->result_tree_widget;
+        QTRY_VERIFY(tree->hasFocus());
+        QTreeWidgetItem* first_hit = tree->topLevelItem(0)->child(0)->child(0);
+        QCOMPARE(tree->currentItem(), first_hit);
+        QCOMPARE(window_->result_name_box->text(), first_hit->text(0));
+        // With a current item already there, it stays.
+        QTreeWidgetItem* other = tree->topLevelItem(1)->child(0)->child(0);
+        tree->setCurrentItem(other);
+        window_->search_box->setFocus();
+        QTRY_VERIFY(window_->search_box->hasFocus());
+        QTest::keyClick(window_->search_box, Qt::Key_Down);
+        QTRY_VERIFY(tree->hasFocus());
+        QCOMPARE(tree->currentItem(), other);
+    }
+
+    void ctrl_f_focuses_and_selects_the_search_box() {
+        make_window();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        window_->search_box->setText(QStringLiteral("温暖的弦乐"));
+        window_->search_box->deselect();
+        window_->result_tree_widget->setFocus();
+        QTRY_VERIFY(window_->result_tree_widget->hasFocus());
+        QTest::keyClick(window_->result_tree_widget, Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(window_->search_box->hasFocus());
+        QCOMPARE(window_->search_box->selectedText(), QStringLiteral("温暖的弦乐"));
+    }
+
+    void tab_follows_the_layout() {
+        make_window();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        const QList<QWidget*> expected = {
+            window_->search_box,         window_->search_button,     window_->nav_tree_widget,
+            window_->result_tree_widget, window_->path_list,         window_->add_path_button,
+            window_->remove_path_button, window_->scan_button,       window_->open_button,
+            window_->set_kontakt_button, window_->expand_all_button, window_->collapse_all_button,
+            window_->ranked_view_button, window_->prehear_button,    window_->result_name_box,
+            window_->copy_name_button,   window_->result_path_box,   window_->copy_path_button,
+            window_->search_box};
+        window_->search_box->setFocus();
+        QTRY_VERIFY(window_->search_box->hasFocus());
+        QList<QWidget*> seen = {QApplication::focusWidget()};
+        for (qsizetype i = 1; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            seen.append(QApplication::focusWidget());
+        }
+        QCOMPARE(seen, expected);
+    }
+};
+
+QTEST_MAIN(BackgroundTest)
+#include "background_test.moc"
