@@ -77,8 +77,10 @@ qt_plugins() {
 deploy_runtime() {
   local dir="$1"
   shift
-  local multimedia=no
-  if dll_closure "$@" | grep -qi '/Qt6Multimedia\.dll$'; then
+  local multimedia=no needed
+  # (read whole first: grep -q ending the pipe early would fail it under pipefail)
+  needed="$(dll_closure "$@")"
+  if grep -qi '/Qt6Multimedia\.dll$' <<< "$needed"; then
     multimedia=yes
   fi
   local -a plugins

@@ -317,7 +317,11 @@ def check_zip(runner, zip_path, render_exe):
     entries = os.listdir(unpacked)
     if len(entries) == 1 and os.path.isdir(os.path.join(unpacked, entries[0])):
         unpacked = os.path.join(unpacked, entries[0])
-    missing = [f for f in ZIP_REQUIRED if not os.path.isfile(os.path.join(unpacked, f))]
+    required = list(ZIP_REQUIRED)
+    if os.path.isfile(os.path.join(unpacked, "Qt6Multimedia.dll")):
+        # Qt Multimedia plays nothing without its Windows backend.
+        required.append("multimedia/windowsmediaplugin.dll")
+    missing = [f for f in required if not os.path.isfile(os.path.join(unpacked, f))]
     if missing:
         outcome.failed.append(("zip: contents", "missing " + ", ".join(missing)))
     else:
