@@ -61,14 +61,15 @@ void Tembrio::show_scan_writing(qsizetype count) {
 
 void Tembrio::apply_scan_result(const ScanJobResult& result) {
     set_scan_running(false);
+    const QString note = unindexable_note(result.unindexable);
     switch (result.kind) {
         case ScanJobResult::Kind::nothing_found:
             // The labels show what they showed before the scan while the box is open.
             scan_status_label->setText(scan_status_before_scan_);
             status_label->setText(status_before_scan_);
             dialogs().warning(this, SCAN_RESULT_TITLE, SCAN_NOTHING_FOUND_BOX_TEXT);
-            scan_status_label->setText(SCAN_STATUS_NOTHING_FOUND);
-            status_label->setText(MSG_NOTHING_FOUND);
+            scan_status_label->setText(SCAN_STATUS_NOTHING_FOUND + note);
+            status_label->setText(MSG_NOTHING_FOUND + note);
             break;
         case ScanJobResult::Kind::cancelled:
             scan_status_label->setText(SCAN_STATUS_CANCELLED);
@@ -81,8 +82,9 @@ void Tembrio::apply_scan_result(const ScanJobResult& result) {
                            std::runtime_error(result.error.toStdString()));
             break;
         case ScanJobResult::Kind::written:
-            scan_status_label->setText(scan_done_scan_status(result.count));
-            status_label->setText(scan_done_message(result.count));
+            scan_status_label->setText(scan_done_scan_status(result.count) + note);
+            status_label->setText(scan_done_message(result.count) + note +
+                                  damaged_index_moved_note(result.moved_damaged));
             break;
     }
     Q_EMIT scan_finished();
@@ -97,6 +99,10 @@ void Tembrio::apply_search_result(const SearchJobResult& result) {
         case SearchJobResult::Kind::read_failed:
             report_failure(READ_INDEX_FAILED_PREFIX,
                            std::runtime_error(result.error.toStdString()));
+            break;
+        case SearchJobResult::Kind::index_damaged:
+            qWarning("%s", qUtf8Printable(result.error));
+            status_label->setText(MSG_INDEX_DAMAGED);
             break;
         case SearchJobResult::Kind::index_empty:
             status_label->setText(MSG_NO_INDEX);

@@ -3,6 +3,7 @@
 #include "app/result_tree_widget.h"
 #include "kontakt/kontakt_launcher.h"
 #include "kontakt/kontakt_locator.h"
+#include "settings/keep_aside.h"
 #include "settings/settings.h"
 
 #include <QLabel>
@@ -37,14 +38,16 @@ void Tembrio::set_kontakt_executable() {
         return;
     }
 
+    std::optional<QString> kept;
     try {
-        save_kontakt_executable(chosen);
+        kept = save_kontakt_executable(chosen);
     } catch (const std::exception& e) {
         report_failure(QStringLiteral("保存 Kontakt 路径失败："), e);
         return;
     }
 
-    status_label->setText(QStringLiteral("已设置 Kontakt 路径：") + chosen);
+    status_label->setText(QStringLiteral("已设置 Kontakt 路径：") + chosen +
+                          unreadable_kept_note(kept));
     dialogs().information(this, QStringLiteral("设置成功"),
                           QStringLiteral("已保存 Kontakt 路径：\n") + chosen);
 }

@@ -9,6 +9,7 @@
 #include "app/tembrio_window.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
+#include "settings/keep_aside.h"
 #include "settings/scan_folder_file.h"
 #include "settings/settings.h"
 
@@ -34,7 +35,9 @@ void Tembrio::load_paths() {
     path_list->addItems(folders);
 }
 
-void Tembrio::save_paths() { write_scan_folders(PATH_FILE, listed_folders(path_list)); }
+std::optional<QString> Tembrio::save_paths() {
+    return write_scan_folders(PATH_FILE, listed_folders(path_list));
+}
 
 void Tembrio::add_path() {
     if (scan_running()) return;  // the scan folders stay as the running scan took them
@@ -47,14 +50,15 @@ void Tembrio::add_path() {
         return;
     }
     path_list->addItem(folder);
+    std::optional<QString> kept;
     try {
-        save_paths();
+        kept = save_paths();
     } catch (const std::exception& e) {
         // The item stays listed for this run; the file keeps the previous list.
         report_failure(SAVE_PATHS_FAILED_PREFIX, e);
         return;
     }
-    status_label->setText(path_added_message(folder));
+    status_label->setText(path_added_message(folder) + unreadable_kept_note(kept));
 }
 
 void Tembrio::remove_selected_path() {
@@ -66,13 +70,14 @@ void Tembrio::remove_selected_path() {
     }
     const QString removed = path_list->item(row)->text();
     delete path_list->takeItem(row);
+    std::optional<QString> kept;
     try {
-        save_paths();
+        kept = save_paths();
     } catch (const std::exception& e) {
         report_failure(SAVE_PATHS_FAILED_PREFIX, e);
         return;
     }
-    status_label->setText(path_removed_message(removed));
+    status_label->setText(path_removed_message(removed) + unreadable_kept_note(kept));
 }
 
 void Tembrio::scan_library() {

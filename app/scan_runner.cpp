@@ -74,6 +74,7 @@ void ScanRunner::start(const QStringList& folders, const QString& db_path) {
 
         ScanJobResult result;
         ScanOutcome outcome = scan_library_folders(folders, control);
+        result.unindexable = outcome.unindexable;
         if (outcome.cancelled) {
             result.kind = ScanJobResult::Kind::cancelled;
             return result;
@@ -85,7 +86,10 @@ void ScanRunner::start(const QStringList& folders, const QString& db_path) {
         const qsizetype count = qsizetype(outcome.found.size());
         report(&ScanRunner::writing, count);
         try {
-            if (!replace_sounds(db_path, outcome.found, shared->cancel)) {
+            const RebuildOutcome written =
+                replace_sounds_rebuilding_damaged(db_path, outcome.found, shared->cancel);
+            result.moved_damaged = written.moved_damaged;
+            if (!written.written) {
                 result.kind = ScanJobResult::Kind::cancelled;
                 return result;
             }

@@ -16,8 +16,10 @@ namespace tembrio {
 struct ScanJobResult {
     enum class Kind { written, nothing_found, cancelled, failed };
     Kind kind = Kind::failed;
-    qsizetype count = 0;  // rows written
-    QString error;        // the reason of a failed replacement
+    qsizetype count = 0;        // rows written
+    QString error;              // the reason of a failed replacement
+    qsizetype unindexable = 0;  // instrument files whose paths could not be stored
+    QString moved_damaged;      // where a damaged index was moved; empty when none was
 };
 
 // Runs the library walk and the index replacement on a worker thread. Progress reaches the GUI

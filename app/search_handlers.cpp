@@ -6,6 +6,7 @@
 #include "app/search_runner.h"
 #include "common/text_rules.h"
 #include "index/index_database.h"
+#include "index/library_scan.h"
 #include "search/presets.h"
 #include "search/query_analysis.h"
 #include "search/result_grouping.h"

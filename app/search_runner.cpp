@@ -34,7 +34,8 @@ SearchJobResult run_search(const QString& query, const QString& db_path,
             result.grouped = group_outcome(std::move(outcome));
         }
     } catch (const DatabaseError& error) {
-        result.kind = SearchJobResult::Kind::read_failed;
+        result.kind = error.damaged() ? SearchJobResult::Kind::index_damaged
+                                      : SearchJobResult::Kind::read_failed;
         result.error = QString::fromUtf8(error.what());
     }
     return result;
@@ -91,6 +92,7 @@ void SearchRunner::job_done(std::uint64_t generation) {
     // A search stopped by its cancel flag has no outcome to show.
     const bool has_outcome = result.kind == SearchJobResult::Kind::analysis_failed ||
                              result.kind == SearchJobResult::Kind::read_failed ||
+                             result.kind == SearchJobResult::Kind::index_damaged ||
                              result.grouped.outcome != nullptr;
     if (generation == latest_ && !cancelled && has_outcome) {
         Q_EMIT finished(result);

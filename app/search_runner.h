@@ -19,7 +19,7 @@ namespace tembrio {
 
 // How a background search ended.
 struct SearchJobResult {
-    enum class Kind { results, index_empty, analysis_failed, read_failed };
+    enum class Kind { results, index_empty, analysis_failed, read_failed, index_damaged };
     Kind kind = Kind::results;
     QString error;           // the reason of a failure
     GroupedOutcome grouped;  // the ranked lists and their library groups, for Kind::results

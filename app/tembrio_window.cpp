@@ -5,6 +5,7 @@
 #include "app/scan_runner.h"
 #include "app/search_runner.h"
 #include "index/index_database.h"
+#include "index/library_scan.h"
 #include "settings/settings.h"
 
 #include <QCloseEvent>
@@ -79,7 +80,7 @@ Tembrio::Tembrio()
     _build_ui();
     _set_up_background_work();
     apply_layout(load_window_layout(window_layout_file()));
-    ensure_database(DB);
+    ensure_database_at_start();
     load_paths();
     build_navigation_tree();
 }
@@ -90,6 +91,19 @@ Tembrio::~Tembrio() {
     delete result_fill_;
     delete search_runner_;
     delete scan_runner_;
+}
+
+// Start-up needs no index: a damaged one is reported and left for a scan to rebuild, and a lock
+// held by another program is not waited for (a search or scan meets it later and reports it).
+// Any other failure (no access, no space) ends start-up.
+void Tembrio::ensure_database_at_start() {
+    try {
+        ensure_database(DB, /*busy_timeout_ms=*/0);
+    } catch (const DatabaseError& e) {
+        if (e.failure() == DatabaseFailure::other) throw;
+        qWarning("Tembrio: index not ready at start-up: %s", e.what());
+        if (e.damaged()) status_label->setText(MSG_INDEX_DAMAGED);
+    }
 }
 
 void Tembrio::set_dialogs(std::unique_ptr<Dialogs> dialogs) { dialogs_ = std::move(dialogs); }

@@ -58,7 +58,8 @@ public:
 
     // Scan folders and library scan.
     void load_paths();
-    void save_paths();
+    // Gives the path an unreadable scan folder file was kept at, if the save kept one.
+    std::optional<QString> save_paths();
     void add_path();
     void remove_selected_path();
     void scan_library();
@@ -174,6 +175,7 @@ protected:
 private:
     void _build_ui();
     void _connect_signals();
+    void ensure_database_at_start();
     void _set_tab_order();
     void _set_up_keyboard();
     void _set_up_background_work();

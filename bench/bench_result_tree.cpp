@@ -74,13 +74,20 @@ Lists make_hits(int hit_count) {
     return lists;
 }
 
+// The one window of the run, made on first use; main destroys it before the application object,
+// which its widgets need to the end.
+std::unique_ptr<tembrio::Tembrio>& window_slot() {
+    static std::unique_ptr<tembrio::Tembrio> instance;
+    return instance;
+}
+
 tembrio::Tembrio& window() {
-    static std::unique_ptr<tembrio::Tembrio> instance = [] {
-        auto w = std::make_unique<tembrio::Tembrio>();
-        w->show();
+    std::unique_ptr<tembrio::Tembrio>& instance = window_slot();
+    if (!instance) {
+        instance = std::make_unique<tembrio::Tembrio>();
+        instance->show();
         QApplication::processEvents();
-        return w;
-    }();
+    }
     return *instance;
 }
 
@@ -184,5 +191,6 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return EXIT_FAILURE;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    window_slot().reset();
     return EXIT_SUCCESS;
 }

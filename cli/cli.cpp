@@ -2,6 +2,7 @@
 
 #include "cli/commands.h"
 #include "cli/standard_streams.h"
+#include "cli/terminal_text.h"
 #include "index/index_database.h"
 #include "settings/scan_folder_file.h"
 #include "settings/settings.h"
@@ -85,15 +86,22 @@ int usage_error(Console& io, const QString& usage) {
     return STATUS_FAILURE;
 }
 
-bool prepare_data_folder(Console& io) {
+bool prepare_data_folder(Console& io, IndexUse index_use) {
     try {
         ensure_app_dir();
-        ensure_database(DB);
+        try {
+            // Made as at the window's start-up; a command that needs no index does not wait for
+            // a lock and goes on whatever the index's state.
+            ensure_database(DB, index_use == IndexUse::needed ? BUSY_TIMEOUT_MS : 0);
+        } catch (const DatabaseError& e) {
+            if (index_use == IndexUse::needed && !e.damaged()) throw;
+        }
         ensure_scan_folder_file(PATH_FILE);
         return true;
     } catch (const std::exception& e) {
         io.err(QStringLiteral("无法准备数据文件夹 %1：%2")
-                   .arg(QDir::toNativeSeparators(APP_DIR), QString::fromUtf8(e.what())));
+                   .arg(terminal_text(QDir::toNativeSeparators(APP_DIR)),
+                        terminal_text(QString::fromUtf8(e.what()))));
         return false;
     }
 }

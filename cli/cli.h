@@ -72,9 +72,17 @@ bool parse_arguments(const QStringList& words, const QStringList& allowed, Argum
 // gives STATUS_FAILURE.
 int usage_error(Console& io, const QString& usage);
 
-// Prepares the data folder, the database schema and the scan-folder file, as the window's
-// start-up does. On failure reports the reason and returns false.
-bool prepare_data_folder(Console& io);
+// Whether a command works on the index.
+enum class IndexUse {
+    none,    // the scan folder list only: the schema is made if it can be at once, but neither a
+             // damaged index nor a lock held by another program stands in the way
+    needed,  // search, scan: the schema is made as at the window's start-up; a damaged index
+             // is left for the command to report (search) or rebuild (scan)
+};
+
+// Prepares the data folder, the scan-folder file and the database schema, as the window's
+// start-up does, within what `index_use` asks. On failure reports the reason and returns false.
+bool prepare_data_folder(Console& io, IndexUse index_use);
 
 struct Command {
     QString name;

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/terminal_text.h"
 #include "search/custom_dictionary.h"
 #include "search/query_analysis.h"
 #include "segmenter/segmenter.h"
@@ -42,7 +43,7 @@ int run_analyze(const QStringList& words, Console& io) {
     if (args.operands.size() != 1) return usage_error(io, USAGE);
     try {
         const SearchDictionary dictionary = load_search_dictionary(CUSTOM_TERMS_FILE);
-        if (!dictionary.problem_text.isEmpty()) io.err(dictionary.problem_text);
+        if (!dictionary.problem_text.isEmpty()) io.err(terminal_text(dictionary.problem_text));
         const QueryAnalysis analysis = analyze_query(args.operands.front(), *dictionary.dictionary);
         io.out(QString::fromStdString(to_json(analysis).dump(
             2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)));

@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
+#include "cli/terminal_text.h"
 #include "search/custom_dictionary.h"
 #include "segmenter/segmenter.h"
 #include "settings/settings.h"
@@ -20,7 +21,7 @@ int run_cut(const QStringList& words, Console& io) {
     try {
         // As the search cuts: with the user's new keys kept whole.
         const SearchDictionary dictionary = load_search_dictionary(CUSTOM_TERMS_FILE);
-        if (!dictionary.problem_text.isEmpty()) io.err(dictionary.problem_text);
+        if (!dictionary.problem_text.isEmpty()) io.err(terminal_text(dictionary.problem_text));
         items = Segmenter::shared().cut(args.operands.front(), dictionary.dictionary->user_words());
     } catch (const SegmenterError& e) {
         io.err(QString::fromUtf8(e.what()));

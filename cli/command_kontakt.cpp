@@ -1,6 +1,8 @@
 // `tembrio-cli kontakt` and `tembrio-cli load PATH`: the Kontakt hand-off without the window.
 #include <QFileInfo>
 
+#include "cli/terminal_text.h"
+
 #include "cli/commands.h"
 #include "kontakt/kontakt_launcher.h"
 #include "kontakt/kontakt_locator.h"
@@ -29,7 +31,7 @@ int run_kontakt(const QStringList& words, Console& io) {
         io.err(NO_KONTAKT_TEXT);
         return STATUS_USER;
     }
-    io.out(executable);
+    io.out(terminal_text(executable));
     return STATUS_OK;
 }
 

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/terminal_text.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
+#include "settings/keep_aside.h"
 #include "settings/scan_folder_file.h"
 #include "settings/settings.h"
 
@@ -36,13 +38,14 @@ QString chosen_folder_form(const QString& dir) {
 }
 
 int save_or_fail(const QStringList& folders, const QString& confirmation, Console& io) {
+    std::optional<QString> kept;
     try {
-        write_scan_folders(PATH_FILE, folders);
+        kept = write_scan_folders(PATH_FILE, folders);
     } catch (const std::exception& e) {
-        io.err(SAVE_PATHS_FAILED_PREFIX + QString::fromUtf8(e.what()));
+        io.err(SAVE_PATHS_FAILED_PREFIX + terminal_text(QString::fromUtf8(e.what())));
         return STATUS_FAILURE;
     }
-    io.out(confirmation);
+    io.out(terminal_text(confirmation + unreadable_kept_note(kept)));
     return STATUS_OK;
 }
 
@@ -54,18 +57,18 @@ const QString SCAN_USAGE = QStringLiteral("scan");
 int run_paths(const QStringList& words, Console& io) {
     QStringList operands;
     if (!take_operands(words, 0, PATHS_USAGE, operands, io)) return STATUS_FAILURE;
-    if (!prepare_data_folder(io)) return STATUS_FAILURE;
-    for (const QString& folder : read_scan_folders(PATH_FILE)) io.out(folder);
+    if (!prepare_data_folder(io, IndexUse::none)) return STATUS_FAILURE;
+    for (const QString& folder : read_scan_folders(PATH_FILE)) io.out(terminal_text(folder));
     return STATUS_OK;
 }
 
 int run_add_path(const QStringList& words, Console& io) {
     QStringList operands;
     if (!take_operands(words, 1, ADD_USAGE, operands, io)) return STATUS_FAILURE;
-    if (!prepare_data_folder(io)) return STATUS_FAILURE;
+    if (!prepare_data_folder(io, IndexUse::none)) return STATUS_FAILURE;
     // Like the folder chooser, only an existing folder can be chosen.
     if (!QFileInfo(operands[0]).isDir()) {
-        io.out(QStringLiteral("文件夹不存在：") + operands[0]);
+        io.out(QStringLiteral("文件夹不存在：") + terminal_text(operands[0]));
         return STATUS_USER;
     }
     const QString folder = chosen_folder_form(operands[0]);
@@ -80,13 +83,13 @@ int run_add_path(const QStringList& words, Console& io) {
 int run_remove_path(const QStringList& words, Console& io) {
     QStringList operands;
     if (!take_operands(words, 1, REMOVE_USAGE, operands, io)) return STATUS_FAILURE;
-    if (!prepare_data_folder(io)) return STATUS_FAILURE;
+    if (!prepare_data_folder(io, IndexUse::none)) return STATUS_FAILURE;
     QStringList folders = read_scan_folders(PATH_FILE);
     // The text as listed; failing that, the form add-path would have stored.
     QString folder = operands[0];
     if (!folders.contains(folder)) folder = chosen_folder_form(folder);
     if (remove_scan_folder(folders, folder) == ListChange::not_listed) {
-        io.out(QStringLiteral("扫描路径列表中没有该路径：") + operands[0]);
+        io.out(QStringLiteral("扫描路径列表中没有该路径：") + terminal_text(operands[0]));
         return STATUS_USER;
     }
     return save_or_fail(folders, path_removed_message(folder), io);
@@ -95,7 +98,7 @@ int run_remove_path(const QStringList& words, Console& io) {
 int run_scan(const QStringList& words, Console& io) {
     QStringList operands;
     if (!take_operands(words, 0, SCAN_USAGE, operands, io)) return STATUS_FAILURE;
-    if (!prepare_data_folder(io)) return STATUS_FAILURE;
+    if (!prepare_data_folder(io, IndexUse::needed)) return STATUS_FAILURE;
     const QStringList folders = read_scan_folders(PATH_FILE);
     if (folders.isEmpty()) {
         io.out(MSG_ADD_PATH_FIRST);
@@ -114,20 +117,24 @@ int run_scan(const QStringList& words, Console& io) {
             io.progress(scan_progress_message(progress));
         };
     }
-    const std::vector<SoundEntry> found = scan_library_folders(folders, control).found;
+    const ScanOutcome outcome = scan_library_folders(folders, control);
     io.end_progress();
+    const std::vector<SoundEntry>& found = outcome.found;
+    const QString note = unindexable_note(outcome.unindexable);
     if (found.empty()) {
         io.err(SCAN_NOTHING_FOUND_BOX_TEXT);
-        io.out(MSG_NOTHING_FOUND);
+        io.out(MSG_NOTHING_FOUND + note);
         return STATUS_USER;
     }
+    QString moved;
     try {
-        replace_sounds(DB, found);
+        moved = replace_sounds_rebuilding_damaged(DB, found);
     } catch (const std::exception& e) {
-        io.err(WRITE_INDEX_FAILED_PREFIX + QString::fromUtf8(e.what()));
+        io.err(WRITE_INDEX_FAILED_PREFIX + terminal_text(QString::fromUtf8(e.what())));
         return STATUS_FAILURE;
     }
-    io.out(scan_done_message(qsizetype(found.size())));
+    io.out(terminal_text(scan_done_message(qsizetype(found.size())) + note +
+                         damaged_index_moved_note(moved)));
     return STATUS_OK;
 }
 

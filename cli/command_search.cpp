@@ -3,8 +3,10 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/terminal_text.h"
 #include "common/text_rules.h"
 #include "index/index_database.h"
+#include "index/library_scan.h"
 #include "search/custom_dictionary.h"
 #include "search/query_analysis.h"
 #include "search/result_grouping.h"
@@ -60,9 +62,9 @@ void print_json(const QString& status, const std::vector<ScoredResult>& precise,
 void print_bucket(const QString& header, const std::vector<ScoredResult>& hits, Console& io) {
     io.out(header);
     for (const LibraryGroup& group : group_results(hits)) {
-        io.out(QStringLiteral("  ") + group.library);
+        io.out(QStringLiteral("  ") + terminal_text(group.library));
         for (const ScoredResult* hit : group.hits) {
-            io.out(QStringLiteral("    ") + hit->name + QStringLiteral(" (") +
+            io.out(QStringLiteral("    ") + terminal_text(hit->name) + QStringLiteral(" (") +
                    QString::number(hit->score) + QStringLiteral(")"));
         }
     }
@@ -86,7 +88,7 @@ int run_search(const QStringList& words, Console& io) {
     if (!parse_arguments(words, {json_option}, args, io)) return STATUS_FAILURE;
     if (args.operands.size() > 1) return usage_error(io, USAGE);
     const bool json = args.has(json_option);
-    if (!prepare_data_folder(io)) return STATUS_FAILURE;
+    if (!prepare_data_folder(io, IndexUse::needed)) return STATUS_FAILURE;
 
     const QString query = trim_text(args.operands.isEmpty() ? QString() : args.operands.front());
     if (query.isEmpty()) return stop_with(MSG_ENTER_QUERY, json, io);
@@ -104,7 +106,11 @@ int run_search(const QStringList& words, Console& io) {
     try {
         outcome = search_index(DB, analysis);
     } catch (const DatabaseError& e) {
-        io.err(READ_INDEX_FAILED_PREFIX + QString::fromUtf8(e.what()));
+        if (e.damaged()) {
+            io.err(terminal_text(QString::fromUtf8(e.what())));
+            return stop_with(MSG_INDEX_DAMAGED, json, io);
+        }
+        io.err(READ_INDEX_FAILED_PREFIX + terminal_text(QString::fromUtf8(e.what())));
         return STATUS_FAILURE;
     }
     if (outcome.index_empty) {
@@ -117,7 +123,7 @@ int run_search(const QStringList& words, Console& io) {
     if (json) {
         print_json(status, outcome.precise, outcome.broad, io);
     } else {
-        io.out(status);
+        io.out(terminal_text(status));
         print_bucket(precise_header_text(qsizetype(outcome.precise.size())), outcome.precise, io);
         print_bucket(broad_header_text(qsizetype(outcome.broad.size())), outcome.broad, io);
     }

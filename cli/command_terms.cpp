@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/terminal_text.h"
 #include "settings/custom_terms_file.h"
 #include "settings/settings.h"
 
@@ -22,8 +23,8 @@ QString quoted(const QString& text) { return QStringLiteral("“") + text + QStr
 std::optional<std::vector<CustomTermRow>> read_rows(Console& io) {
     CustomTerms terms = read_custom_terms(CUSTOM_TERMS_FILE);
     if (terms.malformed()) {
-        io.err(QStringLiteral("自定义词条文件有误，请先修正：%1（%2）")
-                   .arg(QDir::toNativeSeparators(CUSTOM_TERMS_FILE), terms.problem));
+        io.err(terminal_text(QStringLiteral("自定义词条文件有误，请先修正：%1（%2）")
+                                 .arg(QDir::toNativeSeparators(CUSTOM_TERMS_FILE), terms.problem)));
         return std::nullopt;
     }
     return std::move(terms.rows);
@@ -33,10 +34,10 @@ int save_or_fail(const std::vector<CustomTermRow>& rows, const QString& confirma
     try {
         write_custom_terms(CUSTOM_TERMS_FILE, rows);
     } catch (const std::exception& e) {
-        io.err(QStringLiteral("保存自定义词条失败：") + QString::fromUtf8(e.what()));
+        io.err(QStringLiteral("保存自定义词条失败：") + terminal_text(QString::fromUtf8(e.what())));
         return STATUS_FAILURE;
     }
-    io.out(confirmation);
+    io.out(terminal_text(confirmation));
     return STATUS_OK;
 }
 
@@ -45,7 +46,10 @@ int list_terms(Console& io) {
     const auto rows = read_rows(io);
     if (!rows) return STATUS_FAILURE;
     for (const CustomTermRow& row : *rows) {
-        io.out((QStringList{row.key} + row.terms).join(u'\t'));
+        // A tab inside a key or term is shown escaped, so the separators stay apart.
+        QStringList fields{terminal_text(row.key)};
+        for (const QString& term : row.terms) fields.append(terminal_text(term));
+        io.out(fields.join(u'\t'));
     }
     return STATUS_OK;
 }
@@ -55,7 +59,8 @@ int add_terms(const QString& key, const QStringList& terms, Console& io) {
     if (!rows) return STATUS_FAILURE;
     const qsizetype added = add_custom_terms(*rows, key, terms);
     if (added == 0) {
-        io.out(QStringLiteral("这些词条已在%1下").arg(quoted(custom_term_form(key))));
+        io.out(
+            terminal_text(QStringLiteral("这些词条已在%1下").arg(quoted(custom_term_form(key)))));
         return STATUS_USER;
     }
     return save_or_fail(
@@ -70,12 +75,12 @@ int remove_terms(const QString& key, const QStringList& terms, Console& io) {
     const bool listed = std::any_of(rows->begin(), rows->end(),
                                     [&](const CustomTermRow& row) { return row.key == k; });
     if (!listed) {
-        io.out(QStringLiteral("自定义词条中没有该键：") + k);
+        io.out(QStringLiteral("自定义词条中没有该键：") + terminal_text(k));
         return STATUS_USER;
     }
     const qsizetype removed = remove_custom_terms(*rows, key, terms);
     if (removed == 0) {
-        io.out(QStringLiteral("%1下没有这些词条").arg(quoted(k)));
+        io.out(terminal_text(QStringLiteral("%1下没有这些词条").arg(quoted(k))));
         return STATUS_USER;
     }
     const QString confirmation =
@@ -100,7 +105,7 @@ int run_terms(const QStringList& words, Console& io) {
             return STATUS_FAILURE;
         }
     }
-    if (!prepare_data_folder(io)) return STATUS_FAILURE;
+    if (!prepare_data_folder(io, IndexUse::none)) return STATUS_FAILURE;
     if (action.isEmpty()) return list_terms(io);
     const QString key = operands.takeFirst();
     return add ? add_terms(key, operands, io) : remove_terms(key, operands, io);

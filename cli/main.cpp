@@ -1,9 +1,19 @@
+#include "cli/cli.h"
+#include "cli/system_arguments.h"
+#include "cli/terminal_text.h"
+
 #include <QCoreApplication>
 
-#include "cli/cli.h"
+#include <utility>
 
 int main(int argc, char* argv[]) {
+    // Taken before the application object, which removes the arguments it claims from argv.
+    tembrio::cli::SystemArguments arguments = tembrio::cli::system_arguments(argc, argv);
     QCoreApplication app(argc, argv);
     tembrio::cli::StdConsole console;
-    return tembrio::cli::run_cli(app.arguments().mid(1), console);
+    if (!arguments.error.isEmpty()) {
+        console.err(tembrio::cli::terminal_text(arguments.error));
+        return tembrio::cli::STATUS_FAILURE;
+    }
+    return tembrio::cli::run_cli(std::move(arguments.words), console);
 }

@@ -1,5 +1,7 @@
 #include "index/folder_listing.h"
 
+#include "common/utf8.h"
+
 namespace tembrio {
 
 QString extended_length_path(const QString& full_path) {
@@ -114,6 +116,24 @@ bool is_ascii_name(NativeView name) {
     return std::all_of(name.begin(), name.end(), [](wchar_t c) { return c < 0x80; });
 }
 
+bool is_storable_name(NativeView name) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const wchar_t c = name[i];
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 < name.size() && name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF) {
+                ++i;
+                continue;
+            }
+            return false;
+        }
+        if (c >= 0xDC00 && c <= 0xDFFF) return false;
+    }
+    return true;
+}
+
+// The extended path form's limit: the walk reaches every folder through it.
+std::size_t native_path_limit() { return 32767 - 1; }
+
 NativeString native_child_path(const NativeString& folder, NativeView name) {
     NativeString path;
     path.reserve(folder.size() + 1 + name.size());
@@ -122,6 +142,13 @@ NativeString native_child_path(const NativeString& folder, NativeView name) {
     if (!path.empty() && path.back() != L'\\' && path.back() != L'/' && !bare_drive) path += L'\\';
     path += name;
     return path;
+}
+
+std::size_t native_child_path_length(const NativeString& folder, NativeView name) {
+    const bool bare_drive = folder.size() == 2 && folder[1] == L':';
+    const bool separator =
+        !folder.empty() && folder.back() != L'\\' && folder.back() != L'/' && !bare_drive;
+    return folder.size() + (separator ? 1 : 0) + name.size();
 }
 
 bool is_native_folder(const NativeString& path) { return names_folder(path.c_str()); }
@@ -149,7 +176,9 @@ bool list_folder(const NativeString& folder,
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <algorithm>
@@ -206,6 +235,12 @@ bool is_ascii_name(NativeView name) {
     return true;
 }
 
+bool is_storable_name(NativeView name) {
+    return is_ascii_name(name) || is_valid_utf8(std::string_view(name.data(), name.size()));
+}
+
+std::size_t native_path_limit() { return PATH_MAX - 1; }
+
 NativeString to_native_path(const QString& path) {
     const QByteArray bytes = QFile::encodeName(path);
     return NativeString(bytes.constData(), size_t(bytes.size()));
@@ -232,15 +267,52 @@ NativeString native_child_path(const NativeString& folder, NativeView name) {
     return path;
 }
 
+std::size_t native_child_path_length(const NativeString& folder, NativeView name) {
+    return folder.size() + (!folder.empty() && folder.back() != '/' ? 1 : 0) + name.size();
+}
+
 bool is_native_folder(const NativeString& path) {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+namespace {
+
+// Opens a folder for listing; a path too long for one call is opened a part at a time, each
+// part relative to the folder the previous one opened. -1 on failure.
+int open_folder(const NativeString& path) {
+    constexpr int FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    if (path.size() <= native_path_limit()) return ::open(path.c_str(), FLAGS);
+    int fd = AT_FDCWD;
+    std::size_t start = 0;
+    while (start < path.size()) {
+        std::size_t end = path.size();
+        if (end - start > native_path_limit()) {
+            end = path.rfind('/', start + native_path_limit());
+            if (end == NativeString::npos || end <= start) end = start + 1;  // the root "/"
+        }
+        const NativeString part = path.substr(start, end - start);
+        const int next = ::openat(fd, part.c_str(), FLAGS);
+        if (fd != AT_FDCWD) ::close(fd);
+        if (next < 0) return -1;
+        fd = next;
+        start = end;
+        while (start < path.size() && path[start] == '/') ++start;
+    }
+    return fd;
+}
+
+}  // namespace
+
 bool list_folder(const NativeString& folder,
                  const std::function<void(NativeView name, EntryKind kind)>& visit) {
-    const std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
-    if (!dir) return false;
+    const int folder_fd = open_folder(folder);
+    if (folder_fd < 0) return false;
+    const std::unique_ptr<DIR, CloseDir> dir(::fdopendir(folder_fd));
+    if (!dir) {
+        ::close(folder_fd);
+        return false;
+    }
     const int fd = ::dirfd(dir.get());
     for (;;) {
         errno = 0;

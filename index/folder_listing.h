@@ -44,18 +44,31 @@ QString from_native_name(NativeView name);
 // Whether every character of the name is ASCII.
 bool is_ascii_name(NativeView name);
 
+// Whether a name can be stored as text and still name the same entry: on POSIX its bytes are
+// strict UTF-8 (other bytes would be stored as U+FFFD, naming no file, and two such names
+// could become one); on Windows it holds no unpaired surrogate.
+bool is_storable_name(NativeView name);
+
+// The longest path, in native characters, that the system's file functions take: PATH_MAX - 1
+// bytes on POSIX; on Windows, where the walk goes through the extended "\\?\" form, that
+// form's 32766 characters. A file whose path is longer is not indexed.
+std::size_t native_path_limit();
+
 // `prefix` followed by an entry name, made in one step where the name needs no decoding.
 QString append_native_name(const QString& prefix, NativeView name);
 
 // `folder` joined with one entry name, for listing that entry in turn.
 NativeString native_child_path(const NativeString& folder, NativeView name);
+// The length of native_child_path(folder, name), without making it.
+std::size_t native_child_path_length(const NativeString& folder, NativeView name);
 
 // Whether `path` names a folder, following links.
 bool is_native_folder(const NativeString& path);
 
 // Calls `visit` for every entry of `folder` except "." and "..", in file-system order. Returns
 // false when the folder cannot be opened or not be listed to its end; entries visited before
-// the failure were visited.
+// the failure were visited. On POSIX a folder whose path is beyond native_path_limit() is still
+// listed, by opening it a part of its path at a time.
 bool list_folder(const NativeString& folder,
                  const std::function<void(NativeView name, EntryKind kind)>& visit);
 

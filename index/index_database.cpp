@@ -4,8 +4,13 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <memory>
 #include <string>
+
+#include "settings/keep_aside.h"
+#include "settings/settings.h"
 
 namespace tembrio {
 
@@ -39,16 +44,73 @@ constexpr const char* SELECT_ALL = "SELECT name, path, library FROM sounds";
 
 // `what` says in Chinese what failed; SQLite's own reason follows as it comes.
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
-    throw DatabaseError(what + "：" + (db ? sqlite3_errmsg(db) : "内存不足"));
+    if (!db) throw DatabaseError(what + "：内存不足");
+    throw DatabaseError(what + "：" + sqlite3_errmsg(db),
+                        classify_sqlite_failure(sqlite3_extended_errcode(db)));
 }
 
 std::string quoted(const QString& path) {
     return "“" + QDir::toNativeSeparators(path).toStdString() + "”";
 }
 
+constexpr auto OWNER_ONLY = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// A new index file is made empty (an empty file is an empty database) and private before the
+// engine opens it; the engine creates its journal with the database file's mode. A failure here
+// is left to the engine's own open, which reports it.
+void create_private_file(const QString& db_path) {
+    QFile file(db_path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, OWNER_ONLY)) file.close();
+}
+
+Statement prepare(sqlite3* db, const char* sql, const char* what);
+
+// Table `sounds`, if there is one, must be a table whose columns are id (the primary key),
+// name, path and library, in this order; names compare without letter case, as in SQL.
+void check_index_shape(sqlite3* db, const QString& db_path) {
+    const Statement kind =
+        prepare(db, "SELECT type FROM sqlite_master WHERE name = 'sounds' COLLATE NOCASE",
+                "无法读取索引数据库的结构");
+    const int rc = sqlite3_step(kind.get());
+    if (rc == SQLITE_DONE) return;  // no table yet: ensure_database makes it
+    if (rc != SQLITE_ROW) fail(db, "无法读取索引数据库" + quoted(db_path) + "的结构");
+    const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(kind.get(), 0));
+    if (!type || std::string_view(type) != "table") {
+        throw DatabaseError("索引数据库" + quoted(db_path) + "中的 sounds 是 " +
+                                (type ? type : "null") + "，不是索引表",
+                            DatabaseFailure::damaged);
+    }
+    const Statement columns = prepare(db, "PRAGMA table_info(sounds)", "无法读取表 sounds 的列");
+    static constexpr std::string_view EXPECTED[] = {"id", "name", "path", "library"};
+    std::size_t count = 0;
+    bool same = true;
+    int step;
+    while ((step = sqlite3_step(columns.get())) == SQLITE_ROW) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(columns.get(), 1));
+        const QString column = QString::fromUtf8(name ? name : "").toLower();
+        const bool primary_key = sqlite3_column_int(columns.get(), 5) == 1;
+        if (count >= std::size(EXPECTED) || column.toStdString() != EXPECTED[count] ||
+            primary_key != (count == 0)) {
+            same = false;
+        }
+        ++count;
+    }
+    if (step != SQLITE_DONE) fail(db, "无法读取索引数据库" + quoted(db_path) + "中表 sounds 的列");
+    if (!same || count != std::size(EXPECTED)) {
+        throw DatabaseError("索引数据库" + quoted(db_path) + "中的表 sounds 的列与索引表不同",
+                            DatabaseFailure::damaged);
+    }
+}
+
 Connection open_connection(const QString& db_path, int busy_timeout_ms) {
     // An empty name would make SQLite open a private temporary database.
     if (db_path.isEmpty()) throw DatabaseError("无法打开索引数据库：没有文件名");
+    const QFileInfo info(db_path);
+    if (info.exists() && !info.isFile()) {
+        throw DatabaseError("无法打开索引数据库" + quoted(db_path) + "：它不是普通文件",
+                            DatabaseFailure::damaged);
+    }
+    if (!info.exists() && !info.isSymLink()) create_private_file(db_path);
     sqlite3* raw = nullptr;
     const int rc =
         sqlite3_open_v2(db_path.toUtf8().constData(), &raw,
@@ -56,6 +118,11 @@ Connection open_connection(const QString& db_path, int busy_timeout_ms) {
     Connection db(raw);
     if (rc != SQLITE_OK) fail(db.get(), "无法打开索引数据库" + quoted(db_path));
     sqlite3_busy_timeout(db.get(), busy_timeout_ms);
+    // The engine deletes a write-ahead log when the last connection closes, even beside a file
+    // that turned out to be no database: kept, it goes aside with the damaged file.
+    int persist_wal = 1;
+    sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist_wal);
+    check_index_shape(db.get(), db_path);
     return db;
 }
 
@@ -107,8 +174,23 @@ private:
 
 }  // namespace
 
+DatabaseFailure classify_sqlite_failure(int result_code) {
+    switch (result_code & 0xff) {
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return DatabaseFailure::damaged;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return DatabaseFailure::busy;
+        default:
+            return DatabaseFailure::other;
+    }
+}
+
 void ensure_database(const QString& db_path, int busy_timeout_ms) {
     const Connection db = open_connection(db_path, busy_timeout_ms);
+    // An index made before new files were made private becomes private too; may fail.
+    QFile::setPermissions(db_path, OWNER_ONLY);
     // Autocommit: each statement is committed as it completes.
     execute(db.get(), CREATE_TABLE, "无法创建表 sounds");
     for (const char* sql : {CREATE_NAME_INDEX, CREATE_PATH_INDEX, CREATE_LIBRARY_INDEX}) {
@@ -194,6 +276,56 @@ std::vector<SoundEntry> read_sounds(const QString& db_path, int busy_timeout_ms)
         },
         busy_timeout_ms);
     return entries;
+}
+
+QString move_damaged_index_aside(const QString& db_path) {
+    QString moved;
+    try {
+        moved = move_aside(db_path, QStringLiteral("damaged"));
+    } catch (const SettingsError& e) {
+        throw DatabaseError(std::string("无法移开损坏的索引：") + e.what());
+    }
+    // Its journal belongs to it: left behind, the engine would roll it into the new index.
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const QString companion = db_path + QLatin1String(suffix);
+        if (!QFileInfo::exists(companion)) continue;
+        if (!QDir().rename(companion, moved + QLatin1String(suffix))) {
+            throw DatabaseError("无法把" + quoted(companion) + "移到" + quoted(moved) + "旁边");
+        }
+    }
+    return moved;
+}
+
+namespace {
+
+RebuildOutcome rebuild(const QString& db_path, const std::vector<SoundEntry>& entries,
+                       const std::atomic<bool>* cancel, int busy_timeout_ms) {
+    RebuildOutcome outcome;
+    try {
+        outcome.written = write_sounds(db_path, entries, cancel, busy_timeout_ms);
+        return outcome;
+    } catch (const DatabaseError& e) {
+        if (!e.damaged()) throw;
+    }
+    outcome.moved_damaged = move_damaged_index_aside(db_path);
+    ensure_database(db_path, busy_timeout_ms);
+    outcome.written = write_sounds(db_path, entries, cancel, busy_timeout_ms);
+    return outcome;
+}
+
+}  // namespace
+
+RebuildOutcome replace_sounds_rebuilding_damaged(const QString& db_path,
+                                                 const std::vector<SoundEntry>& entries,
+                                                 const std::atomic<bool>& cancel,
+                                                 int busy_timeout_ms) {
+    return rebuild(db_path, entries, &cancel, busy_timeout_ms);
+}
+
+QString replace_sounds_rebuilding_damaged(const QString& db_path,
+                                          const std::vector<SoundEntry>& entries,
+                                          int busy_timeout_ms) {
+    return rebuild(db_path, entries, nullptr, busy_timeout_ms).moved_damaged;
 }
 
 }  // namespace tembrio

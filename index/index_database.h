@@ -11,21 +11,69 @@
 
 namespace tembrio {
 
-// Any failure of the index database (open, statement, lock, missing table).
+// What kind of failure a DatabaseError is.
+//  - damaged: the file at the index's place is no index this program can use, and no retry will
+//    make it one: the engine reports it corrupt (SQLITE_CORRUPT, a truncated file included) or
+//    not a database (SQLITE_NOTADB, random bytes), `sounds` is not a table with the columns id,
+//    name, path and library in this order (a view, another table's shape), or the path names
+//    something other than a regular file (a folder, a device; a link to a regular file is
+//    fine). A scan moves such a file aside and builds a new index.
+//  - busy: another connection holds a lock (SQLITE_BUSY, SQLITE_LOCKED). Transient.
+//  - other: everything else: no access, read-only file system, full disk, I/O error, a missing
+//    table, out of memory. Transient as far as the file is concerned: never moved aside.
+enum class DatabaseFailure { other, busy, damaged };
+
+// Any failure of the index database (open, statement, lock, missing table, damaged file).
 class DatabaseError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit DatabaseError(const std::string& what,
+                           DatabaseFailure failure = DatabaseFailure::other)
+        : std::runtime_error(what), failure_(failure) {}
+    DatabaseFailure failure() const { return failure_; }
+    bool damaged() const { return failure_ == DatabaseFailure::damaged; }
+
+private:
+    DatabaseFailure failure_;
 };
+
+// The kind of failure an SQLite result code (primary or extended) stands for.
+DatabaseFailure classify_sqlite_failure(int result_code);
 
 // How long a connection waits for a lock held by another connection before a statement fails.
 inline constexpr int BUSY_TIMEOUT_MS = 5000;
 
-// Every operation opens its own connection to `db_path` (creating the file if missing), waits up
-// to `busy_timeout_ms` for locks, and closes the connection before it returns.
+// Every operation opens its own connection to `db_path` (creating the file if missing, readable
+// and writable by the owner only; the engine gives its journal the same mode), waits up to
+// `busy_timeout_ms` for locks, and closes the connection before it returns. Each one first checks
+// that the file is an index (see DatabaseFailure::damaged) and throws a damaged DatabaseError
+// when it is not.
 
 // Creates table `sounds` and its three indexes if missing. Each of the four statements commits
 // on its own; all are "IF NOT EXISTS", so a start after a partial failure completes the schema.
 void ensure_database(const QString& db_path, int busy_timeout_ms = BUSY_TIMEOUT_MS);
+
+// The replacement of a scan: replace_sounds, but when the index is damaged the damaged file (with
+// its -journal, -wal and -shm files) is first moved aside as "<db>.damaged-<date-time>", never
+// deleted, and a new index is made in its place. Gives the path the damaged file now has, or an
+// empty text when nothing was moved. Throws DatabaseError as replace_sounds does.
+QString replace_sounds_rebuilding_damaged(const QString& db_path,
+                                          const std::vector<SoundEntry>& entries,
+                                          int busy_timeout_ms = BUSY_TIMEOUT_MS);
+
+// The same for a scan that can be stopped: `cancel` as for replace_sounds below. A damaged
+// file is moved aside before the new index is written, so `moved_damaged` can be set when the
+// replacement was then cancelled.
+struct RebuildOutcome {
+    bool written = false;   // false when cancelled
+    QString moved_damaged;  // where the damaged file went; empty when nothing was moved
+};
+RebuildOutcome replace_sounds_rebuilding_damaged(const QString& db_path,
+                                                 const std::vector<SoundEntry>& entries,
+                                                 const std::atomic<bool>& cancel,
+                                                 int busy_timeout_ms = BUSY_TIMEOUT_MS);
+
+// Moves a damaged index aside as described above; throws DatabaseError when it cannot be moved.
+QString move_damaged_index_aside(const QString& db_path);
 
 // Replaces the whole table by `entries` in one transaction with one prepared insert. On any
 // failure the transaction is rolled back, the previous rows stay, and DatabaseError is thrown.

@@ -30,6 +30,11 @@ QString scan_done_scan_status(qsizetype count) {
     return QStringLiteral("状态：扫描完成，共写入 %1 个音色").arg(count);
 }
 
+QString damaged_index_moved_note(const QString& moved) {
+    if (moved.isEmpty()) return {};
+    return QStringLiteral("。损坏的索引已移至：") + QDir::toNativeSeparators(moved);
+}
+
 QString scan_progress_scan_status(const ScanProgress& progress) {
     return QStringLiteral("状态：正在扫描，已查看 %1 个文件夹，找到 %2 个音色")
         .arg(progress.folders_walked)
@@ -115,6 +120,7 @@ struct PendingFolder {
     QString text;         // the path as the join rule builds it
     QString key;          // its found-path key
     QString library;      // the library of every file below it; null for the scan folder
+    bool storable = true;  // its path can be stored as text (no name on it is undecodable)
 };
 
 class LibraryWalk {
@@ -190,6 +196,7 @@ private:
             }
         });
         if (!listed) return;
+        drop_unindexable_files(folder);
 
         const bool scan_folder = folder.library.isNull();
         QString library = folder.library;
@@ -209,11 +216,30 @@ private:
             QString sub_library = scan_folder ? library_of_files_in(text) : library;
             QString key = child_path_key(folder.key, name, style_);
             pending_.push_back({native_child_path(folder.access, native_name), std::move(text),
-                                std::move(key), std::move(sub_library)});
+                                std::move(key), std::move(sub_library),
+                                folder.storable && is_storable_name(native_name)});
         }
         std::reverse(pending_.begin() + std::ptrdiff_t(first_new), pending_.end());
     }
 
+    // An instrument file whose path cannot be stored as it is (a name on it that is not text, or
+    // a path beyond the system's limit) would be stored as a path naming another file or none:
+    // it is counted, not indexed.
+    void drop_unindexable_files(const PendingFolder& folder) {
+        const auto unindexable = [&](const KeptName& kept) {
+            const NativeView name = kept_name(kept);
+            const bool drop = !folder.storable || !is_storable_name(name) ||
+                              native_child_path_length(folder.access, name) > native_path_limit();
+            if (drop) ++unindexable_;
+            return drop;
+        };
+        files_.erase(std::remove_if(files_.begin(), files_.end(), unindexable), files_.end());
+    }
+
+public:
+    qsizetype unindexable() const { return unindexable_; }
+
+private:
     // Entry names of the folder being visited, kept in one buffer: the listing's own memory is
     // reused from entry to entry.
     struct KeptName {
@@ -302,19 +328,28 @@ private:
     QHash<QString, QSet<QString>> revisited_;
     QSet<QString> own_names_;
     std::vector<SoundEntry> found_;
+    qsizetype unindexable_ = 0;
 };
 
 }  // namespace
 
 std::vector<SoundEntry> scan_library_folders(const QStringList& scan_folders, PathStyle style,
-                                             const QString& cwd) {
+                                             const QString& cwd, qsizetype* unindexable) {
     LibraryWalk walk(style, cwd);
     for (const QString& folder : scan_folders) walk.walk(folder);
+    if (unindexable) *unindexable = walk.unindexable();
     return walk.take_found();
 }
 
-std::vector<SoundEntry> scan_library_folders(const QStringList& scan_folders) {
-    return scan_library_folders(scan_folders, host_path_style(), QDir::currentPath());
+std::vector<SoundEntry> scan_library_folders(const QStringList& scan_folders,
+                                             qsizetype* unindexable) {
+    return scan_library_folders(scan_folders, host_path_style(), QDir::currentPath(),
+                                unindexable);
+}
+
+QString unindexable_note(qsizetype count) {
+    if (count == 0) return {};
+    return QStringLiteral("。另有 %1 个 .nki 文件的路径无法保存，未写入索引").arg(count);
 }
 
 ScanOutcome scan_library_folders(const QStringList& scan_folders, PathStyle style,
@@ -323,6 +358,7 @@ ScanOutcome scan_library_folders(const QStringList& scan_folders, PathStyle styl
     for (const QString& folder : scan_folders) walk.walk(folder);
     ScanOutcome outcome;
     outcome.cancelled = walk.cancelled();
+    outcome.unindexable = walk.unindexable();
     outcome.found = walk.take_found();
     return outcome;
 }

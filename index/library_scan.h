@@ -5,6 +5,7 @@
 #include <QStringView>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "index/path_rules.h"
@@ -24,11 +25,16 @@ inline const QString SCAN_STATUS_NOTHING_FOUND = QStringLiteral("状态：未找
 inline const QString MSG_NOTHING_FOUND = QStringLiteral("未找到任何 .nki 文件");
 inline const QString SAVE_PATHS_FAILED_PREFIX = QStringLiteral("保存扫描路径失败：");
 inline const QString WRITE_INDEX_FAILED_PREFIX = QStringLiteral("写入索引失败：");
+// At start-up and for a search when the index is damaged (DatabaseFailure::damaged).
+inline const QString MSG_INDEX_DAMAGED = QStringLiteral("本地索引已损坏，请扫描音色重建索引");
 
 QString path_added_message(const QString& folder);    // "已添加扫描路径：{folder}"
 QString path_removed_message(const QString& folder);  // "已删除扫描路径：{folder}"
 QString scan_done_message(qsizetype count);           // status line after a scan
 QString scan_done_scan_status(qsizetype count);       // scan status line after a scan
+// The sentence the status line gains after a scan moved a damaged index aside to `moved`
+// ("。损坏的索引已移至：{moved}"); empty when `moved` is empty.
+QString damaged_index_moved_note(const QString& moved);
 
 // Changes of the scan folder list, compared by exact text (letter case and separators count).
 enum class ListChange { changed, already_listed, not_listed };
@@ -46,11 +52,19 @@ QString sound_name_from_file_name(QStringView entry_name);
 // instrument file once, in discovery order. Texts that name no existing folder are skipped;
 // links to folders (and Windows junctions) are not entered; a folder that cannot be listed is
 // skipped with everything below it. Paths are built with the join rule of `style`; keys and
-// libraries are formed against `cwd`.
+// libraries are formed against `cwd`. An instrument file whose path cannot be stored as it is
+// (a name on it that is not text, a path beyond the system's limit) is not indexed; when
+// `unindexable` is given, it receives the number of such files.
 std::vector<SoundEntry> scan_library_folders(const QStringList& scan_folders, PathStyle style,
-                                             const QString& cwd);
+                                             const QString& cwd,
+                                             qsizetype* unindexable = nullptr);
 // Host style, against the process's working folder.
-std::vector<SoundEntry> scan_library_folders(const QStringList& scan_folders);
+std::vector<SoundEntry> scan_library_folders(const QStringList& scan_folders,
+                                             qsizetype* unindexable = nullptr);
+
+// The sentence the final scan texts gain when `count` instrument files could not be indexed,
+// e.g. "。另有 2 个 .nki 文件的路径无法保存，未写入索引"; empty for 0.
+QString unindexable_note(qsizetype count);
 
 // How far a scan has come: folders listed so far (scan folders included) and instrument files
 // found so far.
@@ -69,6 +83,7 @@ struct ScanControl {
 struct ScanOutcome {
     bool cancelled = false;         // stopped by ScanControl::cancel; `found` is then partial
     std::vector<SoundEntry> found;  // as scan_library_folders gives it when not cancelled
+    qsizetype unindexable = 0;      // instrument files that could not be indexed (see above)
 };
 
 // scan_library_folders with progress and a way to stop.

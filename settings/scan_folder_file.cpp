@@ -25,10 +25,10 @@ QStringList read_scan_folders(const QString& path_file) {
     return folders;
 }
 
-void write_scan_folders(const QString& path_file, const QStringList& folders) {
+std::optional<QString> write_scan_folders(const QString& path_file, const QStringList& folders) {
     nlohmann::json list = nlohmann::json::array();
     for (const QString& folder : folders) list.push_back(folder.toStdString());
-    safe_save_json(path_file, list);
+    return safe_save_json(path_file, list);
 }
 
 }  // namespace tembrio

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace tembrio {
 
@@ -10,6 +11,7 @@ namespace tembrio {
 // an empty list, and elements that are not texts are left out.
 void ensure_scan_folder_file(const QString& path_file);  // writes [] when nothing is there
 QStringList read_scan_folders(const QString& path_file);
-void write_scan_folders(const QString& path_file, const QStringList& folders);
+// Gives the path an unreadable list file was kept at (see safe_save_json), if any.
+std::optional<QString> write_scan_folders(const QString& path_file, const QStringList& folders);
 
 }  // namespace tembrio

@@ -8,7 +8,9 @@
 
 #include "common/path_style.h"
 #include "common/text_rules.h"
+#include "common/utf8.h"
 #include "settings/file_replace.h"
+#include "settings/keep_aside.h"
 
 namespace tembrio {
 
@@ -42,42 +44,6 @@ QString blocking_file(const QString& dir) {
         current = parent;
     }
     return {};
-}
-
-// Strict UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above U+10FFFF.
-bool is_valid_utf8(const QByteArray& bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const auto* end = p + bytes.size();
-    while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0) low = 0xA0;   // overlong
-            if (c == 0xED) high = 0x9F;  // surrogates
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0) low = 0x90;   // overlong
-            if (c == 0xF4) high = 0x8F;  // above U+10FFFF
-        } else {
-            return false;
-        }
-        if (end - p < length) return false;
-        if (p[1] < low || p[1] > high) return false;
-        for (int i = 2; i < length; ++i) {
-            if (p[i] < 0x80 || p[i] > 0xBF) return false;
-        }
-        p += length;
-    }
-    return true;
 }
 
 }  // namespace
@@ -132,7 +98,7 @@ nlohmann::json safe_load_json(const QString& path, const nlohmann::json& fallbac
 
     // nlohmann's parser skips a leading byte-order mark; here it makes the file invalid.
     if (bytes.startsWith("\xEF\xBB\xBF")) return fallback;
-    if (!is_valid_utf8(bytes)) return fallback;
+    if (!is_valid_utf8(std::string_view(bytes.constData(), size_t(bytes.size())))) return fallback;
 
     nlohmann::json value = nlohmann::json::parse(bytes.cbegin(), bytes.cend(), nullptr,
                                                  /*allow_exceptions=*/false,
@@ -166,10 +132,15 @@ std::string format_json(const nlohmann::json& data, const char* line_break) {
     return out;
 }
 
-void safe_save_json(const QString& path, const nlohmann::json& data) {
+std::optional<QString> safe_save_json(const QString& path, const nlohmann::json& data) {
     const std::string text = format_json(data, LINE_BREAK);
     const QString tmp_path = path + QStringLiteral(".tmp");
     constexpr auto OWNER_ONLY = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    // A failed save leaves no temporary file behind (a full disk would leave it empty).
+    const auto fail_with_tmp = [&tmp_path](const std::string& what) {
+        QFile::remove(tmp_path);
+        throw SettingsError(what);
+    };
     {
         QFile tmp(tmp_path);
         if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -179,20 +150,31 @@ void safe_save_json(const QString& path, const nlohmann::json& data) {
         tmp.setPermissions(OWNER_ONLY);  // keep the content private from the start; may fail
         const auto size = static_cast<qint64>(text.size());
         if (tmp.write(text.data(), size) != size || !tmp.flush()) {
-            throw SettingsError("无法写入" + quoted(tmp_path) + "：" +
-                                tmp.errorString().toStdString());
+            const std::string reason = tmp.errorString().toStdString();
+            tmp.close();
+            fail_with_tmp("无法写入" + quoted(tmp_path) + "：" + reason);
         }
         tmp.close();
         if (tmp.error() != QFileDevice::NoError) {
-            throw SettingsError("无法写入" + quoted(tmp_path) + "：" +
-                                tmp.errorString().toStdString());
+            fail_with_tmp("无法写入" + quoted(tmp_path) + "：" + tmp.errorString().toStdString());
+        }
+    }
+    std::optional<QString> kept;
+    if (save_would_lose_unreadable(path, data)) {
+        try {
+            kept = move_aside(path, UNREADABLE_TAG);
+        } catch (const SettingsError& e) {
+            fail_with_tmp("无法保留读不出的" + quoted(path) + "：" + e.what());
         }
     }
     if (const auto reason = replace_file(tmp_path, path)) {
-        throw SettingsError("无法用" + quoted(tmp_path) + "替换" + quoted(path) + "：" +
-                            reason->toStdString());
+        // Put the kept file back where it was: nothing replaced it.
+        if (kept) QDir().rename(*kept, path);
+        fail_with_tmp("无法用" + quoted(tmp_path) + "替换" + quoted(path) + "：" +
+                      reason->toStdString());
     }
     QFile::setPermissions(path, OWNER_ONLY);  // failure ignored
+    return kept;
 }
 
 nlohmann::json load_kontakt_config() {
@@ -213,10 +195,10 @@ QString get_saved_kontakt_executable() {
     return QFileInfo(text).isFile() ? text : QString();
 }
 
-void save_kontakt_executable(const QString& path) {
+std::optional<QString> save_kontakt_executable(const QString& path) {
     nlohmann::json config = nlohmann::json::object();
     config["kontakt_exe"] = trim_text(path).toStdString();
-    safe_save_json(KONTAKT_CONFIG_FILE, config);
+    return safe_save_json(KONTAKT_CONFIG_FILE, config);
 }
 
 }  // namespace tembrio

@@ -60,15 +60,18 @@ std::string format_json(const nlohmann::json& data, const char* line_break);
 
 // Writes `data` to `<path>.tmp`, renames it over `path` in one step, then sets mode 600.
 // Throws SettingsError when the file cannot be written or replaced; `path` then keeps its
-// previous content.
-void safe_save_json(const QString& path, const nlohmann::json& data);
+// previous content and no temporary file is left. A file at `path` that could not be read
+// (save_would_lose_unreadable in settings/keep_aside.h) is first kept beside it as
+// "<path>.unreadable-<date-time>"; the kept path is given back, nullopt when nothing was kept.
+std::optional<QString> safe_save_json(const QString& path, const nlohmann::json& data);
 
 // The Kontakt settings file as an object; anything else (or no file) gives an empty object.
 nlohmann::json load_kontakt_config();
 // The saved executable, trimmed, if it names an existing file; otherwise the empty text.
 // A "kontakt_exe" that is not a string counts as no saved executable.
 QString get_saved_kontakt_executable();
-// Saves `path` trimmed as the only member "kontakt_exe"; throws as safe_save_json does.
-void save_kontakt_executable(const QString& path);
+// Saves `path` trimmed as the only member "kontakt_exe"; throws and keeps an unreadable file as
+// safe_save_json does.
+std::optional<QString> save_kontakt_executable(const QString& path);
 
 }  // namespace tembrio

@@ -451,6 +451,32 @@ private Q_SLOTS:
         QCOMPARE(w.dialogs->shown.back().text, chosen);
     }
 
+    // A settings file written by hand with a byte-order mark reads as no setting; setting the
+    // path keeps it beside the new file and the status line says where.
+    void an_unreadable_settings_file_is_kept_and_the_status_says_where() {
+        const QByteArray by_hand("\xEF\xBB\xBF{\"kontakt_exe\": \"C:/Old/Kontakt.exe\"}");
+        QVERIFY(tembrio::test::write_bytes(KONTAKT_CONFIG_FILE, by_hand));
+        const QString chosen = at(QStringLiteral("new/Kontakt 8.exe"));
+        QVERIFY(tembrio::test::write_bytes(chosen, "exe"));
+
+        Window w;
+        w.dialogs->next_answers = QStringList{chosen};
+        w.window.set_kontakt_executable();
+
+        const QStringList kept = QDir(tembrio::APP_DIR)
+                                     .entryList({QStringLiteral("kontakt_config.json.unreadable-*")});
+        QCOMPARE(kept.size(), 1);
+        const QString kept_path = tembrio::APP_DIR + QStringLiteral("/") + kept.front();
+        QFile kept_file(kept_path);
+        QVERIFY(kept_file.open(QIODevice::ReadOnly));
+        QCOMPARE(kept_file.readAll(), by_hand);
+        QCOMPARE(w.window.status_label->text(),
+                 QStringLiteral("已设置 Kontakt 路径：") + chosen +
+                     QStringLiteral("。无法读取的原文件已保留为：") +
+                     QDir::toNativeSeparators(kept_path));
+        QCOMPARE(tembrio::get_saved_kontakt_executable(), chosen);
+    }
+
     void failed_write_is_reported_without_success() {
         const QString previous = at(QStringLiteral("old/Kontakt.exe"));
         QVERIFY(tembrio::test::write_bytes(previous, "exe"));

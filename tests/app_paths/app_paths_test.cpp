@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "settings/scan_folder_file.h"
 #include "settings/settings.h"
 #include "tests/support/fake_dialogs.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/window_waits.h"
 
 using tembrio::SoundEntry;
@@ -114,6 +116,12 @@ class AppPathsTest : public QObject {
     static void scan_and_wait(Tembrio& w) {
         QVERIFY(tembrio::test::run_and_wait(&w, &Tembrio::scan_finished,
                                             [&] { w.scan_button->click(); }));
+    }
+
+    // A search for `query`; returns when it has reported.
+    static void search_and_wait(Tembrio& w, const QString& query) {
+        QVERIFY(tembrio::test::run_and_wait(&w, &Tembrio::search_finished,
+                                            [&] { w.search_sound(query); }));
     }
 
 private Q_SLOTS:
@@ -369,20 +377,30 @@ private Q_SLOTS:
     // The program itself, started with a data folder in a given state.
     void start_up_failures_end_the_program_data() {
         QTest::addColumn<QString>("blocked");  // what stands in the way, below APPDATA
-        QTest::addColumn<bool>("as_folder");
+        QTest::addColumn<QString>("kind");  // "file", "folder" or "dangling link"
         QTest::addColumn<QString>("named_in_reason");
-        QTest::newRow("data folder is a file") << "Tembrio" << false << "";
+        QTest::newRow("data folder is a file") << "Tembrio" << "file" << "";
         QTest::newRow("list file cannot be written")
-            << "Tembrio/scan_paths.json.tmp" << true << "scan_paths.json";
-        QTest::newRow("database cannot be opened") << "Tembrio/sounds.db" << true << "";
+            << "Tembrio/scan_paths.json.tmp" << "folder" << "scan_paths.json";
+        // A link into a folder that does not exist: the file cannot be created. (A folder named
+        // sounds.db is a damaged index instead, which does not end start-up.)
+#ifndef _WIN32  // links there are shortcut files, which the engine opens as plain names
+        QTest::newRow("database cannot be created") << "Tembrio/sounds.db" << "dangling link"
+                                                    << "sounds.db";
+#endif
     }
     void start_up_failures_end_the_program() {
         QFETCH(QString, blocked);
-        QFETCH(bool, as_folder);
+        QFETCH(QString, kind);
         QFETCH(QString, named_in_reason);
         QTemporaryDir appdata;
         const QString path = appdata.filePath(blocked);
-        QVERIFY(as_folder ? QDir().mkpath(path) : make_file(path));
+        if (kind == "dangling link") {
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QVERIFY(QFile::link(appdata.filePath("missing/sounds.db"), path));
+        } else {
+            QVERIFY(kind == "folder" ? QDir().mkpath(path) : make_file(path));
+        }
 
         QProcess program;
         start_tembrio(program, appdata.path());
@@ -401,6 +419,149 @@ private Q_SLOTS:
 
     // The same program with nothing in the way starts and keeps running: the failures above
     // come from what blocks them.
+    // A damaged index locks nobody out: the window starts and says so, a search says the same,
+    // the list works, and a scan moves the damaged file aside and builds a new index.
+    void a_damaged_index_is_reported_and_a_scan_rebuilds_it_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("random bytes") << "bytes";
+        QTest::newRow("a folder in its place") << "folder";
+    }
+    void a_damaged_index_is_reported_and_a_scan_rebuilds_it() {
+        QFETCH(QString, kind);
+        tembrio::ensure_app_dir();
+        if (kind == "folder") {
+            QVERIFY(QDir().mkpath(tembrio::DB));
+        } else {
+            QVERIFY(write_bytes(tembrio::DB, QByteArray(8192, char(0x5A))));
+        }
+        QTemporaryDir tree;
+        QVERIFY(make_file(tree.filePath("Drums/Taiko.nki")));
+
+        auto w = make_window();
+        QCOMPARE(w->status_label->text(), tembrio::MSG_INDEX_DAMAGED);
+        search_and_wait(*w, QStringLiteral("taiko"));
+        QCOMPARE(w->status_label->text(), tembrio::MSG_INDEX_DAMAGED);
+
+        dialogs_->next_answers = {tree.path()};
+        w->add_path_button->click();
+        QCOMPARE(w->status_label->text(), tembrio::path_added_message(tree.path()));
+        QCOMPARE(tembrio::read_scan_folders(tembrio::PATH_FILE), QStringList{tree.path()});
+
+        scan_and_wait(*w);
+        const QStringList moved = QDir(tembrio::APP_DIR)
+                                      .entryList({"sounds.db.damaged-*"},
+                                                 QDir::AllEntries | QDir::System);
+        QCOMPARE(moved.size(), 1);
+        const QString moved_path = tembrio::APP_DIR + "/" + moved.front();
+        QCOMPARE(w->status_label->text(),
+                 tembrio::scan_done_message(1) + QStringLiteral("。损坏的索引已移至：") +
+                     QDir::toNativeSeparators(moved_path));
+        QCOMPARE(w->scan_status_label->text(), tembrio::scan_done_scan_status(1));
+        if (kind == "folder") {
+            QVERIFY(QFileInfo(moved_path).isDir());
+        } else {
+            QCOMPARE(read_bytes(moved_path), QByteArray(8192, char(0x5A)));
+        }
+        // Joined with the platform's separator, as the scan builds paths.
+        const QString taiko = tree.path() + QDir::separator() + "Drums" + QDir::separator() +
+                              "Taiko.nki";
+        QCOMPARE(tembrio::read_sounds(tembrio::DB),
+                 (std::vector<SoundEntry>{{"Taiko", taiko, "Drums"}}));
+        search_and_wait(*w, QStringLiteral("taiko"));
+        QVERIFY2(w->status_label->text().startsWith(QStringLiteral("搜索完成")),
+                 qPrintable(w->status_label->text()));
+    }
+
+    // Another process holds an exclusive lock on the index: start-up and the list do not wait
+    // for it; a search meets it and reports it as a read failure.
+    void a_lock_held_by_another_process_blocks_neither_start_up_nor_the_list() {
+        tembrio::ensure_app_dir();
+        tembrio::ensure_database(tembrio::DB);
+        tembrio::test::LockHolder lock(tembrio::DB);
+        QVERIFY2(lock.locked(), qPrintable(lock.error()));
+
+        auto w = make_window();  // threw "database is locked" when start-up waited for it
+        QCOMPARE(w->status_label->text(), QStringLiteral("准备就绪"));
+        dialogs_->next_answers = {QStringLiteral("D:/Libraries")};
+        w->add_path_button->click();
+        QCOMPARE(w->status_label->text(), QStringLiteral("已添加扫描路径：D:/Libraries"));
+        w->path_list->setCurrentRow(0);
+        w->remove_path_button->click();
+        QCOMPARE(w->status_label->text(), QStringLiteral("已删除扫描路径：D:/Libraries"));
+
+        search_and_wait(*w, QStringLiteral("taiko"));
+        QVERIFY2(w->status_label->text().startsWith(QStringLiteral("读取索引失败：")),
+                 qPrintable(w->status_label->text()));
+        QVERIFY(lock.release());
+        QVERIFY(QDir(tembrio::APP_DIR).entryList({"sounds.db.damaged-*"}).isEmpty());
+    }
+
+    // A list file that loaded as the empty list (a byte-order mark in front, invalid JSON) is
+    // kept beside the new one before the next save replaces it, and the status line says where.
+    void an_unreadable_list_file_is_kept_before_a_save_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[\n  \"D:/Old\"\n]");
+        QTest::newRow("invalid JSON") << QByteArray("[\"D:/Old\",");
+        QTest::newRow("an object") << QByteArray("{\"D:/Old\": 1}");
+    }
+    void an_unreadable_list_file_is_kept_before_a_save() {
+        QFETCH(QByteArray, bytes);
+        tembrio::ensure_app_dir();
+        QVERIFY(write_bytes(tembrio::PATH_FILE, bytes));
+        auto w = make_window();
+        QCOMPARE(list_texts(*w), QStringList{});
+        QCOMPARE(read_bytes(tembrio::PATH_FILE), bytes);  // loading is silent, changes nothing
+
+        dialogs_->next_answers = {QStringLiteral("D:/New")};
+        w->add_path_button->click();
+        const QStringList kept =
+            QDir(tembrio::APP_DIR).entryList({"scan_paths.json.unreadable-*"}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        const QString kept_path = tembrio::APP_DIR + "/" + kept.front();
+        QCOMPARE(read_bytes(kept_path), bytes);
+        QCOMPARE(read_bytes(tembrio::PATH_FILE), list_file_text({"D:/New"}));
+        QCOMPARE(w->status_label->text(),
+                 QStringLiteral("已添加扫描路径：D:/New。无法读取的原文件已保留为：") +
+                     QDir::toNativeSeparators(kept_path));
+
+        // The next save replaces a readable file: nothing more is kept.
+        dialogs_->next_answers = {QStringLiteral("D:/Newer")};
+        w->add_path_button->click();
+        QCOMPARE(w->status_label->text(), QStringLiteral("已添加扫描路径：D:/Newer"));
+        QCOMPARE(QDir(tembrio::APP_DIR).entryList({"*.unreadable-*"}, QDir::Files).size(), 1);
+    }
+
+    // Instrument files whose names are not text (byte 0xFF) are counted, not indexed, and the
+    // final texts say so; without such files the texts stay as they are (see the scan tests).
+    void files_whose_names_cannot_be_stored_are_counted_in_the_scan_texts() {
+#ifdef _WIN32
+        QSKIP("names that are not text are made from raw bytes, a POSIX file system's names");
+#else
+        QTemporaryDir tree;
+        QVERIFY(make_file(tree.filePath("Lib/ok.nki")));
+        const QByteArray lib = QFile::encodeName(tree.filePath("Lib"));
+        {
+            std::FILE* f = std::fopen(QByteArray(lib + "/bad\xff.nki").constData(), "w");
+            QVERIFY(f);
+            std::fclose(f);
+        }
+        QVERIFY(write_bytes(tembrio::PATH_FILE, list_file_text({tree.filePath("Lib")})));
+        auto w = make_window();
+        scan_and_wait(*w);
+        const QString note = QStringLiteral("。另有 1 个 .nki 文件的路径无法保存，未写入索引");
+        QCOMPARE(w->scan_status_label->text(), tembrio::scan_done_scan_status(1) + note);
+        QCOMPARE(w->status_label->text(), tembrio::scan_done_message(1) + note);
+        QCOMPARE(tembrio::read_sounds(tembrio::DB).size(), std::size_t(1));
+
+        // Nothing indexable at all: the nothing-found texts with the same sentence.
+        QVERIFY(QFile::remove(tree.filePath("Lib/ok.nki")));
+        scan_and_wait(*w);
+        QCOMPARE(w->scan_status_label->text(), tembrio::SCAN_STATUS_NOTHING_FOUND + note);
+        QCOMPARE(w->status_label->text(), tembrio::MSG_NOTHING_FOUND + note);
+        std::remove(QByteArray(lib + "/bad\xff.nki").constData());  // QTemporaryDir cannot
+#endif
+    }
+
     void an_unblocked_start_keeps_running() {
         QTemporaryDir appdata;
         QProcess program;

@@ -373,12 +373,11 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(QByteArray(4096, 'x'));
         }
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^读取索引失败：.+")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not a database")));
         click_search_button();
 
-        QVERIFY2(window->status_label->text().startsWith(QStringLiteral("读取索引失败：")),
-                 qPrintable(window->status_label->text()));
-        QVERIFY(window->status_label->text().size() > QStringLiteral("读取索引失败：").size());
+        // Damaged: the status line says a scan rebuilds it.
+        QCOMPARE(window->status_label->text(), QStringLiteral("本地索引已损坏，请扫描音色重建索引"));
         QCOMPARE(tree_lines(window->result_tree_widget), TAIKO_TREE);
         QCOMPARE(window->result_name_box->text(), QStringLiteral("Taiko Ensemble"));
         QCOMPARE(window->result_path_box->text(), TAIKO_PATH);

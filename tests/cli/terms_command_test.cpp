@@ -88,6 +88,13 @@ TEST_F(TermsCommand, AddAndRemoveEditTheFileInTheDictionarysForm) {
     EXPECT_EQ(cli({"terms"}).out, "shreddage\tshreddage 3\n");
 }
 
+TEST_F(TermsCommand, ControlCharactersAreShownEscapedSoTheTabsStaySeparators) {
+    write_file(CUSTOM_TERMS_FILE, "{\"a\\tb\": [\"line\\none\", \"bell\\u0007\"]}");
+    const test::TextRun run = cli({"terms"});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, "a\\tb\tline\\none\tbell\\x07\n");
+}
+
 TEST_F(TermsCommand, AMalformedFileIsNeverEditedUntilItIsMended) {
     const QByteArray broken = "{\"二胡\": \"huqin\"}";
     write_file(CUSTOM_TERMS_FILE, broken);

@@ -1,6 +1,14 @@
 #include "index/library_scan.h"
+#include "index/folder_listing.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <QDir>
 #include <QFileInfo>
@@ -271,8 +279,9 @@ TEST_F(LibraryScan, OneFolderListedInSeveralFormsGivesOneRowPerFileThroughTheFir
                                                forms[0] + QStringLiteral("b.nki")}));
 }
 
-// Two names whose bytes are not UTF-8 decode to the same text, hence the same path and key.
-TEST_F(LibraryScan, NamesThatDecodeToOneTextAreOneFile) {
+// Two names whose bytes are not UTF-8 would both decode to "\uFFFD.nki": a path that names
+// neither file. Neither is indexed; both are counted.
+TEST_F(LibraryScan, NamesThatAreNotTextAreCountedNotIndexed) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows file names are UTF-16: no name fails to decode";
 #endif
@@ -280,10 +289,86 @@ TEST_F(LibraryScan, NamesThatDecodeToOneTextAreOneFile) {
     const fs::path lib = fs_path(at("Lib"));
     std::ofstream(lib / std::string("\xff.nki")).put('x');
     std::ofstream(lib / std::string("\xfe.nki")).put('x');
-    const std::vector<SoundEntry> found = scan_library_folders({at("Lib")});
-    EXPECT_EQ(sorted(paths_of(found)),
-              sorted({at("Lib/plain.nki"), at(QStringLiteral("Lib/\uFFFD.nki"))}));
+    std::ofstream(lib / std::string("\xff.txt")).put('x');  // no instrument: not counted
+    qsizetype unindexable = -1;
+    const std::vector<SoundEntry> found = scan_library_folders({at("Lib")}, &unindexable);
+    EXPECT_EQ(paths_of(found), std::vector<QString>{at("Lib/plain.nki")});
+    EXPECT_EQ(unindexable, 2);
 }
+
+#ifndef _WIN32
+// Removes `name` below the folder `parent_fd` with everything in it, one level at a time.
+void remove_tree_at(int parent_fd, const std::string& name) {
+    const int fd = ::openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (fd < 0) {
+        ::unlinkat(parent_fd, name.c_str(), 0);
+        return;
+    }
+    DIR* dir = ::fdopendir(fd);
+    std::vector<std::string> entries;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string entry_name = entry->d_name;
+        if (entry_name != "." && entry_name != "..") entries.push_back(entry_name);
+    }
+    for (const std::string& entry : entries) remove_tree_at(fd, entry);
+    ::closedir(dir);
+    ::unlinkat(parent_fd, name.c_str(), AT_REMOVEDIR);
+}
+
+// A folder whose name is not text: every instrument file below it is counted, none indexed.
+TEST_F(LibraryScan, FilesBelowAFolderWhoseNameIsNotTextAreCounted) {
+    file("Lib/ok.nki");
+    const fs::path bad = fs_path(at("Lib")) / std::string("Pack\xff");
+    fs::create_directories(bad / "Sub");
+    std::ofstream(bad / "a.nki").put('x');
+    std::ofstream(bad / "Sub" / "b.nki").put('x');
+    qsizetype unindexable = -1;
+    const std::vector<SoundEntry> found = scan_library_folders({at("Lib")}, &unindexable);
+    EXPECT_EQ(paths_of(found), std::vector<QString>{at("Lib/ok.nki")});
+    EXPECT_EQ(unindexable, 2);
+    fs::remove_all(bad);  // QTemporaryDir cannot name it
+}
+
+// Paths beyond the system's limit: a file whose own path is too long, and the files of a folder
+// whose path is too long (listed a part at a time) are counted, not indexed.
+TEST_F(LibraryScan, FilesWhosePathsAreBeyondTheLimitAreCounted) {
+    file("Lib/ok.nki");
+    const std::string part(200, 'd');
+    // Made a level at a time relative to the one above: the whole path is too long for mkdir.
+    int fd = ::open(QFile::encodeName(at("Lib")).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    std::size_t length = QFile::encodeName(at("Lib")).size();
+    bool long_file_made = false;
+    while (length < native_path_limit() + 300) {
+        ASSERT_EQ(::mkdirat(fd, part.c_str(), 0700), 0) << length;
+        const int next = ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+        length += 1 + part.size();
+        // The first folder from which a file name of 200 bytes goes beyond the limit.
+        if (!long_file_made && length + 1 + 200 > native_path_limit()) {
+            const std::string name = std::string(196, 'f') + ".nki";
+            const int file_fd = ::openat(fd, name.c_str(), O_CREAT | O_WRONLY, 0600);
+            ASSERT_GE(file_fd, 0);
+            ::close(file_fd);
+            long_file_made = true;
+        }
+    }
+    ASSERT_GT(length, native_path_limit());
+    const int deep = ::openat(fd, "deep.nki", O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(deep, 0);
+    ::close(deep);
+    ::close(fd);
+
+    qsizetype unindexable = -1;
+    const std::vector<SoundEntry> found = scan_library_folders({at("Lib")}, &unindexable);
+    EXPECT_EQ(paths_of(found), std::vector<QString>{at("Lib/ok.nki")});
+    EXPECT_EQ(unindexable, 2);
+    // Removed with relative calls too: QTemporaryDir removes by whole paths.
+    remove_tree_at(AT_FDCWD, QFile::encodeName(at("Lib") + "/" + QString::fromStdString(part)).toStdString());
+}
+#endif
 
 TEST_F(LibraryScan, ARelativeScanFolderIsKeyedAgainstTheWorkingFolder) {
     file("Lib/Pack/a.nki");

@@ -130,7 +130,7 @@ TEST_F(SearchCommand, NoHitIsASearchWithTwoEmptyBuckets) {
     EXPECT_EQ(run.out, "搜索完成：精准结果 0 个，其他结果 0 个。\n精准结果（0）\n其他结果（0）\n");
 }
 
-TEST_F(SearchCommand, DamagedIndexIsAReadFailure) {
+TEST_F(SearchCommand, DamagedIndexAsksForAScanThatRebuildsIt) {
     // Enough rows for many pages; every page after the schema and the first b-tree pages is
     // overwritten, so the schema still reads but the table scan meets the damage.
     std::vector<SoundEntry> entries;
@@ -151,9 +151,12 @@ TEST_F(SearchCommand, DamagedIndexIsAReadFailure) {
     file.close();
 
     const CliRun run = run_search({QStringLiteral("小提琴")});
-    EXPECT_EQ(run.exit_code, 2);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err.rfind("读取索引失败：", 0), 0u) << run.err;
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out, "本地索引已损坏，请扫描音色重建索引\n");
+    EXPECT_NE(run.err.find("malformed"), std::string::npos) << run.err;  // the engine's reason
+    const CliRun json = run_search({QStringLiteral("--json"), QStringLiteral("小提琴")});
+    EXPECT_EQ(json.exit_code, 1);
+    EXPECT_EQ(nlohmann::ordered_json::parse(json.out)["status"], "本地索引已损坏，请扫描音色重建索引");
 }
 
 TEST_F(SearchCommand, MoreThanOneQueryIsAUsageError) {

@@ -1,0 +1,50 @@
+#include "settings/keep_aside.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "settings/settings.h"
+
+namespace tembrio {
+
+namespace {
+
+// Something stands at `path`, a dangling link included.
+bool something_at(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+}  // namespace
+
+QString aside_path(const QString& path, const QString& tag, const QDateTime& when) {
+    return path + u'.' + tag + u'-' + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+QString move_aside(const QString& path, const QString& tag, const QDateTime& when) {
+    const QString base = aside_path(path, tag, when);
+    QString target = base;
+    for (int n = 2; something_at(target); ++n) target = base + u'-' + QString::number(n);
+    // QDir::rename renames files and folders alike, and never replaces an existing target.
+    if (!QDir().rename(path, target)) {
+        throw SettingsError("无法把“" + QDir::toNativeSeparators(path).toStdString() +
+                            "”改名为“" + QDir::toNativeSeparators(target).toStdString() + "”");
+    }
+    return target;
+}
+
+bool save_would_lose_unreadable(const QString& path, const nlohmann::json& data) {
+    if (!something_at(path)) return false;
+    // No file can give a discarded value: it marks "could not be read".
+    const nlohmann::json unread(nlohmann::json::value_t::discarded);
+    const nlohmann::json value = safe_load_json(path, unread);
+    if (value.is_discarded()) return true;
+    return value.type() != data.type();
+}
+
+QString unreadable_kept_note(const std::optional<QString>& kept) {
+    if (!kept) return {};
+    return QStringLiteral("。无法读取的原文件已保留为：") + QDir::toNativeSeparators(*kept);
+}
+
+}  // namespace tembrio
