@@ -4,12 +4,15 @@
 //
 // QUERY is searched as if clicked in the navigation tree when it is one of the presets, else as
 // if typed into the search box and confirmed with Enter. The first hit is then clicked, so the
-// detail boxes show it. The data folder comes from APPDATA, as for the program itself.
+// detail boxes show it. The search runs in the background; the picture is taken once the window
+// shows its outcome. The data folder comes from APPDATA, as for the program itself.
 #include "app/tembrio_window.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QEventLoop>
 #include <QPixmap>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QTreeWidgetItemIterator>
@@ -44,12 +47,24 @@ int main(int argc, char** argv) {
         window.show();
         QApplication::processEvents();
 
+        QEventLoop shown;
+        bool finished = false;
+        QObject::connect(&window, &tembrio::Tembrio::search_finished, &shown, [&] {
+            finished = true;
+            shown.quit();
+        });
+        QTimer::singleShot(60'000, &shown, &QEventLoop::quit);
         if (QTreeWidgetItem* preset = first_item_with_data(window.nav_tree_widget, query)) {
             window.nav_tree_widget->setCurrentItem(preset);
             window.on_nav_item_clicked(preset, 0);
         } else {
             window.search_box->setText(query);
             window.search_sound();
+        }
+        if (!finished) shown.exec();
+        if (!finished) {
+            std::fprintf(stderr, "the search did not finish within 60 s\n");
+            return 2;
         }
         if (QTreeWidgetItem* hit = first_item_with_data(window.result_tree_widget)) {
             window.result_tree_widget->setCurrentItem(hit);
