@@ -7,13 +7,7 @@
 #include <QStringDecoder>
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "common/windows_api.h"
 // After windows.h, which it needs.
 #include <shellapi.h>
 

@@ -24,13 +24,7 @@ bool is_link_reparse_tag(std::uint32_t tag) {
 
 #ifdef _WIN32
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "common/windows_api.h"
 
 #include <QDir>
 #include <algorithm>
