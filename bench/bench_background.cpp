@@ -22,9 +22,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -37,6 +35,7 @@
 #include "app/result_fill.h"
 #include "app/tembrio_window.h"
 #include "bench/scan_tree.h"
+#include "bench/scratch_data_folder.h"
 #include "bench/sound_index_generator.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
@@ -273,31 +272,11 @@ BENCHMARK(BM_FillResultTree)
     ->Iterations(3)
     ->UseRealTime();
 
-int run_in_scratch_data_folder(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir scratch;
-    if (!scratch.isValid()) return EXIT_FAILURE;
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("APPDATA"), scratch.path());
-    environment.insert(QStringLiteral("TEMBRIO_BENCH_SCRATCH"), QStringLiteral("1"));
-    if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM"))) {
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    }
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), app.arguments().mid(1));
-    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit) {
-        return EXIT_FAILURE;
-    }
-    return child.exitCode();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("TEMBRIO_BENCH_SCRATCH")) {
-        return run_in_scratch_data_folder(argc, argv);
+    if (!tembrio::bench::in_scratch_data_folder()) {
+        return tembrio::bench::run_in_scratch_data_folder(argc, argv);
     }
     QApplication app(argc, argv);
     tembrio::ensure_app_dir();

@@ -3,21 +3,19 @@
 //
 // The window is constructed as at start-up, so the program runs itself once more with APPDATA
 // pointing at a scratch folder: the benchmark never touches the user's data folder.
-#include "app/tembrio_window.h"
-#include "search/scoring.h"
-
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTreeWidget>
-
 #include <array>
 #include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
+
+#include "app/tembrio_window.h"
+#include "bench/scratch_data_folder.h"
+#include "search/scoring.h"
 
 namespace {
 
@@ -159,32 +157,11 @@ void BM_switch_result_view(benchmark::State& state) {
 }
 BENCHMARK(BM_switch_result_view)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
-// Runs this program again in a scratch data folder and hands back its exit status.
-int run_in_scratch_data_folder(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir scratch;
-    if (!scratch.isValid()) return EXIT_FAILURE;
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("APPDATA"), scratch.path());
-    environment.insert(QStringLiteral("TEMBRIO_BENCH_SCRATCH"), QStringLiteral("1"));
-    if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM"))) {
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    }
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), app.arguments().mid(1));
-    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit) {
-        return EXIT_FAILURE;
-    }
-    return child.exitCode();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("TEMBRIO_BENCH_SCRATCH")) {
-        return run_in_scratch_data_folder(argc, argv);
+    if (!tembrio::bench::in_scratch_data_folder()) {
+        return tembrio::bench::run_in_scratch_data_folder(argc, argv);
     }
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
