@@ -15,7 +15,6 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,26 +32,13 @@
 #include "settings/settings.h"
 #include "tests/kontakt/kontakt_test_support.h"
 #include "tests/support/fake_dialogs.h"
+#include "tests/support/tree_text.h"
 #include "tests/support/window_waits.h"
 
 using namespace tembrio;
+using test::tree_lines;
 
 namespace {
-
-QStringList tree_lines(const QTreeWidget* tree) {
-    QStringList lines;
-    std::function<void(const QTreeWidgetItem*, int)> walk = [&](const QTreeWidgetItem* item,
-                                                                int level) {
-        QString line = QString(level * 2, QLatin1Char(' ')) + item->text(0);
-        const QVariant data = item->data(0, Qt::UserRole);
-        if (data.isValid()) line += QStringLiteral(" => ") + data.toString();
-        if (!item->isExpanded() && item->childCount() > 0) line += QStringLiteral(" (closed)");
-        lines << line;
-        for (int i = 0; i < item->childCount(); ++i) walk(item->child(i), level + 1);
-    };
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) walk(tree->topLevelItem(i), 0);
-    return lines;
-}
 
 // The lines the tree must show for `outcome`, built from the grouping rule directly.
 QStringList expected_lines(const SearchOutcome& outcome) {
@@ -330,12 +316,14 @@ private Q_SLOTS:
         window_->search_box->setText(QStringLiteral("strings"));
         QTest::keyClick(window_->search_box, Qt::Key_Return);
         QVERIFY(finished.wait());
-        QCOMPARE(tree_lines(window_->result_tree_widget), expected_lines(expected));
+        QCOMPARE(tree_lines(window_->result_tree_widget, test::MarkClosed::yes),
+                 expected_lines(expected));
 
         gate_->open();
         QTRY_VERIFY_WITH_TIMEOUT(!window_->search_running(), test::WINDOW_WORK_TIMEOUT_MS);
         QCOMPARE(finished.count(), 1);
-        QCOMPARE(tree_lines(window_->result_tree_widget), expected_lines(expected));
+        QCOMPARE(tree_lines(window_->result_tree_widget, test::MarkClosed::yes),
+                 expected_lines(expected));
         QCOMPARE(window_->status_label->text(),
                  search_status_text(qsizetype(expected.precise.size()),
                                     qsizetype(expected.broad.size())));
@@ -368,7 +356,8 @@ private Q_SLOTS:
         make_window();
         const SearchOutcome outcome = many_hits(ResultFill::FIRST_SLICE_HITS * 3 + 17, "Hit");
         show_and_wait(outcome);
-        QCOMPARE(tree_lines(window_->result_tree_widget), expected_lines(outcome));
+        QCOMPARE(tree_lines(window_->result_tree_widget, test::MarkClosed::yes),
+                 expected_lines(outcome));
         QCOMPARE(
             window_->status_label->text(),
             search_status_text(qsizetype(outcome.precise.size()), qsizetype(outcome.broad.size())));
@@ -391,7 +380,8 @@ private Q_SLOTS:
         QVERIFY(window_->search_running());  // the first is still being filled
         window_->show_results(second.precise, second.broad);
         QVERIFY(finished.wait());
-        QCOMPARE(tree_lines(window_->result_tree_widget), expected_lines(second));
+        QCOMPARE(tree_lines(window_->result_tree_widget, test::MarkClosed::yes),
+                 expected_lines(second));
         QTRY_VERIFY(!window_->search_running());
         QCOMPARE(finished.count(), 1);
     }

@@ -1,17 +1,5 @@
 // Browsing the results: prehear through the player seam, dragging hits out, the context menu of
 // a hit, and the ranked view, on real widgets.
-#include "app/folder_opener.h"
-#include "app/prehear.h"
-#include "app/result_tree_widget.h"
-#include "app/tembrio_window.h"
-#include "kontakt/kontakt_locator.h"
-#include "search/result_grouping.h"
-#include "search/scoring.h"
-#include "settings/settings.h"
-#include "tests/kontakt/kontakt_test_support.h"
-#include "tests/support/fake_dialogs.h"
-#include "tests/support/window_waits.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -29,15 +17,28 @@
 #include <QTreeWidgetItem>
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
-
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "app/folder_opener.h"
+#include "app/prehear.h"
+#include "app/result_tree_widget.h"
+#include "app/tembrio_window.h"
+#include "kontakt/kontakt_locator.h"
+#include "search/result_grouping.h"
+#include "search/scoring.h"
+#include "settings/settings.h"
+#include "tests/kontakt/kontakt_test_support.h"
+#include "tests/support/fake_dialogs.h"
+#include "tests/support/tree_text.h"
+#include "tests/support/window_waits.h"
+
 using namespace tembrio;
 using tembrio::test::FakeDialogs;
 using tembrio::test::ScopedEnv;
+using test::all_items;
+using test::tree_lines;
 
 namespace {
 
@@ -79,29 +80,6 @@ ScoredResult hit(const QString& name, const QString& path, const QString& librar
     r.bucket = bucket;
     r.matched_category = {QStringLiteral("piano")};
     return r;
-}
-
-// One line per item, indented by level, with the path of items that carry one.
-QStringList tree_lines(const QTreeWidget* tree) {
-    QStringList lines;
-    std::function<void(const QTreeWidgetItem*, int)> walk = [&](const QTreeWidgetItem* item,
-                                                                int level) {
-        QString line = QString(level * 2, QLatin1Char(' ')) + item->text(0);
-        const QString path = result_item_path(item);
-        if (!path.isEmpty()) line += QStringLiteral(" => ") + path;
-        lines << line;
-        for (int i = 0; i < item->childCount(); ++i) walk(item->child(i), level + 1);
-    };
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) walk(tree->topLevelItem(i), 0);
-    return lines;
-}
-
-std::vector<QTreeWidgetItem*> all_items(const QTreeWidget* tree) {
-    std::vector<QTreeWidgetItem*> items;
-    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(tree)); *it; ++it) {
-        items.push_back(*it);
-    }
-    return items;
 }
 
 QStringList action_texts(const QMenu* menu) {

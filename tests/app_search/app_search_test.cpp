@@ -1,14 +1,5 @@
 // The window's search on real widgets: the search box, the button, the result tree, the detail
 // boxes, copying, expanding and collapsing, and the navigation presets.
-#include "app/tembrio_window.h"
-#include "index/index_database.h"
-#include "search/presets.h"
-#include "search/query_analysis.h"
-#include "search/scoring.h"
-#include "settings/settings.h"
-#include "tests/support/fake_dialogs.h"
-#include "tests/support/window_waits.h"
-
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
@@ -20,41 +11,24 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
-
-#include <functional>
 #include <memory>
 #include <vector>
 
+#include "app/tembrio_window.h"
+#include "index/index_database.h"
+#include "search/presets.h"
+#include "search/query_analysis.h"
+#include "search/scoring.h"
+#include "settings/settings.h"
+#include "tests/support/fake_dialogs.h"
+#include "tests/support/tree_text.h"
+#include "tests/support/window_waits.h"
+
 using namespace tembrio;
+using test::all_items;
+using test::tree_lines;
 
 namespace {
-
-// One line per item, indented by level: "text" for headers, "text => path" for items carrying
-// data. Shows the whole structure and payload in one comparable list.
-QStringList tree_lines(const QTreeWidget* tree) {
-    QStringList lines;
-    std::function<void(const QTreeWidgetItem*, int)> walk = [&](const QTreeWidgetItem* item,
-                                                                int level) {
-        QString line = QString(level * 2, QLatin1Char(' ')) + item->text(0);
-        const QVariant data = item->data(0, Qt::UserRole);
-        if (data.isValid()) line += QStringLiteral(" => ") + data.toString();
-        lines << line;
-        for (int i = 0; i < item->childCount(); ++i) walk(item->child(i), level + 1);
-    };
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) walk(tree->topLevelItem(i), 0);
-    return lines;
-}
-
-// Items of every level, depth first.
-std::vector<QTreeWidgetItem*> all_items(const QTreeWidget* tree) {
-    std::vector<QTreeWidgetItem*> items;
-    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
-        items.push_back(item);
-        for (int i = 0; i < item->childCount(); ++i) walk(item->child(i));
-    };
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) walk(tree->topLevelItem(i));
-    return items;
-}
 
 // The item whose text path from the top is `texts`, or nullptr.
 QTreeWidgetItem* find_item(const QTreeWidget* tree, const QStringList& texts) {
@@ -377,7 +351,8 @@ private Q_SLOTS:
         click_search_button();
 
         // Damaged: the status line says a scan rebuilds it.
-        QCOMPARE(window->status_label->text(), QStringLiteral("本地索引已损坏，请扫描音色重建索引"));
+        QCOMPARE(window->status_label->text(),
+                 QStringLiteral("本地索引已损坏，请扫描音色重建索引"));
         QCOMPARE(tree_lines(window->result_tree_widget), TAIKO_TREE);
         QCOMPARE(window->result_name_box->text(), QStringLiteral("Taiko Ensemble"));
         QCOMPARE(window->result_path_box->text(), TAIKO_PATH);
