@@ -60,10 +60,13 @@ TEST_F(TermsCommand, AddAndRemoveEditTheFileInTheDictionarysForm) {
     EXPECT_EQ(read_file(CUSTOM_TERMS_FILE).toStdString(),
               format_json({{"shreddage", {"shreddage 3", "metal guitar"}}, {"二胡", {"huqin"}}},
                           LINE_BREAK));
+#ifndef _WIN32
+    // Group and other bits exist on POSIX only; on Windows the data folder's ACL decides.
     EXPECT_EQ(
         QFile::permissions(CUSTOM_TERMS_FILE) & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
                                                  QFileDevice::WriteGroup | QFileDevice::WriteOther),
         QFileDevice::Permissions());
+#endif
 
     run = cli({"terms"});
     EXPECT_EQ(run.status, 0);

@@ -100,9 +100,12 @@ TEST_F(CustomTermsFile, WritingIsTheSettingsTextFormForOwnerOnlyAndReadsBack) {
     EXPECT_EQ(read_file(file).toStdString(),
               format_json({{"shreddage", {"shreddage 3", "guitar"}}, {"女声", {"chorus - women"}}},
                           LINE_BREAK));
+#ifndef _WIN32
+    // Group and other bits exist on POSIX only; on Windows the data folder's ACL decides.
     EXPECT_EQ(QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
                                           QFileDevice::WriteGroup | QFileDevice::WriteOther),
               QFileDevice::Permissions());
+#endif
     EXPECT_EQ(read_custom_terms(file).rows, rows);
     EXPECT_FALSE(QFileInfo::exists(file + ".tmp"));
 
