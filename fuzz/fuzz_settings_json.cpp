@@ -1,6 +1,10 @@
 // safe_load_json over a file holding the fuzzed bytes. Whatever it reads back must be what
 // safe_save_json's text form gives again: a value that loads, written and loaded once more, is
 // the same value; a byte-order mark or invalid UTF-8 always gives the default.
+//
+// The same bytes as the user's terms file: a file that is not malformed gives rows in their
+// kept form (keys in code point order, each once, none empty; terms trimmed, lower-cased, each
+// once), and those rows written and read again are the same rows.
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -9,7 +13,9 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
+#include "common/text_rules.h"
 #include "fuzz/fuzz_support.h"
+#include "settings/custom_terms_file.h"
 #include "settings/settings.h"
 
 using tembrio::format_json;
@@ -17,10 +23,49 @@ using tembrio::safe_load_json;
 
 namespace {
 
-const QString& work_file() {
+QTemporaryDir& work_dir() {
     static QTemporaryDir dir;
-    static const QString path = dir.filePath(QStringLiteral("settings.json"));
+    return dir;
+}
+
+const QString& work_file() {
+    static const QString path = work_dir().filePath(QStringLiteral("settings.json"));
     return path;
+}
+
+void check_custom_terms(const QString& path, const QByteArray& bytes) {
+    const tembrio::CustomTerms terms = tembrio::read_custom_terms(path);
+    TEMBRIO_FUZZ_CHECK(terms.present, QStringLiteral("a file stands there"));
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        TEMBRIO_FUZZ_CHECK(terms.malformed(), QStringLiteral("a BOM makes the file malformed"));
+    }
+    if (terms.malformed()) {
+        TEMBRIO_FUZZ_CHECK(terms.rows.empty(), terms.problem);
+        return;
+    }
+    for (std::size_t i = 0; i < terms.rows.size(); ++i) {
+        const tembrio::CustomTermRow& row = terms.rows[i];
+        TEMBRIO_FUZZ_CHECK(!row.key.isEmpty() && !row.terms.isEmpty(), row.key);
+        TEMBRIO_FUZZ_CHECK(tembrio::custom_term_form(row.key) == row.key, row.key);
+        if (i > 0) {
+            TEMBRIO_FUZZ_CHECK(tembrio::compare_code_points(terms.rows[i - 1].key, row.key) < 0,
+                               row.key);
+        }
+        for (const QString& term : row.terms) {
+            TEMBRIO_FUZZ_CHECK(!term.isEmpty() && tembrio::custom_term_form(term) == term, term);
+            TEMBRIO_FUZZ_CHECK(row.terms.count(term) == 1, term);
+        }
+    }
+    const QString again_path = work_dir().filePath(QStringLiteral("custom_terms.json"));
+    tembrio::write_custom_terms(again_path, terms.rows);
+    const tembrio::CustomTerms again = tembrio::read_custom_terms(again_path);
+    TEMBRIO_FUZZ_CHECK(!again.malformed(), again.problem);
+    TEMBRIO_FUZZ_CHECK(again.rows.size() == terms.rows.size(), QStringLiteral("row count"));
+    for (std::size_t i = 0; i < terms.rows.size(); ++i) {
+        TEMBRIO_FUZZ_CHECK(
+            again.rows[i].key == terms.rows[i].key && again.rows[i].terms == terms.rows[i].terms,
+            terms.rows[i].key);
+    }
 }
 
 void write_bytes(const QString& path, const char* data, qsizetype size) {
@@ -44,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const nlohmann::json value = safe_load_json(path, fallback());
 
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    check_custom_terms(path, bytes);
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         TEMBRIO_FUZZ_CHECK(value == fallback(), QStringLiteral("a BOM must give the default"));
     }

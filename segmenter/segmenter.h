@@ -68,9 +68,8 @@ public:
     // the least frequency with which the word, standing alone, is one item; within a longer
     // text it competes with its neighbours as any dictionary word does, so a dictionary word
     // that shares characters with it keeps them where its own cut is the likelier. The total
-    // is not raised by the
-    // user's frequencies (jieba's add_word does raise it): text that holds no user word is cut
-    // exactly as without them.
+    // is not raised by the user's frequencies (jieba's add_word does raise it): text that holds
+    // no user word is cut exactly as without them.
     UserWords user_words(const QStringList& words) const;
 
     ~Segmenter();
