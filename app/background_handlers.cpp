@@ -32,7 +32,10 @@ void Tembrio::_set_up_background_work() {
             [this](const SearchJobResult& result) { apply_search_result(result); });
 
     result_fill_ = new ResultFill(this);
-    connect(result_fill_, &ResultFill::done, this, [this] { result_tree_filled(); });
+    connect(result_fill_, &ResultFill::done, this, [this] {
+        result_tree_filled();
+        restore_current_result();
+    });
 }
 
 bool Tembrio::scan_running() const { return scan_runner_->running(); }
@@ -93,8 +96,7 @@ void Tembrio::apply_scan_result(const ScanJobResult& result) {
 void Tembrio::apply_search_result(const SearchJobResult& result) {
     switch (result.kind) {
         case SearchJobResult::Kind::analysis_failed:
-            report_failure(ANALYSIS_FAILED_PREFIX,
-                           std::runtime_error(result.error.toStdString()));
+            report_failure(ANALYSIS_FAILED_PREFIX, std::runtime_error(result.error.toStdString()));
             break;
         case SearchJobResult::Kind::read_failed:
             report_failure(READ_INDEX_FAILED_PREFIX,

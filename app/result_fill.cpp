@@ -26,6 +26,8 @@ constexpr unsigned char role_bit(int role) {
             return 4;
         case Qt::UserRole:
             return 8;
+        case RESULT_NAME_ROLE:
+            return 16;
         default:
             return 0;
     }
@@ -33,7 +35,12 @@ constexpr unsigned char role_bit(int role) {
 
 }  // namespace
 
-ResultItem::ResultItem(std::shared_ptr<const ScoredResult> hit) : hit_(std::move(hit)) {}
+QString ranked_item_text(const ScoredResult& hit) {
+    return hit.name + QStringLiteral(" · ") + hit.library;
+}
+
+ResultItem::ResultItem(std::shared_ptr<const ScoredResult> hit, ResultView view)
+    : hit_(std::move(hit)), view_(view) {}
 
 QVariant ResultItem::data(int column, int role) const {
     const unsigned char bit = role_bit(role);
@@ -43,9 +50,11 @@ QVariant ResultItem::data(int column, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
-            return hit_->name;
+            return view_ == ResultView::ranked ? ranked_item_text(*hit_) : hit_->name;
         case Qt::ToolTipRole:
             return result_tooltip(*hit_);
+        case RESULT_NAME_ROLE:
+            return hit_->name;
         default:
             return hit_->path;
     }
@@ -61,13 +70,16 @@ void ResultItem::setData(int column, int role, const QVariant& value) {
 
 struct ResultFill::Pending {
     GroupedOutcome grouped;
+    ResultView view = ResultView::grouped;
     struct Bucket {
         QTreeWidgetItem* item = nullptr;
         const std::vector<LibraryGroup>* groups = nullptr;
+        const std::vector<ScoredResult>* hits = nullptr;  // in ranked order
         std::size_t next_group = 0;
-        std::size_t next_hit = 0;                 // within the group being made
+        std::size_t next_hit = 0;                 // within the group being made, or the bucket
         QTreeWidgetItem* open_library = nullptr;  // being made, not yet attached
-        QList<QTreeWidgetItem*> built;            // made off the tree, attached in stage 2
+        // Made off the tree, attached in stage 2: library items, or hits in the ranked view.
+        QList<QTreeWidgetItem*> built;
         qsizetype next_to_attach = 0;
         qsizetype next_to_open = 0;  // attached closed, opened in stage 3
     };
@@ -112,23 +124,25 @@ void ResultFill::delete_some(const QElapsedTimer& clock, int budget_ms) {
     if (trash_.isEmpty() && !released_.empty()) {
         // No item points into these outcomes any more. Freeing hundreds of thousands of texts
         // takes tens of milliseconds: a worker does it.
-        (void)QtConcurrent::run([outcomes = std::exchange(released_, {})]() mutable {
-            outcomes.clear();
-        });
+        (void)QtConcurrent::run(
+            [outcomes = std::exchange(released_, {})]() mutable { outcomes.clear(); });
     }
 }
 
 void ResultFill::start(GroupedOutcome grouped, QTreeWidgetItem* precise_item,
-                       QTreeWidgetItem* broad_item) {
+                       QTreeWidgetItem* broad_item, ResultView view) {
     cancel();
     if (shown_ && shown_ != grouped.outcome) released_.push_back(std::move(shown_));
     shown_ = grouped.outcome;
     pending_ = std::make_unique<Pending>();
     pending_->grouped = std::move(grouped);
+    pending_->view = view;
     pending_->buckets[0].item = precise_item;
     pending_->buckets[0].groups = &pending_->grouped.precise;
+    pending_->buckets[0].hits = &pending_->grouped.outcome->precise;
     pending_->buckets[1].item = broad_item;
     pending_->buckets[1].groups = &pending_->grouped.broad;
+    pending_->buckets[1].hits = &pending_->grouped.outcome->broad;
     if (build_some(-1, FIRST_SLICE_HITS)) {
         // Everything fitted in the first slice: nothing was built off the tree.
         pending_.reset();
@@ -145,7 +159,11 @@ void ResultFill::start(GroupedOutcome grouped, QTreeWidgetItem* precise_item,
 void ResultFill::next_slice() {
     QElapsedTimer clock;
     clock.start();
-    delete_some(clock, pending_ ? SLICE_MS / 2 : SLICE_MS);
+    // A ranked run is followed by a layout of every shown row, which takes the slice's time:
+    // deleting waits until the fill is done.
+    const bool ranked_run =
+        pending_ && pending_->view == ResultView::ranked && pending_->built && !pending_->attached;
+    delete_some(clock, ranked_run ? 0 : pending_ ? SLICE_MS / 2 : SLICE_MS);
     if (!pending_) {
         if (!trash_.isEmpty() || !released_.empty()) timer_->start();
         return;
@@ -170,6 +188,7 @@ void ResultFill::next_slice() {
 }
 
 bool ResultFill::build_some(int budget_ms, qsizetype hit_limit) {
+    if (pending_->view == ResultView::ranked) return build_ranked_some(budget_ms, hit_limit);
     QElapsedTimer clock;
     clock.start();
     qsizetype made = 0;
@@ -214,11 +233,56 @@ bool ResultFill::build_some(int budget_ms, qsizetype hit_limit) {
     return true;
 }
 
+bool ResultFill::build_ranked_some(int budget_ms, qsizetype hit_limit) {
+    QElapsedTimer clock;
+    clock.start();
+    qsizetype made = 0;
+    Pending& p = *pending_;
+    for (; p.current < 2; ++p.current) {
+        Pending::Bucket& b = p.buckets[p.current];
+        const std::vector<ScoredResult>& hits = *b.hits;
+        QList<QTreeWidgetItem*> items;
+        bool out_of_budget = false;
+        while (b.next_hit < hits.size() && !out_of_budget) {
+            // The item shares ownership of the outcome and points at its hit.
+            items.append(new ResultItem(
+                std::shared_ptr<const ScoredResult>(p.grouped.outcome, &hits[b.next_hit]),
+                ResultView::ranked));
+            ++b.next_hit;
+            ++made;
+            out_of_budget = (hit_limit >= 0 && made >= hit_limit) ||
+                            (budget_ms >= 0 && (made & 255) == 0 && clock.elapsed() >= budget_ms);
+        }
+        if (p.live) {
+            b.item->addChildren(items);
+        } else {
+            b.built.append(items);
+        }
+        if (b.next_hit < hits.size()) return false;
+        if (out_of_budget) return p.current == 1;
+    }
+    return true;
+}
+
 bool ResultFill::attach_some(int budget_ms) {
     QElapsedTimer clock;
     clock.start();
     // Libraries go in by runs of about this many hits: attaching costs a walk over every item.
     constexpr qsizetype RUN_HITS = 8192;
+    if (pending_->view == ResultView::ranked) {
+        // One run a slice: the view lays out every shown row once after it, which costs far
+        // more than the run itself (about 30 ms for 300,000 rows against 4 ms for a run), so
+        // runs are long and few.
+        constexpr qsizetype RANKED_RUN_HITS = 32768;
+        for (Pending::Bucket& b : pending_->buckets) {
+            if (b.next_to_attach == b.built.size()) continue;
+            const qsizetype count = std::min(RANKED_RUN_HITS, b.built.size() - b.next_to_attach);
+            b.item->addChildren(b.built.mid(b.next_to_attach, count));
+            b.next_to_attach += count;
+            return &b == &pending_->buckets[1] && b.next_to_attach == b.built.size();
+        }
+        return true;
+    }
     for (Pending::Bucket& b : pending_->buckets) {
         while (b.next_to_attach < b.built.size()) {
             const qsizetype first = b.next_to_attach;
@@ -236,9 +300,10 @@ bool ResultFill::attach_some(int budget_ms) {
 }
 
 bool ResultFill::open_some(int budget_ms) {
+    Pending& p = *pending_;
+    if (p.view == ResultView::ranked) return true;  // hits have nothing to open
     QElapsedTimer clock;
     clock.start();
-    Pending& p = *pending_;
     int opened = 0;
     for (Pending::Bucket& b : p.buckets) {
         while (b.next_to_open < b.built.size()) {

@@ -16,12 +16,22 @@ class QTreeWidget;
 
 namespace tembrio {
 
-// A result item that keeps only a reference to its hit: its text (the name), its data under
-// Qt::UserRole (the path) and its tooltip (result_tooltip, made when asked for) are read from
-// the hit, which the item keeps alive. Values set explicitly through setData take precedence.
+// The two views of the result tree: hits under their library items, or each bucket's hits in
+// ranked order, each shown as "name · library".
+enum class ResultView { grouped, ranked };
+
+// The text of a hit in the ranked view, where no library item names its library.
+QString ranked_item_text(const ScoredResult& hit);
+
+// A result item that keeps only a reference to its hit: its text (the name, or
+// ranked_item_text in the ranked view), its data under Qt::UserRole (the path) and
+// RESULT_NAME_ROLE (the name), and its tooltip (result_tooltip, made when asked for) are read
+// from the hit, which the item keeps alive. Values set explicitly through setData take
+// precedence.
 class ResultItem : public QTreeWidgetItem {
 public:
-    explicit ResultItem(std::shared_ptr<const ScoredResult> hit);
+    explicit ResultItem(std::shared_ptr<const ScoredResult> hit,
+                        ResultView view = ResultView::grouped);
 
     QVariant data(int column, int role) const override;
     void setData(int column, int role, const QVariant& value) override;
@@ -30,6 +40,7 @@ public:
 
 private:
     std::shared_ptr<const ScoredResult> hit_;
+    ResultView view_;
     unsigned char own_roles_ = 0;  // roles of column 0 that were set explicitly
 };
 
@@ -41,6 +52,9 @@ private:
 //   2. the other libraries are made off the tree, then attached closed (the view then lays
 //      out only their header rows);
 //   3. they are opened one by one, which the view lays out incrementally.
+// In the ranked view the hits hang under the open bucket items themselves, so stage 2 attaches
+// them in runs, one run a slice, each followed by one layout of the shown rows, and stage 3
+// has nothing to do.
 // Lists that fit in the first slice are filled completely before start() returns.
 // Items taken out of the tree are handed to discard(), which deletes them in slices too.
 class ResultFill : public QObject {
@@ -57,7 +71,8 @@ public:
 
     // Starts filling `precise_item` and `broad_item` (already in the tree and open) from
     // `grouped`; stops a fill still running. `done` is emitted when every item is in place.
-    void start(GroupedOutcome grouped, QTreeWidgetItem* precise_item, QTreeWidgetItem* broad_item);
+    void start(GroupedOutcome grouped, QTreeWidgetItem* precise_item, QTreeWidgetItem* broad_item,
+               ResultView view = ResultView::grouped);
     // Stops a running fill; items not yet attached are discarded. No `done` follows.
     void cancel();
     bool running() const;
@@ -72,6 +87,7 @@ private:
     // Stage 1 and 2: makes library items until `budget_ms` is used up (negative: no limit on
     // time, only on `hit_limit`). Returns true when every library is made.
     bool build_some(int budget_ms, qsizetype hit_limit);
+    bool build_ranked_some(int budget_ms, qsizetype hit_limit);
     // Stage 2 and 3, each until `budget_ms` is used up; true when the stage is done.
     bool attach_some(int budget_ms);
     bool open_some(int budget_ms);
@@ -80,8 +96,8 @@ private:
 
     std::unique_ptr<Pending> pending_;
     QTimer* timer_ = nullptr;
-    QList<QTreeWidgetItem*> trash_;  // out of the tree, deleted by later slices
-    std::shared_ptr<const SearchOutcome> shown_;                  // the lists the items show
+    QList<QTreeWidgetItem*> trash_;               // out of the tree, deleted by later slices
+    std::shared_ptr<const SearchOutcome> shown_;  // the lists the items show
     std::vector<std::shared_ptr<const SearchOutcome>> released_;  // shown before, freed later
 };
 

@@ -37,6 +37,9 @@ ResultTreeWidget::ResultTreeWidget(QWidget* parent) : QTreeWidget(parent) {
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
     setDefaultDropAction(Qt::CopyAction);
+    // Every row is one line of text in the same font: the view need not measure each row,
+    // which matters when it lays out hundreds of thousands of them.
+    setUniformRowHeights(true);
 }
 
 QStringList ResultTreeWidget::mimeTypes() const {

@@ -1,36 +1,27 @@
 // The ranked view of the result tree and switching between it and the grouped view.
-#include "app/tembrio_window.h"
-
-#include "app/result_tree_widget.h"
-#include "search/result_grouping.h"
-
 #include <QLineEdit>
 #include <QList>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
+#include <memory>
+
+#include "app/result_fill.h"
+#include "app/result_tree_widget.h"
+#include "app/tembrio_window.h"
+#include "search/result_grouping.h"
 
 namespace tembrio {
 
-namespace {
-
-// The text of a hit in the ranked view, where no library item names its library.
-QString ranked_item_text(const ScoredResult& hit) {
-    return hit.name + QStringLiteral(" · ") + hit.library;
-}
-
-}  // namespace
-
 void Tembrio::add_ranked_results_to_parent(QTreeWidgetItem* parent_item,
                                            const std::vector<ScoredResult>& results) {
+    // The items keep their own copy of the list alive.
+    const auto kept = std::make_shared<const std::vector<ScoredResult>>(results);
     QList<QTreeWidgetItem*> result_items;
-    result_items.reserve(qsizetype(results.size()));
-    for (const ScoredResult& hit : results) {
-        auto* result_item = new QTreeWidgetItem(QStringList{ranked_item_text(hit)});
-        result_item->setData(0, Qt::UserRole, hit.path);
-        result_item->setData(0, RESULT_NAME_ROLE, hit.name);
-        result_item->setToolTip(0, result_tooltip(hit));
-        result_items.append(result_item);
+    result_items.reserve(qsizetype(kept->size()));
+    for (const ScoredResult& hit : *kept) {
+        result_items.append(
+            new ResultItem(std::shared_ptr<const ScoredResult>(kept, &hit), ResultView::ranked));
     }
     parent_item->addChildren(result_items);
 }
@@ -51,13 +42,29 @@ void Tembrio::set_ranked_view(bool on) {
     const QString path = result_path_box->text();
     rebuilding_results_ = true;
     fill_result_tree();
-    if (QTreeWidgetItem* again =
-            current_path.isEmpty() ? nullptr : find_result_item(result_tree_widget, current_path)) {
-        result_tree_widget->setCurrentItem(again);
-        result_tree_widget->scrollToItem(again);
-    }
     result_name_box->setText(name);
     result_path_box->setText(path);
+    rebuilding_results_ = false;
+    current_to_restore_ = current_path;
+    restore_current_result();
+}
+
+void Tembrio::restore_current_result() {
+    if (current_to_restore_.isEmpty()) return;
+    if (result_tree_widget->currentItem() != nullptr) {
+        current_to_restore_.clear();  // the user has chosen another hit meanwhile
+        return;
+    }
+    QTreeWidgetItem* again = find_result_item(result_tree_widget, current_to_restore_);
+    if (again == nullptr) {
+        // Still to come while the fill runs; otherwise it is not among the results.
+        if (!result_fill_->running()) current_to_restore_.clear();
+        return;
+    }
+    current_to_restore_.clear();
+    rebuilding_results_ = true;
+    result_tree_widget->setCurrentItem(again);
+    result_tree_widget->scrollToItem(again);
     rebuilding_results_ = false;
 }
 

@@ -1,19 +1,4 @@
 // Search, result tree, detail boxes and navigation presets of the main window.
-#include "app/tembrio_window.h"
-
-#include "app/result_fill.h"
-#include "app/result_tree_widget.h"
-#include "app/search_runner.h"
-#include "common/text_rules.h"
-#include "index/index_database.h"
-#include "index/library_scan.h"
-#include "search/presets.h"
-#include "search/query_analysis.h"
-#include "search/result_grouping.h"
-#include "search/scoring.h"
-#include "segmenter/segmenter.h"
-#include "settings/settings.h"
-
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -23,9 +8,22 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QVariant>
-
 #include <memory>
 #include <utility>
+
+#include "app/result_fill.h"
+#include "app/result_tree_widget.h"
+#include "app/search_runner.h"
+#include "app/tembrio_window.h"
+#include "common/text_rules.h"
+#include "index/index_database.h"
+#include "index/library_scan.h"
+#include "search/presets.h"
+#include "search/query_analysis.h"
+#include "search/result_grouping.h"
+#include "search/scoring.h"
+#include "segmenter/segmenter.h"
+#include "settings/settings.h"
 
 namespace tembrio {
 
@@ -72,6 +70,7 @@ void Tembrio::show_outcome(std::shared_ptr<const SearchOutcome> outcome) {
 
 void Tembrio::show_grouped(GroupedOutcome grouped) {
     stop_preview();
+    current_to_restore_.clear();  // new results: nothing to put back
     shown_outcome_ = grouped.outcome;
     shown_groups_ = std::move(grouped);
     // The status line and search_finished come when the last item is in place.
@@ -98,24 +97,19 @@ void Tembrio::fill_result_tree() {
 
     const std::vector<ScoredResult>& precise = shown_outcome_->precise;
     const std::vector<ScoredResult>& broad = shown_outcome_->broad;
-    QTreeWidgetItem* precise_item = make_header_item(precise_header_text(qsizetype(precise.size())));
+    QTreeWidgetItem* precise_item =
+        make_header_item(precise_header_text(qsizetype(precise.size())));
     QTreeWidgetItem* broad_item = make_header_item(broad_header_text(qsizetype(broad.size())));
     result_tree_widget->addTopLevelItem(precise_item);
     result_tree_widget->addTopLevelItem(broad_item);
     precise_item->setExpanded(true);
     broad_item->setExpanded(true);
 
-    if (ranked_view_button->isChecked()) {
-        add_ranked_results_to_parent(precise_item, precise);
-        add_ranked_results_to_parent(broad_item, broad);
-        result_tree_widget->setUpdatesEnabled(true);
-        result_tree_filled();
-        return;
-    }
-    // Long lists are filled in slices through the event loop; result_tree_filled follows when
-    // every item is in place.
+    // Long lists are filled in slices through the event loop, in either view;
+    // result_tree_filled follows when every item is in place.
     if (shown_groups_.outcome != shown_outcome_) shown_groups_ = group_outcome(shown_outcome_);
-    result_fill_->start(shown_groups_, precise_item, broad_item);
+    result_fill_->start(shown_groups_, precise_item, broad_item,
+                        ranked_view_button->isChecked() ? ResultView::ranked : ResultView::grouped);
     result_tree_widget->setUpdatesEnabled(true);
 }
 

@@ -1,5 +1,12 @@
 #pragma once
 
+#include <QString>
+#include <QWidget>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <vector>
+
 #include "app/dialogs.h"
 #include "app/folder_opener.h"
 #include "app/launch_guard.h"
@@ -8,14 +15,6 @@
 #include "search/custom_dictionary.h"
 #include "search/result_grouping.h"
 #include "search/scoring.h"
-
-#include <QString>
-#include <QWidget>
-
-#include <exception>
-#include <memory>
-#include <optional>
-#include <vector>
 
 class QHBoxLayout;
 class QLabel;
@@ -83,6 +82,9 @@ public:
     void add_ranked_results_to_parent(QTreeWidgetItem* parent_item,
                                       const std::vector<ScoredResult>& results);
     void set_ranked_view(bool on);
+    // Makes the item of current_to_restore_ current once it is in the tree, unless the user
+    // has made another current meanwhile.
+    void restore_current_result();
 
     // Prehear: while on, the current hit's preview plays.
     void set_prehear(bool on);
@@ -203,6 +205,9 @@ private:
     GroupedOutcome shown_groups_;
     // True while the tree is rebuilt in place: the current hit is put back without replaying.
     bool rebuilding_results_ = false;
+    // The hit that was current when the view was switched, until it is current again (a long
+    // list is filled in slices, so its item may come later); empty when there is none.
+    QString current_to_restore_;
     ScanRunner* scan_runner_ = nullptr;
     SearchRunner* search_runner_ = nullptr;
     ResultFill* result_fill_ = nullptr;

@@ -5,7 +5,7 @@
 //   - scan throughput: the background scan beside today's direct scan (walk, then replacement)
 //     on the same tree;
 //   - filling the result tree from a real search's outcome (about 300,000 hits at 1,000,000
-//     rows) until the last item is in place;
+//     rows) until the last item is in place, in the grouped and in the ranked view;
 //   - the process's resident and peak memory after the search, counters rss_mb / peak_rss_mb
 //     (run one benchmark per process, with --benchmark_filter, for a peak of its own).
 //
@@ -139,9 +139,13 @@ tembrio::Tembrio& window() {
 template <typename Signal, typename Action>
 void run_until(Signal signal, Action action) {
     QEventLoop loop;
-    const QMetaObject::Connection c = QObject::connect(&window(), signal, &loop, &QEventLoop::quit);
+    bool done = false;  // the action may emit the signal itself, before the loop runs
+    const QMetaObject::Connection c = QObject::connect(&window(), signal, &loop, [&] {
+        done = true;
+        loop.quit();
+    });
     action();
-    loop.exec();
+    if (!done) loop.exec();
     QObject::disconnect(c);
 }
 
@@ -228,7 +232,8 @@ void BM_SearchInWindow(benchmark::State& state) {
 }
 
 // The fill alone: the outcome of the search at that size, grouped, shown until its last item
-// is in place, while the event loop runs.
+// is in place, while the event loop runs; in the grouped view (second argument 0) or the
+// ranked one (1).
 void BM_FillResultTree(benchmark::State& state) {
     const QString db = generated_index(int(state.range(0)));
     auto outcome = std::make_shared<const tembrio::SearchOutcome>(
@@ -236,6 +241,8 @@ void BM_FillResultTree(benchmark::State& state) {
     // Grouped beforehand, as the search's worker does.
     const tembrio::GroupedOutcome grouped = tembrio::group_outcome(outcome);
     tembrio::Tembrio& w = window();
+    w.show_results({}, {});
+    w.ranked_view_button->setChecked(state.range(1) != 0);
     GapProbe probe;
     double worst = 0;
     for (auto _ : state) {
@@ -267,7 +274,8 @@ BENCHMARK(BM_SearchInWindow)
     ->Iterations(3)
     ->UseRealTime();
 BENCHMARK(BM_FillResultTree)
-    ->Arg(1000000)
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();

@@ -23,6 +23,7 @@
 
 #include "app/folder_opener.h"
 #include "app/prehear.h"
+#include "app/result_fill.h"
 #include "app/result_tree_widget.h"
 #include "app/tembrio_window.h"
 #include "kontakt/kontakt_locator.h"
@@ -624,6 +625,52 @@ private Q_SLOTS:
         for (int i = 0; i < tree->topLevelItemCount(); ++i) {
             QVERIFY(tree->topLevelItem(i)->isExpanded());
         }
+    }
+
+    // Lists longer than the first slice are filled through the event loop in both views: the
+    // same lines as a short list would give, and the current hit, though its item comes late,
+    // is current again after each switch, without replaying its preview.
+    void a_long_list_switches_views_and_keeps_the_current_hit() {
+        Window w(*this);
+        const int count = 2 * ResultFill::FIRST_SLICE_HITS + 500;
+        const QStringList libraries{"Alpha", "Beta", "Gamma"};
+        std::vector<ScoredResult> precise;
+        for (int i = 0; i < count; ++i) {
+            const QString name = QStringLiteral("Hit %1").arg(i, 5, 10, QLatin1Char('0'));
+            const QString library = libraries[i % 3];
+            precise.push_back(hit(name, at(library + "/" + name + ".nki"), library, count - i));
+        }
+        const std::vector<ScoredResult> broad{hit(QStringLiteral("Last"),
+                                                  at(QStringLiteral("Beta/Last.nki")),
+                                                  QStringLiteral("Beta"), 1, Bucket::broad)};
+        QTreeWidget* tree = w.window.result_tree_widget;
+        QVERIFY(test::run_and_wait(&w.window, &Tembrio::search_finished,
+                                   [&] { w.window.show_results(precise, broad); }));
+        const QStringList grouped = tree_lines(tree);
+        QCOMPARE(grouped.size(), count + 2 + 3 + 1 + 1);  // hits, buckets, libraries
+
+        QStringList ranked{QStringLiteral("精准结果（%1）").arg(count)};
+        for (const ScoredResult& r : precise) {
+            ranked << "  " + r.name + " · " + r.library + " => " + r.path;
+        }
+        ranked << QStringLiteral("其他结果（1）") << "  Last · Beta => " + broad[0].path;
+
+        w.window.prehear_button->setChecked(true);
+        const ScoredResult& chosen = precise[count - 7];
+        tree->setCurrentItem(w.item_for(chosen.path));
+        const QStringList calls = w.player_calls;
+
+        w.window.ranked_view_button->setChecked(true);
+        QTRY_COMPARE(tree_lines(tree), ranked);
+        QTRY_COMPARE(result_item_path(tree->currentItem()), chosen.path);
+        QCOMPARE(w.window.result_name_box->text(), chosen.name);
+        QCOMPARE(w.window.result_path_box->text(), chosen.path);
+
+        w.window.ranked_view_button->setChecked(false);
+        QTRY_COMPARE(tree_lines(tree), grouped);
+        QTRY_COMPARE(result_item_path(tree->currentItem()), chosen.path);
+        QCOMPARE(w.window.result_name_box->text(), chosen.name);
+        QCOMPARE(w.player_calls, calls);
     }
 
     void switching_before_any_search_shows_nothing() {
