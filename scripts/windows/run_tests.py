@@ -13,6 +13,7 @@ import argparse
 import concurrent.futures
 import json
 import os
+import re
 import shutil
 import signal
 import struct
@@ -164,6 +165,10 @@ def parse_junit(path, program, qtest):
             outcome.failed.append((full, failure.get("message", "") or (failure.text or "")))
         elif skipped is not None or case.get("result") == "skipped" or case.get("status") == "notrun":
             reason = skipped.get("message", "") if skipped is not None else ""
+            # GoogleTest puts the skip's "file:line" in front of its reason.
+            lines = reason.splitlines()
+            if len(lines) > 1 and re.match(r"^.+:\d+$", lines[0]):
+                reason = " ".join(lines[1:])
             outcome.skipped.append((full, reason))
         elif qtest and name in ("initTestCase", "cleanupTestCase"):
             # QtTest's own set-up and tear-down count only when they fail.
