@@ -3,6 +3,7 @@
 #include <QDir>
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -30,9 +31,21 @@ std::optional<std::vector<CustomTermRow>> read_rows(Console& io) {
     return std::move(terms.rows);
 }
 
-int save_or_fail(const std::vector<CustomTermRow>& rows, const QString& confirmation, Console& io) {
+// The file's lock for a whole edit, so copies of the program editing at once each see the
+// other's change; null after reporting why it cannot be had.
+std::unique_ptr<SettingsFileLock> lock_for_edit(Console& io) {
     try {
-        write_custom_terms(CUSTOM_TERMS_FILE, rows);
+        return std::make_unique<SettingsFileLock>(CUSTOM_TERMS_FILE);
+    } catch (const std::exception& e) {
+        io.err(QStringLiteral("保存自定义词条失败：") + terminal_text(QString::fromUtf8(e.what())));
+        return nullptr;
+    }
+}
+
+int save_or_fail(const SettingsFileLock& lock, const std::vector<CustomTermRow>& rows,
+                 const QString& confirmation, Console& io) {
+    try {
+        write_custom_terms(lock, rows);
     } catch (const std::exception& e) {
         io.err(QStringLiteral("保存自定义词条失败：") + terminal_text(QString::fromUtf8(e.what())));
         return STATUS_FAILURE;
@@ -55,6 +68,8 @@ int list_terms(Console& io) {
 }
 
 int add_terms(const QString& key, const QStringList& terms, Console& io) {
+    const auto lock = lock_for_edit(io);
+    if (!lock) return STATUS_FAILURE;
     auto rows = read_rows(io);
     if (!rows) return STATUS_FAILURE;
     const qsizetype added = add_custom_terms(*rows, key, terms);
@@ -64,11 +79,13 @@ int add_terms(const QString& key, const QStringList& terms, Console& io) {
         return STATUS_USER;
     }
     return save_or_fail(
-        *rows, QStringLiteral("已为%1添加 %2 个词条").arg(quoted(custom_term_form(key))).arg(added),
-        io);
+        *lock, *rows,
+        QStringLiteral("已为%1添加 %2 个词条").arg(quoted(custom_term_form(key))).arg(added), io);
 }
 
 int remove_terms(const QString& key, const QStringList& terms, Console& io) {
+    const auto lock = lock_for_edit(io);
+    if (!lock) return STATUS_FAILURE;
     auto rows = read_rows(io);
     if (!rows) return STATUS_FAILURE;
     const QString k = custom_term_form(key);
@@ -86,7 +103,7 @@ int remove_terms(const QString& key, const QStringList& terms, Console& io) {
     const QString confirmation =
         terms.isEmpty() ? QStringLiteral("已删除自定义词条：") + k
                         : QStringLiteral("已从%1删除 %2 个词条").arg(quoted(k)).arg(removed);
-    return save_or_fail(*rows, confirmation, io);
+    return save_or_fail(*lock, *rows, confirmation, io);
 }
 
 int run_terms(const QStringList& words, Console& io) {

@@ -38,6 +38,16 @@ void sort_rows(std::vector<CustomTermRow>& rows) {
     });
 }
 
+nlohmann::json rows_to_json(const std::vector<CustomTermRow>& rows) {
+    nlohmann::json object = nlohmann::json::object();
+    for (const CustomTermRow& row : rows) {
+        nlohmann::json terms = nlohmann::json::array();
+        for (const QString& term : row.terms) terms.push_back(term.toStdString());
+        object[row.key.toStdString()] = std::move(terms);
+    }
+    return object;
+}
+
 }  // namespace
 
 QString custom_term_form(const QString& text) { return lower_text(trim_text(text)); }
@@ -82,13 +92,11 @@ CustomTerms read_custom_terms(const QString& path) {
 }
 
 void write_custom_terms(const QString& path, const std::vector<CustomTermRow>& rows) {
-    nlohmann::json object = nlohmann::json::object();
-    for (const CustomTermRow& row : rows) {
-        nlohmann::json terms = nlohmann::json::array();
-        for (const QString& term : row.terms) terms.push_back(term.toStdString());
-        object[row.key.toStdString()] = std::move(terms);
-    }
-    safe_save_json(path, object);
+    safe_save_json(path, rows_to_json(rows));
+}
+
+void write_custom_terms(const SettingsFileLock& held, const std::vector<CustomTermRow>& rows) {
+    safe_save_json(held, rows_to_json(rows));
 }
 
 void ensure_custom_terms_file(const QString& path) {

@@ -6,6 +6,8 @@
 
 namespace tembrio {
 
+class SettingsFileLock;
+
 // The user's own terms (CUSTOM_TERMS_FILE): a JSON object from a key to an array of terms,
 // which extends the term dictionary.
 struct CustomTermRow {
@@ -34,6 +36,9 @@ CustomTerms read_custom_terms(const QString& path);
 // Writes `rows` as the object (keys in code point order) with safe_save_json: atomic, owner
 // only. Throws SettingsError.
 void write_custom_terms(const QString& path, const std::vector<CustomTermRow>& rows);
+// The same for the holder of the file's lock, at the end of an edit (read, change, write) that
+// no other writer may come between.
+void write_custom_terms(const SettingsFileLock& held, const std::vector<CustomTermRow>& rows);
 
 // Writes an empty object when nothing is at the path. Throws SettingsError.
 void ensure_custom_terms_file(const QString& path);

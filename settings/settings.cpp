@@ -1,10 +1,14 @@
 #include "settings/settings.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <chrono>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <thread>
 
 #include "common/path_style.h"
 #include "common/text_rules.h"
@@ -132,8 +136,32 @@ std::string format_json(const nlohmann::json& data, const char* line_break) {
     return out;
 }
 
-std::optional<QString> safe_save_json(const QString& path, const nlohmann::json& data) {
-    const std::string text = format_json(data, LINE_BREAK);
+SettingsFileLock::SettingsFileLock(const QString& path, int wait_ms)
+    : path_(path), lock_(path + QStringLiteral(".lock")) {
+    // QLockFile's own wait doubles its pauses up to seconds, so a waiter can miss every gap
+    // between other writers' short saves; a short even pause gives each its turn in time.
+    QDeadlineTimer deadline(wait_ms);
+    while (!lock_.tryLock(0)) {
+        if (lock_.error() != QLockFile::LockFailedError || deadline.hasExpired()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (lock_.isLocked()) return;
+    switch (lock_.error()) {
+        case QLockFile::LockFailedError:
+            throw SettingsError("无法写入" + quoted(path) + "：另一个程序正在写入它，" +
+                                std::to_string((wait_ms + 999) / 1000) + " 秒内未写完，请稍后再试");
+        case QLockFile::PermissionError:
+            throw SettingsError("无法创建锁文件" + quoted(lock_.fileName()) + "：没有权限");
+        default:
+            throw SettingsError("无法创建锁文件" + quoted(lock_.fileName()));
+    }
+}
+
+namespace {
+
+// The save of `text` (the text form of `data`) by the holder of the file's lock.
+std::optional<QString> save_locked(const QString& path, const std::string& text,
+                                   const nlohmann::json& data) {
     const QString tmp_path = path + QStringLiteral(".tmp");
     constexpr auto OWNER_ONLY = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     // A failed save leaves no temporary file behind (a full disk would leave it empty).
@@ -175,6 +203,19 @@ std::optional<QString> safe_save_json(const QString& path, const nlohmann::json&
     }
     QFile::setPermissions(path, OWNER_ONLY);  // failure ignored
     return kept;
+}
+
+}  // namespace
+
+std::optional<QString> safe_save_json(const QString& path, const nlohmann::json& data) {
+    // A value with no text form fails before the lock is waited for.
+    const std::string text = format_json(data, LINE_BREAK);
+    const SettingsFileLock lock(path);
+    return save_locked(path, text, data);
+}
+
+std::optional<QString> safe_save_json(const SettingsFileLock& held, const nlohmann::json& data) {
+    return save_locked(held.path(), format_json(data, LINE_BREAK), data);
 }
 
 nlohmann::json load_kontakt_config() {

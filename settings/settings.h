@@ -1,14 +1,15 @@
 #pragma once
 
-#include "common/path_style.h"
-
 #include <QChar>
 #include <QDir>
+#include <QLockFile>
 #include <QString>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
+
+#include "common/path_style.h"
 
 namespace tembrio {
 
@@ -58,12 +59,38 @@ nlohmann::json safe_load_json(const QString& path, const nlohmann::json& fallbac
 // has no text form.
 std::string format_json(const nlohmann::json& data, const char* line_break);
 
+// How long a save waits for another writer of the same settings file, in milliseconds.
+inline constexpr int SETTINGS_LOCK_WAIT_MS = 5000;
+
+// The right to write the settings file `path`, held while the object lives, through the lock
+// file "<path>.lock" (QLockFile: removed again when the object goes; one left by a program that
+// ended without removing it is taken over). Writers in other processes and threads wait for it.
+// Throws SettingsError when the lock is not free within `wait_ms` or cannot be made. Not
+// recursive: a holder saves with the safe_save_json that takes the lock.
+class SettingsFileLock {
+public:
+    explicit SettingsFileLock(const QString& path, int wait_ms = SETTINGS_LOCK_WAIT_MS);
+    SettingsFileLock(const SettingsFileLock&) = delete;
+    SettingsFileLock& operator=(const SettingsFileLock&) = delete;
+
+    const QString& path() const { return path_; }
+
+private:
+    QString path_;
+    QLockFile lock_;
+};
+
 // Writes `data` to `<path>.tmp`, renames it over `path` in one step, then sets mode 600.
 // Throws SettingsError when the file cannot be written or replaced; `path` then keeps its
 // previous content and no temporary file is left. A file at `path` that could not be read
 // (save_would_lose_unreadable in settings/keep_aside.h) is first kept beside it as
 // "<path>.unreadable-<date-time>"; the kept path is given back, nullopt when nothing was kept.
+// The whole save holds the file's SettingsFileLock, so saves at once of one file follow each
+// other; a save that cannot get it within SETTINGS_LOCK_WAIT_MS throws SettingsError.
 std::optional<QString> safe_save_json(const QString& path, const nlohmann::json& data);
+// The same for a caller that already holds the lock of the file, for a read, change and write
+// that no other writer may come between.
+std::optional<QString> safe_save_json(const SettingsFileLock& held, const nlohmann::json& data);
 
 // The Kontakt settings file as an object; anything else (or no file) gives an empty object.
 nlohmann::json load_kontakt_config();

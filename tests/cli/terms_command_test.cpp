@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <vector>
 
 #include "index/index_database.h"
@@ -89,6 +92,36 @@ TEST_F(TermsCommand, AddAndRemoveEditTheFileInTheDictionarysForm) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "自定义词条中没有该键：二胡\n");
     EXPECT_EQ(cli({"terms"}).out, "shreddage\tshreddage 3\n");
+}
+
+// Copies of the program started together, each adding its own key: each edit waits for the
+// one before, so none is lost and the file stays one whole object.
+TEST_F(TermsCommand, EditsStartedAtOnceAreAllKept) {
+    constexpr int COPIES = 16;
+    std::vector<std::unique_ptr<QProcess>> copies;
+    for (int i = 0; i < COPIES; ++i) {
+        auto copy = std::make_unique<QProcess>();
+        copy->start(test::cli_program(),
+                    {"terms", "add", QString("key%1").arg(i), QString("term%1").arg(i)});
+        copies.push_back(std::move(copy));
+    }
+    for (int i = 0; i < COPIES; ++i) {
+        QProcess& copy = *copies[std::size_t(i)];
+        ASSERT_TRUE(copy.waitForFinished(60000)) << "copy " << i << " did not end";
+        EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit) << "copy " << i;
+        EXPECT_EQ(copy.exitCode(), 0)
+            << "copy " << i << ": " << copy.readAllStandardError().toStdString();
+    }
+    const nlohmann::json saved =
+        nlohmann::json::parse(read_file(CUSTOM_TERMS_FILE).toStdString(), nullptr, false);
+    ASSERT_TRUE(saved.is_object()) << read_file(CUSTOM_TERMS_FILE).toStdString();
+    nlohmann::json expected = nlohmann::json::object();
+    for (int i = 0; i < COPIES; ++i) {
+        expected["key" + std::to_string(i)] = nlohmann::json::array({"term" + std::to_string(i)});
+    }
+    EXPECT_EQ(saved, expected);
+    EXPECT_EQ(QDir(APP_DIR).entryList({"custom_terms.json*"}, QDir::AllEntries | QDir::Hidden),
+              QStringList{"custom_terms.json"});
 }
 
 TEST_F(TermsCommand, ControlCharactersAreShownEscapedSoTheTabsStaySeparators) {

@@ -1,7 +1,4 @@
 #include "settings/settings.h"
-#include "settings/scan_folder_file.h"
-
-#include "settings/file_replace.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "settings/file_replace.h"
+#include "settings/scan_folder_file.h"
 #include "tests/support/test_support.h"
 
 namespace tembrio {
@@ -140,9 +139,9 @@ TEST_F(SettingsFiles, ScanFolderFileIsWrittenInTheSettingsTextForm) {
     const QString file = dir + "/scan_paths.json";
     const QStringList folders{"D:\\Libraries\\弦乐 Strings", "/home/mei/音色库"};
     write_scan_folders(file, folders);
-    EXPECT_EQ(read_file(file).toStdString(),
-              format_json(json::array({"D:\\Libraries\\弦乐 Strings", "/home/mei/音色库"}),
-                          LINE_BREAK));
+    EXPECT_EQ(
+        read_file(file).toStdString(),
+        format_json(json::array({"D:\\Libraries\\弦乐 Strings", "/home/mei/音色库"}), LINE_BREAK));
     EXPECT_EQ(read_scan_folders(file), folders);
     write_scan_folders(file, {});
     EXPECT_EQ(read_file(file), "[]");
@@ -289,6 +288,58 @@ TEST_F(SettingsFiles, SaveAfterTheDataFolderWasRemovedFailsAndDoesNotCreateIt) {
     ASSERT_TRUE(QDir(APP_DIR).removeRecursively());
     EXPECT_THROW(safe_save_json(PATH_FILE, json::array()), SettingsError);
     EXPECT_FALSE(QFileInfo::exists(APP_DIR));
+}
+
+// --- Writers of one file at once ----------------------------------------------------------------
+
+// Threads stand in for other processes: each save takes the file's lock as another process
+// would, so no save fails, every save leaves one whole value, and nothing is left beside it.
+TEST_F(SettingsFiles, SavesAtOnceOfOneFileEachLeaveOneWholeValue) {
+    const QString path = dir + "/scan_paths.json";
+    constexpr int WRITERS = 8;
+    constexpr int SAVES = 20;
+    std::vector<std::string> failures(WRITERS);
+    std::vector<std::thread> writers;
+    for (int w = 0; w < WRITERS; ++w) {
+        writers.emplace_back([&, w] {
+            try {
+                for (int i = 0; i < SAVES; ++i) {
+                    // Values of different lengths, so a mixed or cut file cannot pass as one.
+                    safe_save_json(path, json::array({std::string(std::size_t(w * 50 + i), 'x')}));
+                }
+            } catch (const SettingsError& e) {
+                failures[std::size_t(w)] = e.what();
+            }
+        });
+    }
+    for (std::thread& writer : writers) writer.join();
+    for (int w = 0; w < WRITERS; ++w) EXPECT_EQ(failures[std::size_t(w)], "") << "writer " << w;
+
+    const json saved = safe_load_json(path, nullptr);
+    ASSERT_TRUE(saved.is_array()) << read_file(path).toStdString();
+    EXPECT_EQ(read_file(path).toStdString(), format_json(saved, LINE_BREAK));
+    EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"scan_paths.json"});
+}
+
+TEST_F(SettingsFiles, TheLockOfAFileIsHeldByOneAtATimeAndGoesWithItsHolder) {
+    const QString path = dir + "/custom_terms.json";
+    {
+        const SettingsFileLock held(path);
+        EXPECT_EQ(held.path(), path);
+        try {
+            const SettingsFileLock second(path, 0);
+            FAIL() << "a second holder took the lock";
+        } catch (const SettingsError& e) {
+            EXPECT_NE(std::string(e.what()).find("正在写入"), std::string::npos) << e.what();
+        }
+        // The holder saves through its lock.
+        safe_save_json(held, json::object());
+        EXPECT_EQ(read_file(path), "{}");
+    }
+    EXPECT_NO_THROW(SettingsFileLock(path, 0));
+    EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"custom_terms.json"});
 }
 
 // --- Replacing a file another program reads -----------------------------------------------------
