@@ -130,6 +130,24 @@ void BM_user_terms_changed(benchmark::State& state) {
 }
 BENCHMARK(BM_user_terms_changed)->Unit(benchmark::kMicrosecond);
 
+// Reading a user's file of 20,000 keys (two terms each), as the first search after a change
+// does before it builds the dictionary.
+void BM_read_large_user_terms(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("custom_terms.json"));
+    std::vector<tembrio::CustomTermRow> rows;
+    for (int i = 0; i < 20000; ++i) {
+        rows.push_back({QStringLiteral("音色%1").arg(i),
+                        {QStringLiteral("sound %1").arg(i), QStringLiteral("tone %1").arg(i)}});
+    }
+    tembrio::write_custom_terms(file, rows);
+    for (auto _ : state) {
+        tembrio::CustomTerms terms = tembrio::read_custom_terms(file);
+        benchmark::DoNotOptimize(terms);
+    }
+}
+BENCHMARK(BM_read_large_user_terms)->Unit(benchmark::kMillisecond);
+
 // The part that does not depend on the segmenter.
 void BM_normalize_query(benchmark::State& state) {
     for (auto _ : state) {

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -66,6 +68,10 @@ CustomTerms read_custom_terms(const QString& path) {
         return malformed(QStringLiteral("应为一个对象：键 → 词条数组"));
     }
     result.present = true;
+    // Rows are gathered unordered with an index of their keys and of the terms each holds, and
+    // sorted once at the end: a file of many keys is read in time linear in its size.
+    QHash<QString, std::size_t> row_of_key;
+    std::vector<QSet<QString>> terms_of_row;
     for (const auto& [raw_key, raw_terms] : value.items()) {
         const QString key = custom_term_form(from_utf8(raw_key));
         if (key.isEmpty()) return malformed(QStringLiteral("有一个键是空的"));
@@ -86,8 +92,22 @@ CustomTerms read_custom_terms(const QString& path) {
             }
             terms.append(term);
         }
-        add_custom_terms(result.rows, key, terms);
+        if (terms.isEmpty()) continue;  // no row for a key without terms
+        auto found = row_of_key.constFind(key);
+        if (found == row_of_key.cend()) {
+            found = row_of_key.insert(key, result.rows.size());
+            result.rows.push_back({key, {}});
+            terms_of_row.emplace_back();
+        }
+        CustomTermRow& row = result.rows[*found];
+        QSet<QString>& held = terms_of_row[*found];
+        for (const QString& term : terms) {
+            if (held.contains(term)) continue;
+            held.insert(term);
+            row.terms.append(term);
+        }
     }
+    sort_rows(result.rows);
     return result;
 }
 

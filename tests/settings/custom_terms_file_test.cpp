@@ -6,6 +6,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <nlohmann/json.hpp>
+#include <string>
 #include <vector>
 
 #include "settings/settings.h"
@@ -56,6 +58,31 @@ TEST_F(CustomTermsFile, KeysAndTermsTakeTheDictionarysFormOnceEach) {
         {"女声", {"chorus - women"}},
         {"ｌｅａｄ", {"ｌead"}},
     };
+    EXPECT_EQ(terms.rows, expected);
+}
+
+// A larger file, with keys written in several forms and terms repeated across them, reads as
+// the same rows as the single edits give when made key by key in the file's order.
+TEST_F(CustomTermsFile, AManyKeyFileReadsAsTheEditsKeyByKey) {
+    nlohmann::json object = nlohmann::json::object();
+    for (int i = 0; i < 300; ++i) {
+        const std::string n = std::to_string(i % 120);
+        const std::string key = i < 120 ? "键" + n : i < 240 ? " KEY" + n + " " : "Key" + n;
+        object[key] = {"term " + std::to_string(i % 7), "Term " + std::to_string(i % 5), "t" + n};
+    }
+    object["空"] = nlohmann::json::array();
+    write_file(file, QByteArray::fromStdString(object.dump()));
+
+    std::vector<CustomTermRow> expected;
+    for (const auto& [key, terms] : object.items()) {
+        QStringList texts;
+        for (const auto& term : terms)
+            texts.append(QString::fromStdString(term.get<std::string>()));
+        add_custom_terms(expected, QString::fromStdString(key), texts);
+    }
+    const CustomTerms terms = read_custom_terms(file);
+    ASSERT_FALSE(terms.malformed()) << terms.problem.toStdString();
+    EXPECT_EQ(terms.rows.size(), 240u);
     EXPECT_EQ(terms.rows, expected);
 }
 
