@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 
 #include "common/text_rules.h"
 #include "settings/settings.h"
@@ -58,8 +59,25 @@ CustomTerms read_custom_terms(const QString& path) {
     CustomTerms result;
     // A dangling link counts as nothing there, as for the other settings files.
     if (!QFileInfo::exists(path)) return result;
+    // The members as written, a key given twice each time: the object keeps only the last.
+    std::vector<std::pair<std::string, nlohmann::json>> members;
+    bool object_read = false;
+    std::string key_read;
+    const auto each_member = [&](int depth, nlohmann::json::parse_event_t event,
+                                 nlohmann::json& parsed) {
+        using Event = nlohmann::json::parse_event_t;
+        if (depth == 0 && event == Event::object_start) object_read = true;
+        if (depth != 1 || !object_read) return true;
+        if (event == Event::key) {
+            key_read = parsed.get<std::string>();
+        } else if (event == Event::value || event == Event::array_end ||
+                   event == Event::object_end) {
+            members.emplace_back(key_read, parsed);  // a member's whole value
+        }
+        return true;
+    };
     const nlohmann::json value =
-        safe_load_json(path, nlohmann::json(nlohmann::json::value_t::discarded));
+        safe_load_json(path, nlohmann::json(nlohmann::json::value_t::discarded), each_member);
     if (value.is_discarded()) {
         return malformed(
             QStringLiteral("无法读取，或不是有效的 JSON（UTF-8 编码，无字节顺序标记）"));
@@ -72,7 +90,11 @@ CustomTerms read_custom_terms(const QString& path) {
     // sorted once at the end: a file of many keys is read in time linear in its size.
     QHash<QString, std::size_t> row_of_key;
     std::vector<QSet<QString>> terms_of_row;
-    for (const auto& [raw_key, raw_terms] : value.items()) {
+    // In the object's order of keys (code point order of the keys as written), a key written
+    // twice in the file's order: its terms come first as the first time, then those added.
+    std::stable_sort(members.begin(), members.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [raw_key, raw_terms] : members) {
         const QString key = custom_term_form(from_utf8(raw_key));
         if (key.isEmpty()) return malformed(QStringLiteral("有一个键是空的"));
         if (!raw_terms.is_array()) {

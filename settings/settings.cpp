@@ -88,6 +88,11 @@ void ensure_dir(const QString& dir) {
 void ensure_app_dir() { ensure_dir(APP_DIR); }
 
 nlohmann::json safe_load_json(const QString& path, const nlohmann::json& fallback) {
+    return safe_load_json(path, fallback, nullptr);
+}
+
+nlohmann::json safe_load_json(const QString& path, const nlohmann::json& fallback,
+                              const nlohmann::json::parser_callback_t& callback) {
     // Nothing there, a folder, or anything else that is not a regular file (a pipe would block
     // the read) gives the default without touching it.
     const QFileInfo info(path);
@@ -104,7 +109,7 @@ nlohmann::json safe_load_json(const QString& path, const nlohmann::json& fallbac
     if (bytes.startsWith("\xEF\xBB\xBF")) return fallback;
     if (!is_valid_utf8(std::string_view(bytes.constData(), size_t(bytes.size())))) return fallback;
 
-    nlohmann::json value = nlohmann::json::parse(bytes.cbegin(), bytes.cend(), nullptr,
+    nlohmann::json value = nlohmann::json::parse(bytes.cbegin(), bytes.cend(), callback,
                                                  /*allow_exceptions=*/false,
                                                  /*ignore_comments=*/false);
     if (value.is_discarded()) return fallback;

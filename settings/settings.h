@@ -52,6 +52,11 @@ void ensure_dir(const QString& dir);
 // (nothing is created), a folder, a file that cannot be read, bytes that are not strict UTF-8,
 // a UTF-8 byte-order mark, or anything but exactly one JSON value surrounded by white space.
 nlohmann::json safe_load_json(const QString& path, const nlohmann::json& fallback);
+// The same, with nlohmann's parser callback, which sees every member as parsed (a key written
+// twice too, which the value keeps only the last of); it may be called before a failure is
+// found.
+nlohmann::json safe_load_json(const QString& path, const nlohmann::json& fallback,
+                              const nlohmann::json::parser_callback_t& callback);
 
 // The exact text form written by safe_save_json, with the given line break: two-space indent,
 // `": "` after keys, `[]` / `{}` for empty containers, UTF-8 as is (only `"`, `\` and control

@@ -124,6 +124,15 @@ TEST_F(TermsCommand, EditsStartedAtOnceAreAllKept) {
               QStringList{"custom_terms.json"});
 }
 
+TEST_F(TermsCommand, AnEditKeepsTheTermsOfAKeyWrittenTwice) {
+    write_file(CUSTOM_TERMS_FILE, "{\"harp\": [\"concert harp\"], \"harp\": [\"celtic harp\"]}");
+    EXPECT_EQ(cli({"terms"}).out, "harp\tconcert harp\tceltic harp\n");
+    const test::TextRun run = cli({"terms", "add", "harp", "pedal harp"});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(read_file(CUSTOM_TERMS_FILE).toStdString(),
+              format_json({{"harp", {"concert harp", "celtic harp", "pedal harp"}}}, LINE_BREAK));
+}
+
 TEST_F(TermsCommand, ControlCharactersAreShownEscapedSoTheTabsStaySeparators) {
     write_file(CUSTOM_TERMS_FILE, "{\"a\\tb\": [\"line\\none\", \"bell\\u0007\"]}");
     const test::TextRun run = cli({"terms"});

@@ -61,6 +61,23 @@ TEST_F(CustomTermsFile, KeysAndTermsTakeTheDictionarysFormOnceEach) {
     EXPECT_EQ(terms.rows, expected);
 }
 
+// nlohmann keeps only the last of keys written alike; here every one of them counts, in the
+// file's order, merged as keys that differ in case are.
+TEST_F(CustomTermsFile, AKeyWrittenTwiceKeepsTheTermsOfEach) {
+    write_file(file,
+               "{\"harp\": [\"concert harp\", \"lever harp\"], \"zither\": [\"guzheng\"],"
+               " \"harp\": [\"celtic harp\", \"Lever Harp\"], \"HARP\": [\"pedal harp\"],"
+               " \"harp\": []}");
+    const CustomTerms terms = read_custom_terms(file);
+    ASSERT_FALSE(terms.malformed()) << terms.problem.toStdString();
+    const std::vector<CustomTermRow> expected{
+        // "HARP" comes before "harp" in code point order, as in the test of forms above.
+        {"harp", {"pedal harp", "concert harp", "lever harp", "celtic harp"}},
+        {"zither", {"guzheng"}},
+    };
+    EXPECT_EQ(terms.rows, expected);
+}
+
 // A larger file, with keys written in several forms and terms repeated across them, reads as
 // the same rows as the single edits give when made key by key in the file's order.
 TEST_F(CustomTermsFile, AManyKeyFileReadsAsTheEditsKeyByKey) {
@@ -100,6 +117,8 @@ TEST_F(CustomTermsFile, AMalformedFileSaysWhyAndGivesNoRows) {
         {"an array", "[\"a\", \"b\"]", "应为一个对象"},
         {"a text", "\"a\"", "应为一个对象"},
         {"a value that is no array", "{\"pad\": \"warm pad\"}", "键“pad”的值不是词条数组"},
+        {"a key written twice, once without an array",
+         "{\"pad\": \"warm pad\", \"pad\": [\"warm pad\"]}", "键“pad”的值不是词条数组"},
         {"a term that is no text", "{\"pad\": [\"warm\", 1]}", "键“pad”的词条不全是文本"},
         {"an empty key", "{\" \": [\"x\"]}", "有一个键是空的"},
         {"an empty term", "{\"pad\": [\"\\u3000\"]}", "键“pad”有空词条"},
