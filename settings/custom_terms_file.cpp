@@ -80,7 +80,7 @@ CustomTerms read_custom_terms(const QString& path) {
         safe_load_json(path, nlohmann::json(nlohmann::json::value_t::discarded), each_member);
     if (value.is_discarded()) {
         return malformed(
-            QStringLiteral("无法读取，或不是有效的 JSON（UTF-8 编码，无字节顺序标记）"));
+            QStringLiteral("无法读取，或不是有效的 JSON：须为 UTF-8 编码，不带字节顺序标记"));
     }
     if (!value.is_object()) {
         return malformed(QStringLiteral("应为一个对象：键 → 词条数组"));

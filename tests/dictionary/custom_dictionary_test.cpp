@@ -136,6 +136,13 @@ TEST_F(UserTermsFile, AMalformedFileIsNamedAndTheBuiltInTableIsUsed) {
     EXPECT_EQ(test::read_file(file), "{\"唐朝乐队\": \"tang dynasty\"}");
 }
 
+TEST_F(UserTermsFile, TheProblemOfAFileThatIsNoJsonReadsWithOnePairOfBrackets) {
+    write_file(file, "\xEF\xBB\xBF{}");
+    EXPECT_EQ(load_search_dictionary(file).problem_text,
+              "自定义词条文件有误，本次只用内置词典：" + QDir::toNativeSeparators(file) +
+                  "（无法读取，或不是有效的 JSON：须为 UTF-8 编码，不带字节顺序标记）");
+}
+
 TEST_F(UserTermsFile, TheCacheReadsTheFileAgainOnlyWhenItChanged) {
     // Each write changes the file's size, so a change is seen even within one tick of the file
     // system's clock.

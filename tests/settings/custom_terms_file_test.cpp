@@ -109,11 +109,13 @@ TEST_F(CustomTermsFile, AMalformedFileSaysWhyAndGivesNoRows) {
         QByteArray bytes;
         QString reason_part;
     };
+    // Shown inside "（…）" after the file's name: no brackets of its own.
+    const QString NOT_JSON = "无法读取，或不是有效的 JSON：须为 UTF-8 编码，不带字节顺序标记";
     const std::vector<Case> cases{
-        {"invalid JSON", "{\"a\": [\"b\"]", "不是有效的 JSON"},
-        {"empty file", "", "不是有效的 JSON"},
-        {"byte-order mark", "\xEF\xBB\xBF{}", "不是有效的 JSON"},
-        {"not UTF-8", "{\"\xC3\x28\": [\"b\"]}", "不是有效的 JSON"},
+        {"invalid JSON", "{\"a\": [\"b\"]", NOT_JSON},
+        {"empty file", "", NOT_JSON},
+        {"byte-order mark", "\xEF\xBB\xBF{}", NOT_JSON},
+        {"not UTF-8", "{\"\xC3\x28\": [\"b\"]}", NOT_JSON},
         {"an array", "[\"a\", \"b\"]", "应为一个对象"},
         {"a text", "\"a\"", "应为一个对象"},
         {"a value that is no array", "{\"pad\": \"warm pad\"}", "键“pad”的值不是词条数组"},
