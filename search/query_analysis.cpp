@@ -301,7 +301,9 @@ TextSet lowered(TextSet set) {
 }  // namespace
 
 QString normalize_query(const QString& text) {
-    QString out = lower_text(trim_text(text));
+    // Full-width letters and digits (an input method's full-width mode) count as the ASCII
+    // ones that library names are written in.
+    QString out = lower_text(narrow_alphanumerics(trim_text(text)));
     if (out.isEmpty()) return out;
     // QString::replace scans once from left to right, never overlapping matches and never
     // searching the text it has just inserted; each alias runs once, on the previous result.
