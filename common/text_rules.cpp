@@ -8,6 +8,18 @@ QString trim_text(const QString& text) { return text.trimmed(); }
 
 QString lower_text(const QString& text) { return text.toLower(); }
 
+QString narrow_alphanumerics(const QString& text) {
+    QString out = text;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if ((u >= 0xFF10 && u <= 0xFF19) || (u >= 0xFF21 && u <= 0xFF3A) ||
+            (u >= 0xFF41 && u <= 0xFF5A)) {
+            c = QChar(char16_t(u - 0xFEE0));
+        }
+    }
+    return out;
+}
+
 namespace {
 
 // Maps a UTF-16 code unit to a key whose order equals code point order of the characters the

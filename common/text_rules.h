@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <set>
 #include <vector>
 
@@ -13,6 +12,11 @@ QString trim_text(const QString& text);
 
 // Unicode lower-case mapping of every character (not ASCII-only, not case folding).
 QString lower_text(const QString& text);
+
+// The full-width letters and digits (U+FF10..U+FF19, U+FF21..U+FF3A, U+FF41..U+FF5A), which a
+// Chinese input method types in its full-width mode, as their ASCII forms. Everything else,
+// full-width punctuation included, stays as it is.
+QString narrow_alphanumerics(const QString& text);
 
 // Three-way comparison of two texts by Unicode code point. QString's own operator< compares
 // UTF-16 code units, which orders characters above U+FFFF before U+E000..U+FFFF.

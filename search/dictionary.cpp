@@ -1,7 +1,6 @@
 #include "search/dictionary.h"
 
 #include <QHash>
-
 #include <cstddef>
 #include <iterator>
 #include <utility>
@@ -88,9 +87,16 @@ TermDictionary::TermDictionary(const std::vector<MappingRow>& user_rows) {
         }
         QStringList& terms = rows_[std::size_t(found.value())].terms;
         for (const QString& term : user.terms) {
-            if (!terms.contains(term)) terms.append(term);
+            if (terms.contains(term)) continue;
+            terms.append(term);
+            user_terms_[user.key].append(term);
         }
     }
+}
+
+const QStringList* TermDictionary::user_terms(const QString& key) const {
+    const auto found = user_terms_.constFind(key);
+    return found == user_terms_.constEnd() ? nullptr : &found.value();
 }
 
 const std::vector<MappingRow>& TermDictionary::rows() const {

@@ -1,10 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
-
-#include <QHash>
-
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -47,6 +45,9 @@ public:
     const QStringList* find(const QString& key) const;
     bool contains(const QString& key) const { return find(key) != nullptr; }
 
+    // The terms the user gave `key` that its built-in row does not hold (all of a new row's),
+    // in row order; nullptr when there are none.
+    const QStringList* user_terms(const QString& key) const;
     // The keys of the new rows, in row order.
     const QStringList& new_keys() const { return new_keys_; }
     // The segmenter's user words for the new keys (so that a Chinese key is cut as one word),
@@ -57,6 +58,7 @@ private:
     bool extended_ = false;
     std::vector<MappingRow> rows_;  // used when extended
     QHash<QString, qsizetype> index_;
+    QHash<QString, QStringList> user_terms_;
     QStringList new_keys_;
     mutable std::once_flag words_made_;
     mutable UserWords words_;

@@ -301,7 +301,9 @@ TextSet lowered(TextSet set) {
 }  // namespace
 
 QString normalize_query(const QString& text) {
-    QString out = lower_text(trim_text(text));
+    // Full-width letters and digits (an input method's full-width mode) count as the ASCII
+    // ones that library names are written in.
+    QString out = lower_text(narrow_alphanumerics(trim_text(text)));
     if (out.isEmpty()) return out;
     // QString::replace scans once from left to right, never overlapping matches and never
     // searching the text it has just inserted; each alias runs once, on the previous result.
@@ -402,6 +404,20 @@ QueryAnalysis analyze_query(const QString& query, const TermDictionary& dictiona
     // The union for the categories as they now stand; with no category it stays empty, as the
     // union over the detected ones (none) was.
     TextSet category_terms = category_terms_of(categories);
+
+    // The user's own terms of a key stand for the categories that key stands for ("吉他" gains
+    // "shreddage": a guitar search keeps the Shreddage files), so they count among those
+    // categories' terms too; they stay support terms, which a strict search asks for.
+    if (categories != 0) {
+        for (const QString& key : result.keywords) {
+            const QStringList* own = dictionary.user_terms(key);
+            if (own == nullptr) continue;
+            QStringList evidence{key};
+            if (const QStringList* builtin = mapping().find(key)) evidence += *builtin;
+            if ((detect_category_mask(key, evidence) & categories) == 0) continue;
+            for (const QString& term : *own) category_terms.insert(lower_once(term));
+        }
+    }
 
     result.categories = names_of(categories);
     result.category_terms = lowered(std::move(category_terms));

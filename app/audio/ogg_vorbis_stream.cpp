@@ -1,11 +1,12 @@
 #include "app/audio/ogg_vorbis_stream.h"
 
-#include "app/prehear.h"
-
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+
+#include "app/prehear.h"
 
 namespace tembrio {
 
@@ -64,8 +65,13 @@ OggVorbisStream::OggVorbisStream(const QString& path)
     }
     decoder_->open = true;
     const vorbis_info* info = ov_info(&decoder_->file, -1);
-    if (info == nullptr || info->channels <= 0 || info->rate <= 0) {
+    if (info == nullptr || info->channels <= 0) {
         throw PreviewError("试听文件不是有效的 Ogg Vorbis 文件");
+    }
+    // The header's rate is taken from the file as it stands: a damaged one may be anything a
+    // 32-bit field holds, which a conversion to the output's rate cannot follow.
+    if (info->rate < MIN_SAMPLE_RATE || info->rate > MAX_SAMPLE_RATE) {
+        throw PreviewError("试听文件的采样率无法播放（" + std::to_string(info->rate) + " Hz）");
     }
     channels_ = info->channels;
     sample_rate_ = int(info->rate);

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QString>
 #include <QtGlobal>
-
 #include <memory>
 
 namespace tembrio {
@@ -15,7 +14,12 @@ class OggVorbisStream {
 public:
     enum class SampleType { int16, float32 };
 
-    // Opens `path`; throws PreviewError when it cannot be read or is not Ogg Vorbis.
+    // Sample rates a preview may have; outside them the file is refused as damaged.
+    static constexpr long MIN_SAMPLE_RATE = 1000;
+    static constexpr long MAX_SAMPLE_RATE = 768000;
+
+    // Opens `path`; throws PreviewError when it cannot be read, is not Ogg Vorbis or has a
+    // sample rate outside the range above.
     explicit OggVorbisStream(const QString& path);
     ~OggVorbisStream();
     OggVorbisStream(const OggVorbisStream&) = delete;

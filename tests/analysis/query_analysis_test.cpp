@@ -411,6 +411,10 @@ TEST(NormalizeQuery, AppliesAliasesInOrderOnce) {
         {"\u3000ÄRGER  Lofi ", "ärger  lofi"},
         {"\u3000 \t", ""},
         {"", ""},
+        // Full-width letters and digits become ASCII; full-width punctuation stays.
+        {"\uFF30\uFF41\uFF44", "pad"},
+        {"\uFF34\uFF32\uFF18\uFF10\uFF18\u3000", "tr808"},
+        {"女声\uFF0C\uFF37\uFF41\uFF52\uFF4D", "女声\uFF0Cwarm"},
     };
     for (const NormalizeCase& c : cases) {
         EXPECT_EQ(normalize_query(c.text), c.expected) << c.text.toStdString();

@@ -12,6 +12,7 @@
 #include "search/dictionary.h"
 #include "search/presets.h"
 #include "search/query_analysis.h"
+#include "search/scoring.h"
 #include "tests/support/test_support.h"
 
 namespace tembrio {
@@ -124,6 +125,58 @@ TEST_F(UserTermsFile, AnExtendedKeyGivesItsOwnTermsThenTheUsers) {
     EXPECT_EQ(analyze_query("二胡", *loaded.dictionary).keywords, expected);
     // A Latin key is looked up after lower-casing, as the table's own.
     EXPECT_EQ(analyze_query("SHREDDAGE", *loaded.dictionary).exact_phrases, TextSet{"shreddage 3"});
+}
+
+// What the user gives a key that stands for a category counts as that category's terms: a
+// query that finds the category by that key (alone or among other words) keeps the files the
+// user named, where the category's filter would drop them for lacking its own terms. A key
+// of another category (or none) leaves its terms as support terms.
+TEST_F(UserTermsFile, TermsOfACategorysKeyPassItsFilterInEveryQueryOfThatKey) {
+    write_file(file,
+               "{\"吉他\": [\"shreddage\"], \"碎音吉他\": [\"hydra\"], "
+               "\"女声\": [\"chorus - women\"], \"唐朝乐队\": [\"tang dynasty\"]}");
+    const SearchDictionary loaded = load_search_dictionary(file);
+    ASSERT_TRUE(loaded.problem_text.isEmpty()) << loaded.problem_text.toStdString();
+    const std::vector<SoundEntry> entries{
+        {"Shreddage 3 Hydra", "/L/Impact Soundworks/Shreddage 3 Hydra.nki", "Impact Soundworks"},
+        {"Clean Guitar", "/L/Guitars/Clean Guitar.nki", "Guitars"},
+        {"Chorus - Women Ah", "/L/Choirs/Chorus - Women Ah.nki", "Choirs"},
+        {"Tang Dynasty Theme", "/L/Bands/Tang Dynasty Theme.nki", "Bands"},
+    };
+    const auto names = [&](const QString& query, const TermDictionary& dictionary) {
+        QStringList found;
+        const SearchOutcome outcome = rank_entries(analyze_query(query, dictionary), entries);
+        for (const auto* list : {&outcome.precise, &outcome.broad}) {
+            for (const ScoredResult& r : *list) found << r.name;
+        }
+        found.sort();
+        return found;
+    };
+    struct Case {
+        QString query;
+        QStringList with_terms;
+        QStringList without;
+    };
+    const std::vector<Case> cases{
+        {"吉他", {"Clean Guitar", "Shreddage 3 Hydra"}, {"Clean Guitar"}},
+        {"吉他音色", {"Clean Guitar", "Shreddage 3 Hydra"}, {"Clean Guitar"}},
+        {"我要吉他", {"Clean Guitar", "Shreddage 3 Hydra"}, {"Clean Guitar"}},
+        {"碎音吉他音色", {"Clean Guitar", "Shreddage 3 Hydra"}, {"Clean Guitar"}},
+        {"温暖的女声", {"Chorus - Women Ah"}, {}},
+        // 唐朝乐队 stands for no category: its terms do not pass the guitar filter (吉他's do).
+        {"唐朝乐队的吉他", {"Clean Guitar", "Shreddage 3 Hydra"}, {"Clean Guitar"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query.toStdString());
+        EXPECT_EQ(names(c.query, *loaded.dictionary), c.with_terms);
+        EXPECT_EQ(names(c.query, builtin_dictionary()), c.without);
+    }
+    const QueryAnalysis guitar = analyze_query("吉他音色", *loaded.dictionary);
+    EXPECT_TRUE(guitar.category_terms.count("shreddage"));
+    EXPECT_TRUE(guitar.support_terms.count("shreddage"));
+    const QueryAnalysis band = analyze_query("唐朝乐队的吉他", *loaded.dictionary);
+    EXPECT_TRUE(band.support_terms.count("tang dynasty"));
+    EXPECT_FALSE(band.category_terms.count("tang dynasty"));
 }
 
 TEST_F(UserTermsFile, AMalformedFileIsNamedAndTheBuiltInTableIsUsed) {

@@ -1,22 +1,21 @@
 // Previews decoded from a real Ogg Vorbis file, and played through the audio output where this
 // machine has one.
-#include "app/audio/audio_preview_player.h"
-#include "app/audio/ogg_vorbis_stream.h"
-#include "app/audio/pcm_converter.h"
-#include "app/audio/preview_source.h"
-#include "app/prehear.h"
-
 #include <QAudioDevice>
 #include <QDir>
 #include <QFile>
 #include <QMediaDevices>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "app/audio/audio_preview_player.h"
+#include "app/audio/ogg_vorbis_stream.h"
+#include "app/audio/pcm_converter.h"
+#include "app/audio/preview_source.h"
+#include "app/prehear.h"
 
 using tembrio::AudioPreviewPlayer;
 using tembrio::OggVorbisStream;
@@ -34,6 +33,42 @@ constexpr double AMPLITUDE = 12000.0;
 QString fixture() {
     return QDir(qEnvironmentVariable("TEMBRIO_SOURCE_DIR"))
         .filePath(QStringLiteral("tests/prehear/fixtures/tone_440_880.ogg"));
+}
+
+// The Ogg page checksum: CRC-32 with polynomial 0x04C11DB7, not reflected, initial value 0.
+quint32 ogg_crc(const QByteArray& page) {
+    quint32 crc = 0;
+    for (const char byte : page) {
+        crc ^= quint32(quint8(byte)) << 24;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+        }
+    }
+    return crc;
+}
+
+// Writes the fixture to `path` with `rate` in its identification header (the first page:
+// 27 header bytes, the segment table, then the packet "\x01vorbis", version, channel count,
+// rate), the page's checksum made anew.
+bool write_with_rate(const QString& path, quint32 rate) {
+    QFile in(fixture());
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    QByteArray bytes = in.readAll();
+    if (bytes.size() < 27 || !bytes.startsWith("OggS")) return false;
+    const int segments = quint8(bytes[26]);
+    int body = 0;
+    for (int i = 0; i < segments; ++i) body += quint8(bytes[27 + i]);
+    const int packet = 27 + segments;
+    const int page_size = packet + body;
+    if (bytes.size() < page_size || bytes.mid(packet, 7) != QByteArray("\x01vorbis", 7)) {
+        return false;
+    }
+    for (int i = 0; i < 4; ++i) bytes[packet + 12 + i] = char((rate >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i) bytes[22 + i] = 0;
+    const quint32 crc = ogg_crc(bytes.left(page_size));
+    for (int i = 0; i < 4; ++i) bytes[22 + i] = char((crc >> (8 * i)) & 0xFF);
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
 }
 
 // Every sample of one channel, read `chunk` bytes at a time.
@@ -175,6 +210,36 @@ private Q_SLOTS:
                 refused = true;
             }
             QVERIFY2(refused, qPrintable(path));
+        }
+    }
+
+    // A damaged header may give any rate a 32-bit field holds; the stream refuses those it
+    // cannot convert (a negative one once ran the converter off its buffer, a tiny one made a
+    // single read of gigabytes) and keeps the usual ones.
+    void a_sample_rate_out_of_range_is_refused() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        struct Case {
+            quint32 rate;
+            bool opens;
+        };
+        const Case cases[] = {{0, false},           {1, false},          {999, false},
+                              {1000, true},         {8000, true},        {48000, true},
+                              {768000, true},       {768001, false},     {80000000, false},
+                              {0x80000000u, false}, {0xFFFFFFFFu, false}};
+        for (const Case& c : cases) {
+            const QString path = dir.filePath(QStringLiteral("rate_%1.ogg").arg(c.rate));
+            QVERIFY(write_with_rate(path, c.rate));
+            QString refusal;
+            try {
+                OggVorbisStream stream(path);
+                QCOMPARE(stream.sample_rate(), int(c.rate));
+                QCOMPARE(stream.channels(), 2);
+            } catch (const PreviewError& error) {
+                refusal = QString::fromUtf8(error.what());
+            }
+            QVERIFY2(c.opens == refusal.isEmpty(),
+                     qPrintable(QStringLiteral("%1 Hz: %2").arg(c.rate).arg(refusal)));
         }
     }
 
