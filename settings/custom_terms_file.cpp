@@ -53,7 +53,9 @@ nlohmann::json rows_to_json(const std::vector<CustomTermRow>& rows) {
 
 }  // namespace
 
-QString custom_term_form(const QString& text) { return lower_text(trim_text(text)); }
+QString custom_term_form(const QString& text) {
+    return lower_text(narrow_alphanumerics(trim_text(text)));
+}
 
 CustomTerms read_custom_terms(const QString& path) {
     CustomTerms result;

@@ -23,7 +23,8 @@ struct CustomTerms {
     bool malformed() const { return !problem.isEmpty(); }
 };
 
-// The form keys and terms are kept in, as the dictionary's: trimmed, lower-cased.
+// The form keys and terms are kept in, as a query's: trimmed, full-width letters and digits as
+// ASCII, lower-cased.
 QString custom_term_form(const QString& text);
 
 // Reads the file; never throws. No file gives no rows. Keys and terms are brought into

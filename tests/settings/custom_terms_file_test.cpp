@@ -52,11 +52,11 @@ TEST_F(CustomTermsFile, KeysAndTermsTakeTheDictionarysFormOnceEach) {
     EXPECT_TRUE(terms.present);
     // Rows in code point order of the keys; "SHREDDAGE" and "  Shreddage " are one key, their
     // terms in the code point order of the keys as written ("  Shreddage " first); "空" has no
-    // terms and no row.
+    // terms and no row; full-width letters are taken as ASCII, as in a query.
     const std::vector<CustomTermRow> expected{
+        {"lead", {"lead"}},
         {"shreddage", {"shreddage 3", "guitar", "riffs"}},
         {"女声", {"chorus - women"}},
-        {"ｌｅａｄ", {"ｌead"}},
     };
     EXPECT_EQ(terms.rows, expected);
 }
