@@ -37,4 +37,15 @@ bool is_valid_utf8(std::string_view bytes) {
     return true;
 }
 
+QString text_from_utf8(std::string_view bytes) {
+    constexpr std::string_view MARK = "\xEF\xBB\xBF";
+    QString text;
+    while (bytes.substr(0, MARK.size()) == MARK) {
+        text.append(QChar(0xFEFF));
+        bytes.remove_prefix(MARK.size());
+    }
+    const QString rest = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    return text.isEmpty() ? rest : text + rest;
+}
+
 }  // namespace tembrio

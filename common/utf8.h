@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <string_view>
 
 namespace tembrio {
@@ -7,5 +8,10 @@ namespace tembrio {
 // Strict UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above U+10FFFF. Exactly the
 // byte strings that decode to text and encode back to the same bytes.
 bool is_valid_utf8(std::string_view bytes);
+
+// The text of UTF-8 `bytes`, every character kept. QString::fromUtf8 drops byte-order marks at
+// the start (U+FEFF there is read as a mark, not as text); a file name, a stored path or a JSON
+// string that starts with U+FEFF keeps it here. Invalid bytes become U+FFFD, as there.
+QString text_from_utf8(std::string_view bytes);
 
 }  // namespace tembrio

@@ -24,12 +24,12 @@ bool is_link_reparse_tag(std::uint32_t tag) {
 
 #ifdef _WIN32
 
-#include "common/windows_api.h"
-
 #include <QDir>
 #include <algorithm>
 #include <cwchar>
 #include <memory>
+
+#include "common/windows_api.h"
 
 namespace tembrio {
 
@@ -243,7 +243,7 @@ NativeString to_native_path(const QString& path) {
 // File names are UTF-8, as Qt takes them; most are ASCII, which widens faster.
 QString from_native_name(NativeView name) {
     if (is_ascii_name(name)) return QString::fromLatin1(name.data(), qsizetype(name.size()));
-    return QString::fromUtf8(name.data(), qsizetype(name.size()));
+    return text_from_utf8(name);
 }
 
 QString append_native_name(const QString& prefix, NativeView name) {

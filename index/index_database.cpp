@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "common/utf8.h"
 #include "settings/keep_aside.h"
 #include "settings/settings.h"
 
@@ -140,11 +141,13 @@ Statement prepare(sqlite3* db, const char* sql, const char* what) {
     return Statement(raw);
 }
 
-// Binds a text without copying it first: the QString outlives the step that reads it, and
-// SQLite converts UTF-16 to the database's UTF-8 itself.
+// Binds a text in the database's UTF-8. Not as UTF-16: SQLite takes a U+FEFF at the start of
+// UTF-16 text for a byte-order mark and drops it, so a name that starts with one would be
+// stored without it.
 int bind_text(sqlite3_stmt* statement, int index, const QString& text) {
-    return sqlite3_bind_text16(statement, index, text.utf16(),
-                               static_cast<int>(text.size() * sizeof(char16_t)), SQLITE_STATIC);
+    const QByteArray utf8 = text.toUtf8();
+    return sqlite3_bind_text(statement, index, utf8.constData(), static_cast<int>(utf8.size()),
+                             SQLITE_TRANSIENT);
 }
 
 std::string_view column_text(sqlite3_stmt* statement, int column) {
@@ -154,9 +157,7 @@ std::string_view column_text(sqlite3_stmt* statement, int column) {
     return {text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))};
 }
 
-QString to_qstring(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString to_qstring(std::string_view text) { return text_from_utf8(text); }
 
 // Rolls back the open transaction unless it was committed.
 class TransactionGuard {

@@ -26,6 +26,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "common/utf8.h"
 #include "search/score_rules.h"
 #include "search/term_matcher.h"
 #include "search/word_starts.h"
@@ -73,9 +74,7 @@ bool keeps_case(std::string_view text) {
     return true;
 }
 
-QString from_utf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
+QString from_utf8(std::string_view text) { return text_from_utf8(text); }
 
 // Appends the UTF-8 form of `c` to `out`.
 void append_utf8(char32_t c, std::string& out) {

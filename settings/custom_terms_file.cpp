@@ -10,15 +10,14 @@
 #include <utility>
 
 #include "common/text_rules.h"
+#include "common/utf8.h"
 #include "settings/settings.h"
 
 namespace tembrio {
 
 namespace {
 
-QString from_utf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
+QString from_utf8(const std::string& text) { return text_from_utf8(text); }
 
 QString quoted(const QString& text) { return QStringLiteral("“") + text + QStringLiteral("”"); }
 

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "common/utf8.h"
 #include "settings/settings.h"
 
 namespace tembrio {
@@ -20,7 +21,7 @@ QStringList read_scan_folders(const QString& path_file) {
     for (const nlohmann::json& element : value) {
         if (!element.is_string()) continue;
         const std::string& text = element.get_ref<const std::string&>();
-        folders.append(QString::fromUtf8(text.data(), qsizetype(text.size())));
+        folders.append(text_from_utf8(text));
     }
     return folders;
 }

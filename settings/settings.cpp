@@ -235,7 +235,7 @@ QString get_saved_kontakt_executable() {
     // Only a string names a path; null, false, 0, empty or non-empty containers and other
     // numbers never name an executable.
     if (member == config.end() || !member->is_string()) return {};
-    const QString text = trim_text(QString::fromStdString(member->get_ref<const std::string&>()));
+    const QString text = trim_text(text_from_utf8(member->get_ref<const std::string&>()));
     // A NUL would cut the name short at the system call: such a text names no file.
     if (text.isEmpty() || text.contains(QChar(u'\0'))) return {};
     return QFileInfo(text).isFile() ? text : QString();

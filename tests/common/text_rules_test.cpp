@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/utf8.h"
+
 namespace tembrio {
 namespace {
 
@@ -22,6 +24,16 @@ TEST(TextRules, NarrowingTakesFullWidthLettersAndDigitsOnly) {
               QStringLiteral("09AZaz"));
     const QString kept = QStringLiteral("\uFF0F\uFF1A\uFF20\uFF3B\uFF40\uFF5B\uFF0C\u3000温暖 Pad");
     EXPECT_EQ(narrow_alphanumerics(kept), kept);
+}
+
+TEST(TextRules, DecodingUtf8KeepsByteOrderMarksAtTheStart) {
+    const QString mark(QChar(0xFEFF));
+    EXPECT_EQ(text_from_utf8("\xEF\xBB\xBFPad"), mark + "Pad");
+    EXPECT_EQ(text_from_utf8("\xEF\xBB\xBF\xEF\xBB\xBF"), mark + mark);
+    EXPECT_EQ(text_from_utf8("a\xEF\xBB\xBF"), "a" + mark);
+    EXPECT_EQ(text_from_utf8("温暖 Pad"), QStringLiteral("温暖 Pad"));
+    EXPECT_EQ(text_from_utf8("\xFF"), QString(QChar(0xFFFD)));
+    EXPECT_EQ(text_from_utf8(""), QString());
 }
 
 TEST(TextRules, CodePointOrderPutsAstralCharactersAfterTheBmp) {

@@ -1,7 +1,8 @@
 #include "index/library_scan.h"
-#include "index/folder_listing.h"
 
 #include <gtest/gtest.h>
+
+#include "index/folder_listing.h"
 
 #ifndef _WIN32
 #include <dirent.h>
@@ -366,7 +367,8 @@ TEST_F(LibraryScan, FilesWhosePathsAreBeyondTheLimitAreCounted) {
     EXPECT_EQ(paths_of(found), std::vector<QString>{at("Lib/ok.nki")});
     EXPECT_EQ(unindexable, 2);
     // Removed with relative calls too: QTemporaryDir removes by whole paths.
-    remove_tree_at(AT_FDCWD, QFile::encodeName(at("Lib") + "/" + QString::fromStdString(part)).toStdString());
+    remove_tree_at(AT_FDCWD,
+                   QFile::encodeName(at("Lib") + "/" + QString::fromStdString(part)).toStdString());
 }
 #endif
 
@@ -512,6 +514,29 @@ TEST_F(LibraryScan, APathOfMoreThan300CharactersIsFoundStoredAndLoadable) {
         });
     EXPECT_EQ(report.outcome, LoadOutcome::sent) << report.status_text.toStdString();
     EXPECT_EQ(started_with, deep);
+}
+
+// A name may start with U+FEFF (an editor's byte-order mark pasted into a name), a folder's
+// too: the character is part of the name, so the stored path names the file and the index
+// gives it back as it was stored.
+TEST_F(LibraryScan, ANameThatStartsWithAByteOrderMarkKeepsIt) {
+    const QString mark(QChar(0xFEFF));
+    const QString pack = mark + QStringLiteral("Pack");
+    const QString twice = file("Lib/" + pack + "/" + mark + mark + "Lead.nki");
+    const QString once = file("Lib/" + pack + "/" + mark + "Pad.nki");
+    const auto by_path = [](std::vector<SoundEntry> entries) {
+        std::sort(entries.begin(), entries.end(),
+                  [](const SoundEntry& a, const SoundEntry& b) { return a.path < b.path; });
+        return entries;
+    };
+    const std::vector<SoundEntry> found = by_path(scan_library_folders({at("Lib")}));
+    ASSERT_EQ(found, by_path({{mark + mark + "Lead", twice, pack}, {mark + "Pad", once, pack}}));
+    for (const SoundEntry& entry : found) EXPECT_TRUE(QFileInfo(entry.path).isFile());
+
+    const QString db = root() + QStringLiteral("/sounds.db");
+    ensure_database(db);
+    replace_sounds(db, found);
+    EXPECT_EQ(read_sounds(db), found);
 }
 
 // Case-insensitive keys cannot be shown on a case-sensitive file system; the pure path rules
