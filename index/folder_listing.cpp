@@ -98,7 +98,9 @@ NativeString to_native_path(const QString& path) {
 }
 
 QString from_native_name(NativeView name) {
-    return QString::fromWCharArray(name.data(), qsizetype(name.size()));
+    // Copied unit for unit: decoding as UTF-16 (fromWCharArray) drops a U+FEFF at the start.
+    static_assert(sizeof(wchar_t) == sizeof(QChar));
+    return QString(reinterpret_cast<const QChar*>(name.data()), qsizetype(name.size()));
 }
 
 QString append_native_name(const QString& prefix, NativeView name) {
