@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/utf8.h"
 #include "fuzz/fuzz_support.h"
 #include "index/index_database.h"
 #include "search/index_search.h"
@@ -31,9 +32,8 @@ const std::vector<QString>& preset_queries() {
     return all;
 }
 
-QString from_stored(const std::string& bytes) {
-    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-}
+// As the index reads its rows back.
+QString from_stored(const std::string& bytes) { return text_from_utf8(bytes); }
 
 QString describe(const ScoredResult& r) {
     return QStringLiteral("%1|%2|%3|%4|%5|P[%6]C[%7]S[%8]N[%9]")
