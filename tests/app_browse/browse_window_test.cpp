@@ -89,15 +89,6 @@ QStringList action_texts(const QMenu* menu) {
     return texts;
 }
 
-// Where a test puts its fake Kontakt: a program needs ".exe" on Windows to be run.
-QString program_name(const QString& stem) {
-#ifdef Q_OS_WIN
-    return stem + QStringLiteral(".exe");
-#else
-    return stem;
-#endif
-}
-
 QAction* action_named(const QMenu* menu, const QString& text) {
     for (QAction* action : menu->actions()) {
         if (action->text() == text) return action;
@@ -279,7 +270,7 @@ private Q_SLOTS:
 
     void loading_stops_playback() {
         const QString out = at(QStringLiteral("received.txt"));
-        const QString fake = at(program_name(QStringLiteral("bin/kontakt")));
+        const QString fake = at(test::program_file_name(QStringLiteral("bin/kontakt")));
         QVERIFY(test::write_argument_recorder(fake, out));
         ScopedEnv env(KONTAKT_EXE_VARIABLE, fake);
 
@@ -412,7 +403,7 @@ private Q_SLOTS:
 
     void menu_load_goes_through_the_load_handler() {
         const QString out = at(QStringLiteral("received.txt"));
-        const QString fake = at(program_name(QStringLiteral("bin/kontakt")));
+        const QString fake = at(test::program_file_name(QStringLiteral("bin/kontakt")));
         QVERIFY(test::write_argument_recorder(fake, out));
         ScopedEnv env(KONTAKT_EXE_VARIABLE, fake);
 
