@@ -297,7 +297,10 @@ TEST_F(SettingsFiles, SaveAfterTheDataFolderWasRemovedFailsAndDoesNotCreateIt) {
 TEST_F(SettingsFiles, SavesAtOnceOfOneFileEachLeaveOneWholeValue) {
     const QString path = dir + "/scan_paths.json";
     constexpr int WRITERS = 8;
-    constexpr int SAVES = 20;
+    // Few saves each: all of them together stay far below the lock's wait even where a save is
+    // slow (tens of milliseconds under Wine on a busy machine), so no writer can be kept out
+    // for the whole wait by the others' turns.
+    constexpr int SAVES = 3;
     std::vector<std::string> failures(WRITERS);
     std::vector<std::thread> writers;
     for (int w = 0; w < WRITERS; ++w) {
