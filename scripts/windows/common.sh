@@ -11,11 +11,29 @@ export TEMBRIO_WINDOWS_PREFIX="$PREFIX"
 export WINEPREFIX="${TEMBRIO_WINEPREFIX:-$CACHE/wine-prefix}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 export WINEDEBUG="${WINEDEBUG:--all}"
-if [ -x /usr/lib/wine/wine64 ]; then
-  WINE=/usr/lib/wine/wine64
-else
-  WINE="$(command -v wine64 || command -v wine)"
-fi
+# Found once the toolchain script has installed it (see require_wine); empty until then, so that
+# sourcing this file on a fresh machine does not end the script before anything is installed.
+find_wine() {
+  if [ -x /usr/lib/wine/wine64 ]; then
+    WINE=/usr/lib/wine/wine64
+  else
+    WINE="$(command -v wine64 || command -v wine || true)"
+  fi
+}
+find_wine
+
+# require_wine: ends the script with a reason when Wine is still missing.
+require_wine() {
+  find_wine
+  if [ -z "$WINE" ]; then
+    echo "[windows] Wine is not installed (no /usr/lib/wine/wine64, wine64 or wine on PATH);" \
+         "scripts/windows/toolchain.sh installs it" >&2
+    exit 1
+  fi
+}
+
+# Every failing command names itself, so that a run never ends silently.
+trap 'echo "[windows] failed (status $?): $BASH_COMMAND (${BASH_SOURCE[0]}:$LINENO)" >&2' ERR
 
 # win_path PATH: the Windows form of a Unix path as Wine maps it (drive Z: is the Unix root).
 win_path() {

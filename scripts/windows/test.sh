@@ -9,6 +9,7 @@ source "$(dirname "$0")/common.sh"
 
 "$ROOT/scripts/windows/build.sh"
 "$ROOT/scripts/windows/package.sh" --no-build
+require_wine
 
 # Start Wine's server for the prefix once, so parallel programs do not race to create it.
 "$WINE" cmd /c exit 0 > /dev/null 2>&1 || true

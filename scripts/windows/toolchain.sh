@@ -45,6 +45,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 log() { printf '[toolchain] %s\n' "$*"; }
+trap 'echo "[toolchain] failed (status $?): $BASH_COMMAND (line $LINENO)" >&2' ERR
 
 # run_stage NAME FUNCTION: runs FUNCTION unless NAME's stamp exists, logs its wall time.
 run_stage() {
@@ -70,6 +71,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-shader-baker qt6-shadertools-dev
   libgtest-dev libgmock-dev googletest nlohmann-json3-dev
   python3-jieba fonts-dejavu-core fonts-droid-fallback
+  nsis osslsigncode
 )
 
 ensure_deb_src() {
@@ -131,6 +133,13 @@ stage_src_multimedia() { fetch qt6-multimedia; }
 stage_src_ogg() { fetch libogg; }
 stage_src_vorbis() { fetch libvorbis; }
 
+# prefix_map_flags SRC BUILD: compiler flags that write the source, build and install folders of
+# this machine into the libraries (assertion texts, debug info) as short neutral names.
+prefix_map_flags() {
+  printf -- '-ffile-prefix-map=%s=/src -ffile-prefix-map=%s=/build -ffile-prefix-map=%s=/prefix' \
+    "$1" "$2" "$PREFIX"
+}
+
 # --- qtbase ------------------------------------------------------------------------------------
 stage_qtbase() {
   local src dir="$BUILD/qtbase"
@@ -148,6 +157,8 @@ stage_qtbase() {
       -no-feature-sql -no-feature-xml -no-feature-printsupport \
       -no-feature-tabletevent -no-feature-vulkan \
       -- -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN_FILE" \
+      -DCMAKE_C_FLAGS="$(prefix_map_flags "$src" "$dir")" \
+      -DCMAKE_CXX_FLAGS="$(prefix_map_flags "$src" "$dir")" \
       -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
   cmake --build "$dir" --parallel "$JOBS"
   cmake --install "$dir"
@@ -248,7 +259,7 @@ stage_multimedia() {
   done < <(grep -rhoE '#include\s*[<"][^>"]+\.h[>"]' "$src/src" \
              | sed -E 's/.*[<"]([^>"]+)[>"]/\1/' | sort -u)
   (cd "$dir" && "$PREFIX/bin/qt-configure-module" "$src" -- -G Ninja \
-      "${wmf[@]}" -DCMAKE_CXX_FLAGS="-I$shims" -DFEATURE_ffmpeg=OFF -DFEATURE_gstreamer=OFF -DFEATURE_pulseaudio=OFF \
+      "${wmf[@]}" -DCMAKE_CXX_FLAGS="-I$shims $(prefix_map_flags "$src" "$dir")" -DFEATURE_ffmpeg=OFF -DFEATURE_gstreamer=OFF -DFEATURE_pulseaudio=OFF \
       -DFEATURE_alsa=OFF -DFEATURE_spatialaudio=OFF -DFEATURE_spatialaudio_quick3d=OFF \
       -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF) > "$dir/configure.log" 2>&1 \
     || { tail -n 40 "$dir/configure.log"; return 1; }
