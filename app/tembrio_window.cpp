@@ -1,26 +1,47 @@
 #include "app/tembrio_window.h"
 
-#include "app/result_fill.h"
-#include "app/result_tree_widget.h"
-#include "app/scan_runner.h"
-#include "app/search_runner.h"
-#include "index/index_database.h"
-#include "index/library_scan.h"
-#include "settings/settings.h"
-
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QtGlobal>
+#include <exception>
+
+#include "app/result_pane.h"
+#include "app/scan_folder_pane.h"
+#include "app/search_pane.h"
+#include "app/setup_pane.h"
+#include "index/index_database.h"
+#include "index/library_scan.h"
+#include "settings/settings.h"
 
 namespace tembrio {
+
+namespace {
+
+// Messages name folders and files: a name such as "<b>" must show as typed, not as HTML.
+QLabel* make_status_label(QWidget* window) {
+    auto* label = new QLabel(QStringLiteral("准备就绪"), window);
+    label->setObjectName(QStringLiteral("status_label"));
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+template <typename T>
+T* named(T* object, const char* name) {
+    object->setObjectName(QString::fromLatin1(name));
+    return object;
+}
+
+}  // namespace
 
 QString window_style_sheet() {
     return QStringLiteral(
@@ -70,27 +91,26 @@ QString window_style_sheet() {
 Tembrio::Tembrio()
     : QWidget(nullptr),
       dialogs_(std::make_unique<QtDialogs>()),
-      preview_player_(make_preview_player()),
-      folder_opener_(make_folder_opener()) {
+      status_label(make_status_label(this)),
+      context_(this, status_label, dialogs_) {
     ensure_app_dir();
     setWindowTitle(APP_NAME);
     setWindowIcon(QIcon(QStringLiteral(":/tembrio/tembrio.png")));
     resize(1360, 920);
     setStyleSheet(window_style_sheet());
     _build_ui();
-    _set_up_background_work();
     apply_layout(load_window_layout(window_layout_file()));
     ensure_database_at_start();
-    load_paths();
-    build_navigation_tree();
+    scan_folder_pane_->load_paths();
+    search_pane_->build_navigation_tree();
 }
 
 Tembrio::~Tembrio() {
     // Pending result items go first; then each runner stops its workers and waits for them, so
     // no worker outlives the window and a scan stopped here writes nothing.
-    delete result_fill_;
-    delete search_runner_;
-    delete scan_runner_;
+    delete result_pane_;
+    delete search_pane_;
+    delete scan_folder_pane_;
 }
 
 // Start-up needs no index: a damaged one is reported and left for a scan to rebuild, and a lock
@@ -102,180 +122,166 @@ void Tembrio::ensure_database_at_start() {
     } catch (const DatabaseError& e) {
         if (e.failure() == DatabaseFailure::other) throw;
         qWarning("Tembrio: index not ready at start-up: %s", e.what());
-        if (e.damaged()) status_label->setText(MSG_INDEX_DAMAGED);
+        if (e.damaged()) context_.show_status(MSG_INDEX_DAMAGED);
     }
 }
 
 void Tembrio::set_dialogs(std::unique_ptr<Dialogs> dialogs) { dialogs_ = std::move(dialogs); }
 
 void Tembrio::set_preview_player(std::unique_ptr<PreviewPlayer> player) {
-    if (preview_player_) preview_player_->stop();
-    preview_player_ = std::move(player);
+    result_pane_->set_preview_player(std::move(player));
 }
 
 void Tembrio::set_folder_opener(std::unique_ptr<FolderOpener> opener) {
-    folder_opener_ = std::move(opener);
+    result_pane_->set_folder_opener(std::move(opener));
 }
 
+ScanRunner& Tembrio::scan_runner() { return scan_folder_pane_->scan_runner(); }
+
+SearchRunner& Tembrio::search_runner() { return search_pane_->search_runner(); }
+
+LaunchGuard& Tembrio::launch_guard() { return result_pane_->launch_guard(); }
+
+bool Tembrio::scan_running() const { return scan_folder_pane_->scan_running(); }
+
+bool Tembrio::search_running() const { return search_pane_->busy() || result_pane_->filling(); }
+
 void Tembrio::closeEvent(QCloseEvent* event) {
-    stop_preview();
+    result_pane_->stop_preview();
     save_layout();
     QWidget::closeEvent(event);
 }
 
-void Tembrio::report_failure(const QString& prefix, const std::exception& error) {
-    const QString reason = QString::fromUtf8(error.what());
-    qWarning("%s%s", qUtf8Printable(prefix), qUtf8Printable(reason));
-    status_label->setText(prefix + reason);
-}
-
 void Tembrio::_build_ui() {
-    layout = new QVBoxLayout;
+    search_pane_ = new SearchPane(context_, this);
+    result_pane_ = new ResultPane(context_, this);
+    scan_folder_pane_ = new ScanFolderPane(context_, this);
+    setup_pane_ = new SetupPane(context_, this);
 
-    search_box = new QLineEdit;
-    search_box->setPlaceholderText(QStringLiteral(
-        "输入中文描述，例如：温暖的弦乐 / 女声 / 失真吉他 / 鼓组 / 太鼓 / 古筝"));
-    layout->addWidget(search_box);
+    layout = named(new QVBoxLayout, "layout");
+    layout->addWidget(search_pane_->search_box());
+    layout->addWidget(search_pane_->search_button());
 
-    search_button = new QPushButton(QStringLiteral("搜索"));
-    layout->addWidget(search_button);
+    splitter = named(new QSplitter(Qt::Vertical), "splitter");
 
-    splitter = new QSplitter(Qt::Vertical);
-
-    top_widget = new QWidget;
-    top_layout = new QHBoxLayout(top_widget);
+    top_widget = named(new QWidget, "top_widget");
+    top_layout = named(new QHBoxLayout(top_widget), "top_layout");
     top_layout->setContentsMargins(0, 0, 0, 0);
     // The two trees share the width 1 : 3; the user may move the line between them.
-    top_splitter = new QSplitter(Qt::Horizontal);
+    top_splitter = named(new QSplitter(Qt::Horizontal), "top_splitter");
     top_splitter->setChildrenCollapsible(false);
-    nav_tree_widget = new QTreeWidget;
-    nav_tree_widget->setHeaderHidden(true);
-    nav_tree_widget->setColumnCount(1);
-    nav_tree_widget->setMinimumWidth(280);
-    top_splitter->addWidget(nav_tree_widget);
-    result_tree_widget = new ResultTreeWidget;
-    result_tree_widget->setHeaderHidden(true);
-    result_tree_widget->setColumnCount(1);
-    result_tree_widget->setContextMenuPolicy(Qt::CustomContextMenu);
-    top_splitter->addWidget(result_tree_widget);
+    top_splitter->addWidget(search_pane_->nav_tree_widget());
+    top_splitter->addWidget(result_pane_->result_tree_widget());
     top_splitter->setStretchFactor(0, 1);
     top_splitter->setStretchFactor(1, 3);
     top_splitter->setSizes({1000, 3000});
     top_layout->addWidget(top_splitter);
     splitter->addWidget(top_widget);
 
-    path_container = new QWidget;
-    path_layout = new QVBoxLayout(path_container);
-    path_layout->addWidget(
-        new QLabel(QStringLiteral("扫描路径（建议添加 Kontakt 音色总目录，程序会自动递归扫描）")));
-    path_list = new QListWidget;
-    path_layout->addWidget(path_list);
-    path_button_row = new QHBoxLayout;
-    add_path_button = new QPushButton(QStringLiteral("添加扫描路径"));
-    remove_path_button = new QPushButton(QStringLiteral("删除选中路径"));
-    path_button_row->addWidget(add_path_button);
-    path_button_row->addWidget(remove_path_button);
-    path_layout->addLayout(path_button_row);
-    scan_button = new QPushButton(QStringLiteral("扫描音色"));
-    path_layout->addWidget(scan_button);
-    scan_status_label = new QLabel(QStringLiteral("状态：未扫描"));
-    scan_status_label->setTextFormat(Qt::PlainText);
-    path_layout->addWidget(scan_status_label);
-    splitter->addWidget(path_container);
+    splitter->addWidget(scan_folder_pane_->path_container());
     splitter->setSizes({650, 230});
     layout->addWidget(splitter);
 
-    action_row = new QHBoxLayout;
-    open_button = new QPushButton(QStringLiteral("加载到 Kontakt"));
-    set_kontakt_button = new QPushButton(QStringLiteral("设置 Kontakt 路径"));
-    custom_terms_button = new QPushButton(QStringLiteral("自定义词条"));
-    expand_all_button = new QPushButton(QStringLiteral("展开全部"));
-    collapse_all_button = new QPushButton(QStringLiteral("收起全部"));
-    action_row->addWidget(open_button);
-    action_row->addWidget(set_kontakt_button);
-    action_row->addWidget(custom_terms_button);
-    action_row->addWidget(expand_all_button);
-    action_row->addWidget(collapse_all_button);
-    ranked_view_button = new QPushButton(QStringLiteral("按相关度排列"));
-    ranked_view_button->setCheckable(true);
-    action_row->addWidget(ranked_view_button);
-    prehear_button = new QPushButton(QStringLiteral("试听"));
-    prehear_button->setCheckable(true);
-    if (!prehear_supported()) prehear_button->hide();
-    action_row->addWidget(prehear_button);
+    action_row = named(new QHBoxLayout, "action_row");
+    action_row->addWidget(result_pane_->open_button());
+    action_row->addWidget(setup_pane_->set_kontakt_button());
+    action_row->addWidget(setup_pane_->custom_terms_button());
+    action_row->addWidget(result_pane_->expand_all_button());
+    action_row->addWidget(result_pane_->collapse_all_button());
+    action_row->addWidget(result_pane_->ranked_view_button());
+    action_row->addWidget(result_pane_->prehear_button());
     layout->addLayout(action_row);
 
-    name_row = new QHBoxLayout;
-    name_row->addWidget(new QLabel(QStringLiteral("结果名称")));
-    result_name_box = new QLineEdit;
-    result_name_box->setReadOnly(true);
-    name_row->addWidget(result_name_box);
-    copy_name_button = new QPushButton(QStringLiteral("复制名称"));
-    name_row->addWidget(copy_name_button);
-    layout->addLayout(name_row);
-
-    path_row = new QHBoxLayout;
-    path_row->addWidget(new QLabel(QStringLiteral("文件路径")));
-    result_path_box = new QLineEdit;
-    result_path_box->setReadOnly(true);
-    path_row->addWidget(result_path_box);
-    copy_path_button = new QPushButton(QStringLiteral("复制路径"));
-    path_row->addWidget(copy_path_button);
-    layout->addLayout(path_row);
-
-    // Messages name folders and files: a name such as "<b>" must show as typed, not as HTML.
-    status_label = new QLabel(QStringLiteral("准备就绪"));
-    status_label->setTextFormat(Qt::PlainText);
+    layout->addLayout(result_pane_->name_row());
+    layout->addLayout(result_pane_->path_row());
     layout->addWidget(status_label);
 
     setLayout(layout);
-    _connect_signals();
+    _connect_panes();
     _set_tab_order();
-    _set_up_keyboard();
 }
 
 // Tab goes through the controls in the order of the layout: top to bottom, left to right.
 void Tembrio::_set_tab_order() {
-    const QList<QWidget*> order = {
-        search_box,          search_button,       nav_tree_widget,    result_tree_widget,
-        path_list,           add_path_button,     remove_path_button, scan_button,
-        open_button,         set_kontakt_button,  custom_terms_button, expand_all_button,
-        collapse_all_button, ranked_view_button,  prehear_button,     result_name_box,
-        copy_name_button,    result_path_box,     copy_path_button};
+    const SearchPane& search = *search_pane_;
+    const ResultPane& results = *result_pane_;
+    const ScanFolderPane& scan = *scan_folder_pane_;
+    const QList<QWidget*> order = {search.search_box(),
+                                   search.search_button(),
+                                   search.nav_tree_widget(),
+                                   results.result_tree_widget(),
+                                   scan.path_list(),
+                                   scan.add_path_button(),
+                                   scan.remove_path_button(),
+                                   scan.scan_button(),
+                                   results.open_button(),
+                                   setup_pane_->set_kontakt_button(),
+                                   setup_pane_->custom_terms_button(),
+                                   results.expand_all_button(),
+                                   results.collapse_all_button(),
+                                   results.ranked_view_button(),
+                                   results.prehear_button(),
+                                   results.result_name_box(),
+                                   results.copy_name_button(),
+                                   results.result_path_box(),
+                                   results.copy_path_button()};
     for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
-void Tembrio::_connect_signals() {
-    // Handlers take no Qt signal arguments they do not need: the button's boolean check state
-    // never reaches search_sound as a query.
-    connect(search_button, &QPushButton::clicked, this, [this] { search_sound(); });
-    connect(search_box, &QLineEdit::returnPressed, this, [this] { search_sound(); });
-    connect(open_button, &QPushButton::clicked, this, [this] { open_kontakt(); });
-    connect(set_kontakt_button, &QPushButton::clicked, this, [this] { set_kontakt_executable(); });
-    connect(custom_terms_button, &QPushButton::clicked, this, [this] { edit_custom_terms(); });
-    connect(result_tree_widget, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem* item, int) { double_load(item); });
-    connect(result_tree_widget, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem* item, int column) { update_result_info(item, column); });
-    connect(nav_tree_widget, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem* item, int column) { on_nav_item_clicked(item, column); });
-    connect(add_path_button, &QPushButton::clicked, this, [this] { add_path(); });
-    connect(remove_path_button, &QPushButton::clicked, this, [this] { remove_selected_path(); });
-    connect(scan_button, &QPushButton::clicked, this, [this] { scan_library(); });
-    connect(copy_name_button, &QPushButton::clicked, this, [this] { copy_result_name(); });
-    connect(copy_path_button, &QPushButton::clicked, this, [this] { copy_result_path(); });
-    connect(expand_all_button, &QPushButton::clicked, result_tree_widget, &QTreeWidget::expandAll);
-    connect(collapse_all_button, &QPushButton::clicked, result_tree_widget,
-            &QTreeWidget::collapseAll);
-    connect(ranked_view_button, &QPushButton::toggled, this,
-            [this](bool on) { set_ranked_view(on); });
-    connect(prehear_button, &QPushButton::toggled, this, [this](bool on) { set_prehear(on); });
-    connect(result_tree_widget, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
-                on_current_result_changed(current);
+// The panes know nothing of one another; what one does that another must follow goes through
+// here.
+void Tembrio::_connect_panes() {
+    SearchPane* search = search_pane_;
+    ResultPane* results = result_pane_;
+    connect(search, &SearchPane::search_started, results, &ResultPane::stop_preview);
+    connect(search, &SearchPane::outcome_ready, results,
+            [results](const GroupedOutcome& grouped, const QString& status_suffix) {
+                results->show_grouped(grouped, status_suffix);
             });
-    connect(result_tree_widget, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& position) { show_result_context_menu(position); });
+    connect(search, &SearchPane::search_ended, this, &Tembrio::search_finished);
+    connect(results, &ResultPane::search_shown, this, &Tembrio::search_finished);
+    connect(search, &SearchPane::leave_downwards, results, &ResultPane::enter_result_tree);
+    connect(results, &ResultPane::choice_changed, this, &Tembrio::save_layout);
+    connect(scan_folder_pane_, &ScanFolderPane::scan_finished, this, &Tembrio::scan_finished);
+    connect(scan_folder_pane_, &ScanFolderPane::scan_progressed, this, &Tembrio::scan_progressed);
+
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WindowShortcut);
+    connect(find, &QShortcut::activated, search, &SearchPane::focus_search_box);
+}
+
+// --- Remembered layout -----------------------------------------------------------------------
+
+WindowLayout Tembrio::current_layout() const {
+    WindowLayout remembered;
+    remembered.geometry = saveGeometry();
+    remembered.splitter_sizes = splitter->sizes();
+    remembered.top_splitter_sizes = top_splitter->sizes();
+    remembered.ranked_view = result_pane_->ranked_view_button()->isChecked();
+    remembered.prehear = prehear_supported() && result_pane_->prehear_button()->isChecked();
+    return remembered;
+}
+
+void Tembrio::apply_layout(const WindowLayout& remembered) {
+    // A geometry that does not restore (another Qt's, or for no screen) leaves the built size.
+    if (!remembered.geometry.isEmpty()) restoreGeometry(remembered.geometry);
+    if (remembered.splitter_sizes.size() == splitter->count()) {
+        splitter->setSizes(remembered.splitter_sizes);
+    }
+    if (remembered.top_splitter_sizes.size() == top_splitter->count()) {
+        top_splitter->setSizes(remembered.top_splitter_sizes);
+    }
+    // Nothing is shown or playing yet, and what was just read need not be written back.
+    result_pane_->set_switches(remembered.ranked_view, remembered.prehear);
+}
+
+void Tembrio::save_layout() {
+    try {
+        save_window_layout(window_layout_file(), current_layout());
+    } catch (const std::exception& error) {
+        // The window keeps working with the layout it has; the next save tries again.
+        context_.report_failure(QStringLiteral("保存窗口布局失败："), error);
+    }
 }
 
 }  // namespace tembrio

@@ -33,6 +33,9 @@
 #include <string>
 
 #include "app/result_fill.h"
+#include "app/result_pane.h"
+#include "app/scan_folder_pane.h"
+#include "app/search_pane.h"
 #include "app/tembrio_window.h"
 #include "bench/scan_tree.h"
 #include "bench/scratch_data_folder.h"
@@ -184,13 +187,14 @@ void BM_ScanDirect(benchmark::State& state) {
 void BM_ScanInWindow(benchmark::State& state) {
     const QString root = scan_tree(int(state.range(0)));
     tembrio::Tembrio& w = window();
-    w.path_list->clear();
-    w.path_list->addItem(root);
+    w.scan_folder_pane().path_list()->clear();
+    w.scan_folder_pane().path_list()->addItem(root);
     GapProbe probe;
     double worst = 0;
     for (auto _ : state) {
         probe.start();
-        run_until(&tembrio::Tembrio::scan_finished, [&] { w.scan_button->click(); });
+        run_until(&tembrio::Tembrio::scan_finished,
+                  [&] { w.scan_folder_pane().scan_button()->click(); });
         worst = std::max(worst, probe.stop());
     }
     state.counters["gap_max_ms"] = worst;
@@ -213,18 +217,19 @@ void use_index(int rows) {
 void BM_SearchInWindow(benchmark::State& state) {
     use_index(int(state.range(0)));
     tembrio::Tembrio& w = window();
-    w.search_box->setText(BROAD_QUERY);
+    w.search_pane().search_box()->setText(BROAD_QUERY);
     GapProbe probe;
     double worst = 0;
     for (auto _ : state) {
         probe.start();
-        run_until(&tembrio::Tembrio::search_finished, [&] { w.search_button->click(); });
+        run_until(&tembrio::Tembrio::search_finished,
+                  [&] { w.search_pane().search_button()->click(); });
         worst = std::max(worst, probe.stop());
     }
     state.counters["gap_max_ms"] = worst;
     qsizetype hits = 0;
-    for (int b = 0; b < w.result_tree_widget->topLevelItemCount(); ++b) {
-        const QTreeWidgetItem* bucket = w.result_tree_widget->topLevelItem(b);
+    for (int b = 0; b < w.result_pane().result_tree_widget()->topLevelItemCount(); ++b) {
+        const QTreeWidgetItem* bucket = w.result_pane().result_tree_widget()->topLevelItem(b);
         for (int l = 0; l < bucket->childCount(); ++l) hits += bucket->child(l)->childCount();
     }
     state.counters["hits"] = double(hits);
@@ -241,13 +246,14 @@ void BM_FillResultTree(benchmark::State& state) {
     // Grouped beforehand, as the search's worker does.
     const tembrio::GroupedOutcome grouped = tembrio::group_outcome(outcome);
     tembrio::Tembrio& w = window();
-    w.show_results({}, {});
-    w.ranked_view_button->setChecked(state.range(1) != 0);
+    w.result_pane().show_results({}, {});
+    w.result_pane().ranked_view_button()->setChecked(state.range(1) != 0);
     GapProbe probe;
     double worst = 0;
     for (auto _ : state) {
         probe.start();
-        run_until(&tembrio::Tembrio::search_finished, [&] { w.show_grouped(grouped); });
+        run_until(&tembrio::Tembrio::search_finished,
+                  [&] { w.result_pane().show_grouped(grouped); });
         worst = std::max(worst, probe.stop());
     }
     state.counters["gap_max_ms"] = worst;

@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "app/result_pane.h"
 #include "app/tembrio_window.h"
 #include "bench/scratch_data_folder.h"
 #include "search/scoring.h"
@@ -100,11 +101,11 @@ void BM_fill_result_tree(benchmark::State& state) {
     const Lists lists = make_hits(int(state.range(0)));
     tembrio::Tembrio& w = window();
     for (auto _ : state) {
-        w.show_results(lists.precise, lists.broad);
+        w.result_pane().show_results(lists.precise, lists.broad);
         wait_until_filled(w);
     }
     state.counters["hits"] = double(state.range(0));
-    w.show_results({}, {});
+    w.result_pane().show_results({}, {});
     QApplication::processEvents();
 }
 BENCHMARK(BM_fill_result_tree)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
@@ -114,12 +115,12 @@ void BM_fill_and_paint_result_tree(benchmark::State& state) {
     const Lists lists = make_hits(int(state.range(0)));
     tembrio::Tembrio& w = window();
     for (auto _ : state) {
-        w.show_results(lists.precise, lists.broad);
+        w.result_pane().show_results(lists.precise, lists.broad);
         wait_until_filled(w);
         QApplication::processEvents();
     }
     state.counters["hits"] = double(state.range(0));
-    w.show_results({}, {});
+    w.result_pane().show_results({}, {});
     QApplication::processEvents();
 }
 BENCHMARK(BM_fill_and_paint_result_tree)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
@@ -128,13 +129,13 @@ BENCHMARK(BM_fill_and_paint_result_tree)->Arg(1000)->Arg(20000)->Unit(benchmark:
 void BM_fill_ranked_result_tree(benchmark::State& state) {
     const Lists lists = make_hits(int(state.range(0)));
     tembrio::Tembrio& w = window();
-    w.set_ranked_view(true);
+    w.result_pane().set_ranked_view(true);
     for (auto _ : state) {
-        w.show_results(lists.precise, lists.broad);
+        w.result_pane().show_results(lists.precise, lists.broad);
     }
     state.counters["hits"] = double(state.range(0));
-    w.set_ranked_view(false);
-    w.show_results({}, {});
+    w.result_pane().set_ranked_view(false);
+    w.result_pane().show_results({}, {});
     QApplication::processEvents();
 }
 BENCHMARK(BM_fill_ranked_result_tree)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
@@ -144,15 +145,15 @@ BENCHMARK(BM_fill_ranked_result_tree)->Arg(1000)->Arg(20000)->Unit(benchmark::kM
 void BM_switch_result_view(benchmark::State& state) {
     const Lists lists = make_hits(int(state.range(0)));
     tembrio::Tembrio& w = window();
-    w.show_results(lists.precise, lists.broad);
+    w.result_pane().show_results(lists.precise, lists.broad);
     wait_until_filled(w);
     for (auto _ : state) {
-        w.set_ranked_view(true);
-        w.set_ranked_view(false);
+        w.result_pane().set_ranked_view(true);
+        w.result_pane().set_ranked_view(false);
         wait_until_filled(w);
     }
     state.counters["hits"] = double(state.range(0));
-    w.show_results({}, {});
+    w.result_pane().show_results({}, {});
     QApplication::processEvents();
 }
 BENCHMARK(BM_switch_result_view)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);

@@ -6,19 +6,20 @@
 // if typed into the search box and confirmed with Enter. The first hit is then clicked, so the
 // detail boxes show it. The search runs in the background; the picture is taken once the window
 // shows its outcome. The data folder comes from APPDATA, as for the program itself.
-#include "app/tembrio_window.h"
-
 #include <QApplication>
-#include <QLineEdit>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QTreeWidgetItemIterator>
-
 #include <cstdio>
 #include <exception>
+
+#include "app/result_pane.h"
+#include "app/search_pane.h"
+#include "app/tembrio_window.h"
 
 namespace {
 
@@ -54,21 +55,23 @@ int main(int argc, char** argv) {
             shown.quit();
         });
         QTimer::singleShot(60'000, &shown, &QEventLoop::quit);
-        if (QTreeWidgetItem* preset = first_item_with_data(window.nav_tree_widget, query)) {
-            window.nav_tree_widget->setCurrentItem(preset);
-            window.on_nav_item_clicked(preset, 0);
+        if (QTreeWidgetItem* preset =
+                first_item_with_data(window.search_pane().nav_tree_widget(), query)) {
+            window.search_pane().nav_tree_widget()->setCurrentItem(preset);
+            window.search_pane().on_nav_item_clicked(preset, 0);
         } else {
-            window.search_box->setText(query);
-            window.search_sound();
+            window.search_pane().search_box()->setText(query);
+            window.search_pane().search_sound();
         }
         if (!finished) shown.exec();
         if (!finished) {
             std::fprintf(stderr, "the search did not finish within 60 s\n");
             return 2;
         }
-        if (QTreeWidgetItem* hit = first_item_with_data(window.result_tree_widget)) {
-            window.result_tree_widget->setCurrentItem(hit);
-            window.update_result_info(hit, 0);
+        if (QTreeWidgetItem* hit =
+                first_item_with_data(window.result_pane().result_tree_widget())) {
+            window.result_pane().result_tree_widget()->setCurrentItem(hit);
+            window.result_pane().update_result_info(hit, 0);
         }
         QApplication::processEvents();
 

@@ -33,7 +33,10 @@
 #include "tests/kontakt/kontakt_test_support.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/tree_text.h"
+#include "tests/support/window_parts.h"
 #include "tests/support/window_waits.h"
+
+using tembrio::test::parts;
 
 using namespace tembrio;
 using test::tree_lines;
@@ -137,14 +140,16 @@ private:
     }
 
     void search_and_wait(const QString& text) {
-        window_->search_box->setText(text);
-        QVERIFY(test::run_and_wait(window_.get(), &Tembrio::search_finished,
-                                   [&] { QTest::keyClick(window_->search_box, Qt::Key_Return); }));
+        parts(window_).search_box->setText(text);
+        QVERIFY(test::run_and_wait(window_.get(), &Tembrio::search_finished, [&] {
+            QTest::keyClick(parts(window_).search_box, Qt::Key_Return);
+        }));
     }
 
     void show_and_wait(const SearchOutcome& outcome) {
-        QVERIFY(test::run_and_wait(window_.get(), &Tembrio::search_finished,
-                                   [&] { window_->show_results(outcome.precise, outcome.broad); }));
+        QVERIFY(test::run_and_wait(window_.get(), &Tembrio::search_finished, [&] {
+            window_->result_pane().show_results(outcome.precise, outcome.broad);
+        }));
     }
 
 private Q_SLOTS:
@@ -176,12 +181,13 @@ private Q_SLOTS:
         };
         std::vector<Seen> seen;
         connect(window_.get(), &Tembrio::scan_progressed, this, [&] {
-            seen.push_back({window_->scan_status_label->text(), window_->status_label->text(),
-                            window_->scan_button->text(), window_->add_path_button->isEnabled(),
-                            window_->remove_path_button->isEnabled()});
+            seen.push_back({parts(window_).scan_status_label->text(),
+                            parts(window_).status_label->text(), parts(window_).scan_button->text(),
+                            parts(window_).add_path_button->isEnabled(),
+                            parts(window_).remove_path_button->isEnabled()});
         });
         QVERIFY(test::run_and_wait(window_.get(), &Tembrio::scan_finished,
-                                   [&] { window_->scan_button->click(); }));
+                                   [&] { parts(window_).scan_button->click(); }));
 
         QVERIFY(!seen.empty());
         QVERIFY2(seen.front().scan_status.startsWith(QStringLiteral("状态：正在")),
@@ -196,13 +202,13 @@ private Q_SLOTS:
         // The last report before the end is the replacement with the full count.
         QCOMPARE(seen.back().scan_status, QStringLiteral("状态：正在写入索引，共 120 个音色"));
 
-        QCOMPARE(window_->scan_status_label->text(),
+        QCOMPARE(parts(window_).scan_status_label->text(),
                  QStringLiteral("状态：扫描完成，共写入 120 个音色"));
-        QCOMPARE(window_->status_label->text(),
+        QCOMPARE(parts(window_).status_label->text(),
                  QStringLiteral("扫描完成，共写入 120 个 .nki 文件"));
-        QCOMPARE(window_->scan_button->text(), QStringLiteral("扫描音色"));
-        QVERIFY(window_->add_path_button->isEnabled());
-        QVERIFY(window_->remove_path_button->isEnabled());
+        QCOMPARE(parts(window_).scan_button->text(), QStringLiteral("扫描音色"));
+        QVERIFY(parts(window_).add_path_button->isEnabled());
+        QVERIFY(parts(window_).remove_path_button->isEnabled());
         QVERIFY(dialogs_->shown.empty());
         QCOMPARE(read_sounds(DB), scan_library_folders({root}));
     }
@@ -225,29 +231,29 @@ private Q_SLOTS:
 
         QSignalSpy progressed(window_.get(), &Tembrio::scan_progressed);
         QSignalSpy finished(window_.get(), &Tembrio::scan_finished);
-        window_->scan_button->click();
+        parts(window_).scan_button->click();
         QVERIFY(progressed.wait());
-        QCOMPARE(window_->scan_button->text(), QStringLiteral("取消扫描"));
+        QCOMPARE(parts(window_).scan_button->text(), QStringLiteral("取消扫描"));
         // Adding or removing a folder is refused while the scan runs, even when called directly.
         dialogs_->next_answers = {at(QStringLiteral("Other"))};
-        window_->add_path();
-        QCOMPARE(window_->path_list->count(), 1);
-        window_->scan_button->click();  // cancel
+        window_->scan_folder_pane().add_path();
+        QCOMPARE(parts(window_).path_list->count(), 1);
+        parts(window_).scan_button->click();  // cancel
         gate_->open();
         QVERIFY(finished.count() == 1 || finished.wait());
 
         QCOMPARE(read_sounds(DB), previous_rows());
-        QCOMPARE(window_->scan_status_label->text(),
+        QCOMPARE(parts(window_).scan_status_label->text(),
                  QStringLiteral("状态：扫描已取消，索引未改变"));
-        QCOMPARE(window_->status_label->text(), QStringLiteral("扫描已取消，索引保持不变"));
-        QCOMPARE(window_->scan_button->text(), QStringLiteral("扫描音色"));
-        QVERIFY(window_->add_path_button->isEnabled());
+        QCOMPARE(parts(window_).status_label->text(), QStringLiteral("扫描已取消，索引保持不变"));
+        QCOMPARE(parts(window_).scan_button->text(), QStringLiteral("扫描音色"));
+        QVERIFY(parts(window_).add_path_button->isEnabled());
         QVERIFY(dialogs_->shown.empty());
 
         // The next scan runs to its end again.
         window_->scan_runner().set_worker_hook({});
         QVERIFY(test::run_and_wait(window_.get(), &Tembrio::scan_finished,
-                                   [&] { window_->scan_button->click(); }));
+                                   [&] { parts(window_).scan_button->click(); }));
         QCOMPARE(read_sounds(DB).size(), std::size_t(60));
     }
 
@@ -259,13 +265,13 @@ private Q_SLOTS:
             [gate = gate_.get()](const ScanProgress&) { gate->hold_once(); });
         QSignalSpy progressed(window_.get(), &Tembrio::scan_progressed);
         QSignalSpy finished(window_.get(), &Tembrio::scan_finished);
-        window_->scan_button->click();
+        parts(window_).scan_button->click();
         QVERIFY(progressed.wait());
         QVERIFY(window_->close());
         gate_->open();
         QVERIFY(finished.count() == 1 || finished.wait());
         QCOMPARE(read_sounds(DB), previous_rows());
-        QCOMPARE(window_->scan_status_label->text(),
+        QCOMPARE(parts(window_).scan_status_label->text(),
                  QStringLiteral("状态：扫描已取消，索引未改变"));
     }
 
@@ -277,18 +283,18 @@ private Q_SLOTS:
         write_scan_folders(PATH_FILE, {at(QStringLiteral("Empty"))});
         make_window();
         replace_sounds(DB, previous_rows());
-        window_->status_label->setText(QStringLiteral("之前的消息"));
+        parts(window_).status_label->setText(QStringLiteral("之前的消息"));
         QStringList at_box;
         dialogs_->on_show = [&](const test::FakeDialogs::Shown&) {
-            at_box << window_->scan_status_label->text() << window_->status_label->text()
-                   << window_->scan_button->text();
+            at_box << parts(window_).scan_status_label->text()
+                   << parts(window_).status_label->text() << parts(window_).scan_button->text();
         };
         QVERIFY(test::run_and_wait(window_.get(), &Tembrio::scan_finished,
-                                   [&] { window_->scan_button->click(); }));
+                                   [&] { parts(window_).scan_button->click(); }));
         QCOMPARE(at_box, (QStringList{QStringLiteral("状态：未扫描"), QStringLiteral("之前的消息"),
                                       QStringLiteral("扫描音色")}));
-        QCOMPARE(window_->scan_status_label->text(), QStringLiteral("状态：未找到任何 .nki"));
-        QCOMPARE(window_->status_label->text(), QStringLiteral("未找到任何 .nki 文件"));
+        QCOMPARE(parts(window_).scan_status_label->text(), QStringLiteral("状态：未找到任何 .nki"));
+        QCOMPARE(parts(window_).status_label->text(), QStringLiteral("未找到任何 .nki 文件"));
         QCOMPARE(read_sounds(DB), previous_rows());
     }
 
@@ -311,20 +317,20 @@ private Q_SLOTS:
             if (query == QStringLiteral("taiko")) gate->hold_once();
         });
         QSignalSpy finished(window_.get(), &Tembrio::search_finished);
-        window_->search_box->setText(QStringLiteral("taiko"));
-        QTest::keyClick(window_->search_box, Qt::Key_Return);
-        window_->search_box->setText(QStringLiteral("strings"));
-        QTest::keyClick(window_->search_box, Qt::Key_Return);
+        parts(window_).search_box->setText(QStringLiteral("taiko"));
+        QTest::keyClick(parts(window_).search_box, Qt::Key_Return);
+        parts(window_).search_box->setText(QStringLiteral("strings"));
+        QTest::keyClick(parts(window_).search_box, Qt::Key_Return);
         QVERIFY(finished.wait());
-        QCOMPARE(tree_lines(window_->result_tree_widget, test::MarkClosed::yes),
+        QCOMPARE(tree_lines(parts(window_).result_tree_widget, test::MarkClosed::yes),
                  expected_lines(expected));
 
         gate_->open();
         QTRY_VERIFY_WITH_TIMEOUT(!window_->search_running(), test::WINDOW_WORK_TIMEOUT_MS);
         QCOMPARE(finished.count(), 1);
-        QCOMPARE(tree_lines(window_->result_tree_widget, test::MarkClosed::yes),
+        QCOMPARE(tree_lines(parts(window_).result_tree_widget, test::MarkClosed::yes),
                  expected_lines(expected));
-        QCOMPARE(window_->status_label->text(),
+        QCOMPARE(parts(window_).status_label->text(),
                  search_status_text(qsizetype(expected.precise.size()),
                                     qsizetype(expected.broad.size())));
     }
@@ -338,16 +344,16 @@ private Q_SLOTS:
         window_->search_runner().set_worker_hook(
             [gate = gate_.get()](const QString&) { gate->hold_once(); });
         QSignalSpy finished(window_.get(), &Tembrio::search_finished);
-        window_->search_box->setText(QStringLiteral("taiko"));
-        QTest::keyClick(window_->search_box, Qt::Key_Return);
-        window_->search_box->setText(QStringLiteral("  "));
-        QTest::keyClick(window_->search_box, Qt::Key_Return);
-        QCOMPARE(window_->status_label->text(), QStringLiteral("请输入搜索内容"));
+        parts(window_).search_box->setText(QStringLiteral("taiko"));
+        QTest::keyClick(parts(window_).search_box, Qt::Key_Return);
+        parts(window_).search_box->setText(QStringLiteral("  "));
+        QTest::keyClick(parts(window_).search_box, Qt::Key_Return);
+        QCOMPARE(parts(window_).status_label->text(), QStringLiteral("请输入搜索内容"));
         gate_->open();
         QTRY_VERIFY_WITH_TIMEOUT(!window_->search_running(), test::WINDOW_WORK_TIMEOUT_MS);
         QCOMPARE(finished.count(), 1);
-        QCOMPARE(window_->status_label->text(), QStringLiteral("请输入搜索内容"));
-        QCOMPARE(window_->result_tree_widget->topLevelItemCount(), 0);
+        QCOMPARE(parts(window_).status_label->text(), QStringLiteral("请输入搜索内容"));
+        QCOMPARE(parts(window_).result_tree_widget->topLevelItemCount(), 0);
     }
 
     // --- Filling long lists ---
@@ -356,14 +362,14 @@ private Q_SLOTS:
         make_window();
         const SearchOutcome outcome = many_hits(ResultFill::FIRST_SLICE_HITS * 3 + 17, "Hit");
         show_and_wait(outcome);
-        QCOMPARE(tree_lines(window_->result_tree_widget, test::MarkClosed::yes),
+        QCOMPARE(tree_lines(parts(window_).result_tree_widget, test::MarkClosed::yes),
                  expected_lines(outcome));
         QCOMPARE(
-            window_->status_label->text(),
+            parts(window_).status_label->text(),
             search_status_text(qsizetype(outcome.precise.size()), qsizetype(outcome.broad.size())));
         // Tooltips are the hit's own, however the item keeps them.
         QTreeWidgetItem* first_hit =
-            window_->result_tree_widget->topLevelItem(1)->child(0)->child(0);
+            parts(window_).result_tree_widget->topLevelItem(1)->child(0)->child(0);
         const QString path = first_hit->data(0, Qt::UserRole).toString();
         const auto hit = std::find_if(outcome.broad.begin(), outcome.broad.end(),
                                       [&](const ScoredResult& r) { return r.path == path; });
@@ -376,11 +382,11 @@ private Q_SLOTS:
         const SearchOutcome first = many_hits(ResultFill::FIRST_SLICE_HITS * 4, "First");
         const SearchOutcome second = many_hits(ResultFill::FIRST_SLICE_HITS * 2, "Second");
         QSignalSpy finished(window_.get(), &Tembrio::search_finished);
-        window_->show_results(first.precise, first.broad);
+        window_->result_pane().show_results(first.precise, first.broad);
         QVERIFY(window_->search_running());  // the first is still being filled
-        window_->show_results(second.precise, second.broad);
+        window_->result_pane().show_results(second.precise, second.broad);
         QVERIFY(finished.wait());
-        QCOMPARE(tree_lines(window_->result_tree_widget, test::MarkClosed::yes),
+        QCOMPARE(tree_lines(parts(window_).result_tree_widget, test::MarkClosed::yes),
                  expected_lines(second));
         QTRY_VERIFY(!window_->search_running());
         QCOMPARE(finished.count(), 1);
@@ -391,31 +397,31 @@ private Q_SLOTS:
     void the_current_item_fills_the_detail_boxes_by_keys() {
         make_window();
         const SearchOutcome outcome = many_hits(6, "Key");
-        window_->show_results(outcome.precise, outcome.broad);
-        QTreeWidget* tree = window_->result_tree_widget;
+        window_->result_pane().show_results(outcome.precise, outcome.broad);
+        QTreeWidget* tree = parts(window_).result_tree_widget;
         QTreeWidgetItem* bucket = tree->topLevelItem(0);
         QTreeWidgetItem* library = bucket->child(0);
         QTreeWidgetItem* hit = library->child(0);
         tree->setFocus();
         tree->setCurrentItem(bucket);
-        QCOMPARE(window_->result_name_box->text(), QString());
+        QCOMPARE(parts(window_).result_name_box->text(), QString());
         QTest::keyClick(tree, Qt::Key_Down);  // the library header
         QCOMPARE(tree->currentItem(), library);
-        QCOMPARE(window_->result_path_box->text(), QString());
+        QCOMPARE(parts(window_).result_path_box->text(), QString());
         QTest::keyClick(tree, Qt::Key_Down);  // its first hit
         QCOMPARE(tree->currentItem(), hit);
-        QCOMPARE(window_->result_name_box->text(), hit->text(0));
-        QCOMPARE(window_->result_path_box->text(), hit->data(0, Qt::UserRole).toString());
+        QCOMPARE(parts(window_).result_name_box->text(), hit->text(0));
+        QCOMPARE(parts(window_).result_path_box->text(), hit->data(0, Qt::UserRole).toString());
         QTest::keyClick(tree, Qt::Key_Up);
-        QCOMPARE(window_->result_name_box->text(), QString());
-        QCOMPARE(window_->result_path_box->text(), QString());
+        QCOMPARE(parts(window_).result_name_box->text(), QString());
+        QCOMPARE(parts(window_).result_path_box->text(), QString());
     }
 
     void enter_on_a_header_opens_and_closes_it() {
         make_window();
         const SearchOutcome outcome = many_hits(6, "Key");
-        window_->show_results(outcome.precise, outcome.broad);
-        QTreeWidget* tree = window_->result_tree_widget;
+        window_->result_pane().show_results(outcome.precise, outcome.broad);
+        QTreeWidget* tree = parts(window_).result_tree_widget;
         for (QTreeWidgetItem* header : {tree->topLevelItem(0), tree->topLevelItem(0)->child(0)}) {
             tree->setCurrentItem(header);
             QVERIFY(header->isExpanded());
@@ -425,7 +431,7 @@ private Q_SLOTS:
             QVERIFY(header->isExpanded());
         }
         QCOMPARE(
-            window_->status_label->text(),
+            parts(window_).status_label->text(),
             search_status_text(qsizetype(outcome.precise.size()), qsizetype(outcome.broad.size())));
         QVERIFY(dialogs_->shown.empty());
     }
@@ -453,14 +459,14 @@ private Q_SLOTS:
         hit.library = QStringLiteral("Pads");
         hit.score = 30;
         hit.bucket = Bucket::precise;
-        window_->show_results({hit}, {});
-        QTreeWidget* tree = window_->result_tree_widget;
+        window_->result_pane().show_results({hit}, {});
+        QTreeWidget* tree = parts(window_).result_tree_widget;
         tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(0));
         QTest::keyClick(tree, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        QCOMPARE(window_->status_label->text(), QStringLiteral("已发送到 Kontakt：Warm Pad"));
+        QCOMPARE(parts(window_).status_label->text(), QStringLiteral("已发送到 Kontakt：Warm Pad"));
         QVERIFY(test::wait_for_file(out));
         QCOMPARE(test::read_lines(out), (QStringList{QStringLiteral("1"), instrument}));
-        QCOMPARE(window_->result_path_box->text(), instrument);
+        QCOMPARE(parts(window_).result_path_box->text(), instrument);
     }
 
     void down_in_the_search_box_enters_the_result_tree() {
@@ -468,21 +474,21 @@ private Q_SLOTS:
         window_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window_.get()));
         const SearchOutcome outcome = many_hits(6, "Key");
-        window_->show_results(outcome.precise, outcome.broad);
-        window_->search_box->setFocus();
-        QTRY_VERIFY(window_->search_box->hasFocus());
-        QTest::keyClick(window_->search_box, Qt::Key_Down);
-        QTreeWidget* tree = window_->result_tree_widget;
+        window_->result_pane().show_results(outcome.precise, outcome.broad);
+        parts(window_).search_box->setFocus();
+        QTRY_VERIFY(parts(window_).search_box->hasFocus());
+        QTest::keyClick(parts(window_).search_box, Qt::Key_Down);
+        QTreeWidget* tree = parts(window_).result_tree_widget;
         QTRY_VERIFY(tree->hasFocus());
         QTreeWidgetItem* first_hit = tree->topLevelItem(0)->child(0)->child(0);
         QCOMPARE(tree->currentItem(), first_hit);
-        QCOMPARE(window_->result_name_box->text(), first_hit->text(0));
+        QCOMPARE(parts(window_).result_name_box->text(), first_hit->text(0));
         // With a current item already there, it stays.
         QTreeWidgetItem* other = tree->topLevelItem(1)->child(0)->child(0);
         tree->setCurrentItem(other);
-        window_->search_box->setFocus();
-        QTRY_VERIFY(window_->search_box->hasFocus());
-        QTest::keyClick(window_->search_box, Qt::Key_Down);
+        parts(window_).search_box->setFocus();
+        QTRY_VERIFY(parts(window_).search_box->hasFocus());
+        QTest::keyClick(parts(window_).search_box, Qt::Key_Down);
         QTRY_VERIFY(tree->hasFocus());
         QCOMPARE(tree->currentItem(), other);
     }
@@ -491,13 +497,13 @@ private Q_SLOTS:
         make_window();
         window_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-        window_->search_box->setText(QStringLiteral("温暖的弦乐"));
-        window_->search_box->deselect();
-        window_->result_tree_widget->setFocus();
-        QTRY_VERIFY(window_->result_tree_widget->hasFocus());
-        QTest::keyClick(window_->result_tree_widget, Qt::Key_F, Qt::ControlModifier);
-        QTRY_VERIFY(window_->search_box->hasFocus());
-        QCOMPARE(window_->search_box->selectedText(), QStringLiteral("温暖的弦乐"));
+        parts(window_).search_box->setText(QStringLiteral("温暖的弦乐"));
+        parts(window_).search_box->deselect();
+        parts(window_).result_tree_widget->setFocus();
+        QTRY_VERIFY(parts(window_).result_tree_widget->hasFocus());
+        QTest::keyClick(parts(window_).result_tree_widget, Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(parts(window_).search_box->hasFocus());
+        QCOMPARE(parts(window_).search_box->selectedText(), QStringLiteral("温暖的弦乐"));
     }
 
     void tab_follows_the_layout() {
@@ -505,15 +511,18 @@ private Q_SLOTS:
         window_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window_.get()));
         const QList<QWidget*> expected = {
-            window_->search_box,          window_->search_button,       window_->nav_tree_widget,
-            window_->result_tree_widget,  window_->path_list,           window_->add_path_button,
-            window_->remove_path_button,  window_->scan_button,         window_->open_button,
-            window_->set_kontakt_button,  window_->custom_terms_button, window_->expand_all_button,
-            window_->collapse_all_button, window_->ranked_view_button,  window_->prehear_button,
-            window_->result_name_box,     window_->copy_name_button,    window_->result_path_box,
-            window_->copy_path_button,    window_->search_box};
-        window_->search_box->setFocus();
-        QTRY_VERIFY(window_->search_box->hasFocus());
+            parts(window_).search_box,          parts(window_).search_button,
+            parts(window_).nav_tree_widget,     parts(window_).result_tree_widget,
+            parts(window_).path_list,           parts(window_).add_path_button,
+            parts(window_).remove_path_button,  parts(window_).scan_button,
+            parts(window_).open_button,         parts(window_).set_kontakt_button,
+            parts(window_).custom_terms_button, parts(window_).expand_all_button,
+            parts(window_).collapse_all_button, parts(window_).ranked_view_button,
+            parts(window_).prehear_button,      parts(window_).result_name_box,
+            parts(window_).copy_name_button,    parts(window_).result_path_box,
+            parts(window_).copy_path_button,    parts(window_).search_box};
+        parts(window_).search_box->setFocus();
+        QTRY_VERIFY(parts(window_).search_box->hasFocus());
         QList<QWidget*> seen = {QApplication::focusWidget()};
         for (qsizetype i = 1; i < expected.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -33,7 +33,10 @@
 #include "tests/kontakt/kontakt_test_support.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/tree_text.h"
+#include "tests/support/window_parts.h"
 #include "tests/support/window_waits.h"
+
+using tembrio::test::parts;
 
 using namespace tembrio;
 using tembrio::test::FakeDialogs;
@@ -152,15 +155,15 @@ private:
                 hit(QStringLiteral("Wurli 电钢琴"), wurli, QStringLiteral("Zeta Keys"), 40)};
             broad = {hit(QStringLiteral("Keys Pad"), pad, QStringLiteral("Alpha Pianos"), 6,
                          Bucket::broad)};
-            window.show_results(precise, broad);
+            window.result_pane().show_results(precise, broad);
             player_calls.clear();
         }
 
         QTreeWidgetItem* item_for(const QString& path) const {
-            return find_result_item(window.result_tree_widget, path);
+            return find_result_item(parts(window).result_tree_widget, path);
         }
         QTreeWidgetItem* precise_bucket() const {
-            return window.result_tree_widget->topLevelItem(0);
+            return parts(window).result_tree_widget->topLevelItem(0);
         }
 
         Tembrio window;
@@ -195,37 +198,37 @@ private Q_SLOTS:
 
     void current_hit_plays_its_preview_and_stops_the_last() {
         Window w(*this);
-        w.window.prehear_button->setChecked(true);
+        parts(w.window).prehear_button->setChecked(true);
         w.player_calls.clear();
-        QTreeWidget* tree = w.window.result_tree_widget;
+        QTreeWidget* tree = parts(w.window).result_tree_widget;
 
         tree->setCurrentItem(w.item_for(w.stage));
         tree->setCurrentItem(w.item_for(w.felt));
         QCOMPARE(w.player_calls, (QStringList{"stop", "play " + preview_path(w.stage), "stop",
                                               "play " + preview_path(w.felt)}));
-        QCOMPARE(w.window.status_label->text(), QStringLiteral("正在试听：Felt.Soft v2"));
+        QCOMPARE(parts(w.window).status_label->text(), QStringLiteral("正在试听：Felt.Soft v2"));
 
         // A hit without a preview: the last one stops, nothing plays, the status line says so.
         w.player_calls.clear();
         tree->setCurrentItem(w.item_for(w.wurli));
         QCOMPARE(w.player_calls, QStringList{"stop"});
-        QCOMPARE(w.window.status_label->text(), QStringLiteral("该音色没有试听文件"));
+        QCOMPARE(parts(w.window).status_label->text(), QStringLiteral("该音色没有试听文件"));
 
         // A header: silence, and no message.
         tree->setCurrentItem(w.item_for(w.stage));
         w.player_calls.clear();
-        w.window.status_label->setText(QStringLiteral("before"));
+        parts(w.window).status_label->setText(QStringLiteral("before"));
         tree->setCurrentItem(w.precise_bucket());
         QCOMPARE(w.player_calls, QStringList{"stop"});
-        QCOMPARE(w.window.status_label->text(), QStringLiteral("before"));
+        QCOMPARE(parts(w.window).status_label->text(), QStringLiteral("before"));
     }
 
     void keyboard_and_mouse_make_a_hit_current() {
         Window w(*this);
-        w.window.prehear_button->setChecked(true);
+        parts(w.window).prehear_button->setChecked(true);
         w.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
-        QTreeWidget* tree = w.window.result_tree_widget;
+        QTreeWidget* tree = parts(w.window).result_tree_widget;
 
         QTreeWidgetItem* stage = w.item_for(w.stage);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
@@ -248,23 +251,23 @@ private Q_SLOTS:
 
     void nothing_plays_while_switched_off() {
         Window w(*this);
-        QVERIFY(!w.window.prehear_button->isChecked());
-        w.window.result_tree_widget->setCurrentItem(w.item_for(w.stage));
-        w.window.result_tree_widget->setCurrentItem(w.item_for(w.felt));
+        QVERIFY(!parts(w.window).prehear_button->isChecked());
+        parts(w.window).result_tree_widget->setCurrentItem(w.item_for(w.stage));
+        parts(w.window).result_tree_widget->setCurrentItem(w.item_for(w.felt));
         for (const QString& call : w.player_calls)
             QVERIFY2(!call.startsWith("play"), qPrintable(call));
     }
 
     void switching_on_plays_the_current_hit_and_off_stops() {
         Window w(*this);
-        w.window.result_tree_widget->setCurrentItem(w.item_for(w.pad));
+        parts(w.window).result_tree_widget->setCurrentItem(w.item_for(w.pad));
         w.player_calls.clear();
-        QTest::mouseClick(w.window.prehear_button, Qt::LeftButton);
-        QVERIFY(w.window.prehear_button->isChecked());
+        QTest::mouseClick(parts(w.window).prehear_button, Qt::LeftButton);
+        QVERIFY(parts(w.window).prehear_button->isChecked());
         QCOMPARE(w.player_calls, (QStringList{"stop", "play " + preview_path(w.pad)}));
         w.player_calls.clear();
-        QTest::mouseClick(w.window.prehear_button, Qt::LeftButton);
-        QVERIFY(!w.window.prehear_button->isChecked());
+        QTest::mouseClick(parts(w.window).prehear_button, Qt::LeftButton);
+        QVERIFY(!parts(w.window).prehear_button->isChecked());
         QCOMPARE(w.player_calls, QStringList{"stop"});
     }
 
@@ -275,63 +278,66 @@ private Q_SLOTS:
         ScopedEnv env(KONTAKT_EXE_VARIABLE, fake);
 
         Window w(*this);
-        w.window.prehear_button->setChecked(true);
-        w.window.result_tree_widget->setCurrentItem(w.item_for(w.stage));
+        parts(w.window).prehear_button->setChecked(true);
+        parts(w.window).result_tree_widget->setCurrentItem(w.item_for(w.stage));
         QCOMPARE(w.player_calls.last(), "play " + preview_path(w.stage));
-        w.window.open_kontakt();
+        w.window.result_pane().open_kontakt();
         QCOMPARE(w.player_calls.last(), QStringLiteral("stop"));
-        QCOMPARE(w.window.status_label->text(), QStringLiteral("已发送到 Kontakt：Stage 73"));
+        QCOMPARE(parts(w.window).status_label->text(),
+                 QStringLiteral("已发送到 Kontakt：Stage 73"));
         QVERIFY(test::wait_for_file(out));
 
         // A load that fails stops as well.
-        w.window.result_tree_widget->setCurrentItem(w.item_for(w.felt));
+        parts(w.window).result_tree_widget->setCurrentItem(w.item_for(w.felt));
         QCOMPARE(w.player_calls.last(), "play " + preview_path(w.felt));
         QVERIFY(QFile::remove(w.felt));
-        w.window.double_load(w.item_for(w.felt));
+        w.window.result_pane().double_load(w.item_for(w.felt));
         QCOMPARE(w.player_calls.last(), QStringLiteral("stop"));
-        QCOMPARE(w.window.status_label->text(),
+        QCOMPARE(parts(w.window).status_label->text(),
                  QStringLiteral("音色文件不存在，可能路径已失效，请重新扫描"));
     }
 
     void a_new_search_stops_playback() {
         Window w(*this);
-        w.window.prehear_button->setChecked(true);
-        w.window.result_tree_widget->setCurrentItem(w.item_for(w.stage));
+        parts(w.window).prehear_button->setChecked(true);
+        parts(w.window).result_tree_widget->setCurrentItem(w.item_for(w.stage));
         QCOMPARE(w.player_calls.last(), "play " + preview_path(w.stage));
         // The index is empty: the search ends with its message, the preview has stopped.
-        QVERIFY(test::run_and_wait(&w.window, &Tembrio::search_finished,
-                                   [&] { w.window.search_sound(QStringLiteral("电钢琴")); }));
-        QCOMPARE(w.window.status_label->text(),
+        QVERIFY(test::run_and_wait(&w.window, &Tembrio::search_finished, [&] {
+            w.window.search_pane().search_sound(QStringLiteral("电钢琴"));
+        }));
+        QCOMPARE(parts(w.window).status_label->text(),
                  QStringLiteral("没有可搜索的本地索引，请先扫描音色"));
         QCOMPARE(w.player_calls.last(), QStringLiteral("stop"));
 
-        w.window.result_tree_widget->setCurrentItem(w.item_for(w.felt));
+        parts(w.window).result_tree_widget->setCurrentItem(w.item_for(w.felt));
         QCOMPARE(w.player_calls.last(), "play " + preview_path(w.felt));
-        w.window.show_results(w.precise, w.broad);
+        w.window.result_pane().show_results(w.precise, w.broad);
         QCOMPARE(w.player_calls.last(), QStringLiteral("stop"));
-        QCOMPARE(w.window.result_tree_widget->currentItem(), nullptr);
+        QCOMPARE(parts(w.window).result_tree_widget->currentItem(), nullptr);
     }
 
     void a_preview_that_cannot_play_is_reported() {
         Window w(*this);
-        w.window.prehear_button->setChecked(true);
+        parts(w.window).prehear_button->setChecked(true);
         w.player->fail_with = "没有可用的音频输出设备";
-        w.window.result_tree_widget->setCurrentItem(w.item_for(w.stage));
-        QCOMPARE(w.window.status_label->text(), QStringLiteral("试听失败：没有可用的音频输出设备"));
+        parts(w.window).result_tree_widget->setCurrentItem(w.item_for(w.stage));
+        QCOMPARE(parts(w.window).status_label->text(),
+                 QStringLiteral("试听失败：没有可用的音频输出设备"));
     }
 
     // --- Drag out ---
 
     void a_dragged_hit_is_its_file() {
         Window w(*this);
-        auto* tree = static_cast<ResultTreeWidget*>(w.window.result_tree_widget);
+        auto* tree = static_cast<ResultTreeWidget*>(parts(w.window).result_tree_widget);
         QVERIFY(tree->dragEnabled());
         QCOMPARE(tree->dragDropMode(), QAbstractItemView::DragOnly);
         // Only ever a copy: a file manager must never move the instrument away.
         QCOMPARE(tree->model()->supportedDragActions(), Qt::DropActions(Qt::CopyAction));
 
         for (bool ranked : {false, true}) {
-            w.window.ranked_view_button->setChecked(ranked);
+            parts(w.window).ranked_view_button->setChecked(ranked);
             QTreeWidgetItem* item = w.item_for(w.wurli);
             QVERIFY(item->flags() & Qt::ItemIsDragEnabled);
             std::unique_ptr<QMimeData> data(tree->mimeData({item}));
@@ -346,9 +352,9 @@ private Q_SLOTS:
 
     void headers_are_not_draggable() {
         Window w(*this);
-        auto* tree = static_cast<ResultTreeWidget*>(w.window.result_tree_widget);
+        auto* tree = static_cast<ResultTreeWidget*>(parts(w.window).result_tree_widget);
         for (bool ranked : {false, true}) {
-            w.window.ranked_view_button->setChecked(ranked);
+            parts(w.window).ranked_view_button->setChecked(ranked);
             int headers = 0;
             for (QTreeWidgetItem* item : all_items(tree)) {
                 const bool is_hit = !result_item_path(item).isEmpty();
@@ -373,26 +379,27 @@ private Q_SLOTS:
 
     void a_hit_has_the_four_actions_and_a_header_none() {
         Window w(*this);
-        std::unique_ptr<QMenu> menu(w.window.make_result_menu(w.item_for(w.stage)));
+        std::unique_ptr<QMenu> menu(w.window.result_pane().make_result_menu(w.item_for(w.stage)));
         QVERIFY(menu != nullptr);
         QCOMPARE(action_texts(menu.get()),
                  (QStringList{"加载到 Kontakt", "复制名称", "复制路径", "打开所在文件夹"}));
-        QVERIFY(w.window.make_result_menu(w.precise_bucket()) == nullptr);
-        QVERIFY(w.window.make_result_menu(w.precise_bucket()->child(0)) == nullptr);
-        QVERIFY(w.window.make_result_menu(nullptr) == nullptr);
+        QVERIFY(w.window.result_pane().make_result_menu(w.precise_bucket()) == nullptr);
+        QVERIFY(w.window.result_pane().make_result_menu(w.precise_bucket()->child(0)) == nullptr);
+        QVERIFY(w.window.result_pane().make_result_menu(nullptr) == nullptr);
     }
 
     void right_click_opens_the_menu_on_a_hit_only() {
         Window w(*this);
         w.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
-        QTreeWidget* tree = w.window.result_tree_widget;
+        QTreeWidget* tree = parts(w.window).result_tree_widget;
 
-        w.window.show_result_context_menu(tree->visualItemRect(w.precise_bucket()).center());
+        w.window.result_pane().show_result_context_menu(
+            tree->visualItemRect(w.precise_bucket()).center());
         QVERIFY(QApplication::activePopupWidget() == nullptr);
 
         QTreeWidgetItem* felt = w.item_for(w.felt);
-        w.window.show_result_context_menu(tree->visualItemRect(felt).center());
+        w.window.result_pane().show_result_context_menu(tree->visualItemRect(felt).center());
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         QVERIFY(menu != nullptr);
         QCOMPARE(action_texts(menu).size(), 4);
@@ -410,14 +417,15 @@ private Q_SLOTS:
         for (bool ranked : {false, true}) {
             QFile::remove(out);
             Window w(*this);
-            w.window.ranked_view_button->setChecked(ranked);
-            std::unique_ptr<QMenu> menu(w.window.make_result_menu(w.item_for(w.wurli)));
+            parts(w.window).ranked_view_button->setChecked(ranked);
+            std::unique_ptr<QMenu> menu(
+                w.window.result_pane().make_result_menu(w.item_for(w.wurli)));
             action_named(menu.get(), QStringLiteral("加载到 Kontakt"))->trigger();
             // Named by the hit's name in both views, never "name · library".
-            QCOMPARE(w.window.status_label->text(),
+            QCOMPARE(parts(w.window).status_label->text(),
                      QStringLiteral("已发送到 Kontakt：Wurli 电钢琴"));
-            QCOMPARE(w.window.result_name_box->text(), QStringLiteral("Wurli 电钢琴"));
-            QCOMPARE(w.window.result_path_box->text(), w.wurli);
+            QCOMPARE(parts(w.window).result_name_box->text(), QStringLiteral("Wurli 电钢琴"));
+            QCOMPARE(parts(w.window).result_path_box->text(), w.wurli);
             QVERIFY(test::wait_for_file(out));
             QCOMPARE(test::read_lines(out), (QStringList{QStringLiteral("1"), w.wurli}));
         }
@@ -426,9 +434,9 @@ private Q_SLOTS:
     void menu_load_of_a_missing_file_warns_like_the_button() {
         Window w(*this);
         QVERIFY(QFile::remove(w.stage));
-        std::unique_ptr<QMenu> menu(w.window.make_result_menu(w.item_for(w.stage)));
+        std::unique_ptr<QMenu> menu(w.window.result_pane().make_result_menu(w.item_for(w.stage)));
         action_named(menu.get(), QStringLiteral("加载到 Kontakt"))->trigger();
-        QCOMPARE(w.window.status_label->text(),
+        QCOMPARE(parts(w.window).status_label->text(),
                  QStringLiteral("音色文件不存在，可能路径已失效，请重新扫描"));
         QCOMPARE(w.fake_dialogs->shown.size(), size_t(1));
         QCOMPARE(w.fake_dialogs->shown[0].title, QStringLiteral("加载失败"));
@@ -437,54 +445,58 @@ private Q_SLOTS:
     void menu_copies_name_and_path() {
         for (bool ranked : {false, true}) {
             Window w(*this);
-            w.window.ranked_view_button->setChecked(ranked);
+            parts(w.window).ranked_view_button->setChecked(ranked);
             QGuiApplication::clipboard()->clear();
-            std::unique_ptr<QMenu> menu(w.window.make_result_menu(w.item_for(w.felt)));
+            std::unique_ptr<QMenu> menu(
+                w.window.result_pane().make_result_menu(w.item_for(w.felt)));
             action_named(menu.get(), QStringLiteral("复制名称"))->trigger();
             QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Felt.Soft v2"));
-            QCOMPARE(w.window.status_label->text(), QStringLiteral("已复制名称：Felt.Soft v2"));
+            QCOMPARE(parts(w.window).status_label->text(),
+                     QStringLiteral("已复制名称：Felt.Soft v2"));
 
-            std::unique_ptr<QMenu> other(w.window.make_result_menu(w.item_for(w.pad)));
+            std::unique_ptr<QMenu> other(
+                w.window.result_pane().make_result_menu(w.item_for(w.pad)));
             action_named(other.get(), QStringLiteral("复制路径"))->trigger();
             QCOMPARE(QGuiApplication::clipboard()->text(), w.pad);
-            QCOMPARE(w.window.status_label->text(), QStringLiteral("已复制完整路径"));
-            QCOMPARE(w.window.result_name_box->text(), QStringLiteral("Keys Pad"));
+            QCOMPARE(parts(w.window).status_label->text(), QStringLiteral("已复制完整路径"));
+            QCOMPARE(parts(w.window).result_name_box->text(), QStringLiteral("Keys Pad"));
         }
     }
 
     void menu_opens_the_folder() {
         Window w(*this);
-        std::unique_ptr<QMenu> menu(w.window.make_result_menu(w.item_for(w.wurli)));
+        std::unique_ptr<QMenu> menu(w.window.result_pane().make_result_menu(w.item_for(w.wurli)));
         action_named(menu.get(), QStringLiteral("打开所在文件夹"))->trigger();
         const QString folder = at(QStringLiteral("Zeta Keys"));
         QCOMPARE(w.opener_calls, QStringList{w.wurli + QStringLiteral(" | ") + folder});
-        QCOMPARE(w.window.status_label->text(), QStringLiteral("已打开所在文件夹：") + folder);
-        QCOMPARE(w.window.result_path_box->text(), w.wurli);
+        QCOMPARE(parts(w.window).status_label->text(),
+                 QStringLiteral("已打开所在文件夹：") + folder);
+        QCOMPARE(parts(w.window).result_path_box->text(), w.wurli);
 
         w.opener->succeed = false;
         action_named(menu.get(), QStringLiteral("打开所在文件夹"))->trigger();
-        QCOMPARE(w.window.status_label->text(), QStringLiteral("打开所在文件夹失败"));
+        QCOMPARE(parts(w.window).status_label->text(), QStringLiteral("打开所在文件夹失败"));
     }
 
     void menu_on_a_vanished_folder_starts_no_file_manager() {
         Window w(*this);
         QVERIFY(QDir(at(QStringLiteral("Alpha Pianos"))).removeRecursively());
-        std::unique_ptr<QMenu> menu(w.window.make_result_menu(w.item_for(w.felt)));
+        std::unique_ptr<QMenu> menu(w.window.result_pane().make_result_menu(w.item_for(w.felt)));
         action_named(menu.get(), QStringLiteral("打开所在文件夹"))->trigger();
         QVERIFY(w.opener_calls.isEmpty());
-        QCOMPARE(w.window.status_label->text(),
+        QCOMPARE(parts(w.window).status_label->text(),
                  QStringLiteral("所在文件夹不存在，可能路径已失效，请重新扫描"));
     }
 
     void menu_of_a_hit_gone_with_a_new_search_does_nothing() {
         Window w(*this);
-        std::unique_ptr<QMenu> menu(w.window.make_result_menu(w.item_for(w.stage)));
-        w.window.show_results({w.precise[1]}, {});
-        w.window.status_label->setText(QStringLiteral("before"));
+        std::unique_ptr<QMenu> menu(w.window.result_pane().make_result_menu(w.item_for(w.stage)));
+        w.window.result_pane().show_results({w.precise[1]}, {});
+        parts(w.window).status_label->setText(QStringLiteral("before"));
         action_named(menu.get(), QStringLiteral("打开所在文件夹"))->trigger();
         action_named(menu.get(), QStringLiteral("复制名称"))->trigger();
         QVERIFY(w.opener_calls.isEmpty());
-        QCOMPARE(w.window.status_label->text(), QStringLiteral("before"));
+        QCOMPARE(parts(w.window).status_label->text(), QStringLiteral("before"));
     }
 
     void the_system_opener_opens_the_folder() {
@@ -522,7 +534,7 @@ private Q_SLOTS:
 
     void ranked_view_lists_each_bucket_in_ranked_order() {
         Window w(*this);
-        QTreeWidget* tree = w.window.result_tree_widget;
+        QTreeWidget* tree = parts(w.window).result_tree_widget;
         const QStringList grouped = tree_lines(tree);
         QCOMPARE(grouped, (QStringList{
                               "精准结果（3）",
@@ -535,10 +547,10 @@ private Q_SLOTS:
                               "  Alpha Pianos",
                               "    Keys Pad => " + w.pad,
                           }));
-        const QString status = w.window.status_label->text();
+        const QString status = parts(w.window).status_label->text();
 
-        QTest::mouseClick(w.window.ranked_view_button, Qt::LeftButton);
-        QVERIFY(w.window.ranked_view_button->isChecked());
+        QTest::mouseClick(parts(w.window).ranked_view_button, Qt::LeftButton);
+        QVERIFY(parts(w.window).ranked_view_button->isChecked());
         QCOMPARE(tree_lines(tree), (QStringList{
                                        "精准结果（3）",
                                        "  Stage 73 · Zeta Keys => " + w.stage,
@@ -554,50 +566,50 @@ private Q_SLOTS:
         for (const ScoredResult& r : w.precise) {
             QCOMPARE(w.item_for(r.path)->toolTip(0), result_tooltip(r));
         }
-        QCOMPARE(w.window.status_label->text(), status);
+        QCOMPARE(parts(w.window).status_label->text(), status);
 
-        QTest::mouseClick(w.window.ranked_view_button, Qt::LeftButton);
+        QTest::mouseClick(parts(w.window).ranked_view_button, Qt::LeftButton);
         QCOMPARE(tree_lines(tree), grouped);
     }
 
     void a_new_search_keeps_the_chosen_view() {
         Window w(*this);
-        w.window.ranked_view_button->setChecked(true);
-        w.window.show_results({w.precise[2], w.precise[0]}, {});
-        QCOMPARE(tree_lines(w.window.result_tree_widget),
+        parts(w.window).ranked_view_button->setChecked(true);
+        w.window.result_pane().show_results({w.precise[2], w.precise[0]}, {});
+        QCOMPARE(tree_lines(parts(w.window).result_tree_widget),
                  (QStringList{"精准结果（2）", "  Wurli 电钢琴 · Zeta Keys => " + w.wurli,
                               "  Stage 73 · Zeta Keys => " + w.stage, "其他结果（0）"}));
-        QCOMPARE(w.window.status_label->text(), search_status_text(2, 0));
+        QCOMPARE(parts(w.window).status_label->text(), search_status_text(2, 0));
     }
 
     void details_show_the_name_in_the_ranked_view() {
         Window w(*this);
-        w.window.ranked_view_button->setChecked(true);
+        parts(w.window).ranked_view_button->setChecked(true);
         w.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
-        QTreeWidget* tree = w.window.result_tree_widget;
+        QTreeWidget* tree = parts(w.window).result_tree_widget;
         QTreeWidgetItem* felt = w.item_for(w.felt);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
                           tree->visualItemRect(felt).center());
-        QCOMPARE(w.window.result_name_box->text(), QStringLiteral("Felt.Soft v2"));
-        QCOMPARE(w.window.result_path_box->text(), w.felt);
-        w.window.copy_result_name();
-        QCOMPARE(w.window.status_label->text(), QStringLiteral("已复制名称：Felt.Soft v2"));
+        QCOMPARE(parts(w.window).result_name_box->text(), QStringLiteral("Felt.Soft v2"));
+        QCOMPARE(parts(w.window).result_path_box->text(), w.felt);
+        w.window.result_pane().copy_result_name();
+        QCOMPARE(parts(w.window).status_label->text(), QStringLiteral("已复制名称：Felt.Soft v2"));
     }
 
     void switching_views_keeps_the_current_hit_without_replaying() {
         Window w(*this);
-        w.window.prehear_button->setChecked(true);
-        QTreeWidget* tree = w.window.result_tree_widget;
+        parts(w.window).prehear_button->setChecked(true);
+        QTreeWidget* tree = parts(w.window).result_tree_widget;
         tree->setCurrentItem(w.item_for(w.felt));
-        w.window.update_result_info(tree->currentItem(), 0);
+        w.window.result_pane().update_result_info(tree->currentItem(), 0);
         const QStringList calls = w.player_calls;
 
-        w.window.ranked_view_button->setChecked(true);
+        parts(w.window).ranked_view_button->setChecked(true);
         QCOMPARE(result_item_path(tree->currentItem()), w.felt);
-        QCOMPARE(w.window.result_name_box->text(), QStringLiteral("Felt.Soft v2"));
-        QCOMPARE(w.window.result_path_box->text(), w.felt);
-        w.window.ranked_view_button->setChecked(false);
+        QCOMPARE(parts(w.window).result_name_box->text(), QStringLiteral("Felt.Soft v2"));
+        QCOMPARE(parts(w.window).result_path_box->text(), w.felt);
+        parts(w.window).ranked_view_button->setChecked(false);
         QCOMPARE(result_item_path(tree->currentItem()), w.felt);
         QCOMPARE(w.player_calls, calls);
 
@@ -608,11 +620,11 @@ private Q_SLOTS:
 
     void expand_and_collapse_work_in_the_ranked_view() {
         Window w(*this);
-        w.window.ranked_view_button->setChecked(true);
-        QTreeWidget* tree = w.window.result_tree_widget;
-        QTest::mouseClick(w.window.collapse_all_button, Qt::LeftButton);
+        parts(w.window).ranked_view_button->setChecked(true);
+        QTreeWidget* tree = parts(w.window).result_tree_widget;
+        QTest::mouseClick(parts(w.window).collapse_all_button, Qt::LeftButton);
         for (QTreeWidgetItem* item : all_items(tree)) QVERIFY(!item->isExpanded());
-        QTest::mouseClick(w.window.expand_all_button, Qt::LeftButton);
+        QTest::mouseClick(parts(w.window).expand_all_button, Qt::LeftButton);
         for (int i = 0; i < tree->topLevelItemCount(); ++i) {
             QVERIFY(tree->topLevelItem(i)->isExpanded());
         }
@@ -634,9 +646,9 @@ private Q_SLOTS:
         const std::vector<ScoredResult> broad{hit(QStringLiteral("Last"),
                                                   at(QStringLiteral("Beta/Last.nki")),
                                                   QStringLiteral("Beta"), 1, Bucket::broad)};
-        QTreeWidget* tree = w.window.result_tree_widget;
+        QTreeWidget* tree = parts(w.window).result_tree_widget;
         QVERIFY(test::run_and_wait(&w.window, &Tembrio::search_finished,
-                                   [&] { w.window.show_results(precise, broad); }));
+                                   [&] { w.window.result_pane().show_results(precise, broad); }));
         const QStringList grouped = tree_lines(tree);
         QCOMPARE(grouped.size(), count + 2 + 3 + 1 + 1);  // hits, buckets, libraries
 
@@ -646,30 +658,30 @@ private Q_SLOTS:
         }
         ranked << QStringLiteral("其他结果（1）") << "  Last · Beta => " + broad[0].path;
 
-        w.window.prehear_button->setChecked(true);
+        parts(w.window).prehear_button->setChecked(true);
         const ScoredResult& chosen = precise[count - 7];
         tree->setCurrentItem(w.item_for(chosen.path));
         const QStringList calls = w.player_calls;
 
-        w.window.ranked_view_button->setChecked(true);
+        parts(w.window).ranked_view_button->setChecked(true);
         QTRY_COMPARE(tree_lines(tree), ranked);
         QTRY_COMPARE(result_item_path(tree->currentItem()), chosen.path);
-        QCOMPARE(w.window.result_name_box->text(), chosen.name);
-        QCOMPARE(w.window.result_path_box->text(), chosen.path);
+        QCOMPARE(parts(w.window).result_name_box->text(), chosen.name);
+        QCOMPARE(parts(w.window).result_path_box->text(), chosen.path);
 
-        w.window.ranked_view_button->setChecked(false);
+        parts(w.window).ranked_view_button->setChecked(false);
         QTRY_COMPARE(tree_lines(tree), grouped);
         QTRY_COMPARE(result_item_path(tree->currentItem()), chosen.path);
-        QCOMPARE(w.window.result_name_box->text(), chosen.name);
+        QCOMPARE(parts(w.window).result_name_box->text(), chosen.name);
         QCOMPARE(w.player_calls, calls);
     }
 
     void switching_before_any_search_shows_nothing() {
         Tembrio window;
-        window.ranked_view_button->setChecked(true);
-        QCOMPARE(window.result_tree_widget->topLevelItemCount(), 0);
-        window.ranked_view_button->setChecked(false);
-        QCOMPARE(window.result_tree_widget->topLevelItemCount(), 0);
+        parts(window).ranked_view_button->setChecked(true);
+        QCOMPARE(parts(window).result_tree_widget->topLevelItemCount(), 0);
+        parts(window).ranked_view_button->setChecked(false);
+        QCOMPARE(parts(window).result_tree_widget->topLevelItemCount(), 0);
     }
 };
 

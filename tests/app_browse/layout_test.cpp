@@ -1,19 +1,21 @@
 // The remembered window layout: its file form, tolerant reading, and the window restoring and
 // saving it.
-#include "app/prehear.h"
-#include "app/tembrio_window.h"
-#include "app/window_layout.h"
-#include "settings/settings.h"
-
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
-
 #include <string>
 #include <vector>
+
+#include "app/prehear.h"
+#include "app/tembrio_window.h"
+#include "app/window_layout.h"
+#include "settings/settings.h"
+#include "tests/support/window_parts.h"
+
+using tembrio::test::parts;
 
 using namespace tembrio;
 
@@ -119,8 +121,8 @@ private Q_SLOTS:
             if (!text.isNull()) write_text(window_layout_file(), text);
             Tembrio w;
             QCOMPARE(w.size(), QSize(1360, 920));
-            QVERIFY(!w.ranked_view_button->isChecked());
-            QVERIFY(!w.prehear_button->isChecked());
+            QVERIFY(!parts(w).ranked_view_button->isChecked());
+            QVERIFY(!parts(w).prehear_button->isChecked());
             // Reading leaves the file as it was (or absent).
             QCOMPARE(read_all(window_layout_file()), text.isNull() ? QByteArray() : text);
             QCOMPARE(QFileInfo::exists(window_layout_file()), !text.isNull());
@@ -136,12 +138,12 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             w.resize(1100, 800);
             QApplication::processEvents();
-            w.splitter->setSizes({500, 200});
-            w.top_splitter->setSizes({400, 600});
-            sizes = w.splitter->sizes();
-            top_sizes = w.top_splitter->sizes();
-            w.ranked_view_button->setChecked(true);
-            if (prehear_supported()) w.prehear_button->setChecked(true);
+            parts(w).splitter->setSizes({500, 200});
+            parts(w).top_splitter->setSizes({400, 600});
+            sizes = parts(w).splitter->sizes();
+            top_sizes = parts(w).top_splitter->sizes();
+            parts(w).ranked_view_button->setChecked(true);
+            if (prehear_supported()) parts(w).prehear_button->setChecked(true);
             QVERIFY(w.close());
         }
         const WindowLayout saved = load_window_layout(window_layout_file());
@@ -152,23 +154,23 @@ private Q_SLOTS:
         QVERIFY(!saved.geometry.isEmpty());
 
         Tembrio again;
-        QVERIFY(again.ranked_view_button->isChecked());
-        QCOMPARE(again.prehear_button->isChecked(), prehear_supported());
+        QVERIFY(parts(again).ranked_view_button->isChecked());
+        QCOMPARE(parts(again).prehear_button->isChecked(), prehear_supported());
         again.show();
         QVERIFY(QTest::qWaitForWindowExposed(&again));
         QCOMPARE(again.size(), QSize(1100, 800));
-        QCOMPARE(again.splitter->sizes(), sizes);
-        QCOMPARE(again.top_splitter->sizes(), top_sizes);
+        QCOMPARE(parts(again).splitter->sizes(), sizes);
+        QCOMPARE(parts(again).top_splitter->sizes(), top_sizes);
     }
 
     void a_changed_choice_is_saved_at_once() {
         Tembrio w;
-        w.ranked_view_button->setChecked(true);
+        parts(w).ranked_view_button->setChecked(true);
         QVERIFY(load_window_layout(window_layout_file()).ranked_view);
-        w.ranked_view_button->setChecked(false);
+        parts(w).ranked_view_button->setChecked(false);
         QVERIFY(!load_window_layout(window_layout_file()).ranked_view);
         if (prehear_supported()) {
-            w.prehear_button->setChecked(true);
+            parts(w).prehear_button->setChecked(true);
             QVERIFY(load_window_layout(window_layout_file()).prehear);
         }
     }

@@ -1,11 +1,5 @@
 // The window's Kontakt hand-off: choosing the executable, and loading from the button and from a
 // double click, with every outcome in order (status text first, then the box).
-#include "app/tembrio_window.h"
-#include "kontakt/kontakt_locator.h"
-#include "settings/settings.h"
-#include "tests/kontakt/kontakt_test_support.h"
-#include "tests/support/fake_dialogs.h"
-
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -15,10 +9,18 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
-
 #include <chrono>
 #include <memory>
 #include <optional>
+
+#include "app/tembrio_window.h"
+#include "kontakt/kontakt_locator.h"
+#include "settings/settings.h"
+#include "tests/kontakt/kontakt_test_support.h"
+#include "tests/support/fake_dialogs.h"
+#include "tests/support/window_parts.h"
+
+using tembrio::test::parts;
 
 using tembrio::KONTAKT_CONFIG_FILE;
 using tembrio::KONTAKT_EXE_VARIABLE;
@@ -55,14 +57,14 @@ struct Window {
         dialogs = fake.get();
         window.set_dialogs(std::move(fake));
         dialogs->on_show = [this](const FakeDialogs::Shown&) {
-            status_at_box.append(window.status_label->text());
+            status_at_box.append(parts(window).status_label->text());
         };
     }
 
     // bucket → library → one result item, as the search shows a hit.
     QTreeWidgetItem* add_hit(const QString& name, const QString& path) {
         auto* bucket = new QTreeWidgetItem(QStringList{QStringLiteral("精准结果（1）")});
-        window.result_tree_widget->addTopLevelItem(bucket);
+        parts(window).result_tree_widget->addTopLevelItem(bucket);
         auto* library = new QTreeWidgetItem(bucket, QStringList{QStringLiteral("Lush Ensemble")});
         auto* hit = new QTreeWidgetItem(library, QStringList{name});
         hit->setData(0, Qt::UserRole, path);
@@ -121,9 +123,9 @@ private Q_SLOTS:
     void button_without_current_item() {
         Window w;
         w.add_hit(QStringLiteral("Cello"), make_instrument());
-        QVERIFY(w.window.result_tree_widget->currentItem() == nullptr);
-        QTest::mouseClick(w.window.open_button, Qt::LeftButton);
-        QCOMPARE(w.window.status_label->text(), QStringLiteral("请先选择一个音色"));
+        QVERIFY(parts(w.window).result_tree_widget->currentItem() == nullptr);
+        QTest::mouseClick(parts(w.window).open_button, Qt::LeftButton);
+        QCOMPARE(parts(w.window).status_label->text(), QStringLiteral("请先选择一个音色"));
         QVERIFY(w.dialogs->shown.empty());
     }
 
@@ -131,15 +133,15 @@ private Q_SLOTS:
         Window w;
         QTreeWidgetItem* hit = w.add_hit(QStringLiteral("Cello"), make_instrument());
         for (QTreeWidgetItem* header : {hit->parent()->parent(), hit->parent()}) {
-            w.window.status_label->clear();
+            parts(w.window).status_label->clear();
             // A header as current item empties the details; the load must not fill them.
-            w.window.result_tree_widget->setCurrentItem(header);
-            w.window.result_name_box->setText(QStringLiteral("shown before"));
-            w.window.open_kontakt();
-            QCOMPARE(w.window.status_label->text(),
+            parts(w.window).result_tree_widget->setCurrentItem(header);
+            parts(w.window).result_name_box->setText(QStringLiteral("shown before"));
+            w.window.result_pane().open_kontakt();
+            QCOMPARE(parts(w.window).status_label->text(),
                      QStringLiteral("请选择具体音色，不要选分组目录"));
             // The details are left as they were: nothing was loaded.
-            QCOMPARE(w.window.result_name_box->text(), QStringLiteral("shown before"));
+            QCOMPARE(parts(w.window).result_name_box->text(), QStringLiteral("shown before"));
         }
         QVERIFY(w.dialogs->shown.empty());
     }
@@ -149,7 +151,7 @@ private Q_SLOTS:
         QTreeWidgetItem* hit = w.add_hit(QStringLiteral("Cello"), make_instrument());
         w.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
-        QTreeWidget* tree = w.window.result_tree_widget;
+        QTreeWidget* tree = parts(w.window).result_tree_widget;
 
         for (QTreeWidgetItem* header : {hit->parent(), hit->parent()->parent()}) {
             QVERIFY(header->isExpanded());
@@ -158,12 +160,12 @@ private Q_SLOTS:
             double_click(tree, header);
             QVERIFY(header->isExpanded());
         }
-        QCOMPARE(w.window.status_label->text(), QStringLiteral("准备就绪"));
+        QCOMPARE(parts(w.window).status_label->text(), QStringLiteral("准备就绪"));
         QVERIFY(w.dialogs->shown.empty());
 
         // Called directly, too: nothing happens.
-        w.window.double_load(hit->parent());
-        QCOMPARE(w.window.status_label->text(), QStringLiteral("准备就绪"));
+        w.window.result_pane().double_load(hit->parent());
+        QCOMPARE(parts(w.window).status_label->text(), QStringLiteral("准备就绪"));
         QVERIFY(w.dialogs->shown.empty());
     }
 
@@ -176,23 +178,23 @@ private Q_SLOTS:
         Window w;
         const QString gone = at(QStringLiteral("deleted since the scan/Gone Pad.nki"));
         QTreeWidgetItem* hit = w.add_hit(QStringLiteral("Gone Pad"), gone);
-        w.window.result_tree_widget->setCurrentItem(hit);
-        w.window.open_kontakt();
+        parts(w.window).result_tree_widget->setCurrentItem(hit);
+        w.window.result_pane().open_kontakt();
 
-        QCOMPARE(w.window.status_label->text(), MISSING_STATUS);
+        QCOMPARE(parts(w.window).status_label->text(), MISSING_STATUS);
         QCOMPARE(w.dialogs->shown.size(), size_t(1));
         QCOMPARE(w.dialogs->shown[0].kind, QStringLiteral("warning"));
         QCOMPARE(w.dialogs->shown[0].title, QStringLiteral("加载失败"));
         QCOMPARE(w.dialogs->shown[0].text, MISSING_BOX);
         QCOMPARE(w.dialogs->shown[0].parent, &w.window);
         QCOMPARE(w.status_at_box, QStringList{MISSING_STATUS});
-        QCOMPARE(w.window.result_name_box->text(), QStringLiteral("Gone Pad"));
-        QCOMPARE(w.window.result_path_box->text(), gone);
+        QCOMPARE(parts(w.window).result_name_box->text(), QStringLiteral("Gone Pad"));
+        QCOMPARE(parts(w.window).result_path_box->text(), gone);
 
         // A load that does start a process afterwards is the only one the fake ever records.
         const QString present = make_instrument();
         QTreeWidgetItem* other = w.add_hit(QStringLiteral("暖 弦 Pad"), present);
-        w.window.double_load(other);
+        w.window.result_pane().double_load(other);
         QTRY_VERIFY_WITH_TIMEOUT(!tembrio::test::call_files(calls).isEmpty(), 20000);
         const QStringList files = tembrio::test::call_files(calls);
         QCOMPARE(files.size(), 1);
@@ -203,24 +205,24 @@ private Q_SLOTS:
         Window w;
         const QString folder = at(QStringLiteral("Pad.nki"));
         QVERIFY(QDir().mkpath(folder));
-        w.window._launch_kontakt_with_path(folder, QStringLiteral("Pad"));
-        QCOMPARE(w.window.status_label->text(), MISSING_STATUS);
+        w.window.result_pane()._launch_kontakt_with_path(folder, QStringLiteral("Pad"));
+        QCOMPARE(parts(w.window).status_label->text(), MISSING_STATUS);
         QCOMPARE(w.status_at_box, QStringList{MISSING_STATUS});
     }
 
     void no_executable_found() {
         Window w;
         QTreeWidgetItem* hit = w.add_hit(QStringLiteral("暖 弦 Pad"), make_instrument());
-        w.window.result_tree_widget->setCurrentItem(hit);
-        w.window.open_kontakt();
+        parts(w.window).result_tree_widget->setCurrentItem(hit);
+        w.window.result_pane().open_kontakt();
 
-        QCOMPARE(w.window.status_label->text(), QStringLiteral("未检测到 Kontakt 8"));
+        QCOMPARE(parts(w.window).status_label->text(), QStringLiteral("未检测到 Kontakt 8"));
         QCOMPARE(w.status_at_box, QStringList{QStringLiteral("未检测到 Kontakt 8")});
         QCOMPARE(w.dialogs->shown.size(), size_t(1));
         QCOMPARE(w.dialogs->shown[0].kind, QStringLiteral("warning"));
         QCOMPARE(w.dialogs->shown[0].title, QStringLiteral("加载失败"));
         QCOMPARE(w.dialogs->shown[0].text, NO_KONTAKT_BOX);
-        QCOMPARE(w.window.result_name_box->text(), QStringLiteral("暖 弦 Pad"));
+        QCOMPARE(parts(w.window).result_name_box->text(), QStringLiteral("暖 弦 Pad"));
     }
 
     void executable_that_cannot_be_run() {
@@ -237,10 +239,10 @@ private Q_SLOTS:
 
         Window w;
         QTreeWidgetItem* hit = w.add_hit(QStringLiteral("暖 弦 Pad"), make_instrument());
-        w.window.result_tree_widget->setCurrentItem(hit);
-        w.window.open_kontakt();
+        parts(w.window).result_tree_widget->setCurrentItem(hit);
+        w.window.result_pane().open_kontakt();
 
-        QCOMPARE(w.window.status_label->text(), QStringLiteral("发送到 Kontakt 失败"));
+        QCOMPARE(parts(w.window).status_label->text(), QStringLiteral("发送到 Kontakt 失败"));
         QCOMPARE(w.status_at_box, QStringList{QStringLiteral("发送到 Kontakt 失败")});
         QCOMPARE(w.dialogs->shown.size(), size_t(1));
         QCOMPARE(w.dialogs->shown[0].kind, QStringLiteral("warning"));
@@ -259,13 +261,14 @@ private Q_SLOTS:
         Window w;
         const QString instrument = make_instrument();
         QTreeWidgetItem* hit = w.add_hit(QStringLiteral("暖 弦 Pad"), instrument);
-        w.window.result_tree_widget->setCurrentItem(hit);
-        QTest::mouseClick(w.window.open_button, Qt::LeftButton);
+        parts(w.window).result_tree_widget->setCurrentItem(hit);
+        QTest::mouseClick(parts(w.window).open_button, Qt::LeftButton);
 
-        QCOMPARE(w.window.status_label->text(), QStringLiteral("已发送到 Kontakt：暖 弦 Pad"));
+        QCOMPARE(parts(w.window).status_label->text(),
+                 QStringLiteral("已发送到 Kontakt：暖 弦 Pad"));
         QVERIFY(w.dialogs->shown.empty());
-        QCOMPARE(w.window.result_name_box->text(), QStringLiteral("暖 弦 Pad"));
-        QCOMPARE(w.window.result_path_box->text(), instrument);
+        QCOMPARE(parts(w.window).result_name_box->text(), QStringLiteral("暖 弦 Pad"));
+        QCOMPARE(parts(w.window).result_path_box->text(), instrument);
         QVERIFY(tembrio::test::wait_for_file(out));
         QCOMPARE(tembrio::test::read_lines(out), (QStringList{QStringLiteral("1"), instrument}));
     }
@@ -281,12 +284,13 @@ private Q_SLOTS:
         QTreeWidgetItem* hit = w.add_hit(QStringLiteral("暖 弦 Pad"), instrument);
         w.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
-        QTreeWidget* tree = w.window.result_tree_widget;
+        QTreeWidget* tree = parts(w.window).result_tree_widget;
         double_click(tree, hit);
 
-        QCOMPARE(w.window.status_label->text(), QStringLiteral("已发送到 Kontakt：暖 弦 Pad"));
+        QCOMPARE(parts(w.window).status_label->text(),
+                 QStringLiteral("已发送到 Kontakt：暖 弦 Pad"));
         QVERIFY(w.dialogs->shown.empty());
-        QCOMPARE(w.window.result_path_box->text(), instrument);
+        QCOMPARE(parts(w.window).result_path_box->text(), instrument);
         QVERIFY(tembrio::test::wait_for_file(out));
         QCOMPARE(tembrio::test::read_lines(out), (QStringList{QStringLiteral("1"), instrument}));
     }
@@ -311,28 +315,28 @@ private Q_SLOTS:
         const QString sent_pad = QStringLiteral("已发送到 Kontakt：暖 弦 Pad");
         const QString refused_pad = QStringLiteral("刚刚已发送到 Kontakt：暖 弦 Pad，未重复启动");
 
-        w.window.double_load(pad_hit);
-        QCOMPARE(w.window.status_label->text(), sent_pad);
+        w.window.result_pane().double_load(pad_hit);
+        QCOMPARE(parts(w.window).status_label->text(), sent_pad);
         QTRY_COMPARE_WITH_TIMEOUT(tembrio::test::call_files(calls).size(), 1, 20000);
 
         now += std::chrono::milliseconds(1999);
-        w.window.double_load(pad_hit);
-        QCOMPARE(w.window.status_label->text(), refused_pad);
-        w.window.result_tree_widget->setCurrentItem(pad_hit);
-        w.window.open_kontakt();
-        QCOMPARE(w.window.status_label->text(), refused_pad);
+        w.window.result_pane().double_load(pad_hit);
+        QCOMPARE(parts(w.window).status_label->text(), refused_pad);
+        parts(w.window).result_tree_widget->setCurrentItem(pad_hit);
+        w.window.result_pane().open_kontakt();
+        QCOMPARE(parts(w.window).status_label->text(), refused_pad);
         QVERIFY(w.dialogs->shown.empty());
 
-        w.window.double_load(cello_hit);
-        QCOMPARE(w.window.status_label->text(), QStringLiteral("已发送到 Kontakt：Cello"));
+        w.window.result_pane().double_load(cello_hit);
+        QCOMPARE(parts(w.window).status_label->text(), QStringLiteral("已发送到 Kontakt：Cello"));
 
         now += std::chrono::milliseconds(1);  // two seconds after the first start
-        w.window.double_load(pad_hit);
-        QCOMPARE(w.window.status_label->text(), sent_pad);
+        w.window.result_pane().double_load(pad_hit);
+        QCOMPARE(parts(w.window).status_label->text(), sent_pad);
         // Within two seconds of that start, refused again.
         now += std::chrono::milliseconds(1500);
-        w.window.double_load(pad_hit);
-        QCOMPARE(w.window.status_label->text(), refused_pad);
+        w.window.result_pane().double_load(pad_hit);
+        QCOMPARE(parts(w.window).status_label->text(), refused_pad);
 
         QTRY_COMPARE_WITH_TIMEOUT(tembrio::test::call_files(calls).size(), 3, 20000);
         QStringList started;
@@ -351,10 +355,10 @@ private Q_SLOTS:
         tembrio::LaunchGuard::Clock::time_point now{};
         w.window.launch_guard().set_clock([&now] { return now; });
         const QString gone = at(QStringLiteral("Gone.nki"));
-        w.window._launch_kontakt_with_path(gone, QStringLiteral("Gone"));
-        QCOMPARE(w.window.status_label->text(), MISSING_STATUS);
-        w.window._launch_kontakt_with_path(gone, QStringLiteral("Gone"));
-        QCOMPARE(w.window.status_label->text(), MISSING_STATUS);
+        w.window.result_pane()._launch_kontakt_with_path(gone, QStringLiteral("Gone"));
+        QCOMPARE(parts(w.window).status_label->text(), MISSING_STATUS);
+        w.window.result_pane()._launch_kontakt_with_path(gone, QStringLiteral("Gone"));
+        QCOMPARE(parts(w.window).status_label->text(), MISSING_STATUS);
         QCOMPARE(w.dialogs->shown.size(), size_t(2));
     }
 
@@ -382,7 +386,7 @@ private Q_SLOTS:
             if (c.save) tembrio::save_kontakt_executable(saved);
             ScopedEnv pf("ProgramFiles", c.program_files);
             Window w;
-            QTest::mouseClick(w.window.set_kontakt_button, Qt::LeftButton);  // cancelled
+            QTest::mouseClick(parts(w.window).set_kontakt_button, Qt::LeftButton);  // cancelled
             QVERIFY2(w.dialogs->shown.size() == 1, c.name);
             const FakeDialogs::Shown& shown = w.dialogs->shown[0];
             QCOMPARE(shown.kind, QStringLiteral("open_file"));
@@ -395,9 +399,9 @@ private Q_SLOTS:
 
     void cancelling_changes_nothing() {
         Window w;
-        w.window.set_kontakt_executable();
+        w.window.setup_pane().set_kontakt_executable();
         QCOMPARE(w.dialogs->shown.size(), size_t(1));
-        QCOMPARE(w.window.status_label->text(), QStringLiteral("准备就绪"));
+        QCOMPARE(parts(w.window).status_label->text(), QStringLiteral("准备就绪"));
         QVERIFY(!QFileInfo::exists(KONTAKT_CONFIG_FILE));
     }
 
@@ -411,12 +415,12 @@ private Q_SLOTS:
         for (const QString& chosen : {at(QStringLiteral("nowhere/Kontakt 8.exe")), folder}) {
             Window w;
             w.dialogs->next_answers = QStringList{chosen};
-            w.window.set_kontakt_executable();
+            w.window.setup_pane().set_kontakt_executable();
             QCOMPARE(w.dialogs->shown.size(), size_t(2));
             QCOMPARE(w.dialogs->shown[1].kind, QStringLiteral("warning"));
             QCOMPARE(w.dialogs->shown[1].title, QStringLiteral("设置失败"));
             QCOMPARE(w.dialogs->shown[1].text, QStringLiteral("选择的文件不存在，请重新选择。"));
-            QCOMPARE(w.window.status_label->text(), QStringLiteral("准备就绪"));
+            QCOMPARE(parts(w.window).status_label->text(), QStringLiteral("准备就绪"));
             QCOMPARE(tembrio::get_saved_kontakt_executable(), previous);
             QCOMPARE(tembrio::find_kontakt_executable(), previous);
         }
@@ -432,10 +436,10 @@ private Q_SLOTS:
 
         Window w;
         w.dialogs->next_answers = QStringList{chosen};
-        w.window.set_kontakt_executable();
+        w.window.setup_pane().set_kontakt_executable();
 
         const QString status = QStringLiteral("已设置 Kontakt 路径：") + chosen;
-        QCOMPARE(w.window.status_label->text(), status);
+        QCOMPARE(parts(w.window).status_label->text(), status);
         QCOMPARE(w.dialogs->shown.size(), size_t(2));
         QCOMPARE(w.dialogs->shown[1].kind, QStringLiteral("information"));
         QCOMPARE(w.dialogs->shown[1].title, QStringLiteral("设置成功"));
@@ -447,7 +451,7 @@ private Q_SLOTS:
         QCOMPARE(tembrio::find_kontakt_executable(), chosen);
 
         // The next chooser opens on the saved file.
-        w.window.set_kontakt_executable();
+        w.window.setup_pane().set_kontakt_executable();
         QCOMPARE(w.dialogs->shown.back().text, chosen);
     }
 
@@ -461,7 +465,7 @@ private Q_SLOTS:
 
         Window w;
         w.dialogs->next_answers = QStringList{chosen};
-        w.window.set_kontakt_executable();
+        w.window.setup_pane().set_kontakt_executable();
 
         const QStringList kept = QDir(tembrio::APP_DIR)
                                      .entryList({QStringLiteral("kontakt_config.json.unreadable-*")});
@@ -470,7 +474,7 @@ private Q_SLOTS:
         QFile kept_file(kept_path);
         QVERIFY(kept_file.open(QIODevice::ReadOnly));
         QCOMPARE(kept_file.readAll(), by_hand);
-        QCOMPARE(w.window.status_label->text(),
+        QCOMPARE(parts(w.window).status_label->text(),
                  QStringLiteral("已设置 Kontakt 路径：") + chosen +
                      QStringLiteral("。无法读取的原文件已保留为：") +
                      QDir::toNativeSeparators(kept_path));
@@ -488,9 +492,9 @@ private Q_SLOTS:
 
         Window w;
         w.dialogs->next_answers = QStringList{chosen};
-        w.window.set_kontakt_executable();
+        w.window.setup_pane().set_kontakt_executable();
 
-        const QString status = w.window.status_label->text();
+        const QString status = parts(w.window).status_label->text();
         QVERIFY2(status.startsWith(QStringLiteral("保存 Kontakt 路径失败：")), qPrintable(status));
         QVERIFY(status.size() > QStringLiteral("保存 Kontakt 路径失败：").size());
         QCOMPARE(w.dialogs->shown.size(), size_t(1));  // only the chooser

@@ -25,7 +25,10 @@
 #include "settings/settings.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/lock_holder.h"
+#include "tests/support/window_parts.h"
 #include "tests/support/window_waits.h"
+
+using tembrio::test::parts;
 
 using tembrio::SoundEntry;
 using tembrio::Tembrio;
@@ -49,8 +52,8 @@ bool make_file(const QString& path) { return write_bytes(path, QByteArray()); }
 
 QStringList list_texts(const Tembrio& w) {
     QStringList texts;
-    for (int row = 0; row < w.path_list->count(); ++row)
-        texts.append(w.path_list->item(row)->text());
+    for (int row = 0; row < parts(w).path_list->count(); ++row)
+        texts.append(parts(w).path_list->item(row)->text());
     return texts;
 }
 
@@ -115,13 +118,13 @@ class AppPathsTest : public QObject {
     // A click on "扫描音色"; returns when the scan it started has reported.
     static void scan_and_wait(Tembrio& w) {
         QVERIFY(tembrio::test::run_and_wait(&w, &Tembrio::scan_finished,
-                                            [&] { w.scan_button->click(); }));
+                                            [&] { parts(w).scan_button->click(); }));
     }
 
     // A search for `query`; returns when it has reported.
     static void search_and_wait(Tembrio& w, const QString& query) {
         QVERIFY(tembrio::test::run_and_wait(&w, &Tembrio::search_finished,
-                                            [&] { w.search_sound(query); }));
+                                            [&] { w.search_pane().search_sound(query); }));
     }
 
 private Q_SLOTS:
@@ -136,9 +139,9 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(tembrio::DB).isFile());
         QCOMPARE(read_bytes(tembrio::PATH_FILE), QByteArray("[]"));
         QVERIFY(!QFileInfo::exists(tembrio::KONTAKT_CONFIG_FILE));
-        QCOMPARE(w->path_list->count(), 0);
-        QCOMPARE(w->status_label->text(), QStringLiteral("准备就绪"));
-        QCOMPARE(w->scan_status_label->text(), QStringLiteral("状态：未扫描"));
+        QCOMPARE(parts(w).path_list->count(), 0);
+        QCOMPARE(parts(w).status_label->text(), QStringLiteral("准备就绪"));
+        QCOMPARE(parts(w).scan_status_label->text(), QStringLiteral("状态：未扫描"));
         QVERIFY(tembrio::read_sounds(tembrio::DB).empty());
     }
 
@@ -171,15 +174,15 @@ private Q_SLOTS:
 
     void add_path_cancelled_does_nothing() {
         auto w = make_window();
-        w->add_path_button->click();
+        parts(w).add_path_button->click();
         QCOMPARE(dialogs_->shown.size(), size_t(1));
         const FakeDialogs::Shown& shown = dialogs_->shown[0];
         QCOMPARE(shown.kind, QStringLiteral("directory"));
         QCOMPARE(shown.title, QStringLiteral("选择 Kontakt 音色总目录"));
         QCOMPARE(shown.text, QString());  // no start folder
         QCOMPARE(shown.parent, w.get());
-        QCOMPARE(w->path_list->count(), 0);
-        QCOMPARE(w->status_label->text(), QStringLiteral("准备就绪"));
+        QCOMPARE(parts(w).path_list->count(), 0);
+        QCOMPARE(parts(w).status_label->text(), QStringLiteral("准备就绪"));
         QCOMPARE(read_bytes(tembrio::PATH_FILE), QByteArray("[]"));
     }
 
@@ -187,12 +190,13 @@ private Q_SLOTS:
         QVERIFY(write_bytes(tembrio::PATH_FILE, list_file_text({"D:/Libraries"})));
         auto w = make_window();
         dialogs_->next_answers = {QStringLiteral("E:/音色库/Pack \"B\"")};
-        w->add_path_button->click();
+        parts(w).add_path_button->click();
         const QStringList expected{"D:/Libraries", QStringLiteral("E:/音色库/Pack \"B\"")};
         QCOMPARE(list_texts(*w), expected);
         QCOMPARE(read_bytes(tembrio::PATH_FILE), list_file_text(expected));
         QCOMPARE(tembrio::read_scan_folders(tembrio::PATH_FILE), expected);
-        QCOMPARE(w->status_label->text(), QStringLiteral("已添加扫描路径：E:/音色库/Pack \"B\""));
+        QCOMPARE(parts(w).status_label->text(),
+                 QStringLiteral("已添加扫描路径：E:/音色库/Pack \"B\""));
     }
 
     void add_path_refuses_an_exact_duplicate_but_not_another_case() {
@@ -200,13 +204,13 @@ private Q_SLOTS:
         QVERIFY(write_bytes(tembrio::PATH_FILE, text));
         auto w = make_window();
         dialogs_->next_answers = {QStringLiteral("D:/Libraries")};
-        w->add_path_button->click();
-        QCOMPARE(w->status_label->text(), QStringLiteral("该路径已存在"));
+        parts(w).add_path_button->click();
+        QCOMPARE(parts(w).status_label->text(), QStringLiteral("该路径已存在"));
         QCOMPARE(list_texts(*w), QStringList{"D:/Libraries"});
         QCOMPARE(read_bytes(tembrio::PATH_FILE), text);
 
         dialogs_->next_answers = {QStringLiteral("d:/libraries")};
-        w->add_path_button->click();
+        parts(w).add_path_button->click();
         QCOMPARE(list_texts(*w), (QStringList{"D:/Libraries", "d:/libraries"}));
         QCOMPARE(read_bytes(tembrio::PATH_FILE), list_file_text({"D:/Libraries", "d:/libraries"}));
     }
@@ -215,9 +219,9 @@ private Q_SLOTS:
         const QByteArray text = list_file_text({"A", "B"});
         QVERIFY(write_bytes(tembrio::PATH_FILE, text));
         auto w = make_window();
-        w->path_list->setCurrentRow(-1);
-        w->remove_path_button->click();
-        QCOMPARE(w->status_label->text(), QStringLiteral("请先选择一个扫描路径"));
+        parts(w).path_list->setCurrentRow(-1);
+        parts(w).remove_path_button->click();
+        QCOMPARE(parts(w).status_label->text(), QStringLiteral("请先选择一个扫描路径"));
         QCOMPARE(list_texts(*w), (QStringList{"A", "B"}));
         QCOMPARE(read_bytes(tembrio::PATH_FILE), text);
     }
@@ -225,11 +229,11 @@ private Q_SLOTS:
     void remove_takes_the_current_row_saves_and_confirms() {
         QVERIFY(write_bytes(tembrio::PATH_FILE, list_file_text({"A", "B", "C"})));
         auto w = make_window();
-        w->path_list->setCurrentRow(1);
-        w->remove_path_button->click();
+        parts(w).path_list->setCurrentRow(1);
+        parts(w).remove_path_button->click();
         QCOMPARE(list_texts(*w), (QStringList{"A", "C"}));
         QCOMPARE(read_bytes(tembrio::PATH_FILE), list_file_text({"A", "C"}));
-        QCOMPARE(w->status_label->text(), QStringLiteral("已删除扫描路径：B"));
+        QCOMPARE(parts(w).status_label->text(), QStringLiteral("已删除扫描路径：B"));
     }
 
     // A folder where the temporary file must go makes every save fail.
@@ -240,19 +244,19 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(tembrio::PATH_FILE + QStringLiteral(".tmp")));
 
         dialogs_->next_answers = {QStringLiteral("C")};
-        w->add_path_button->click();
+        parts(w).add_path_button->click();
         QCOMPARE(list_texts(*w), (QStringList{"A", "B", "C"}));
-        QVERIFY2(w->status_label->text().startsWith(QStringLiteral("保存扫描路径失败：")),
-                 qPrintable(w->status_label->text()));
-        QVERIFY(w->status_label->text().size() > QStringLiteral("保存扫描路径失败：").size());
+        QVERIFY2(parts(w).status_label->text().startsWith(QStringLiteral("保存扫描路径失败：")),
+                 qPrintable(parts(w).status_label->text()));
+        QVERIFY(parts(w).status_label->text().size() > QStringLiteral("保存扫描路径失败：").size());
         QCOMPARE(read_bytes(tembrio::PATH_FILE), text);
 
-        w->status_label->setText(QStringLiteral("准备就绪"));
-        w->path_list->setCurrentRow(0);
-        w->remove_path_button->click();
+        parts(w).status_label->setText(QStringLiteral("准备就绪"));
+        parts(w).path_list->setCurrentRow(0);
+        parts(w).remove_path_button->click();
         QCOMPARE(list_texts(*w), (QStringList{"B", "C"}));
-        QVERIFY2(w->status_label->text().startsWith(QStringLiteral("保存扫描路径失败：")),
-                 qPrintable(w->status_label->text()));
+        QVERIFY2(parts(w).status_label->text().startsWith(QStringLiteral("保存扫描路径失败：")),
+                 qPrintable(parts(w).status_label->text()));
         QCOMPARE(read_bytes(tembrio::PATH_FILE), text);
     }
 
@@ -260,9 +264,9 @@ private Q_SLOTS:
         auto w = make_window();
         const std::vector<SoundEntry> previous{{"Old", "/old/Old.nki", "old"}};
         tembrio::replace_sounds(tembrio::DB, previous);
-        w->scan_button->click();
-        QCOMPARE(w->status_label->text(), QStringLiteral("请先添加扫描路径"));
-        QCOMPARE(w->scan_status_label->text(), QStringLiteral("状态：未扫描"));
+        parts(w).scan_button->click();
+        QCOMPARE(parts(w).status_label->text(), QStringLiteral("请先添加扫描路径"));
+        QCOMPARE(parts(w).scan_status_label->text(), QStringLiteral("状态：未扫描"));
         QVERIFY(dialogs_->shown.empty());
         QCOMPARE(tembrio::read_sounds(tembrio::DB), previous);
     }
@@ -275,13 +279,13 @@ private Q_SLOTS:
         auto w = make_window();
         const std::vector<SoundEntry> previous{{"Old", "/old/Old.nki", "old"}};
         tembrio::replace_sounds(tembrio::DB, previous);
-        w->status_label->setText(QStringLiteral("之前的消息"));
+        parts(w).status_label->setText(QStringLiteral("之前的消息"));
 
         QString scan_status_while_shown;
         QString status_while_shown;
         dialogs_->on_show = [&](const FakeDialogs::Shown&) {
-            scan_status_while_shown = w->scan_status_label->text();
-            status_while_shown = w->status_label->text();
+            scan_status_while_shown = parts(w).scan_status_label->text();
+            status_while_shown = parts(w).status_label->text();
         };
         scan_and_wait(*w);
 
@@ -293,8 +297,8 @@ private Q_SLOTS:
         QCOMPARE(dialogs_->shown[0].parent, w.get());
         QCOMPARE(scan_status_while_shown, QStringLiteral("状态：未扫描"));
         QCOMPARE(status_while_shown, QStringLiteral("之前的消息"));
-        QCOMPARE(w->scan_status_label->text(), QStringLiteral("状态：未找到任何 .nki"));
-        QCOMPARE(w->status_label->text(), QStringLiteral("未找到任何 .nki 文件"));
+        QCOMPARE(parts(w).scan_status_label->text(), QStringLiteral("状态：未找到任何 .nki"));
+        QCOMPARE(parts(w).status_label->text(), QStringLiteral("未找到任何 .nki 文件"));
         QCOMPARE(tembrio::read_sounds(tembrio::DB), previous);
     }
 
@@ -310,8 +314,9 @@ private Q_SLOTS:
         tembrio::replace_sounds(tembrio::DB, {{"Old", "/old/Old.nki", "old"}});
 
         scan_and_wait(*w);
-        QCOMPARE(w->scan_status_label->text(), QStringLiteral("状态：扫描完成，共写入 3 个音色"));
-        QCOMPARE(w->status_label->text(), QStringLiteral("扫描完成，共写入 3 个 .nki 文件"));
+        QCOMPARE(parts(w).scan_status_label->text(),
+                 QStringLiteral("状态：扫描完成，共写入 3 个音色"));
+        QCOMPARE(parts(w).status_label->text(), QStringLiteral("扫描完成，共写入 3 个 .nki 文件"));
         QVERIFY(dialogs_->shown.empty());
         const std::vector<SoundEntry> stored = tembrio::read_sounds(tembrio::DB);
         QCOMPARE(sorted_entries(stored),
@@ -326,8 +331,9 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(lib + "/c.nki"));
         QVERIFY(make_file(lib + "/Pack B/d.nki"));
         scan_and_wait(*w);
-        QCOMPARE(w->scan_status_label->text(), QStringLiteral("状态：扫描完成，共写入 2 个音色"));
-        QCOMPARE(w->status_label->text(), QStringLiteral("扫描完成，共写入 2 个 .nki 文件"));
+        QCOMPARE(parts(w).scan_status_label->text(),
+                 QStringLiteral("状态：扫描完成，共写入 2 个音色"));
+        QCOMPARE(parts(w).status_label->text(), QStringLiteral("扫描完成，共写入 2 个 .nki 文件"));
         QCOMPARE(sorted_entries(tembrio::read_sounds(tembrio::DB)),
                  sorted_entries({{"b", found_at(lib, "Pack A/Sub/b.NKI"), "Pack A"},
                                  {"d", found_at(lib, "Pack B/d.nki"), "Pack B"}}));
@@ -342,9 +348,9 @@ private Q_SLOTS:
         auto w = make_window();
         QVERIFY(QFile::remove(tembrio::DB));
         scan_and_wait(*w);
-        QVERIFY2(w->status_label->text().startsWith(QStringLiteral("写入索引失败：")),
-                 qPrintable(w->status_label->text()));
-        QCOMPARE(w->scan_status_label->text(), QStringLiteral("状态：未扫描"));
+        QVERIFY2(parts(w).status_label->text().startsWith(QStringLiteral("写入索引失败：")),
+                 qPrintable(parts(w).status_label->text()));
+        QCOMPARE(parts(w).scan_status_label->text(), QStringLiteral("状态：未扫描"));
         QVERIFY(dialogs_->shown.empty());
     }
 
@@ -357,7 +363,7 @@ private Q_SLOTS:
         auto w = make_window();
         const std::vector<SoundEntry> previous{{"Old", "/old/Old.nki", "old"}};
         tembrio::replace_sounds(tembrio::DB, previous);
-        w->scan_status_label->setText(QStringLiteral("状态：扫描完成，共写入 1 个音色"));
+        parts(w).scan_status_label->setText(QStringLiteral("状态：扫描完成，共写入 1 个音色"));
 
         sqlite3* raw = nullptr;
         QCOMPARE(sqlite3_open(tembrio::DB.toUtf8().constData(), &raw), SQLITE_OK);
@@ -365,9 +371,10 @@ private Q_SLOTS:
         QCOMPARE(sqlite3_exec(raw, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
 
         scan_and_wait(*w);
-        QVERIFY2(w->status_label->text().startsWith(QStringLiteral("写入索引失败：")),
-                 qPrintable(w->status_label->text()));
-        QCOMPARE(w->scan_status_label->text(), QStringLiteral("状态：扫描完成，共写入 1 个音色"));
+        QVERIFY2(parts(w).status_label->text().startsWith(QStringLiteral("写入索引失败：")),
+                 qPrintable(parts(w).status_label->text()));
+        QCOMPARE(parts(w).scan_status_label->text(),
+                 QStringLiteral("状态：扫描完成，共写入 1 个音色"));
 
         QCOMPARE(sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
         holder.reset();
@@ -438,13 +445,13 @@ private Q_SLOTS:
         QVERIFY(make_file(tree.filePath("Drums/Taiko.nki")));
 
         auto w = make_window();
-        QCOMPARE(w->status_label->text(), tembrio::MSG_INDEX_DAMAGED);
+        QCOMPARE(parts(w).status_label->text(), tembrio::MSG_INDEX_DAMAGED);
         search_and_wait(*w, QStringLiteral("taiko"));
-        QCOMPARE(w->status_label->text(), tembrio::MSG_INDEX_DAMAGED);
+        QCOMPARE(parts(w).status_label->text(), tembrio::MSG_INDEX_DAMAGED);
 
         dialogs_->next_answers = {tree.path()};
-        w->add_path_button->click();
-        QCOMPARE(w->status_label->text(), tembrio::path_added_message(tree.path()));
+        parts(w).add_path_button->click();
+        QCOMPARE(parts(w).status_label->text(), tembrio::path_added_message(tree.path()));
         QCOMPARE(tembrio::read_scan_folders(tembrio::PATH_FILE), QStringList{tree.path()});
 
         scan_and_wait(*w);
@@ -453,10 +460,10 @@ private Q_SLOTS:
                                                  QDir::AllEntries | QDir::System);
         QCOMPARE(moved.size(), 1);
         const QString moved_path = tembrio::APP_DIR + "/" + moved.front();
-        QCOMPARE(w->status_label->text(),
-                 tembrio::scan_done_message(1) + QStringLiteral("。损坏的索引已移至：") +
-                     QDir::toNativeSeparators(moved_path));
-        QCOMPARE(w->scan_status_label->text(), tembrio::scan_done_scan_status(1));
+        QCOMPARE(parts(w).status_label->text(), tembrio::scan_done_message(1) +
+                                                    QStringLiteral("。损坏的索引已移至：") +
+                                                    QDir::toNativeSeparators(moved_path));
+        QCOMPARE(parts(w).scan_status_label->text(), tembrio::scan_done_scan_status(1));
         if (kind == "folder") {
             QVERIFY(QFileInfo(moved_path).isDir());
         } else {
@@ -468,8 +475,8 @@ private Q_SLOTS:
         QCOMPARE(tembrio::read_sounds(tembrio::DB),
                  (std::vector<SoundEntry>{{"Taiko", taiko, "Drums"}}));
         search_and_wait(*w, QStringLiteral("taiko"));
-        QVERIFY2(w->status_label->text().startsWith(QStringLiteral("搜索完成")),
-                 qPrintable(w->status_label->text()));
+        QVERIFY2(parts(w).status_label->text().startsWith(QStringLiteral("搜索完成")),
+                 qPrintable(parts(w).status_label->text()));
     }
 
     // Another process holds an exclusive lock on the index: start-up and the list do not wait
@@ -481,17 +488,17 @@ private Q_SLOTS:
         QVERIFY2(lock.locked(), qPrintable(lock.error()));
 
         auto w = make_window();  // threw "database is locked" when start-up waited for it
-        QCOMPARE(w->status_label->text(), QStringLiteral("准备就绪"));
+        QCOMPARE(parts(w).status_label->text(), QStringLiteral("准备就绪"));
         dialogs_->next_answers = {QStringLiteral("D:/Libraries")};
-        w->add_path_button->click();
-        QCOMPARE(w->status_label->text(), QStringLiteral("已添加扫描路径：D:/Libraries"));
-        w->path_list->setCurrentRow(0);
-        w->remove_path_button->click();
-        QCOMPARE(w->status_label->text(), QStringLiteral("已删除扫描路径：D:/Libraries"));
+        parts(w).add_path_button->click();
+        QCOMPARE(parts(w).status_label->text(), QStringLiteral("已添加扫描路径：D:/Libraries"));
+        parts(w).path_list->setCurrentRow(0);
+        parts(w).remove_path_button->click();
+        QCOMPARE(parts(w).status_label->text(), QStringLiteral("已删除扫描路径：D:/Libraries"));
 
         search_and_wait(*w, QStringLiteral("taiko"));
-        QVERIFY2(w->status_label->text().startsWith(QStringLiteral("读取索引失败：")),
-                 qPrintable(w->status_label->text()));
+        QVERIFY2(parts(w).status_label->text().startsWith(QStringLiteral("读取索引失败：")),
+                 qPrintable(parts(w).status_label->text()));
         QVERIFY(lock.release());
         QVERIFY(QDir(tembrio::APP_DIR).entryList({"sounds.db.damaged-*"}).isEmpty());
     }
@@ -513,21 +520,21 @@ private Q_SLOTS:
         QCOMPARE(read_bytes(tembrio::PATH_FILE), bytes);  // loading is silent, changes nothing
 
         dialogs_->next_answers = {QStringLiteral("D:/New")};
-        w->add_path_button->click();
+        parts(w).add_path_button->click();
         const QStringList kept =
             QDir(tembrio::APP_DIR).entryList({"scan_paths.json.unreadable-*"}, QDir::Files);
         QCOMPARE(kept.size(), 1);
         const QString kept_path = tembrio::APP_DIR + "/" + kept.front();
         QCOMPARE(read_bytes(kept_path), bytes);
         QCOMPARE(read_bytes(tembrio::PATH_FILE), list_file_text({"D:/New"}));
-        QCOMPARE(w->status_label->text(),
+        QCOMPARE(parts(w).status_label->text(),
                  QStringLiteral("已添加扫描路径：D:/New。无法读取的原文件已保留为：") +
                      QDir::toNativeSeparators(kept_path));
 
         // The next save replaces a readable file: nothing more is kept.
         dialogs_->next_answers = {QStringLiteral("D:/Newer")};
-        w->add_path_button->click();
-        QCOMPARE(w->status_label->text(), QStringLiteral("已添加扫描路径：D:/Newer"));
+        parts(w).add_path_button->click();
+        QCOMPARE(parts(w).status_label->text(), QStringLiteral("已添加扫描路径：D:/Newer"));
         QCOMPARE(QDir(tembrio::APP_DIR).entryList({"*.unreadable-*"}, QDir::Files).size(), 1);
     }
 
@@ -549,15 +556,15 @@ private Q_SLOTS:
         auto w = make_window();
         scan_and_wait(*w);
         const QString note = QStringLiteral("。另有 1 个 .nki 文件的路径无法保存，未写入索引");
-        QCOMPARE(w->scan_status_label->text(), tembrio::scan_done_scan_status(1) + note);
-        QCOMPARE(w->status_label->text(), tembrio::scan_done_message(1) + note);
+        QCOMPARE(parts(w).scan_status_label->text(), tembrio::scan_done_scan_status(1) + note);
+        QCOMPARE(parts(w).status_label->text(), tembrio::scan_done_message(1) + note);
         QCOMPARE(tembrio::read_sounds(tembrio::DB).size(), std::size_t(1));
 
         // Nothing indexable at all: the nothing-found texts with the same sentence.
         QVERIFY(QFile::remove(tree.filePath("Lib/ok.nki")));
         scan_and_wait(*w);
-        QCOMPARE(w->scan_status_label->text(), tembrio::SCAN_STATUS_NOTHING_FOUND + note);
-        QCOMPARE(w->status_label->text(), tembrio::MSG_NOTHING_FOUND + note);
+        QCOMPARE(parts(w).scan_status_label->text(), tembrio::SCAN_STATUS_NOTHING_FOUND + note);
+        QCOMPARE(parts(w).status_label->text(), tembrio::MSG_NOTHING_FOUND + note);
         std::remove(QByteArray(lib + "/bad\xff.nki").constData());  // QTemporaryDir cannot
 #endif
     }

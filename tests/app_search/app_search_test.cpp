@@ -22,7 +22,10 @@
 #include "settings/settings.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/tree_text.h"
+#include "tests/support/window_parts.h"
 #include "tests/support/window_waits.h"
+
+using tembrio::test::parts;
 
 using namespace tembrio;
 using test::all_items;
@@ -163,21 +166,22 @@ private:
 
     // Enter in the search box; returns when the search it started has been shown.
     void search_for(const QString& text) {
-        window->search_box->setText(text);
-        QVERIFY(test::run_and_wait(window.get(), &Tembrio::search_finished,
-                                   [&] { QTest::keyClick(window->search_box, Qt::Key_Return); }));
+        parts(window).search_box->setText(text);
+        QVERIFY(test::run_and_wait(window.get(), &Tembrio::search_finished, [&] {
+            QTest::keyClick(parts(window).search_box, Qt::Key_Return);
+        }));
     }
 
     void click_search_button() {
         QVERIFY(test::run_and_wait(window.get(), &Tembrio::search_finished, [&] {
-            QTest::mouseClick(window->search_button, Qt::LeftButton);
+            QTest::mouseClick(parts(window).search_button, Qt::LeftButton);
         }));
     }
 
     void click_preset(const QStringList& path) {
-        QTreeWidgetItem* item = find_item(window->nav_tree_widget, path);
+        QTreeWidgetItem* item = find_item(parts(window).nav_tree_widget, path);
         QVERIFY(test::run_and_wait(window.get(), &Tembrio::search_finished,
-                                   [&] { click_item(window->nav_tree_widget, item); }));
+                                   [&] { click_item(parts(window).nav_tree_widget, item); }));
     }
 
 private Q_SLOTS:
@@ -200,12 +204,12 @@ private Q_SLOTS:
     }
 
     void show_results_gives_the_example_tree() {
-        window->show_results(example_precise(), example_broad());
-        QCOMPARE(tree_lines(window->result_tree_widget), EXAMPLE_TREE);
-        QCOMPARE(window->status_label->text(),
+        window->result_pane().show_results(example_precise(), example_broad());
+        QCOMPARE(tree_lines(parts(window).result_tree_widget), EXAMPLE_TREE);
+        QCOMPARE(parts(window).status_label->text(),
                  QStringLiteral("搜索完成：精准结果 2 个，其他结果 1 个。"));
 
-        auto* tree = window->result_tree_widget;
+        auto* tree = parts(window).result_tree_widget;
         QCOMPARE(
             find_item(tree, {QStringLiteral("精准结果（2）"), QStringLiteral("Example Orchestra"),
                              QStringLiteral("Epic Strings Legato")})
@@ -234,111 +238,111 @@ private Q_SLOTS:
     }
 
     void all_broad_results_still_show_both_buckets() {
-        window->show_results({}, example_broad());
-        QCOMPARE(tree_lines(window->result_tree_widget),
+        window->result_pane().show_results({}, example_broad());
+        QCOMPARE(tree_lines(parts(window).result_tree_widget),
                  (QStringList{QStringLiteral("精准结果（0）"), QStringLiteral("其他结果（1）"),
                               QStringLiteral("  Example Orchestra"),
                               QStringLiteral("    Violin Strings FX => ") + VIOLIN_PATH}));
-        QCOMPARE(window->status_label->text(),
+        QCOMPARE(parts(window).status_label->text(),
                  QStringLiteral("搜索完成：精准结果 0 个，其他结果 1 个。"));
-        QVERIFY(window->result_tree_widget->topLevelItem(1)->isExpanded());
+        QVERIFY(parts(window).result_tree_widget->topLevelItem(1)->isExpanded());
     }
 
     void a_new_result_list_replaces_the_old_one() {
-        window->show_results(example_precise(), example_broad());
-        window->show_results({}, {});
-        QCOMPARE(tree_lines(window->result_tree_widget),
+        window->result_pane().show_results(example_precise(), example_broad());
+        window->result_pane().show_results({}, {});
+        QCOMPARE(tree_lines(parts(window).result_tree_widget),
                  (QStringList{QStringLiteral("精准结果（0）"), QStringLiteral("其他结果（0）")}));
-        QCOMPARE(window->status_label->text(),
+        QCOMPARE(parts(window).status_label->text(),
                  QStringLiteral("搜索完成：精准结果 0 个，其他结果 0 个。"));
     }
 
     void enter_searches_the_box_text_end_to_end() {
         replace_sounds(DB, taiko_index());
         search_for(QStringLiteral(" Taiko\u3000"));
-        QCOMPARE(tree_lines(window->result_tree_widget), TAIKO_TREE);
-        QCOMPARE(window->status_label->text(), TAIKO_STATUS);
-        QCOMPARE(find_item(window->result_tree_widget,
+        QCOMPARE(tree_lines(parts(window).result_tree_widget), TAIKO_TREE);
+        QCOMPARE(parts(window).status_label->text(), TAIKO_STATUS);
+        QCOMPARE(find_item(parts(window).result_tree_widget,
                            {QStringLiteral("精准结果（3）"), QStringLiteral("Library"),
                             QStringLiteral("Gong")})
                      ->toolTip(0),
                  QStringLiteral(
                      "得分: 42\n短语命中: taiko\n主类命中: taiko\n属性命中: 无\n负向命中: 无"));
-        QCOMPARE(find_item(window->result_tree_widget,
+        QCOMPARE(find_item(parts(window).result_tree_widget,
                            {QStringLiteral("精准结果（3）"), QStringLiteral("Big Hits"),
                             QStringLiteral("Cinematic Drums Taiko")})
                      ->toolTip(0),
                  QStringLiteral("得分: 54\n短语命中: taiko\n主类命中: cinematic drums, taiko\n"
                                 "属性命中: 无\n负向命中: 无"));
         // The box keeps what the user typed.
-        QCOMPARE(window->search_box->text(), QStringLiteral(" Taiko\u3000"));
+        QCOMPARE(parts(window).search_box->text(), QStringLiteral(" Taiko\u3000"));
     }
 
     void the_button_searches_the_box_text() {
         replace_sounds(DB, taiko_index());
-        window->search_box->setText(QStringLiteral("taiko"));
+        parts(window).search_box->setText(QStringLiteral("taiko"));
         click_search_button();
-        QCOMPARE(tree_lines(window->result_tree_widget), TAIKO_TREE);
-        QCOMPARE(window->status_label->text(), TAIKO_STATUS);
+        QCOMPARE(tree_lines(parts(window).result_tree_widget), TAIKO_TREE);
+        QCOMPARE(parts(window).status_label->text(), TAIKO_STATUS);
     }
 
     void each_search_reads_the_index_anew() {
         replace_sounds(DB, taiko_index());
         search_for(QStringLiteral("taiko"));
-        QCOMPARE(window->status_label->text(), TAIKO_STATUS);
+        QCOMPARE(parts(window).status_label->text(), TAIKO_STATUS);
         replace_sounds(DB, {{QStringLiteral("Taiko Solo"), QStringLiteral("D:\\T\\Taiko Solo.nki"),
                              QStringLiteral("T")}});
         click_search_button();
-        QCOMPARE(tree_lines(window->result_tree_widget),
+        QCOMPARE(tree_lines(parts(window).result_tree_widget),
                  (QStringList{QStringLiteral("精准结果（1）"), QStringLiteral("  T"),
                               QStringLiteral("    Taiko Solo => D:\\T\\Taiko Solo.nki"),
                               QStringLiteral("其他结果（0）")}));
     }
 
     void an_empty_query_leaves_the_results_in_place() {
-        window->show_results(example_precise(), example_broad());
-        click_item(window->result_tree_widget,
-                   find_item(window->result_tree_widget,
+        window->result_pane().show_results(example_precise(), example_broad());
+        click_item(parts(window).result_tree_widget,
+                   find_item(parts(window).result_tree_widget,
                              {QStringLiteral("精准结果（2）"), QStringLiteral("Lush Ensemble"),
                               QStringLiteral("Cello Sustain")}));
-        QCOMPARE(window->result_name_box->text(), QStringLiteral("Cello Sustain"));
+        QCOMPARE(parts(window).result_name_box->text(), QStringLiteral("Cello Sustain"));
 
         for (const QString& blank :
              {QString(), QStringLiteral("\u3000 \u3000"), QStringLiteral("\t ")}) {
             search_for(blank);
-            QCOMPARE(window->status_label->text(), QStringLiteral("请输入搜索内容"));
-            window->status_label->clear();
+            QCOMPARE(parts(window).status_label->text(), QStringLiteral("请输入搜索内容"));
+            parts(window).status_label->clear();
             click_search_button();
-            QCOMPARE(window->status_label->text(), QStringLiteral("请输入搜索内容"));
-            QCOMPARE(tree_lines(window->result_tree_widget), EXAMPLE_TREE);
-            QCOMPARE(window->result_name_box->text(), QStringLiteral("Cello Sustain"));
-            QCOMPARE(window->result_path_box->text(), CELLO_PATH);
+            QCOMPARE(parts(window).status_label->text(), QStringLiteral("请输入搜索内容"));
+            QCOMPARE(tree_lines(parts(window).result_tree_widget), EXAMPLE_TREE);
+            QCOMPARE(parts(window).result_name_box->text(), QStringLiteral("Cello Sustain"));
+            QCOMPARE(parts(window).result_path_box->text(), CELLO_PATH);
         }
     }
 
     void an_empty_index_leaves_the_results_in_place() {
         replace_sounds(DB, {});
-        window->show_results(example_precise(), example_broad());
-        click_item(window->result_tree_widget,
-                   find_item(window->result_tree_widget,
+        window->result_pane().show_results(example_precise(), example_broad());
+        click_item(parts(window).result_tree_widget,
+                   find_item(parts(window).result_tree_widget,
                              {QStringLiteral("精准结果（2）"), QStringLiteral("Example Orchestra"),
                               QStringLiteral("Epic Strings Legato")}));
         search_for(QStringLiteral("taiko"));
-        QCOMPARE(window->status_label->text(),
+        QCOMPARE(parts(window).status_label->text(),
                  QStringLiteral("没有可搜索的本地索引，请先扫描音色"));
-        QCOMPARE(tree_lines(window->result_tree_widget), EXAMPLE_TREE);
-        QCOMPARE(window->result_name_box->text(), QStringLiteral("Epic Strings Legato"));
-        QCOMPARE(window->result_path_box->text(), EPIC_PATH);
+        QCOMPARE(tree_lines(parts(window).result_tree_widget), EXAMPLE_TREE);
+        QCOMPARE(parts(window).result_name_box->text(), QStringLiteral("Epic Strings Legato"));
+        QCOMPARE(parts(window).result_path_box->text(), EPIC_PATH);
     }
 
     void an_unreadable_index_ends_the_search_and_says_so() {
         replace_sounds(DB, taiko_index());
         search_for(QStringLiteral("taiko"));
-        click_item(window->result_tree_widget,
-                   find_item(window->result_tree_widget,
+        click_item(parts(window).result_tree_widget,
+                   find_item(parts(window).result_tree_widget,
                              {QStringLiteral("精准结果（3）"), QStringLiteral("Epic Perc"),
                               QStringLiteral("Taiko Ensemble")}));
-        QCOMPARE(window->result_path_box->text(), TAIKO_PATH);
+        QCOMPARE(parts(window).result_path_box->text(), TAIKO_PATH);
 
         // A file that is no database stands where the index should be.
         QFile::remove(DB);
@@ -351,16 +355,16 @@ private Q_SLOTS:
         click_search_button();
 
         // Damaged: the status line says a scan rebuilds it.
-        QCOMPARE(window->status_label->text(),
+        QCOMPARE(parts(window).status_label->text(),
                  QStringLiteral("本地索引已损坏，请扫描音色重建索引"));
-        QCOMPARE(tree_lines(window->result_tree_widget), TAIKO_TREE);
-        QCOMPARE(window->result_name_box->text(), QStringLiteral("Taiko Ensemble"));
-        QCOMPARE(window->result_path_box->text(), TAIKO_PATH);
+        QCOMPARE(tree_lines(parts(window).result_tree_widget), TAIKO_TREE);
+        QCOMPARE(parts(window).result_name_box->text(), QStringLiteral("Taiko Ensemble"));
+        QCOMPARE(parts(window).result_path_box->text(), TAIKO_PATH);
     }
 
     void clicks_fill_and_clear_the_detail_boxes() {
-        window->show_results(example_precise(), example_broad());
-        auto* tree = window->result_tree_widget;
+        window->result_pane().show_results(example_precise(), example_broad());
+        auto* tree = parts(window).result_tree_widget;
         const QStringList epic = {QStringLiteral("精准结果（2）"),
                                   QStringLiteral("Example Orchestra"),
                                   QStringLiteral("Epic Strings Legato")};
@@ -369,88 +373,88 @@ private Q_SLOTS:
                                     QStringLiteral("Violin Strings FX")};
 
         click_item(tree, find_item(tree, violin));
-        QCOMPARE(window->result_name_box->text(), QStringLiteral("Violin Strings FX"));
-        QCOMPARE(window->result_path_box->text(), VIOLIN_PATH);
+        QCOMPARE(parts(window).result_name_box->text(), QStringLiteral("Violin Strings FX"));
+        QCOMPARE(parts(window).result_path_box->text(), VIOLIN_PATH);
 
         // A library item and a bucket item are headers: both boxes empty.
         click_item(tree, find_item(tree, epic));
         click_item(tree, find_item(tree, epic.mid(0, 2)));
-        QCOMPARE(window->result_name_box->text(), QString());
-        QCOMPARE(window->result_path_box->text(), QString());
+        QCOMPARE(parts(window).result_name_box->text(), QString());
+        QCOMPARE(parts(window).result_path_box->text(), QString());
 
         click_item(tree, find_item(tree, epic));
-        QCOMPARE(window->result_path_box->text(), EPIC_PATH);
+        QCOMPARE(parts(window).result_path_box->text(), EPIC_PATH);
         click_item(tree, find_item(tree, epic.mid(0, 1)));
-        QCOMPARE(window->result_name_box->text(), QString());
-        QCOMPARE(window->result_path_box->text(), QString());
+        QCOMPARE(parts(window).result_name_box->text(), QString());
+        QCOMPARE(parts(window).result_path_box->text(), QString());
 
         QGuiApplication::clipboard()->setText(QStringLiteral("untouched"));
-        QTest::mouseClick(window->copy_name_button, Qt::LeftButton);
-        QCOMPARE(window->status_label->text(), QStringLiteral("没有可复制的名称"));
-        QTest::mouseClick(window->copy_path_button, Qt::LeftButton);
-        QCOMPARE(window->status_label->text(), QStringLiteral("没有可复制的路径"));
+        QTest::mouseClick(parts(window).copy_name_button, Qt::LeftButton);
+        QCOMPARE(parts(window).status_label->text(), QStringLiteral("没有可复制的名称"));
+        QTest::mouseClick(parts(window).copy_path_button, Qt::LeftButton);
+        QCOMPARE(parts(window).status_label->text(), QStringLiteral("没有可复制的路径"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
     }
 
     void a_new_search_empties_the_detail_boxes() {
         replace_sounds(DB, taiko_index());
         search_for(QStringLiteral("taiko"));
-        auto* tree = window->result_tree_widget;
+        auto* tree = parts(window).result_tree_widget;
         click_item(tree, find_item(tree, {QStringLiteral("精准结果（3）"),
                                           QStringLiteral("Library"), QStringLiteral("Gong")}));
-        QCOMPARE(window->result_name_box->text(), QStringLiteral("Gong"));
-        QCOMPARE(window->result_path_box->text(), GONG_PATH);
+        QCOMPARE(parts(window).result_name_box->text(), QStringLiteral("Gong"));
+        QCOMPARE(parts(window).result_path_box->text(), GONG_PATH);
 
         // The same hit is among the new results; the boxes are empty all the same.
         click_search_button();
         QCOMPARE(tree_lines(tree), TAIKO_TREE);
-        QCOMPARE(window->result_name_box->text(), QString());
-        QCOMPARE(window->result_path_box->text(), QString());
+        QCOMPARE(parts(window).result_name_box->text(), QString());
+        QCOMPARE(parts(window).result_path_box->text(), QString());
         QVERIFY(tree->currentItem() == nullptr);
     }
 
     void copying_takes_the_trimmed_texts() {
         const QString padded_path = QStringLiteral("  D:\\Pads\\Glass Pad.nki\u3000");
-        window->show_results(
+        window->result_pane().show_results(
             {make_result(QStringLiteral("\u3000Glass Pad  "), padded_path, QStringLiteral("Pads"),
                          30, Bucket::precise, {QStringLiteral("pad")}, {}, {}, {})},
             {});
-        auto* tree = window->result_tree_widget;
+        auto* tree = parts(window).result_tree_widget;
         click_item(tree, find_item(tree, {QStringLiteral("精准结果（1）"), QStringLiteral("Pads"),
                                           QStringLiteral("\u3000Glass Pad  ")}));
         // The boxes show the texts as stored.
-        QCOMPARE(window->result_name_box->text(), QStringLiteral("\u3000Glass Pad  "));
-        QCOMPARE(window->result_path_box->text(), padded_path);
+        QCOMPARE(parts(window).result_name_box->text(), QStringLiteral("\u3000Glass Pad  "));
+        QCOMPARE(parts(window).result_path_box->text(), padded_path);
 
-        QTest::mouseClick(window->copy_name_button, Qt::LeftButton);
+        QTest::mouseClick(parts(window).copy_name_button, Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Glass Pad"));
-        QCOMPARE(window->status_label->text(), QStringLiteral("已复制名称：Glass Pad"));
+        QCOMPARE(parts(window).status_label->text(), QStringLiteral("已复制名称：Glass Pad"));
 
-        QTest::mouseClick(window->copy_path_button, Qt::LeftButton);
+        QTest::mouseClick(parts(window).copy_path_button, Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("D:\\Pads\\Glass Pad.nki"));
-        QCOMPARE(window->status_label->text(), QStringLiteral("已复制完整路径"));
+        QCOMPARE(parts(window).status_label->text(), QStringLiteral("已复制完整路径"));
 
         // Copying leaves the boxes as they were.
-        QCOMPARE(window->result_name_box->text(), QStringLiteral("\u3000Glass Pad  "));
+        QCOMPARE(parts(window).result_name_box->text(), QStringLiteral("\u3000Glass Pad  "));
     }
 
     void expand_and_collapse_reach_every_level_of_the_result_tree_only() {
-        window->show_results(example_precise(), example_broad());
-        const QStringList nav_before = tree_lines(window->nav_tree_widget);
-        auto* tree = window->result_tree_widget;
+        window->result_pane().show_results(example_precise(), example_broad());
+        const QStringList nav_before = tree_lines(parts(window).nav_tree_widget);
+        auto* tree = parts(window).result_tree_widget;
         click_item(
             tree, find_item(tree, {QStringLiteral("精准结果（2）"), QStringLiteral("Lush Ensemble"),
                                    QStringLiteral("Cello Sustain")}));
 
-        QTest::mouseClick(window->collapse_all_button, Qt::LeftButton);
+        QTest::mouseClick(parts(window).collapse_all_button, Qt::LeftButton);
         for (QTreeWidgetItem* item : all_items(tree)) {
             QVERIFY2(!item->isExpanded(), qPrintable(item->text(0)));
         }
-        for (QTreeWidgetItem* item : all_items(window->nav_tree_widget)) {
+        for (QTreeWidgetItem* item : all_items(parts(window).nav_tree_widget)) {
             if (item->childCount() > 0) QVERIFY2(item->isExpanded(), qPrintable(item->text(0)));
         }
 
-        QTest::mouseClick(window->expand_all_button, Qt::LeftButton);
+        QTest::mouseClick(parts(window).expand_all_button, Qt::LeftButton);
         int headers = 0;
         for (QTreeWidgetItem* item : all_items(tree)) {
             if (item->childCount() == 0) continue;
@@ -460,21 +464,21 @@ private Q_SLOTS:
         QCOMPARE(headers, 5);  // two buckets, three library items
 
         // Collapse the navigation tree by hand: the result tree's buttons leave it so.
-        window->nav_tree_widget->collapseAll();
-        QTest::mouseClick(window->expand_all_button, Qt::LeftButton);
-        for (QTreeWidgetItem* item : all_items(window->nav_tree_widget)) {
+        parts(window).nav_tree_widget->collapseAll();
+        QTest::mouseClick(parts(window).expand_all_button, Qt::LeftButton);
+        for (QTreeWidgetItem* item : all_items(parts(window).nav_tree_widget)) {
             QVERIFY2(!item->isExpanded(), qPrintable(item->text(0)));
         }
-        QCOMPARE(tree_lines(window->nav_tree_widget), nav_before);
+        QCOMPARE(tree_lines(parts(window).nav_tree_widget), nav_before);
         QCOMPARE(tree_lines(tree), EXAMPLE_TREE);
-        QCOMPARE(window->result_name_box->text(), QStringLiteral("Cello Sustain"));
+        QCOMPARE(parts(window).result_name_box->text(), QStringLiteral("Cello Sustain"));
     }
 
     void expand_and_collapse_on_an_empty_tree_do_nothing() {
-        QTest::mouseClick(window->expand_all_button, Qt::LeftButton);
-        QTest::mouseClick(window->collapse_all_button, Qt::LeftButton);
-        QCOMPARE(window->result_tree_widget->topLevelItemCount(), 0);
-        QCOMPARE(window->status_label->text(), QStringLiteral("准备就绪"));
+        QTest::mouseClick(parts(window).expand_all_button, Qt::LeftButton);
+        QTest::mouseClick(parts(window).collapse_all_button, Qt::LeftButton);
+        QCOMPARE(parts(window).result_tree_widget->topLevelItemCount(), 0);
+        QCOMPARE(parts(window).status_label->text(), QStringLiteral("准备就绪"));
     }
 
     void the_navigation_tree_holds_the_preset_table() {
@@ -522,72 +526,76 @@ private Q_SLOTS:
             QStringLiteral("  低频冲击 => 低频冲击"),
             QStringLiteral("  科幻音效 => 科幻音效"),
         };
-        QCOMPARE(tree_lines(window->nav_tree_widget), expected);
-        for (int i = 0; i < window->nav_tree_widget->topLevelItemCount(); ++i) {
-            QVERIFY(window->nav_tree_widget->topLevelItem(i)->isExpanded());
+        QCOMPARE(tree_lines(parts(window).nav_tree_widget), expected);
+        for (int i = 0; i < parts(window).nav_tree_widget->topLevelItemCount(); ++i) {
+            QVERIFY(parts(window).nav_tree_widget->topLevelItem(i)->isExpanded());
         }
         // Building it again gives the same tree, not a second copy.
-        window->build_navigation_tree();
-        QCOMPARE(tree_lines(window->nav_tree_widget), expected);
+        window->search_pane().build_navigation_tree();
+        QCOMPARE(tree_lines(parts(window).nav_tree_widget), expected);
         // Start-up leaves the result side empty.
-        QCOMPARE(window->result_tree_widget->topLevelItemCount(), 0);
-        QCOMPARE(window->status_label->text(), QStringLiteral("准备就绪"));
+        QCOMPARE(parts(window).result_tree_widget->topLevelItemCount(), 0);
+        QCOMPARE(parts(window).status_label->text(), QStringLiteral("准备就绪"));
     }
 
     void a_preset_click_runs_exactly_one_search() {
         replace_sounds(DB, taiko_index());
-        window->search_box->setText(QStringLiteral("something else"));
+        parts(window).search_box->setText(QStringLiteral("something else"));
         // Every search that reaches the display clears the result tree once, which resets its
         // model; counting resets counts searches.
-        QSignalSpy resets(window->result_tree_widget->model(), &QAbstractItemModel::modelReset);
+        QSignalSpy resets(parts(window).result_tree_widget->model(),
+                          &QAbstractItemModel::modelReset);
         QVERIFY(resets.isValid());
 
         click_preset({QStringLiteral("鼓与打击"), QStringLiteral("太鼓")});
         QCOMPARE(resets.count(), 1);
-        QCOMPARE(window->search_box->text(), QStringLiteral("太鼓"));
-        QVERIFY2(window->status_label->text().startsWith(QStringLiteral("搜索完成：")),
-                 qPrintable(window->status_label->text()));
+        QCOMPARE(parts(window).search_box->text(), QStringLiteral("太鼓"));
+        QVERIFY2(parts(window).status_label->text().startsWith(QStringLiteral("搜索完成：")),
+                 qPrintable(parts(window).status_label->text()));
 
         // Enter repeats the same search.
-        const QStringList after_click = tree_lines(window->result_tree_widget);
-        const QString status_after_click = window->status_label->text();
-        QVERIFY(test::run_and_wait(window.get(), &Tembrio::search_finished,
-                                   [&] { QTest::keyClick(window->search_box, Qt::Key_Return); }));
+        const QStringList after_click = tree_lines(parts(window).result_tree_widget);
+        const QString status_after_click = parts(window).status_label->text();
+        QVERIFY(test::run_and_wait(window.get(), &Tembrio::search_finished, [&] {
+            QTest::keyClick(parts(window).search_box, Qt::Key_Return);
+        }));
         QCOMPARE(resets.count(), 2);
-        QCOMPARE(tree_lines(window->result_tree_widget), after_click);
-        QCOMPARE(window->status_label->text(), status_after_click);
+        QCOMPARE(tree_lines(parts(window).result_tree_widget), after_click);
+        QCOMPARE(parts(window).status_label->text(), status_after_click);
     }
 
     void a_preset_click_searches_the_preset_not_the_old_box_text() {
         replace_sounds(DB, taiko_index());
         // "taiko" in the box would find hits; the preset 古琴 finds none of this index.
-        window->search_box->setText(QStringLiteral("taiko"));
+        parts(window).search_box->setText(QStringLiteral("taiko"));
         click_preset({QStringLiteral("民族乐器"), QStringLiteral("古琴")});
-        QCOMPARE(window->search_box->text(), QStringLiteral("古琴"));
-        QCOMPARE(tree_lines(window->result_tree_widget),
+        QCOMPARE(parts(window).search_box->text(), QStringLiteral("古琴"));
+        QCOMPARE(tree_lines(parts(window).result_tree_widget),
                  (QStringList{QStringLiteral("精准结果（0）"), QStringLiteral("其他结果（0）")}));
     }
 
     void a_preset_click_on_an_empty_index() {
         click_preset({QStringLiteral("人声与合唱"), QStringLiteral("女声")});
-        QCOMPARE(window->search_box->text(), QStringLiteral("女声"));
-        QCOMPARE(window->status_label->text(),
+        QCOMPARE(parts(window).search_box->text(), QStringLiteral("女声"));
+        QCOMPARE(parts(window).status_label->text(),
                  QStringLiteral("没有可搜索的本地索引，请先扫描音色"));
-        QCOMPARE(window->result_tree_widget->topLevelItemCount(), 0);
+        QCOMPARE(parts(window).result_tree_widget->topLevelItemCount(), 0);
     }
 
     void a_group_item_click_does_nothing() {
         replace_sounds(DB, taiko_index());
-        window->search_box->setText(QStringLiteral("typed"));
-        QSignalSpy resets(window->result_tree_widget->model(), &QAbstractItemModel::modelReset);
+        parts(window).search_box->setText(QStringLiteral("typed"));
+        QSignalSpy resets(parts(window).result_tree_widget->model(),
+                          &QAbstractItemModel::modelReset);
         for (const QString& group : {QStringLiteral("钢琴"), QStringLiteral("音效与氛围")}) {
-            click_item(window->nav_tree_widget, find_item(window->nav_tree_widget, {group}));
+            click_item(parts(window).nav_tree_widget,
+                       find_item(parts(window).nav_tree_widget, {group}));
         }
         QVERIFY(!window->search_running());
         QCOMPARE(resets.count(), 0);
-        QCOMPARE(window->search_box->text(), QStringLiteral("typed"));
-        QCOMPARE(window->status_label->text(), QStringLiteral("准备就绪"));
-        QCOMPARE(window->result_tree_widget->topLevelItemCount(), 0);
+        QCOMPARE(parts(window).search_box->text(), QStringLiteral("typed"));
+        QCOMPARE(parts(window).status_label->text(), QStringLiteral("准备就绪"));
+        QCOMPARE(parts(window).result_tree_widget->topLevelItemCount(), 0);
     }
 
     void nine_presets_search_in_strict_mode_data() {

@@ -15,7 +15,10 @@
 #include "index/index_database.h"
 #include "settings/settings.h"
 #include "tests/support/fake_dialogs.h"
+#include "tests/support/window_parts.h"
 #include "tests/support/window_waits.h"
+
+using tembrio::test::parts;
 
 using namespace tembrio;
 
@@ -62,14 +65,15 @@ private:
     test::FakeDialogs* dialogs = nullptr;
 
     void search_for(const QString& text) {
-        window->search_box->setText(text);
-        QVERIFY(test::run_and_wait(window.get(), &Tembrio::search_finished,
-                                   [&] { QTest::keyClick(window->search_box, Qt::Key_Return); }));
+        parts(window).search_box->setText(text);
+        QVERIFY(test::run_and_wait(window.get(), &Tembrio::search_finished, [&] {
+            QTest::keyClick(parts(window).search_box, Qt::Key_Return);
+        }));
     }
 
     QStringList hits_for(const QString& text) {
         search_for(text);
-        return hit_lines(window->result_tree_widget);
+        return hit_lines(parts(window).result_tree_widget);
     }
 
 private Q_SLOTS:
@@ -104,12 +108,12 @@ private Q_SLOTS:
     }
 
     void the_button_creates_an_empty_object_and_opens_the_file() {
-        QTest::mouseClick(window->custom_terms_button, Qt::LeftButton);
+        QTest::mouseClick(parts(window).custom_terms_button, Qt::LeftButton);
         QCOMPARE(read_bytes(CUSTOM_TERMS_FILE), QByteArray("{}"));
         QCOMPARE(dialogs->shown.size(), std::size_t(1));
         QCOMPARE(dialogs->shown[0].kind, QStringLiteral("editor"));
         QCOMPARE(dialogs->shown[0].text, CUSTOM_TERMS_FILE);
-        QCOMPARE(window->status_label->text(),
+        QCOMPARE(parts(window).status_label->text(),
                  QStringLiteral("已打开自定义词条文件：%1（保存后下次搜索生效）")
                      .arg(QDir::toNativeSeparators(CUSTOM_TERMS_FILE)));
     }
@@ -117,23 +121,24 @@ private Q_SLOTS:
     void the_button_opens_an_existing_file_as_it_is() {
         write_bytes(CUSTOM_TERMS_FILE, "[\"not mended\"");
         dialogs->editor_opens = false;
-        QTest::mouseClick(window->custom_terms_button, Qt::LeftButton);
+        QTest::mouseClick(parts(window).custom_terms_button, Qt::LeftButton);
         QCOMPARE(read_bytes(CUSTOM_TERMS_FILE), QByteArray("[\"not mended\""));
         QCOMPARE(dialogs->shown.size(), std::size_t(1));
         QCOMPARE(dialogs->shown[0].text, CUSTOM_TERMS_FILE);
-        QCOMPARE(window->status_label->text(), QStringLiteral("无法打开自定义词条文件：") +
-                                                   QDir::toNativeSeparators(CUSTOM_TERMS_FILE));
+        QCOMPARE(parts(window).status_label->text(),
+                 QStringLiteral("无法打开自定义词条文件：") +
+                     QDir::toNativeSeparators(CUSTOM_TERMS_FILE));
     }
 
     void the_button_reports_a_file_it_cannot_create() {
-        window->status_label->setText(QStringLiteral("准备就绪"));
+        parts(window).status_label->setText(QStringLiteral("准备就绪"));
         QVERIFY(QDir(APP_DIR).removeRecursively());
         write_bytes(APP_DIR, "a file where the data folder belongs");
-        QTest::mouseClick(window->custom_terms_button, Qt::LeftButton);
+        QTest::mouseClick(parts(window).custom_terms_button, Qt::LeftButton);
         QVERIFY(dialogs->shown.empty());
-        QVERIFY2(
-            window->status_label->text().startsWith(QStringLiteral("创建自定义词条文件失败：")),
-            qPrintable(window->status_label->text()));
+        QVERIFY2(parts(window).status_label->text().startsWith(
+                     QStringLiteral("创建自定义词条文件失败：")),
+                 qPrintable(parts(window).status_label->text()));
     }
 
     void without_a_file_searches_are_as_with_an_empty_object() {
@@ -143,12 +148,12 @@ private Q_SLOTS:
         QStringList statuses;
         for (const QString& query : queries) {
             trees << hits_for(query);
-            statuses << window->status_label->text();
+            statuses << parts(window).status_label->text();
         }
         write_bytes(CUSTOM_TERMS_FILE, "{}");
         for (qsizetype i = 0; i < queries.size(); ++i) {
             QCOMPARE(hits_for(queries[i]), trees[i]);
-            QCOMPARE(window->status_label->text(), statuses[i]);
+            QCOMPARE(parts(window).status_label->text(), statuses[i]);
         }
         QVERIFY(dialogs->shown.empty());
     }
@@ -182,10 +187,10 @@ private Q_SLOTS:
 
     void a_malformed_file_is_named_in_the_status_line_and_the_table_serves() {
         const QStringList builtin = hits_for(QStringLiteral("二胡"));
-        const QString builtin_status = window->status_label->text();
+        const QString builtin_status = parts(window).status_label->text();
         write_bytes(CUSTOM_TERMS_FILE, "[\"二胡\", \"huqin\"]");
         QCOMPARE(hits_for(QStringLiteral("二胡")), builtin);
-        QCOMPARE(window->status_label->text(),
+        QCOMPARE(parts(window).status_label->text(),
                  builtin_status + QStringLiteral("自定义词条文件有误，本次只用内置词典：") +
                      QDir::toNativeSeparators(CUSTOM_TERMS_FILE) + BROKEN_PROBLEM_SUFFIX);
         QCOMPARE(read_bytes(CUSTOM_TERMS_FILE), QByteArray("[\"二胡\", \"huqin\"]"));
@@ -193,7 +198,7 @@ private Q_SLOTS:
         // Mended, the next search uses it and the status line says nothing more.
         write_bytes(CUSTOM_TERMS_FILE, "{\"二胡\": [\"huqin\"]}");
         QVERIFY(hits_for(QStringLiteral("二胡")).contains(QStringLiteral("  World/Huqin Solo")));
-        QVERIFY(!window->status_label->text().contains(QStringLiteral("自定义词条")));
+        QVERIFY(!parts(window).status_label->text().contains(QStringLiteral("自定义词条")));
         QVERIFY(dialogs->shown.empty());
     }
 };

@@ -1,8 +1,5 @@
 // The main window as built: widgets, texts, settings, layout, style sheet and the two
 // result-tree buttons.
-#include "app/tembrio_window.h"
-#include "settings/settings.h"
-
 #include <QApplication>
 #include <QFile>
 #include <QHBoxLayout>
@@ -19,6 +16,12 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+
+#include "app/tembrio_window.h"
+#include "settings/settings.h"
+#include "tests/support/window_parts.h"
+
+using tembrio::test::parts;
 
 using tembrio::Tembrio;
 
@@ -53,18 +56,19 @@ private Q_SLOTS:
         QCOMPARE(w.windowTitle(), QStringLiteral("Tembrio"));
         QCOMPARE(w.size(), QSize(1360, 920));
         QVERIFY(w.parentWidget() == nullptr);
-        QCOMPARE(w.search_box->text(), QString());
-        QCOMPARE(w.search_box->placeholderText(),
-                 QStringLiteral("输入中文描述，例如：温暖的弦乐 / 女声 / 失真吉他 / 鼓组 / 太鼓 / 古筝"));
-        QCOMPARE(w.status_label->text(), QStringLiteral("准备就绪"));
-        QCOMPARE(w.scan_status_label->text(), QStringLiteral("状态：未扫描"));
-        QCOMPARE(w.result_tree_widget->topLevelItemCount(), 0);
-        QVERIFY(w.result_name_box->text().isEmpty());
-        QVERIFY(w.result_path_box->text().isEmpty());
-        QVERIFY(w.result_name_box->isReadOnly());
-        QVERIFY(w.result_path_box->isReadOnly());
-        QCOMPARE(w.status_label->textFormat(), Qt::PlainText);
-        QCOMPARE(w.scan_status_label->textFormat(), Qt::PlainText);
+        QCOMPARE(parts(w).search_box->text(), QString());
+        QCOMPARE(parts(w).search_box->placeholderText(),
+                 QStringLiteral(
+                     "输入中文描述，例如：温暖的弦乐 / 女声 / 失真吉他 / 鼓组 / 太鼓 / 古筝"));
+        QCOMPARE(parts(w).status_label->text(), QStringLiteral("准备就绪"));
+        QCOMPARE(parts(w).scan_status_label->text(), QStringLiteral("状态：未扫描"));
+        QCOMPARE(parts(w).result_tree_widget->topLevelItemCount(), 0);
+        QVERIFY(parts(w).result_name_box->text().isEmpty());
+        QVERIFY(parts(w).result_path_box->text().isEmpty());
+        QVERIFY(parts(w).result_name_box->isReadOnly());
+        QVERIFY(parts(w).result_path_box->isReadOnly());
+        QCOMPARE(parts(w).status_label->textFormat(), Qt::PlainText);
+        QCOMPARE(parts(w).scan_status_label->textFormat(), Qt::PlainText);
     }
 
     void window_icon_is_the_program_icon() {
@@ -82,113 +86,113 @@ private Q_SLOTS:
 
     void main_layout_order() {
         Tembrio w;
-        QCOMPARE(w.layout, w.QWidget::layout());
-        QCOMPARE(w.layout->count(), 7);
-        QCOMPARE(widget_at(w.layout, 0), w.search_box);
-        QCOMPARE(widget_at(w.layout, 1), w.search_button);
-        QCOMPARE(widget_at(w.layout, 2), w.splitter);
-        QCOMPARE(layout_at(w.layout, 3), w.action_row);
-        QCOMPARE(layout_at(w.layout, 4), w.name_row);
-        QCOMPARE(layout_at(w.layout, 5), w.path_row);
-        QCOMPARE(widget_at(w.layout, 6), w.status_label);
-        QCOMPARE(w.search_button->text(), QStringLiteral("搜索"));
+        QCOMPARE(parts(w).layout, w.QWidget::layout());
+        QCOMPARE(parts(w).layout->count(), 7);
+        QCOMPARE(widget_at(parts(w).layout, 0), parts(w).search_box);
+        QCOMPARE(widget_at(parts(w).layout, 1), parts(w).search_button);
+        QCOMPARE(widget_at(parts(w).layout, 2), parts(w).splitter);
+        QCOMPARE(layout_at(parts(w).layout, 3), parts(w).action_row);
+        QCOMPARE(layout_at(parts(w).layout, 4), parts(w).name_row);
+        QCOMPARE(layout_at(parts(w).layout, 5), parts(w).path_row);
+        QCOMPARE(widget_at(parts(w).layout, 6), parts(w).status_label);
+        QCOMPARE(parts(w).search_button->text(), QStringLiteral("搜索"));
 
         // "自定义词条" stands beside "设置 Kontakt 路径".
-        QCOMPARE(w.action_row->count(), 7);
-        const QList<QPushButton*> actions{w.open_button,         w.set_kontakt_button,
-                                          w.custom_terms_button, w.expand_all_button,
-                                          w.collapse_all_button, w.ranked_view_button,
-                                          w.prehear_button};
+        QCOMPARE(parts(w).action_row->count(), 7);
+        const QList<QPushButton*> actions{parts(w).open_button,         parts(w).set_kontakt_button,
+                                          parts(w).custom_terms_button, parts(w).expand_all_button,
+                                          parts(w).collapse_all_button, parts(w).ranked_view_button,
+                                          parts(w).prehear_button};
         const QStringList action_texts{"加载到 Kontakt", "设置 Kontakt 路径", "自定义词条",
                                        "展开全部",       "收起全部",          "按相关度排列",
                                        "试听"};
         for (int i = 0; i < actions.size(); ++i) {
-            QCOMPARE(widget_at(w.action_row, i), actions[i]);
+            QCOMPARE(widget_at(parts(w).action_row, i), actions[i]);
             QCOMPARE(actions[i]->text(), action_texts[i]);
         }
         // The two view choices are switches, off at the first start.
-        for (QPushButton* toggle : {w.ranked_view_button, w.prehear_button}) {
+        for (QPushButton* toggle : {parts(w).ranked_view_button, parts(w).prehear_button}) {
             QVERIFY(toggle->isCheckable());
             QVERIFY(!toggle->isChecked());
         }
-        QVERIFY(!w.open_button->isCheckable());
+        QVERIFY(!parts(w).open_button->isCheckable());
 
-        QCOMPARE(w.name_row->count(), 3);
-        QCOMPARE(label_text(w.name_row, 0), QStringLiteral("结果名称"));
-        QCOMPARE(widget_at(w.name_row, 1), w.result_name_box);
-        QCOMPARE(widget_at(w.name_row, 2), w.copy_name_button);
-        QCOMPARE(w.copy_name_button->text(), QStringLiteral("复制名称"));
+        QCOMPARE(parts(w).name_row->count(), 3);
+        QCOMPARE(label_text(parts(w).name_row, 0), QStringLiteral("结果名称"));
+        QCOMPARE(widget_at(parts(w).name_row, 1), parts(w).result_name_box);
+        QCOMPARE(widget_at(parts(w).name_row, 2), parts(w).copy_name_button);
+        QCOMPARE(parts(w).copy_name_button->text(), QStringLiteral("复制名称"));
 
-        QCOMPARE(w.path_row->count(), 3);
-        QCOMPARE(label_text(w.path_row, 0), QStringLiteral("文件路径"));
-        QCOMPARE(widget_at(w.path_row, 1), w.result_path_box);
-        QCOMPARE(widget_at(w.path_row, 2), w.copy_path_button);
-        QCOMPARE(w.copy_path_button->text(), QStringLiteral("复制路径"));
+        QCOMPARE(parts(w).path_row->count(), 3);
+        QCOMPARE(label_text(parts(w).path_row, 0), QStringLiteral("文件路径"));
+        QCOMPARE(widget_at(parts(w).path_row, 1), parts(w).result_path_box);
+        QCOMPARE(widget_at(parts(w).path_row, 2), parts(w).copy_path_button);
+        QCOMPARE(parts(w).copy_path_button->text(), QStringLiteral("复制路径"));
     }
 
     void splitter_panes() {
         Tembrio w;
-        QCOMPARE(w.splitter->orientation(), Qt::Vertical);
-        QCOMPARE(w.splitter->count(), 2);
-        QCOMPARE(w.splitter->widget(0), w.top_widget);
-        QCOMPARE(w.splitter->widget(1), w.path_container);
+        QCOMPARE(parts(w).splitter->orientation(), Qt::Vertical);
+        QCOMPARE(parts(w).splitter->count(), 2);
+        QCOMPARE(parts(w).splitter->widget(0), parts(w).top_widget);
+        QCOMPARE(parts(w).splitter->widget(1), parts(w).path_container);
 
-        QCOMPARE(w.top_widget->layout(), w.top_layout);
-        QCOMPARE(w.top_layout->contentsMargins(), QMargins(0, 0, 0, 0));
+        QCOMPARE(parts(w).top_widget->layout(), parts(w).top_layout);
+        QCOMPARE(parts(w).top_layout->contentsMargins(), QMargins(0, 0, 0, 0));
         // The trees stand in a horizontal splitter of their own, sharing its width 1 : 3.
-        QCOMPARE(w.top_layout->count(), 1);
-        QCOMPARE(widget_at(w.top_layout, 0), w.top_splitter);
-        QCOMPARE(w.top_splitter->orientation(), Qt::Horizontal);
-        QCOMPARE(w.top_splitter->count(), 2);
-        QCOMPARE(w.top_splitter->widget(0), w.nav_tree_widget);
-        QCOMPARE(w.top_splitter->widget(1), w.result_tree_widget);
-        QVERIFY(!w.top_splitter->childrenCollapsible());
-        for (QTreeWidget* tree : {w.nav_tree_widget, w.result_tree_widget}) {
+        QCOMPARE(parts(w).top_layout->count(), 1);
+        QCOMPARE(widget_at(parts(w).top_layout, 0), parts(w).top_splitter);
+        QCOMPARE(parts(w).top_splitter->orientation(), Qt::Horizontal);
+        QCOMPARE(parts(w).top_splitter->count(), 2);
+        QCOMPARE(parts(w).top_splitter->widget(0), parts(w).nav_tree_widget);
+        QCOMPARE(parts(w).top_splitter->widget(1), parts(w).result_tree_widget);
+        QVERIFY(!parts(w).top_splitter->childrenCollapsible());
+        for (QTreeWidget* tree : {parts(w).nav_tree_widget, parts(w).result_tree_widget}) {
             QVERIFY(tree->isHeaderHidden());
             QCOMPARE(tree->columnCount(), 1);
         }
-        QCOMPARE(w.nav_tree_widget->minimumWidth(), 280);
+        QCOMPARE(parts(w).nav_tree_widget->minimumWidth(), 280);
 
-        QCOMPARE(w.path_container->layout(), w.path_layout);
-        QCOMPARE(w.path_layout->count(), 5);
-        QCOMPARE(label_text(w.path_layout, 0),
+        QCOMPARE(parts(w).path_container->layout(), parts(w).path_layout);
+        QCOMPARE(parts(w).path_layout->count(), 5);
+        QCOMPARE(label_text(parts(w).path_layout, 0),
                  QStringLiteral("扫描路径（建议添加 Kontakt 音色总目录，程序会自动递归扫描）"));
-        QCOMPARE(widget_at(w.path_layout, 1), w.path_list);
-        QCOMPARE(layout_at(w.path_layout, 2), w.path_button_row);
-        QCOMPARE(widget_at(w.path_layout, 3), w.scan_button);
-        QCOMPARE(widget_at(w.path_layout, 4), w.scan_status_label);
-        QCOMPARE(w.scan_button->text(), QStringLiteral("扫描音色"));
-        QCOMPARE(w.path_button_row->count(), 2);
-        QCOMPARE(widget_at(w.path_button_row, 0), w.add_path_button);
-        QCOMPARE(widget_at(w.path_button_row, 1), w.remove_path_button);
-        QCOMPARE(w.add_path_button->text(), QStringLiteral("添加扫描路径"));
-        QCOMPARE(w.remove_path_button->text(), QStringLiteral("删除选中路径"));
+        QCOMPARE(widget_at(parts(w).path_layout, 1), parts(w).path_list);
+        QCOMPARE(layout_at(parts(w).path_layout, 2), parts(w).path_button_row);
+        QCOMPARE(widget_at(parts(w).path_layout, 3), parts(w).scan_button);
+        QCOMPARE(widget_at(parts(w).path_layout, 4), parts(w).scan_status_label);
+        QCOMPARE(parts(w).scan_button->text(), QStringLiteral("扫描音色"));
+        QCOMPARE(parts(w).path_button_row->count(), 2);
+        QCOMPARE(widget_at(parts(w).path_button_row, 0), parts(w).add_path_button);
+        QCOMPARE(widget_at(parts(w).path_button_row, 1), parts(w).remove_path_button);
+        QCOMPARE(parts(w).add_path_button->text(), QStringLiteral("添加扫描路径"));
+        QCOMPARE(parts(w).remove_path_button->text(), QStringLiteral("删除选中路径"));
     }
 
     void prehear_control_shown_where_it_is_built() {
         Tembrio w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QCOMPARE(w.prehear_button->isVisible(), tembrio::prehear_supported());
-        QVERIFY(w.ranked_view_button->isVisible());
+        QCOMPARE(parts(w).prehear_button->isVisible(), tembrio::prehear_supported());
+        QVERIFY(parts(w).ranked_view_button->isVisible());
     }
 
     void splitter_sizes_and_tree_proportions_when_shown() {
         Tembrio w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.resize(1360, 920 + 880 - w.splitter->height());
+        w.resize(1360, 920 + 880 - parts(w).splitter->height());
         QApplication::processEvents();
-        QCOMPARE(w.splitter->height(), 880);
+        QCOMPARE(parts(w).splitter->height(), 880);
         // Qt scales the set heights to the room left after the handle; 650 : 230 remains, except
         // that no pane gets less than its minimum height, which the platform's style and fonts
         // decide (under Windows' style the path pane needs a few pixels more than its share).
-        const QList<int> sizes = w.splitter->sizes();
+        const QList<int> sizes = parts(w).splitter->sizes();
         QCOMPARE(sizes.size(), 2);
-        const int room = 880 - w.splitter->handleWidth();
+        const int room = 880 - parts(w).splitter->handleWidth();
         QCOMPARE(sizes[0] + sizes[1], room);
-        const int lower_minimum = std::max(w.path_container->minimumSizeHint().height(),
-                                           w.path_container->minimumHeight());
+        const int lower_minimum = std::max(parts(w).path_container->minimumSizeHint().height(),
+                                           parts(w).path_container->minimumHeight());
         const int lower = std::max(qRound(room * 230.0 / 880.0), lower_minimum);
         QVERIFY2(qAbs(sizes[1] - lower) <= 1,
                  qPrintable(QStringLiteral("%1 %2, lower pane at least %3")
@@ -199,11 +203,11 @@ private Q_SLOTS:
         w.resize(500, 920);
         QTest::qWait(0);
         QApplication::processEvents();
-        QVERIFY(w.nav_tree_widget->width() >= 280);
+        QVERIFY(parts(w).nav_tree_widget->width() >= 280);
         w.resize(1360, 920);
         QApplication::processEvents();
-        const double ratio =
-            double(w.result_tree_widget->width()) / double(w.nav_tree_widget->width());
+        const double ratio = double(parts(w).result_tree_widget->width()) /
+                             double(parts(w).nav_tree_widget->width());
         QVERIFY2(ratio > 2.7 && ratio < 3.3, qPrintable(QString::number(ratio)));
     }
 
@@ -257,38 +261,38 @@ private Q_SLOTS:
 
         // The sheet reaches the children: a label is drawn in its colour.
         w.ensurePolished();
-        w.status_label->ensurePolished();
-        QCOMPARE(w.status_label->palette().color(QPalette::WindowText), QColor("#d9dde2"));
+        parts(w).status_label->ensurePolished();
+        QCOMPARE(parts(w).status_label->palette().color(QPalette::WindowText), QColor("#d9dde2"));
     }
 
     void expand_and_collapse_buttons_act_on_every_level_of_the_result_tree_only() {
         Tembrio w;
         // Empty tree: nothing to do, nothing breaks.
-        w.expand_all_button->click();
-        w.collapse_all_button->click();
-        QCOMPARE(w.result_tree_widget->topLevelItemCount(), 0);
+        parts(w).expand_all_button->click();
+        parts(w).collapse_all_button->click();
+        QCOMPARE(parts(w).result_tree_widget->topLevelItemCount(), 0);
 
-        auto* bucket = new QTreeWidgetItem(w.result_tree_widget, {"精准结果（1）"});
+        auto* bucket = new QTreeWidgetItem(parts(w).result_tree_widget, {"精准结果（1）"});
         auto* library = new QTreeWidgetItem(bucket, {"Example Orchestra"});
         auto* hit = new QTreeWidgetItem(library, {"Epic Strings Legato"});
         hit->setData(0, Qt::UserRole, "/x/Epic Strings Legato.nki");
         QList<bool> nav_before;
-        for (int i = 0; i < w.nav_tree_widget->topLevelItemCount(); ++i)
-            nav_before << w.nav_tree_widget->topLevelItem(i)->isExpanded();
+        for (int i = 0; i < parts(w).nav_tree_widget->topLevelItemCount(); ++i)
+            nav_before << parts(w).nav_tree_widget->topLevelItem(i)->isExpanded();
 
-        w.collapse_all_button->click();
+        parts(w).collapse_all_button->click();
         QVERIFY(!bucket->isExpanded());
         QVERIFY(!library->isExpanded());
-        w.expand_all_button->click();
+        parts(w).expand_all_button->click();
         QVERIFY(bucket->isExpanded());
         QVERIFY(library->isExpanded());
-        w.collapse_all_button->click();
+        parts(w).collapse_all_button->click();
         QVERIFY(!bucket->isExpanded());
         QVERIFY(!library->isExpanded());
 
         QList<bool> nav_after;
-        for (int i = 0; i < w.nav_tree_widget->topLevelItemCount(); ++i)
-            nav_after << w.nav_tree_widget->topLevelItem(i)->isExpanded();
+        for (int i = 0; i < parts(w).nav_tree_widget->topLevelItemCount(); ++i)
+            nav_after << parts(w).nav_tree_widget->topLevelItem(i)->isExpanded();
         QCOMPARE(nav_after, nav_before);
     }
 

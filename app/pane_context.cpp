@@ -1,0 +1,18 @@
+#include "app/pane_context.h"
+
+#include <QLabel>
+#include <QtGlobal>
+
+namespace tembrio {
+
+void PaneContext::show_status(const QString& text) const { status_label_->setText(text); }
+
+QString PaneContext::status_text() const { return status_label_->text(); }
+
+void PaneContext::report_failure(const QString& prefix, const std::exception& error) const {
+    const QString reason = QString::fromUtf8(error.what());
+    qWarning("%s%s", qUtf8Printable(prefix), qUtf8Printable(reason));
+    status_label_->setText(prefix + reason);
+}
+
+}  // namespace tembrio

@@ -1,0 +1,444 @@
+#include "app/result_pane.h"
+
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+#include <QTreeWidgetItemIterator>
+#include <utility>
+
+#include "app/key_press_filter.h"
+#include "app/result_fill.h"
+#include "app/result_tree_widget.h"
+#include "common/path_style.h"
+#include "common/text_rules.h"
+#include "index/instrument_files.h"
+#include "kontakt/kontakt_launcher.h"
+#include "search/result_grouping.h"
+
+namespace tembrio {
+
+namespace {
+
+QPushButton* make_button(const QString& text, const char* name, bool checkable = false) {
+    auto* button = new QPushButton(text);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setCheckable(checkable);
+    return button;
+}
+
+QLineEdit* make_detail_box(const char* name) {
+    auto* box = new QLineEdit;
+    box->setObjectName(QString::fromLatin1(name));
+    box->setReadOnly(true);
+    return box;
+}
+
+}  // namespace
+
+ResultPane::ResultPane(const PaneContext& context, QObject* parent)
+    : QObject(parent),
+      context_(context),
+      preview_player_(make_preview_player()),
+      folder_opener_(make_folder_opener()) {
+    result_tree_widget_ = new ResultTreeWidget;
+    result_tree_widget_->setObjectName(QStringLiteral("result_tree_widget"));
+    result_tree_widget_->setHeaderHidden(true);
+    result_tree_widget_->setColumnCount(1);
+    result_tree_widget_->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    open_button_ = make_button(QStringLiteral("加载到 Kontakt"), "open_button");
+    expand_all_button_ = make_button(QStringLiteral("展开全部"), "expand_all_button");
+    collapse_all_button_ = make_button(QStringLiteral("收起全部"), "collapse_all_button");
+    ranked_view_button_ = make_button(QStringLiteral("按相关度排列"), "ranked_view_button", true);
+    prehear_button_ = make_button(QStringLiteral("试听"), "prehear_button", true);
+    if (!prehear_supported()) prehear_button_->hide();
+
+    name_row_ = new QHBoxLayout;
+    name_row_->setObjectName(QStringLiteral("name_row"));
+    name_row_->addWidget(new QLabel(QStringLiteral("结果名称")));
+    result_name_box_ = make_detail_box("result_name_box");
+    name_row_->addWidget(result_name_box_);
+    copy_name_button_ = make_button(QStringLiteral("复制名称"), "copy_name_button");
+    name_row_->addWidget(copy_name_button_);
+
+    path_row_ = new QHBoxLayout;
+    path_row_->setObjectName(QStringLiteral("path_row"));
+    path_row_->addWidget(new QLabel(QStringLiteral("文件路径")));
+    result_path_box_ = make_detail_box("result_path_box");
+    path_row_->addWidget(result_path_box_);
+    copy_path_button_ = make_button(QStringLiteral("复制路径"), "copy_path_button");
+    path_row_->addWidget(copy_path_button_);
+
+    result_fill_ = new ResultFill(this);
+    connect(result_fill_, &ResultFill::done, this, [this] {
+        result_tree_filled();
+        restore_current_result();
+    });
+
+    connect(open_button_, &QPushButton::clicked, this, [this] { open_kontakt(); });
+    connect(copy_name_button_, &QPushButton::clicked, this, [this] { copy_result_name(); });
+    connect(copy_path_button_, &QPushButton::clicked, this, [this] { copy_result_path(); });
+    connect(expand_all_button_, &QPushButton::clicked, result_tree_widget_,
+            &QTreeWidget::expandAll);
+    connect(collapse_all_button_, &QPushButton::clicked, result_tree_widget_,
+            &QTreeWidget::collapseAll);
+    connect(ranked_view_button_, &QPushButton::toggled, this,
+            [this](bool on) { set_ranked_view(on); });
+    connect(prehear_button_, &QPushButton::toggled, this, [this](bool on) { set_prehear(on); });
+    connect(result_tree_widget_, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item, int) { double_load(item); });
+    // The current item, moved by mouse or keys, is the one the detail boxes show and the one
+    // prehear plays.
+    connect(result_tree_widget_, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
+                on_current_result_changed(current);
+                update_result_info(current, 0);
+            });
+    connect(result_tree_widget_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& position) { show_result_context_menu(position); });
+    new KeyPressFilter(result_tree_widget_, [this](const QKeyEvent& key) {
+        if (!is_plain(key) || (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter)) {
+            return false;
+        }
+        activate_current_result();
+        return true;
+    });
+}
+
+// Pending result items go first, while the tree is still there.
+ResultPane::~ResultPane() { delete result_fill_; }
+
+void ResultPane::set_preview_player(std::unique_ptr<PreviewPlayer> player) {
+    if (preview_player_) preview_player_->stop();
+    preview_player_ = std::move(player);
+}
+
+void ResultPane::set_folder_opener(std::unique_ptr<FolderOpener> opener) {
+    folder_opener_ = std::move(opener);
+}
+
+// --- Showing results -------------------------------------------------------------------------
+
+void ResultPane::show_results(const std::vector<ScoredResult>& precise,
+                              const std::vector<ScoredResult>& broad) {
+    auto outcome = std::make_shared<SearchOutcome>();
+    outcome->precise = precise;
+    outcome->broad = broad;
+    show_outcome(std::move(outcome));
+}
+
+void ResultPane::show_outcome(std::shared_ptr<const SearchOutcome> outcome) {
+    show_grouped(group_outcome(std::move(outcome)));  // not a search: nothing to add
+}
+
+void ResultPane::show_grouped(GroupedOutcome grouped, const QString& status_suffix) {
+    stop_preview();
+    filled_status_suffix_ = status_suffix;
+    current_to_restore_.clear();  // new results: nothing to put back
+    shown_outcome_ = grouped.outcome;
+    shown_groups_ = std::move(grouped);
+    // The status line and search_shown come when the last item is in place.
+    report_when_filled_ = true;
+    fill_result_tree();
+}
+
+void ResultPane::fill_result_tree() {
+    result_fill_->cancel();
+    // Painting is held back while the tree is rebuilt; the items and their order are the same.
+    result_tree_widget_->setUpdatesEnabled(false);
+
+    // The old rows leave the view cheaply: each bucket is closed, so the view drops its rows in
+    // one step, and its libraries are taken out and deleted a slice at a time. The clear that
+    // follows resets an almost empty tree.
+    for (int i = 0; i < result_tree_widget_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* bucket = result_tree_widget_->topLevelItem(i);
+        bucket->setExpanded(false);
+        result_fill_->discard(bucket->takeChildren());
+    }
+    result_tree_widget_->clear();
+    result_name_box_->clear();
+    result_path_box_->clear();
+
+    const std::vector<ScoredResult>& precise = shown_outcome_->precise;
+    const std::vector<ScoredResult>& broad = shown_outcome_->broad;
+    QTreeWidgetItem* precise_item =
+        make_header_item(precise_header_text(qsizetype(precise.size())));
+    QTreeWidgetItem* broad_item = make_header_item(broad_header_text(qsizetype(broad.size())));
+    result_tree_widget_->addTopLevelItem(precise_item);
+    result_tree_widget_->addTopLevelItem(broad_item);
+    precise_item->setExpanded(true);
+    broad_item->setExpanded(true);
+
+    // Long lists are filled in slices through the event loop, in either view;
+    // result_tree_filled follows when every item is in place.
+    if (shown_groups_.outcome != shown_outcome_) shown_groups_ = group_outcome(shown_outcome_);
+    result_fill_->start(
+        shown_groups_, precise_item, broad_item,
+        ranked_view_button_->isChecked() ? ResultView::ranked : ResultView::grouped);
+    result_tree_widget_->setUpdatesEnabled(true);
+}
+
+bool ResultPane::filling() const { return result_fill_->running(); }
+
+void ResultPane::result_tree_filled() {
+    if (!std::exchange(report_when_filled_, false)) return;
+    context_.show_status(search_status_text(qsizetype(shown_outcome_->precise.size()),
+                                            qsizetype(shown_outcome_->broad.size())) +
+                         std::exchange(filled_status_suffix_, QString()));
+    Q_EMIT search_shown();
+}
+
+// --- Details ---------------------------------------------------------------------------------
+
+void ResultPane::update_result_info(QTreeWidgetItem* item, int /*column*/) {
+    const QString path = result_item_path(item);
+    if (path.isEmpty()) {
+        result_name_box_->clear();
+        result_path_box_->clear();
+        return;
+    }
+    result_name_box_->setText(result_item_name(item));
+    result_path_box_->setText(path);
+}
+
+void ResultPane::copy_result_name() {
+    const QString name = trim_text(result_name_box_->text());
+    if (name.isEmpty()) {
+        context_.show_status(QStringLiteral("没有可复制的名称"));
+        return;
+    }
+    QGuiApplication::clipboard()->setText(name);
+    context_.show_status(QStringLiteral("已复制名称：") + name);
+}
+
+void ResultPane::copy_result_path() {
+    const QString path = trim_text(result_path_box_->text());
+    if (path.isEmpty()) {
+        context_.show_status(QStringLiteral("没有可复制的路径"));
+        return;
+    }
+    QGuiApplication::clipboard()->setText(path);
+    context_.show_status(QStringLiteral("已复制完整路径"));
+}
+
+// --- Views -----------------------------------------------------------------------------------
+
+void ResultPane::set_ranked_view(bool on) {
+    if (ranked_view_button_->isChecked() != on) {
+        // Checking the button comes back here through its toggled signal.
+        ranked_view_button_->setChecked(on);
+        return;
+    }
+    Q_EMIT choice_changed();
+    if (!shown_outcome_) return;
+
+    // The same results in the other view; the hit that was current stays current (and shown
+    // in the details) without playing its preview again.
+    const QString current_path = result_item_path(result_tree_widget_->currentItem());
+    const QString name = result_name_box_->text();
+    const QString path = result_path_box_->text();
+    rebuilding_results_ = true;
+    fill_result_tree();
+    result_name_box_->setText(name);
+    result_path_box_->setText(path);
+    rebuilding_results_ = false;
+    current_to_restore_ = current_path;
+    restore_current_result();
+}
+
+void ResultPane::restore_current_result() {
+    if (current_to_restore_.isEmpty()) return;
+    if (result_tree_widget_->currentItem() != nullptr) {
+        current_to_restore_.clear();  // the user has chosen another hit meanwhile
+        return;
+    }
+    QTreeWidgetItem* again = find_result_item(result_tree_widget_, current_to_restore_);
+    if (again == nullptr) {
+        // Still to come while the fill runs; otherwise it is not among the results.
+        if (!result_fill_->running()) current_to_restore_.clear();
+        return;
+    }
+    current_to_restore_.clear();
+    rebuilding_results_ = true;
+    result_tree_widget_->setCurrentItem(again);
+    result_tree_widget_->scrollToItem(again);
+    rebuilding_results_ = false;
+}
+
+void ResultPane::set_switches(bool ranked_view, bool prehear) {
+    const QSignalBlocker block_ranked(ranked_view_button_);
+    const QSignalBlocker block_prehear(prehear_button_);
+    ranked_view_button_->setChecked(ranked_view);
+    prehear_button_->setChecked(prehear_supported() && prehear);
+}
+
+// --- Prehear ---------------------------------------------------------------------------------
+
+void ResultPane::set_prehear(bool on) {
+    if (prehear_button_->isChecked() != on) {
+        prehear_button_->setChecked(on);  // comes back here through its toggled signal
+        return;
+    }
+    Q_EMIT choice_changed();
+    if (on) {
+        on_current_result_changed(result_tree_widget_->currentItem());
+    } else {
+        stop_preview();
+    }
+}
+
+void ResultPane::on_current_result_changed(QTreeWidgetItem* current) {
+    if (!prehear_button_->isChecked() || rebuilding_results_) return;
+    stop_preview();
+    const QString path = result_item_path(current);
+    if (path.isEmpty()) return;  // a header, or no current item: silence
+
+    const QString preview = find_preview(path);
+    if (preview.isEmpty()) {
+        context_.show_status(no_preview_text());
+        return;
+    }
+    try {
+        preview_player_->play(preview);
+    } catch (const PreviewError& error) {
+        context_.report_failure(preview_failed_prefix(), error);
+        return;
+    }
+    context_.show_status(previewing_text(result_item_name(current)));
+}
+
+void ResultPane::stop_preview() {
+    if (preview_player_) preview_player_->stop();
+}
+
+// --- Context menu ----------------------------------------------------------------------------
+
+QMenu* ResultPane::make_result_menu(QTreeWidgetItem* item) {
+    const QString path = result_item_path(item);
+    if (path.isEmpty()) return nullptr;  // headers have no menu
+    auto* menu = new QMenu(context_.window());
+    // An action finds its hit again by its path when it is chosen: the tree may have been
+    // rebuilt while the menu was open, and then a hit that is gone does nothing.
+    const auto on_hit = [this, path](auto handler) {
+        return [this, path, handler] {
+            if (QTreeWidgetItem* hit = find_result_item(result_tree_widget_, path)) handler(hit);
+        };
+    };
+    menu->addAction(QStringLiteral("加载到 Kontakt"), this,
+                    on_hit([this](QTreeWidgetItem* hit) { double_load(hit); }));
+    menu->addAction(QStringLiteral("复制名称"), this, on_hit([this](QTreeWidgetItem* hit) {
+                        update_result_info(hit, 0);
+                        copy_result_name();
+                    }));
+    menu->addAction(QStringLiteral("复制路径"), this, on_hit([this](QTreeWidgetItem* hit) {
+                        update_result_info(hit, 0);
+                        copy_result_path();
+                    }));
+    menu->addAction(QStringLiteral("打开所在文件夹"), this,
+                    on_hit([this](QTreeWidgetItem* hit) { open_result_folder(hit); }));
+    return menu;
+}
+
+void ResultPane::show_result_context_menu(const QPoint& position) {
+    QTreeWidgetItem* item = result_tree_widget_->itemAt(position);
+    QMenu* menu = make_result_menu(item);
+    if (menu == nullptr) return;
+    result_tree_widget_->setCurrentItem(item);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(result_tree_widget_->viewport()->mapToGlobal(position));
+}
+
+void ResultPane::open_result_folder(QTreeWidgetItem* item) {
+    const QString path = result_item_path(item);
+    if (path.isEmpty()) return;
+    update_result_info(item, 0);
+    const QString folder = containing_folder(path, host_path_style());
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        context_.show_status(QStringLiteral("所在文件夹不存在，可能路径已失效，请重新扫描"));
+        return;
+    }
+    if (!folder_opener_->open_folder(path, folder)) {
+        context_.show_status(QStringLiteral("打开所在文件夹失败"));
+        return;
+    }
+    context_.show_status(QStringLiteral("已打开所在文件夹：") + folder);
+}
+
+// --- Kontakt hand-off ------------------------------------------------------------------------
+
+void ResultPane::open_kontakt() {
+    QTreeWidgetItem* item = result_tree_widget_->currentItem();
+    if (item == nullptr) {
+        context_.show_status(QStringLiteral("请先选择一个音色"));
+        return;
+    }
+    const QString path = result_item_path(item);
+    if (path.isEmpty()) {
+        context_.show_status(QStringLiteral("请选择具体音色，不要选分组目录"));
+        return;
+    }
+    update_result_info(item, 0);
+    _launch_kontakt_with_path(path, result_item_name(item));
+}
+
+void ResultPane::double_load(QTreeWidgetItem* item) {
+    // A header's double click is the tree's own expand/collapse; nothing is loaded.
+    const QString path = result_item_path(item);
+    if (path.isEmpty()) return;
+    update_result_info(item, 0);
+    _launch_kontakt_with_path(path, result_item_name(item));
+}
+
+void ResultPane::_launch_kontakt_with_path(const QString& path, const QString& source_text) {
+    // One launch per intent: a quick second load of the same file starts nothing.
+    if (launch_guard_.recently_started(path)) {
+        context_.show_status(launch_repeat_message(source_text));
+        return;
+    }
+    stop_preview();
+    const LoadReport report = load_into_kontakt(path, source_text);
+    if (report.outcome == LoadOutcome::sent) launch_guard_.record_start(path);
+    // The status text stays visible while the modal box is open.
+    context_.show_status(report.status_text);
+    if (!report.box_title.isEmpty()) {
+        context_.dialogs().warning(context_.window(), report.box_title, report.box_text);
+    }
+}
+
+// --- Keyboard --------------------------------------------------------------------------------
+
+void ResultPane::activate_current_result() {
+    QTreeWidgetItem* item = result_tree_widget_->currentItem();
+    if (item == nullptr) return;
+    if (result_item_path(item).isEmpty()) {
+        item->setExpanded(!item->isExpanded());
+        return;
+    }
+    double_load(item);
+}
+
+void ResultPane::enter_result_tree() {
+    // Taken before the focus moves: a tree that gets the focus makes its first row current.
+    const bool had_current = result_tree_widget_->currentItem() != nullptr;
+    result_tree_widget_->setFocus(Qt::OtherFocusReason);
+    if (had_current) return;
+    // The first hit, so that Enter loads it; the first header when there is none.
+    QTreeWidgetItem* first = result_tree_widget_->topLevelItem(0);
+    for (QTreeWidgetItemIterator it(result_tree_widget_); *it != nullptr; ++it) {
+        if (!result_item_path(*it).isEmpty()) {
+            first = *it;
+            break;
+        }
+    }
+    if (first != nullptr) result_tree_widget_->setCurrentItem(first);
+}
+
+}  // namespace tembrio

@@ -1,0 +1,148 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "app/folder_opener.h"
+#include "app/launch_guard.h"
+#include "app/pane_context.h"
+#include "app/prehear.h"
+#include "search/result_grouping.h"
+#include "search/scoring.h"
+
+class QHBoxLayout;
+class QLineEdit;
+class QMenu;
+class QPoint;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace tembrio {
+
+class ResultFill;
+
+// The result pane: the result tree with its two buckets, the switches of its view and of
+// prehear, the detail rows (name and path with their copy buttons), the context menu of a hit
+// and the hand-off to Kontakt. It shows a search's lists, grouped by library or ranked, filled
+// in slices. The frame places its widgets.
+class ResultPane : public QObject {
+    Q_OBJECT
+
+public:
+    ResultPane(const PaneContext& context, QObject* parent);
+    ~ResultPane() override;
+
+    // Replaces the preview player and the file-manager seam (tests install fakes).
+    void set_preview_player(std::unique_ptr<PreviewPlayer> player);
+    void set_folder_opener(std::unique_ptr<FolderOpener> opener);
+
+    // Shows two lists the way a search's are shown.
+    void show_results(const std::vector<ScoredResult>& precise,
+                      const std::vector<ScoredResult>& broad);
+    // The same, keeping the lists alive while shown.
+    void show_outcome(std::shared_ptr<const SearchOutcome> outcome);
+    // The same for an outcome grouped already (off the GUI thread); `status_suffix` goes after
+    // the status line's count once the tree is filled.
+    void show_grouped(GroupedOutcome grouped, const QString& status_suffix = {});
+    // Clears the tree and the details and fills both buckets from the shown results, grouped
+    // or ranked.
+    void fill_result_tree();
+    // Results still being put into the tree.
+    bool filling() const;
+
+    // The detail rows show `item`'s hit (cleared for a header or no item).
+    void update_result_info(QTreeWidgetItem* item, int column);
+    void copy_result_name();
+    void copy_result_path();
+
+    // Ranked view: each bucket lists its hits in ranked order, "name · library", without
+    // library items. Switching rebuilds the tree from the shown results.
+    void set_ranked_view(bool on);
+    // Makes the item of current_to_restore_ current once it is in the tree, unless the user
+    // has made another current meanwhile.
+    void restore_current_result();
+
+    // Prehear: while on, the current hit's preview plays.
+    void set_prehear(bool on);
+    void on_current_result_changed(QTreeWidgetItem* current);
+    void stop_preview();
+    // Sets both switches as remembered, without acting on them (nothing is shown yet).
+    void set_switches(bool ranked_view, bool prehear);
+
+    // Context menu of a hit.
+    QMenu* make_result_menu(QTreeWidgetItem* item);
+    void show_result_context_menu(const QPoint& position);
+    void open_result_folder(QTreeWidgetItem* item);
+
+    // Kontakt hand-off.
+    void open_kontakt();
+    void double_load(QTreeWidgetItem* item);
+    void _launch_kontakt_with_path(const QString& path, const QString& source_text);
+    LaunchGuard& launch_guard() { return launch_guard_; }
+
+    // Keyboard: Enter on the current result item loads it (a header opens or closes); Down in
+    // the search box moves into the result tree.
+    void activate_current_result();
+    void enter_result_tree();
+
+    QTreeWidget* result_tree_widget() const { return result_tree_widget_; }
+    QPushButton* open_button() const { return open_button_; }
+    QPushButton* expand_all_button() const { return expand_all_button_; }
+    QPushButton* collapse_all_button() const { return collapse_all_button_; }
+    QPushButton* ranked_view_button() const { return ranked_view_button_; }
+    QPushButton* prehear_button() const { return prehear_button_; }
+    QHBoxLayout* name_row() const { return name_row_; }
+    QLineEdit* result_name_box() const { return result_name_box_; }
+    QPushButton* copy_name_button() const { return copy_name_button_; }
+    QHBoxLayout* path_row() const { return path_row_; }
+    QLineEdit* result_path_box() const { return result_path_box_; }
+    QPushButton* copy_path_button() const { return copy_path_button_; }
+
+Q_SIGNALS:
+    // A search's lists are all in the tree and the status line counts them.
+    void search_shown();
+    // A switch ("按相关度排列", "试听") was changed by the user: the layout is worth saving.
+    void choice_changed();
+
+private:
+    void result_tree_filled();
+
+    PaneContext context_;
+    std::unique_ptr<PreviewPlayer> preview_player_;
+    std::unique_ptr<FolderOpener> folder_opener_;
+    LaunchGuard launch_guard_;
+
+    QTreeWidget* result_tree_widget_ = nullptr;  // a ResultTreeWidget
+    QPushButton* open_button_ = nullptr;
+    QPushButton* expand_all_button_ = nullptr;
+    QPushButton* collapse_all_button_ = nullptr;
+    QPushButton* ranked_view_button_ = nullptr;
+    QPushButton* prehear_button_ = nullptr;
+    QHBoxLayout* name_row_ = nullptr;
+    QLineEdit* result_name_box_ = nullptr;
+    QPushButton* copy_name_button_ = nullptr;
+    QHBoxLayout* path_row_ = nullptr;
+    QLineEdit* result_path_box_ = nullptr;
+    QPushButton* copy_path_button_ = nullptr;
+
+    ResultFill* result_fill_ = nullptr;
+    // The lists the result tree shows (none before the first search), so the view can be
+    // switched without searching again; with their library groups, made off the GUI thread.
+    std::shared_ptr<const SearchOutcome> shown_outcome_;
+    GroupedOutcome shown_groups_;
+    // True while the tree is rebuilt in place: the current hit is put back without replaying.
+    bool rebuilding_results_ = false;
+    // The hit that was current when the view was switched, until it is current again (a long
+    // list is filled in slices, so its item may come later); empty when there is none.
+    QString current_to_restore_;
+    // Set when a search's results are being put into the tree: its status line and
+    // search_shown follow when the fill is done (a switch of view reports nothing).
+    bool report_when_filled_ = false;
+    // The status line's addition shown when the tree being filled is complete.
+    QString filled_status_suffix_;
+};
+
+}  // namespace tembrio

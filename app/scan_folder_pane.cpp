@@ -1,0 +1,206 @@
+#include "app/scan_folder_pane.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <exception>
+#include <stdexcept>
+
+#include "app/scan_runner.h"
+#include "index/index_database.h"
+#include "index/library_scan.h"
+#include "settings/keep_aside.h"
+#include "settings/scan_folder_file.h"
+#include "settings/settings.h"
+
+namespace tembrio {
+
+namespace {
+
+QStringList listed_folders(const QListWidget* list) {
+    QStringList texts;
+    texts.reserve(list->count());
+    for (int row = 0; row < list->count(); ++row) texts.append(list->item(row)->text());
+    return texts;
+}
+
+}  // namespace
+
+ScanFolderPane::ScanFolderPane(const PaneContext& context, QObject* parent)
+    : QObject(parent), context_(context) {
+    path_container_ = new QWidget;
+    path_container_->setObjectName(QStringLiteral("path_container"));
+    path_layout_ = new QVBoxLayout(path_container_);
+    path_layout_->setObjectName(QStringLiteral("path_layout"));
+    path_layout_->addWidget(
+        new QLabel(QStringLiteral("扫描路径（建议添加 Kontakt 音色总目录，程序会自动递归扫描）")));
+    path_list_ = new QListWidget;
+    path_list_->setObjectName(QStringLiteral("path_list"));
+    path_layout_->addWidget(path_list_);
+    path_button_row_ = new QHBoxLayout;
+    path_button_row_->setObjectName(QStringLiteral("path_button_row"));
+    add_path_button_ = new QPushButton(QStringLiteral("添加扫描路径"));
+    add_path_button_->setObjectName(QStringLiteral("add_path_button"));
+    remove_path_button_ = new QPushButton(QStringLiteral("删除选中路径"));
+    remove_path_button_->setObjectName(QStringLiteral("remove_path_button"));
+    path_button_row_->addWidget(add_path_button_);
+    path_button_row_->addWidget(remove_path_button_);
+    path_layout_->addLayout(path_button_row_);
+    scan_button_ = new QPushButton(SCAN_BUTTON_TEXT);
+    scan_button_->setObjectName(QStringLiteral("scan_button"));
+    path_layout_->addWidget(scan_button_);
+    scan_status_label_ = new QLabel(QStringLiteral("状态：未扫描"));
+    scan_status_label_->setObjectName(QStringLiteral("scan_status_label"));
+    scan_status_label_->setTextFormat(Qt::PlainText);
+    path_layout_->addWidget(scan_status_label_);
+
+    scan_runner_ = new ScanRunner(this);
+    scan_runner_->cancel_when_closed(context_.window());
+    connect(scan_runner_, &ScanRunner::progressed, this,
+            [this](const ScanProgress& progress) { show_scan_progress(progress); });
+    connect(scan_runner_, &ScanRunner::writing, this,
+            [this](qsizetype count) { show_scan_writing(count); });
+    connect(scan_runner_, &ScanRunner::finished, this,
+            [this](const ScanJobResult& result) { apply_scan_result(result); });
+
+    connect(add_path_button_, &QPushButton::clicked, this, [this] { add_path(); });
+    connect(remove_path_button_, &QPushButton::clicked, this, [this] { remove_selected_path(); });
+    connect(scan_button_, &QPushButton::clicked, this, [this] { scan_library(); });
+}
+
+// The runner cancels a running scan and waits for its worker, so a scan stopped here writes
+// nothing.
+ScanFolderPane::~ScanFolderPane() { delete scan_runner_; }
+
+bool ScanFolderPane::scan_running() const { return scan_runner_->running(); }
+
+// Runs during construction of the window: a scan folder file that is missing and cannot be
+// written ends start-up (the exception leaves the constructor).
+void ScanFolderPane::load_paths() {
+    ensure_scan_folder_file(PATH_FILE);
+    const QStringList folders = read_scan_folders(PATH_FILE);
+    path_list_->clear();
+    path_list_->addItems(folders);
+}
+
+std::optional<QString> ScanFolderPane::save_paths() {
+    return write_scan_folders(PATH_FILE, listed_folders(path_list_));
+}
+
+void ScanFolderPane::add_path() {
+    if (scan_running()) return;  // the scan folders stay as the running scan took them
+    const QString folder = context_.dialogs().get_existing_directory(
+        context_.window(), FOLDER_CHOOSER_CAPTION, QString());
+    if (folder.isEmpty()) return;
+    QStringList folders = listed_folders(path_list_);
+    if (add_scan_folder(folders, folder) == ListChange::already_listed) {
+        context_.show_status(MSG_PATH_EXISTS);
+        return;
+    }
+    path_list_->addItem(folder);
+    std::optional<QString> kept;
+    try {
+        kept = save_paths();
+    } catch (const std::exception& e) {
+        // The item stays listed for this run; the file keeps the previous list.
+        context_.report_failure(SAVE_PATHS_FAILED_PREFIX, e);
+        return;
+    }
+    context_.show_status(path_added_message(folder) + unreadable_kept_note(kept));
+}
+
+void ScanFolderPane::remove_selected_path() {
+    if (scan_running()) return;
+    const int row = path_list_->currentRow();
+    if (row < 0) {
+        context_.show_status(MSG_SELECT_PATH_FIRST);
+        return;
+    }
+    const QString removed = path_list_->item(row)->text();
+    delete path_list_->takeItem(row);
+    std::optional<QString> kept;
+    try {
+        kept = save_paths();
+    } catch (const std::exception& e) {
+        context_.report_failure(SAVE_PATHS_FAILED_PREFIX, e);
+        return;
+    }
+    context_.show_status(path_removed_message(removed) + unreadable_kept_note(kept));
+}
+
+void ScanFolderPane::scan_library() {
+    // While a scan runs, the same button cancels it.
+    if (scan_running()) {
+        scan_runner_->cancel();
+        return;
+    }
+    const QStringList folders = listed_folders(path_list_);
+    if (folders.isEmpty()) {
+        context_.show_status(MSG_ADD_PATH_FIRST);
+        return;
+    }
+    scan_status_before_scan_ = scan_status_label_->text();
+    status_before_scan_ = context_.status_text();
+    set_scan_running(true);
+    context_.show_status(MSG_SCAN_RUNNING);
+    scan_status_label_->setText(scan_progress_scan_status({}));
+    // The walk and the replacement run in the background; apply_scan_result reports.
+    scan_runner_->start(folders, DB);
+}
+
+// While a scan runs, its button cancels, and nothing may change the scan folders.
+void ScanFolderPane::set_scan_running(bool running) {
+    scan_button_->setText(running ? SCAN_CANCEL_BUTTON_TEXT : SCAN_BUTTON_TEXT);
+    add_path_button_->setEnabled(!running);
+    remove_path_button_->setEnabled(!running);
+}
+
+void ScanFolderPane::show_scan_progress(const ScanProgress& progress) {
+    if (!scan_runner_->running()) return;
+    scan_status_label_->setText(scan_progress_scan_status(progress));
+    context_.show_status(scan_progress_message(progress));
+    Q_EMIT scan_progressed();
+}
+
+void ScanFolderPane::show_scan_writing(qsizetype count) {
+    if (!scan_runner_->running()) return;
+    scan_status_label_->setText(scan_writing_scan_status(count));
+    Q_EMIT scan_progressed();
+}
+
+void ScanFolderPane::apply_scan_result(const ScanJobResult& result) {
+    set_scan_running(false);
+    const QString note = unindexable_note(result.unindexable);
+    switch (result.kind) {
+        case ScanJobResult::Kind::nothing_found:
+            // The labels show what they showed before the scan while the box is open.
+            scan_status_label_->setText(scan_status_before_scan_);
+            context_.show_status(status_before_scan_);
+            context_.dialogs().warning(context_.window(), SCAN_RESULT_TITLE,
+                                       SCAN_NOTHING_FOUND_BOX_TEXT);
+            scan_status_label_->setText(SCAN_STATUS_NOTHING_FOUND + note);
+            context_.show_status(MSG_NOTHING_FOUND + note);
+            break;
+        case ScanJobResult::Kind::cancelled:
+            scan_status_label_->setText(SCAN_STATUS_CANCELLED);
+            context_.show_status(MSG_SCAN_CANCELLED);
+            break;
+        case ScanJobResult::Kind::failed:
+            // The previous rows remain; the scan status keeps the text it had.
+            scan_status_label_->setText(scan_status_before_scan_);
+            context_.report_failure(WRITE_INDEX_FAILED_PREFIX,
+                                    std::runtime_error(result.error.toStdString()));
+            break;
+        case ScanJobResult::Kind::written:
+            scan_status_label_->setText(scan_done_scan_status(result.count) + note);
+            context_.show_status(scan_done_message(result.count) + note +
+                                 damaged_index_moved_note(result.moved_damaged));
+            break;
+    }
+    Q_EMIT scan_finished();
+}
+
+}  // namespace tembrio

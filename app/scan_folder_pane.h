@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <optional>
+
+#include "app/pane_context.h"
+
+class QLabel;
+class QListWidget;
+class QHBoxLayout;
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+
+namespace tembrio {
+
+class ScanRunner;
+struct ScanJobResult;
+struct ScanProgress;
+
+// The scan-folder pane: the list of scan folders (kept in scan_paths.json), its two buttons,
+// the scan button and the scan status. The scan runs in the background; while it runs its
+// button cancels and the list cannot change. The frame places path_container.
+class ScanFolderPane : public QObject {
+    Q_OBJECT
+
+public:
+    // Reads the scan folder file, made first when missing; throws when it cannot be made.
+    ScanFolderPane(const PaneContext& context, QObject* parent);
+    ~ScanFolderPane() override;
+
+    void load_paths();
+    // Gives the path an unreadable scan folder file was kept at, if the save kept one.
+    std::optional<QString> save_paths();
+    void add_path();
+    void remove_selected_path();
+    // Starts a scan of the listed folders, or cancels the running one.
+    void scan_library();
+
+    ScanRunner& scan_runner() { return *scan_runner_; }
+    bool scan_running() const;
+
+    QWidget* path_container() const { return path_container_; }
+    QVBoxLayout* path_layout() const { return path_layout_; }
+    QListWidget* path_list() const { return path_list_; }
+    QHBoxLayout* path_button_row() const { return path_button_row_; }
+    QPushButton* add_path_button() const { return add_path_button_; }
+    QPushButton* remove_path_button() const { return remove_path_button_; }
+    QPushButton* scan_button() const { return scan_button_; }
+    QLabel* scan_status_label() const { return scan_status_label_; }
+
+Q_SIGNALS:
+    // A scan has ended and both labels show its outcome (after any box).
+    void scan_finished();
+    // A scan's progress has reached the labels.
+    void scan_progressed();
+
+private:
+    void set_scan_running(bool running);
+    void show_scan_progress(const ScanProgress& progress);
+    void show_scan_writing(qsizetype count);
+    void apply_scan_result(const ScanJobResult& result);
+
+    PaneContext context_;
+    QWidget* path_container_ = nullptr;
+    QVBoxLayout* path_layout_ = nullptr;
+    QListWidget* path_list_ = nullptr;
+    QHBoxLayout* path_button_row_ = nullptr;
+    QPushButton* add_path_button_ = nullptr;
+    QPushButton* remove_path_button_ = nullptr;
+    QPushButton* scan_button_ = nullptr;
+    QLabel* scan_status_label_ = nullptr;
+    ScanRunner* scan_runner_ = nullptr;
+    QString scan_status_before_scan_;  // restored when a scan fails or finds nothing
+    QString status_before_scan_;
+};
+
+}  // namespace tembrio

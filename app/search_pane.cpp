@@ -1,0 +1,128 @@
+#include "app/search_pane.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringList>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+#include <QVariant>
+#include <stdexcept>
+
+#include "app/key_press_filter.h"
+#include "app/search_runner.h"
+#include "common/text_rules.h"
+#include "index/library_scan.h"
+#include "search/presets.h"
+#include "settings/settings.h"
+
+namespace tembrio {
+
+SearchPane::SearchPane(const PaneContext& context, QObject* parent)
+    : QObject(parent), context_(context) {
+    search_box_ = new QLineEdit;
+    search_box_->setObjectName(QStringLiteral("search_box"));
+    search_box_->setPlaceholderText(
+        QStringLiteral("输入中文描述，例如：温暖的弦乐 / 女声 / 失真吉他 / 鼓组 / 太鼓 / 古筝"));
+    search_button_ = new QPushButton(QStringLiteral("搜索"));
+    search_button_->setObjectName(QStringLiteral("search_button"));
+
+    nav_tree_widget_ = new QTreeWidget;
+    nav_tree_widget_->setObjectName(QStringLiteral("nav_tree_widget"));
+    nav_tree_widget_->setHeaderHidden(true);
+    nav_tree_widget_->setColumnCount(1);
+    nav_tree_widget_->setMinimumWidth(280);
+
+    search_runner_ = new SearchRunner(this);
+
+    // Handlers take no Qt signal arguments they do not need: the button's boolean check state
+    // never reaches search_sound as a query.
+    connect(search_button_, &QPushButton::clicked, this, [this] { search_sound(); });
+    connect(search_box_, &QLineEdit::returnPressed, this, [this] { search_sound(); });
+    connect(nav_tree_widget_, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item, int column) { on_nav_item_clicked(item, column); });
+    connect(search_runner_, &SearchRunner::finished, this,
+            [this](const SearchJobResult& result) { apply_search_result(result); });
+    new KeyPressFilter(search_box_, [this](const QKeyEvent& key) {
+        if (!is_plain(key) || key.key() != Qt::Key_Down) return false;
+        Q_EMIT leave_downwards();
+        return true;
+    });
+}
+
+// The runner stops its workers and waits for them, so no worker outlives the pane.
+SearchPane::~SearchPane() { delete search_runner_; }
+
+bool SearchPane::busy() const { return search_runner_->busy(); }
+
+void SearchPane::search_sound(std::optional<QString> query_override) {
+    Q_EMIT search_started();
+    const QString query = trim_text(query_override ? *query_override : search_box_->text());
+    if (query.isEmpty()) {
+        // The latest search is this one: nothing still running may show its results.
+        search_runner_->cancel();
+        context_.show_status(MSG_ENTER_QUERY);
+        Q_EMIT search_ended();
+        return;
+    }
+    // The user's file is looked at on every search and read again when it changed. Analysis
+    // and the search run in the background; a search still running is superseded.
+    // apply_search_result hands the outcome on.
+    const SearchDictionary dictionary = search_dictionary_.get(CUSTOM_TERMS_FILE);
+    search_problem_text_ = dictionary.problem_text;
+    search_runner_->start(query, DB, dictionary.dictionary);
+}
+
+void SearchPane::apply_search_result(const SearchJobResult& result) {
+    switch (result.kind) {
+        case SearchJobResult::Kind::analysis_failed:
+            context_.report_failure(ANALYSIS_FAILED_PREFIX,
+                                    std::runtime_error(result.error.toStdString()));
+            break;
+        case SearchJobResult::Kind::read_failed:
+            context_.report_failure(READ_INDEX_FAILED_PREFIX,
+                                    std::runtime_error(result.error.toStdString()));
+            break;
+        case SearchJobResult::Kind::index_damaged:
+            qWarning("%s", qUtf8Printable(result.error));
+            context_.show_status(MSG_INDEX_DAMAGED);
+            break;
+        case SearchJobResult::Kind::index_empty:
+            context_.show_status(MSG_NO_INDEX);
+            break;
+        case SearchJobResult::Kind::results:
+            // The status line and search_finished follow when the tree is filled.
+            Q_EMIT outcome_ready(result.grouped, search_problem_text_);
+            return;
+    }
+    Q_EMIT search_ended();
+}
+
+void SearchPane::build_navigation_tree() {
+    nav_tree_widget_->clear();
+    for (const PresetGroup& group : get_navigation_structure()) {
+        auto* group_item = new QTreeWidgetItem(QStringList{group.name});
+        nav_tree_widget_->addTopLevelItem(group_item);
+        for (const QString& preset : group.presets) {
+            auto* preset_item = new QTreeWidgetItem(QStringList{preset});
+            preset_item->setData(0, Qt::UserRole, preset);
+            group_item->addChild(preset_item);
+        }
+        group_item->setExpanded(true);
+    }
+}
+
+void SearchPane::on_nav_item_clicked(QTreeWidgetItem* item, int /*column*/) {
+    // A preset item carries its text; a group header carries nothing.
+    const QString preset = item == nullptr ? QString() : item->data(0, Qt::UserRole).toString();
+    if (preset.isEmpty()) return;
+    // Only returnPressed of the search box starts a search, so setting its text does not.
+    search_box_->setText(preset);
+    search_sound(preset);
+}
+
+void SearchPane::focus_search_box() {
+    search_box_->setFocus(Qt::ShortcutFocusReason);
+    search_box_->selectAll();
+}
+
+}  // namespace tembrio

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <optional>
+
+#include "app/pane_context.h"
+#include "search/custom_dictionary.h"
+#include "search/result_grouping.h"
+
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace tembrio {
+
+class SearchRunner;
+struct SearchJobResult;
+
+// The search pane: the search box with its button, and the navigation tree of presets. It
+// starts searches in the background and hands their outcome on; the result pane shows it.
+// The frame places its widgets.
+class SearchPane : public QObject {
+    Q_OBJECT
+
+public:
+    SearchPane(const PaneContext& context, QObject* parent);
+    ~SearchPane() override;
+
+    // Searches `query_override`, or the search box's text; a search still running is
+    // superseded. An empty query reports at once.
+    void search_sound(std::optional<QString> query_override = std::nullopt);
+    // The preset groups and their presets (a preset item carries its text as data).
+    void build_navigation_tree();
+    void on_nav_item_clicked(QTreeWidgetItem* item, int column);
+    // Ctrl+F: the search box gets the focus, its text selected.
+    void focus_search_box();
+
+    SearchRunner& search_runner() { return *search_runner_; }
+    // A search still running.
+    bool busy() const;
+
+    QLineEdit* search_box() const { return search_box_; }
+    QPushButton* search_button() const { return search_button_; }
+    QTreeWidget* nav_tree_widget() const { return nav_tree_widget_; }
+
+Q_SIGNALS:
+    // A search begins (before anything else happens): what plays stops.
+    void search_started();
+    // The latest search found its lists; `status_suffix` goes after the status line's count
+    // (a malformed file of the user's terms), empty when there is nothing to add.
+    void outcome_ready(const tembrio::GroupedOutcome& grouped, const QString& status_suffix);
+    // The latest search ended without lists to show; the status line says why.
+    void search_ended();
+    // Down in the search box: the result tree is next.
+    void leave_downwards();
+
+private:
+    void apply_search_result(const SearchJobResult& result);
+
+    PaneContext context_;
+    QLineEdit* search_box_ = nullptr;
+    QPushButton* search_button_ = nullptr;
+    QTreeWidget* nav_tree_widget_ = nullptr;
+    SearchRunner* search_runner_ = nullptr;
+    // The dictionary of the searches, read again when the user's file changes.
+    SearchDictionaryCache search_dictionary_;
+    // The status line's addition for the latest search (a malformed file of the user's terms).
+    QString search_problem_text_;
+};
+
+}  // namespace tembrio

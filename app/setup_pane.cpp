@@ -1,0 +1,72 @@
+#include "app/setup_pane.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QtGlobal>
+#include <exception>
+#include <optional>
+
+#include "kontakt/kontakt_locator.h"
+#include "settings/custom_terms_file.h"
+#include "settings/keep_aside.h"
+#include "settings/settings.h"
+
+namespace tembrio {
+
+SetupPane::SetupPane(const PaneContext& context, QObject* parent)
+    : QObject(parent), context_(context) {
+    set_kontakt_button_ = new QPushButton(QStringLiteral("设置 Kontakt 路径"));
+    set_kontakt_button_->setObjectName(QStringLiteral("set_kontakt_button"));
+    custom_terms_button_ = new QPushButton(QStringLiteral("自定义词条"));
+    custom_terms_button_->setObjectName(QStringLiteral("custom_terms_button"));
+    connect(set_kontakt_button_, &QPushButton::clicked, this, [this] { set_kontakt_executable(); });
+    connect(custom_terms_button_, &QPushButton::clicked, this, [this] { edit_custom_terms(); });
+}
+
+void SetupPane::set_kontakt_executable() {
+    QString start = get_saved_kontakt_executable();
+    if (start.isEmpty()) start = qEnvironmentVariable("ProgramFiles");
+
+    const QString chosen = context_.dialogs().get_open_file_name(
+        context_.window(), QStringLiteral("选择 Kontakt 8.exe"), start,
+        QStringLiteral("Executable Files (*.exe)"));
+    if (chosen.isEmpty()) return;
+
+    if (!names_existing_file(chosen)) {
+        context_.dialogs().warning(context_.window(), QStringLiteral("设置失败"),
+                                   QStringLiteral("选择的文件不存在，请重新选择。"));
+        return;
+    }
+
+    std::optional<QString> kept;
+    try {
+        kept = save_kontakt_executable(chosen);
+    } catch (const std::exception& e) {
+        context_.report_failure(QStringLiteral("保存 Kontakt 路径失败："), e);
+        return;
+    }
+
+    context_.show_status(QStringLiteral("已设置 Kontakt 路径：") + chosen +
+                         unreadable_kept_note(kept));
+    context_.dialogs().information(context_.window(), QStringLiteral("设置成功"),
+                                   QStringLiteral("已保存 Kontakt 路径：\n") + chosen);
+}
+
+void SetupPane::edit_custom_terms() {
+    try {
+        // An existing file, malformed or not, is opened as it is.
+        ensure_custom_terms_file(CUSTOM_TERMS_FILE);
+    } catch (const std::exception& e) {
+        context_.report_failure(QStringLiteral("创建自定义词条文件失败："), e);
+        return;
+    }
+    const QString shown = QDir::toNativeSeparators(CUSTOM_TERMS_FILE);
+    if (!context_.dialogs().open_in_editor(CUSTOM_TERMS_FILE)) {
+        context_.show_status(QStringLiteral("无法打开自定义词条文件：") + shown);
+        return;
+    }
+    context_.show_status(
+        QStringLiteral("已打开自定义词条文件：%1（保存后下次搜索生效）").arg(shown));
+}
+
+}  // namespace tembrio

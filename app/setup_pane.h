@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+
+#include "app/pane_context.h"
+
+class QPushButton;
+
+namespace tembrio {
+
+// The two setup buttons of the action row: "设置 Kontakt 路径" (the Kontakt executable, kept in
+// the settings) and "自定义词条" (the user's own terms, opened in the system's editor). The
+// frame places the buttons.
+class SetupPane : public QObject {
+    Q_OBJECT
+
+public:
+    SetupPane(const PaneContext& context, QObject* parent);
+
+    void set_kontakt_executable();
+    // Opens custom_terms.json (made as {} first) in the system's editor.
+    void edit_custom_terms();
+
+    QPushButton* set_kontakt_button() const { return set_kontakt_button_; }
+    QPushButton* custom_terms_button() const { return custom_terms_button_; }
+
+private:
+    PaneContext context_;
+    QPushButton* set_kontakt_button_ = nullptr;
+    QPushButton* custom_terms_button_ = nullptr;
+};
+
+}  // namespace tembrio
