@@ -16,7 +16,8 @@ class QWidget;
 namespace tembrio {
 
 class ScanRunner;
-struct ScanJobResult;
+struct ScanRun;
+using ScanJobResult = ScanRun;
 struct ScanProgress;
 
 // The scan-folder pane: the list of scan folders (kept in scan_paths.json), its two buttons,

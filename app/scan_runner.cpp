@@ -4,12 +4,9 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
-#include <chrono>
-#include <exception>
-#include <optional>
 #include <utility>
 
-#include "index/index_database.h"
+#include "index/scan_flow.h"
 
 namespace tembrio {
 
@@ -58,49 +55,14 @@ void ScanRunner::start(const QStringList& folders, const QString& db_path) {
     };
 
     watcher_.setFuture(QtConcurrent::run([shared = shared_, folders, db_path, report] {
-        using Clock = std::chrono::steady_clock;
-        std::optional<Clock::time_point> last_report;
-        ScanControl control;
+        ScanRunControl control;
         control.cancel = &shared->cancel;
         control.on_progress = [&](const ScanProgress& progress) {
-            const Clock::time_point now = Clock::now();
-            if (!last_report ||
-                now - *last_report >= std::chrono::milliseconds(PROGRESS_INTERVAL_MS)) {
-                last_report = now;
-                report(&ScanRunner::progressed, progress);
-            }
-            if (shared->hook) shared->hook(progress);
+            report(&ScanRunner::progressed, progress);
         };
-
-        ScanJobResult result;
-        ScanOutcome outcome = scan_library_folders(folders, control);
-        result.unindexable = outcome.unindexable;
-        if (outcome.cancelled) {
-            result.kind = ScanJobResult::Kind::cancelled;
-            return result;
-        }
-        if (outcome.found.empty()) {
-            result.kind = ScanJobResult::Kind::nothing_found;
-            return result;
-        }
-        const qsizetype count = qsizetype(outcome.found.size());
-        report(&ScanRunner::writing, count);
-        try {
-            const RebuildOutcome written =
-                replace_sounds_rebuilding_damaged(db_path, outcome.found, shared->cancel);
-            result.moved_damaged = written.moved_damaged;
-            if (!written.written) {
-                result.kind = ScanJobResult::Kind::cancelled;
-                return result;
-            }
-        } catch (const std::exception& error) {
-            result.kind = ScanJobResult::Kind::failed;
-            result.error = QString::fromUtf8(error.what());
-            return result;
-        }
-        result.kind = ScanJobResult::Kind::written;
-        result.count = count;
-        return result;
+        control.after_folder = shared->hook;
+        control.on_writing = [&](qsizetype count) { report(&ScanRunner::writing, count); };
+        return perform_scan(folders, db_path, control);
     }));
 }
 

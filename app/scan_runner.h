@@ -9,18 +9,12 @@
 #include <memory>
 
 #include "index/library_scan.h"
+#include "index/scan_flow.h"
 
 namespace tembrio {
 
 // How a background scan ended.
-struct ScanJobResult {
-    enum class Kind { written, nothing_found, cancelled, failed };
-    Kind kind = Kind::failed;
-    qsizetype count = 0;        // rows written
-    QString error;              // the reason of a failed replacement
-    qsizetype unindexable = 0;  // instrument files whose paths could not be stored
-    QString moved_damaged;      // where a damaged index was moved; empty when none was
-};
+using ScanJobResult = ScanRun;
 
 // Runs the library walk and the index replacement on a worker thread. Progress reaches the GUI
 // thread at most every PROGRESS_INTERVAL_MS (the first folder at once); `finished` comes after
@@ -30,7 +24,7 @@ class ScanRunner : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int PROGRESS_INTERVAL_MS = 100;
+    static constexpr int PROGRESS_INTERVAL_MS = SCAN_PROGRESS_INTERVAL_MS;
 
     explicit ScanRunner(QObject* parent = nullptr);
     ~ScanRunner() override;

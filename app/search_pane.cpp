@@ -67,9 +67,7 @@ void SearchPane::search_sound(std::optional<QString> query_override) {
     // The user's file is looked at on every search and read again when it changed. Analysis
     // and the search run in the background; a search still running is superseded.
     // apply_search_result hands the outcome on.
-    const SearchDictionary dictionary = search_dictionary_.get(CUSTOM_TERMS_FILE);
-    search_problem_text_ = dictionary.problem_text;
-    search_runner_->start(query, DB, dictionary.dictionary);
+    search_runner_->start(query, DB, search_dictionary_.get(CUSTOM_TERMS_FILE));
 }
 
 void SearchPane::apply_search_result(const SearchJobResult& result) {
@@ -91,8 +89,10 @@ void SearchPane::apply_search_result(const SearchJobResult& result) {
             break;
         case SearchJobResult::Kind::results:
             // The status line and search_finished follow when the tree is filled.
-            Q_EMIT outcome_ready(result.grouped, search_problem_text_);
+            Q_EMIT outcome_ready(result.grouped, result.status_suffix);
             return;
+        case SearchJobResult::Kind::cancelled:
+            return;  // never reported by the runner
     }
     Q_EMIT search_ended();
 }

@@ -66,8 +66,6 @@ private:
     SearchRunner* search_runner_ = nullptr;
     // The dictionary of the searches, read again when the user's file changes.
     SearchDictionaryCache search_dictionary_;
-    // The status line's addition for the latest search (a malformed file of the user's terms).
-    QString search_problem_text_;
 };
 
 }  // namespace tembrio

@@ -6,38 +6,22 @@
 #include <exception>
 #include <utility>
 
-#include "index/index_database.h"
-#include "search/query_analysis.h"
-#include "segmenter/segmenter.h"
+#include "search/search_flow.h"
 
 namespace tembrio {
 
 namespace {
 
-// Analysis, the search and the grouping of its lists, on the worker.
+// The search and the grouping of its lists, on the worker.
 SearchJobResult run_search(const QString& query, const QString& db_path,
-                           const TermDictionary& dictionary, const std::atomic<bool>& cancel) {
+                           const SearchDictionary& dictionary, const std::atomic<bool>& cancel) {
+    SearchRun run = perform_search(query, db_path, dictionary, &cancel);
     SearchJobResult result;
-    QueryAnalysis analysis;
-    try {
-        analysis = analyze_query(query, dictionary);
-    } catch (const SegmenterError& error) {
-        result.kind = SearchJobResult::Kind::analysis_failed;
-        result.error = QString::fromUtf8(error.what());
-        return result;
-    }
-    try {
-        auto outcome = std::make_shared<SearchOutcome>(search_index(db_path, analysis, cancel));
-        if (outcome->index_empty) result.kind = SearchJobResult::Kind::index_empty;
-        // Grouping is done here too, so that the window only makes the items.
-        if (!outcome->cancelled && !cancel.load()) {
-            result.grouped = group_outcome(std::move(outcome));
-        }
-    } catch (const DatabaseError& error) {
-        result.kind = error.damaged() ? SearchJobResult::Kind::index_damaged
-                                      : SearchJobResult::Kind::read_failed;
-        result.error = QString::fromUtf8(error.what());
-    }
+    result.kind = run.kind;
+    result.error = std::move(run.error);
+    result.status_suffix = std::move(run.status_suffix);
+    // Grouping is done here too, so that the window only makes the items.
+    if (run.outcome) result.grouped = group_outcome(std::move(run.outcome));
     return result;
 }
 
@@ -63,7 +47,7 @@ void SearchRunner::cancel() {
 }
 
 void SearchRunner::start(const QString& query, const QString& db_path,
-                         std::shared_ptr<const TermDictionary> dictionary) {
+                         SearchDictionary dictionary) {
     cancel();
     Job job;
     job.generation = latest_;
@@ -74,7 +58,7 @@ void SearchRunner::start(const QString& query, const QString& db_path,
             [this, generation] { job_done(generation); });
     job.watcher->setFuture(QtConcurrent::run(
         [query, db_path, dictionary = std::move(dictionary), cancel = job.cancel, hook = hook_] {
-            SearchJobResult result = run_search(query, db_path, *dictionary, *cancel);
+            SearchJobResult result = run_search(query, db_path, dictionary, *cancel);
             if (hook) hook(query);
             return result;
         }));
@@ -90,10 +74,7 @@ void SearchRunner::job_done(std::uint64_t generation) {
     it->watcher->deleteLater();
     jobs_.erase(it);
     // A search stopped by its cancel flag has no outcome to show.
-    const bool has_outcome = result.kind == SearchJobResult::Kind::analysis_failed ||
-                             result.kind == SearchJobResult::Kind::read_failed ||
-                             result.kind == SearchJobResult::Kind::index_damaged ||
-                             result.grouped.outcome != nullptr;
+    const bool has_outcome = result.kind != SearchJobResult::Kind::cancelled;
     if (generation == latest_ && !cancelled && has_outcome) {
         Q_EMIT finished(result);
     }

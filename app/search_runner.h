@@ -8,9 +8,11 @@
 #include <memory>
 #include <vector>
 
+#include "search/custom_dictionary.h"
 #include "search/dictionary.h"
 #include "search/result_grouping.h"
 #include "search/scoring.h"
+#include "search/search_flow.h"
 
 template <typename T>
 class QFutureWatcher;
@@ -19,10 +21,11 @@ namespace tembrio {
 
 // How a background search ended.
 struct SearchJobResult {
-    enum class Kind { results, index_empty, analysis_failed, read_failed, index_damaged };
+    using Kind = SearchRun::Kind;
     Kind kind = Kind::results;
     QString error;           // the reason of a failure
     GroupedOutcome grouped;  // the ranked lists and their library groups, for Kind::results
+    QString status_suffix;   // what the status line adds after the count (SearchRun)
 };
 
 // Runs query analysis and the search over the index on worker threads. A new search supersedes
@@ -37,8 +40,7 @@ public:
 
     // Starts a search of `query` (already trimmed, not empty) over the index at `db_path`, with
     // `dictionary` for its analysis.
-    void start(const QString& query, const QString& db_path,
-               std::shared_ptr<const TermDictionary> dictionary);
+    void start(const QString& query, const QString& db_path, SearchDictionary dictionary);
     // Stops every running search; none of them reports.
     void cancel();
     // Whether any worker, superseded ones included, is still running.

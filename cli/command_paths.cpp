@@ -2,7 +2,6 @@
 // with the window's rules and messages.
 #include <QDir>
 #include <QFileInfo>
-#include <chrono>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "cli/terminal_text.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
+#include "index/scan_flow.h"
 #include "settings/keep_aside.h"
 #include "settings/scan_folder_file.h"
 #include "settings/settings.h"
@@ -106,35 +106,30 @@ int run_scan(const QStringList& words, Console& io) {
     }
     // Progress goes to a terminal only, on one line rewritten in place; redirected output gets
     // nothing but the outcome.
-    ScanControl control;
+    ScanRunControl control;
     if (io.shows_progress()) {
-        using Clock = std::chrono::steady_clock;
-        control.on_progress = [&io, last = std::optional<Clock::time_point>()](
-                                  const ScanProgress& progress) mutable {
-            const Clock::time_point now = Clock::now();
-            if (last && now - *last < std::chrono::milliseconds(100)) return;
-            last = now;
+        control.on_progress = [&io](const ScanProgress& progress) {
             io.progress(scan_progress_message(progress));
         };
     }
-    const ScanOutcome outcome = scan_library_folders(folders, control);
+    const ScanRun run = perform_scan(folders, DB, control);
     io.end_progress();
-    const std::vector<SoundEntry>& found = outcome.found;
-    const QString note = unindexable_note(outcome.unindexable);
-    if (found.empty()) {
-        io.err(SCAN_NOTHING_FOUND_BOX_TEXT);
-        io.out(MSG_NOTHING_FOUND + note);
-        return STATUS_USER;
+    const QString note = unindexable_note(run.unindexable);
+    switch (run.kind) {
+        case ScanRun::Kind::nothing_found:
+            io.err(SCAN_NOTHING_FOUND_BOX_TEXT);
+            io.out(MSG_NOTHING_FOUND + note);
+            return STATUS_USER;
+        case ScanRun::Kind::failed:
+            io.err(WRITE_INDEX_FAILED_PREFIX + terminal_text(run.error));
+            return STATUS_FAILURE;
+        case ScanRun::Kind::cancelled:  // not without a cancel flag
+            return STATUS_FAILURE;
+        case ScanRun::Kind::written:
+            break;
     }
-    QString moved;
-    try {
-        moved = replace_sounds_rebuilding_damaged(DB, found);
-    } catch (const std::exception& e) {
-        io.err(WRITE_INDEX_FAILED_PREFIX + terminal_text(QString::fromUtf8(e.what())));
-        return STATUS_FAILURE;
-    }
-    io.out(terminal_text(scan_done_message(qsizetype(found.size())) + note +
-                         damaged_index_moved_note(moved)));
+    io.out(terminal_text(scan_done_message(run.count) + note +
+                         damaged_index_moved_note(run.moved_damaged)));
     return STATUS_OK;
 }
 

@@ -8,10 +8,9 @@
 #include "index/index_database.h"
 #include "index/library_scan.h"
 #include "search/custom_dictionary.h"
-#include "search/query_analysis.h"
 #include "search/result_grouping.h"
 #include "search/scoring.h"
-#include "segmenter/segmenter.h"
+#include "search/search_flow.h"
 #include "settings/settings.h"
 
 namespace tembrio::cli {
@@ -93,33 +92,27 @@ int run_search(const QStringList& words, Console& io) {
     const QString query = trim_text(args.operands.isEmpty() ? QString() : args.operands.front());
     if (query.isEmpty()) return stop_with(MSG_ENTER_QUERY, json, io);
 
-    const SearchDictionary dictionary = load_search_dictionary(CUSTOM_TERMS_FILE);
-    QueryAnalysis analysis;
-    try {
-        analysis = analyze_query(query, *dictionary.dictionary);
-    } catch (const SegmenterError& e) {
-        io.err(ANALYSIS_FAILED_PREFIX + QString::fromUtf8(e.what()));
-        return STATUS_FAILURE;
-    }
-
-    SearchOutcome outcome;
-    try {
-        outcome = search_index(DB, analysis);
-    } catch (const DatabaseError& e) {
-        if (e.damaged()) {
-            io.err(terminal_text(QString::fromUtf8(e.what())));
+    const SearchRun run = perform_search(query, DB, load_search_dictionary(CUSTOM_TERMS_FILE));
+    switch (run.kind) {
+        case SearchRun::Kind::analysis_failed:
+            io.err(ANALYSIS_FAILED_PREFIX + run.error);
+            return STATUS_FAILURE;
+        case SearchRun::Kind::read_failed:
+            io.err(READ_INDEX_FAILED_PREFIX + terminal_text(run.error));
+            return STATUS_FAILURE;
+        case SearchRun::Kind::index_damaged:
+            io.err(terminal_text(run.error));
             return stop_with(MSG_INDEX_DAMAGED, json, io);
-        }
-        io.err(READ_INDEX_FAILED_PREFIX + terminal_text(QString::fromUtf8(e.what())));
-        return STATUS_FAILURE;
-    }
-    if (outcome.index_empty) {
-        return stop_with(MSG_NO_INDEX, json, io);
+        case SearchRun::Kind::index_empty:
+            return stop_with(MSG_NO_INDEX, json, io);
+        case SearchRun::Kind::cancelled:  // not without a cancel flag
+            return STATUS_FAILURE;
+        case SearchRun::Kind::results:
+            break;
     }
 
-    const QString status =
-        search_status_text(qsizetype(outcome.precise.size()), qsizetype(outcome.broad.size())) +
-        dictionary.problem_text;
+    const SearchOutcome& outcome = *run.outcome;
+    const QString status = search_run_status(run);
     if (json) {
         print_json(status, outcome.precise, outcome.broad, io);
     } else {

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <memory>
+
+#include "search/custom_dictionary.h"
+#include "search/scoring.h"
+
+namespace tembrio {
+
+// One search, as the window and tembrio-cli run it: the query is analysed with the dictionary
+// and every row of the index is ranked.
+struct SearchRun {
+    enum class Kind {
+        results,          // `outcome` holds both lists
+        index_empty,      // the index holds no entries
+        analysis_failed,  // the segmenter failed on the query; `error` says why
+        read_failed,      // the index could not be read; `error` says why
+        index_damaged,    // the index file is damaged; `error` says how
+        cancelled,        // stopped by the caller's flag: nothing to report
+    };
+    Kind kind = Kind::results;
+    QString error;
+    std::shared_ptr<const SearchOutcome> outcome;  // set for results and index_empty
+    // What the status line adds after the count of a search with results (the dictionary's
+    // problem text: a malformed file of the user's terms); empty when nothing is added.
+    QString status_suffix;
+};
+
+// Searches `query` (trimmed, not empty) over the index at `db_path`. Failures come back as
+// kinds, never as exceptions. With `cancel`, a search stopped by it (before or after the index
+// was read) ends as cancelled.
+SearchRun perform_search(const QString& query, const QString& db_path,
+                         const SearchDictionary& dictionary,
+                         const std::atomic<bool>* cancel = nullptr);
+
+// The status line after a search with results: the count of both lists, then the suffix.
+QString search_run_status(const SearchRun& run);
+
+}  // namespace tembrio
