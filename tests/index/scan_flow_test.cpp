@@ -1,0 +1,113 @@
+// The scan as one flow: its kinds of ending, what it writes, and its throttled progress.
+#include "index/scan_flow.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <vector>
+
+#include "index/index_database.h"
+#include "tests/support/test_support.h"
+
+namespace tembrio {
+namespace {
+
+class ScanFlow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = test::fresh_folder_for_current_test();
+        ASSERT_FALSE(root_.isEmpty());
+        library_root_ = root_ + QStringLiteral("/libraries");
+        ASSERT_TRUE(QDir().mkpath(library_root_));
+        db_ = root_ + QStringLiteral("/sounds.db");
+        ensure_database(db_);  // as the window and the CLI do before any scan
+    }
+
+    void add_instrument(const QString& relative) {
+        test::write_file(library_root_ + u'/' + relative, QByteArray("nki"));
+    }
+
+    QString root_;
+    QString library_root_;
+    QString db_;
+};
+
+TEST_F(ScanFlow, WritesWhatTheWalkFoundAndSaysSoBeforeWriting) {
+    add_instrument(QStringLiteral("Strings/Warm Strings.nki"));
+    add_instrument(QStringLiteral("Drums/Kits/Taiko.nki"));
+    std::vector<qsizetype> writing;
+    ScanRunControl control;
+    control.on_writing = [&](qsizetype count) { writing.push_back(count); };
+
+    const ScanRun run = perform_scan({library_root_}, db_, control);
+
+    EXPECT_EQ(run.kind, ScanRun::Kind::written) << run.error.toStdString();
+    EXPECT_EQ(run.count, 2);
+    EXPECT_EQ(run.unindexable, 0);
+    EXPECT_TRUE(run.error.isEmpty());
+    EXPECT_EQ(writing, std::vector<qsizetype>{2});
+    EXPECT_EQ(read_sounds(db_).size(), 2u);
+}
+
+TEST_F(ScanFlow, NothingFoundOrCancelledLeavesTheIndexAsItWas) {
+    const std::vector<SoundEntry> before = {
+        {QStringLiteral("Old"), QStringLiteral("/old/Old.nki"), QStringLiteral("Old Library")}};
+    replace_sounds(db_, before);
+
+    bool wrote = false;
+    ScanRunControl control;
+    control.on_writing = [&](qsizetype) { wrote = true; };
+    EXPECT_EQ(perform_scan({library_root_}, db_, control).kind, ScanRun::Kind::nothing_found);
+
+    add_instrument(QStringLiteral("Strings/Warm Strings.nki"));
+    const std::atomic<bool> cancel{true};
+    control.cancel = &cancel;
+    EXPECT_EQ(perform_scan({library_root_}, db_, control).kind, ScanRun::Kind::cancelled);
+
+    EXPECT_FALSE(wrote);
+    EXPECT_EQ(read_sounds(db_), before);
+}
+
+TEST_F(ScanFlow, AFailedReplacementComesBackWithItsReason) {
+    add_instrument(QStringLiteral("Strings/Warm Strings.nki"));
+    // The index would lie below a file, where no file can be made.
+    test::write_file(root_ + QStringLiteral("/plain file"), QByteArray("x"));
+    const ScanRun run =
+        perform_scan({library_root_}, root_ + QStringLiteral("/plain file/sounds.db"), {});
+
+    EXPECT_EQ(run.kind, ScanRun::Kind::failed);
+    EXPECT_FALSE(run.error.isEmpty());
+}
+
+TEST_F(ScanFlow, ProgressIsThrottledButTheFirstFolderIsReportedAtOnce) {
+    for (int i = 0; i < 40; ++i) {
+        add_instrument(QStringLiteral("Library %1/Sound.nki").arg(i));
+    }
+    using Clock = std::chrono::steady_clock;
+    std::vector<ScanProgress> every;
+    std::vector<ScanProgress> reported;
+    std::vector<Clock::time_point> reported_at;
+    ScanRunControl control;
+    control.after_folder = [&](const ScanProgress& progress) { every.push_back(progress); };
+    control.on_progress = [&](const ScanProgress& progress) {
+        reported.push_back(progress);
+        reported_at.push_back(Clock::now());
+    };
+
+    ASSERT_EQ(perform_scan({library_root_}, db_, control).kind, ScanRun::Kind::written);
+
+    ASSERT_GT(every.size(), 40u);
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.front().folders_walked, every.front().folders_walked);
+    EXPECT_LE(reported.size(), every.size());
+    for (std::size_t i = 1; i < reported_at.size(); ++i) {
+        EXPECT_GE(reported_at[i] - reported_at[i - 1],
+                  std::chrono::milliseconds(SCAN_PROGRESS_INTERVAL_MS));
+    }
+}
+
+}  // namespace
+}  // namespace tembrio
