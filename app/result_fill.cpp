@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/result_tree_widget.h"
+#include "messages/messages.h"
 #include "search/result_grouping.h"
 
 namespace tembrio {

@@ -21,6 +21,7 @@
 #include "common/text_rules.h"
 #include "index/instrument_files.h"
 #include "kontakt/kontakt_launcher.h"
+#include "messages/messages.h"
 #include "search/result_grouping.h"
 
 namespace tembrio {

@@ -12,6 +12,7 @@
 #include "app/scan_runner.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
+#include "messages/messages.h"
 #include "settings/keep_aside.h"
 #include "settings/scan_folder_file.h"
 #include "settings/settings.h"

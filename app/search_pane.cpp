@@ -12,6 +12,7 @@
 #include "app/search_runner.h"
 #include "common/text_rules.h"
 #include "index/library_scan.h"
+#include "messages/messages.h"
 #include "search/presets.h"
 #include "settings/settings.h"
 

@@ -21,6 +21,7 @@
 #include "app/setup_pane.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
+#include "messages/messages.h"
 #include "settings/settings.h"
 
 namespace tembrio {

@@ -11,6 +11,7 @@
 #include "index/index_database.h"
 #include "index/library_scan.h"
 #include "index/scan_flow.h"
+#include "messages/messages.h"
 #include "settings/keep_aside.h"
 #include "settings/scan_folder_file.h"
 #include "settings/settings.h"

@@ -7,6 +7,7 @@
 #include "common/text_rules.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
+#include "messages/messages.h"
 #include "search/custom_dictionary.h"
 #include "search/result_grouping.h"
 #include "search/scoring.h"

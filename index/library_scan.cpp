@@ -14,41 +14,6 @@
 
 namespace tembrio {
 
-QString path_added_message(const QString& folder) {
-    return QStringLiteral("已添加扫描路径：") + folder;
-}
-
-QString path_removed_message(const QString& folder) {
-    return QStringLiteral("已删除扫描路径：") + folder;
-}
-
-QString scan_done_message(qsizetype count) {
-    return QStringLiteral("扫描完成，共写入 %1 个 .nki 文件").arg(count);
-}
-
-QString scan_done_scan_status(qsizetype count) {
-    return QStringLiteral("状态：扫描完成，共写入 %1 个音色").arg(count);
-}
-
-QString damaged_index_moved_note(const QString& moved) {
-    if (moved.isEmpty()) return {};
-    return QStringLiteral("。损坏的索引已移至：") + QDir::toNativeSeparators(moved);
-}
-
-QString scan_progress_scan_status(const ScanProgress& progress) {
-    return QStringLiteral("状态：正在扫描，已查看 %1 个文件夹，找到 %2 个音色")
-        .arg(progress.folders_walked)
-        .arg(progress.files_found);
-}
-
-QString scan_progress_message(const ScanProgress& progress) {
-    return QStringLiteral("正在扫描音色：已找到 %1 个 .nki 文件").arg(progress.files_found);
-}
-
-QString scan_writing_scan_status(qsizetype count) {
-    return QStringLiteral("状态：正在写入索引，共 %1 个音色").arg(count);
-}
-
 ListChange add_scan_folder(QStringList& folders, const QString& folder) {
     if (folders.contains(folder, Qt::CaseSensitive)) return ListChange::already_listed;
     folders.append(folder);
@@ -345,11 +310,6 @@ std::vector<SoundEntry> scan_library_folders(const QStringList& scan_folders,
                                              qsizetype* unindexable) {
     return scan_library_folders(scan_folders, host_path_style(), QDir::currentPath(),
                                 unindexable);
-}
-
-QString unindexable_note(qsizetype count) {
-    if (count == 0) return {};
-    return QStringLiteral("。另有 %1 个 .nki 文件的路径无法保存，未写入索引").arg(count);
 }
 
 ScanOutcome scan_library_folders(const QStringList& scan_folders, PathStyle style,

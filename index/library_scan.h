@@ -13,29 +13,6 @@
 
 namespace tembrio {
 
-// Texts of the scan folder list and of the scan, shared by the window and tembrio-cli.
-inline const QString FOLDER_CHOOSER_CAPTION = QStringLiteral("选择 Kontakt 音色总目录");
-inline const QString MSG_PATH_EXISTS = QStringLiteral("该路径已存在");
-inline const QString MSG_SELECT_PATH_FIRST = QStringLiteral("请先选择一个扫描路径");
-inline const QString MSG_ADD_PATH_FIRST = QStringLiteral("请先添加扫描路径");
-inline const QString SCAN_RESULT_TITLE = QStringLiteral("扫描结果");
-inline const QString SCAN_NOTHING_FOUND_BOX_TEXT =
-    QStringLiteral("没有扫描到任何 .nki 文件，请检查路径层级和访问权限。");
-inline const QString SCAN_STATUS_NOTHING_FOUND = QStringLiteral("状态：未找到任何 .nki");
-inline const QString MSG_NOTHING_FOUND = QStringLiteral("未找到任何 .nki 文件");
-inline const QString SAVE_PATHS_FAILED_PREFIX = QStringLiteral("保存扫描路径失败：");
-inline const QString WRITE_INDEX_FAILED_PREFIX = QStringLiteral("写入索引失败：");
-// At start-up and for a search when the index is damaged (DatabaseFailure::damaged).
-inline const QString MSG_INDEX_DAMAGED = QStringLiteral("本地索引已损坏，请扫描音色重建索引");
-
-QString path_added_message(const QString& folder);    // "已添加扫描路径：{folder}"
-QString path_removed_message(const QString& folder);  // "已删除扫描路径：{folder}"
-QString scan_done_message(qsizetype count);           // status line after a scan
-QString scan_done_scan_status(qsizetype count);       // scan status line after a scan
-// The sentence the status line gains after a scan moved a damaged index aside to `moved`
-// ("。损坏的索引已移至：{moved}"); empty when `moved` is empty.
-QString damaged_index_moved_note(const QString& moved);
-
 // Changes of the scan folder list, compared by exact text (letter case and separators count).
 enum class ListChange { changed, already_listed, not_listed };
 ListChange add_scan_folder(QStringList& folders, const QString& folder);
@@ -62,10 +39,6 @@ std::vector<SoundEntry> scan_library_folders(const QStringList& scan_folders, Pa
 std::vector<SoundEntry> scan_library_folders(const QStringList& scan_folders,
                                              qsizetype* unindexable = nullptr);
 
-// The sentence the final scan texts gain when `count` instrument files could not be indexed,
-// e.g. "。另有 2 个 .nki 文件的路径无法保存，未写入索引"; empty for 0.
-QString unindexable_note(qsizetype count);
-
 // How far a scan has come: folders listed so far (scan folders included) and instrument files
 // found so far.
 struct ScanProgress {
@@ -90,15 +63,5 @@ struct ScanOutcome {
 ScanOutcome scan_library_folders(const QStringList& scan_folders, PathStyle style,
                                  const QString& cwd, const ScanControl& control);
 ScanOutcome scan_library_folders(const QStringList& scan_folders, const ScanControl& control);
-
-// Scan progress in the style of the other scan texts.
-QString scan_progress_scan_status(const ScanProgress& progress);
-QString scan_progress_message(const ScanProgress& progress);
-QString scan_writing_scan_status(qsizetype count);
-inline const QString SCAN_STATUS_CANCELLED = QStringLiteral("状态：扫描已取消，索引未改变");
-inline const QString MSG_SCAN_CANCELLED = QStringLiteral("扫描已取消，索引保持不变");
-inline const QString MSG_SCAN_RUNNING = QStringLiteral("正在扫描音色……");
-inline const QString SCAN_CANCEL_BUTTON_TEXT = QStringLiteral("取消扫描");
-inline const QString SCAN_BUTTON_TEXT = QStringLiteral("扫描音色");
 
 }  // namespace tembrio

@@ -44,34 +44,4 @@ GroupedOutcome group_outcome(std::shared_ptr<const SearchOutcome> outcome) {
     return grouped;
 }
 
-namespace {
-
-QString list_text(const QStringList& terms) {
-    return terms.isEmpty() ? QStringLiteral("无") : terms.join(QStringLiteral(", "));
-}
-
-}  // namespace
-
-QString result_tooltip(const ScoredResult& result) {
-    return QStringLiteral("得分: ") + QString::number(result.score) +
-           QStringLiteral("\n短语命中: ") + list_text(result.matched_phrases) +
-           QStringLiteral("\n主类命中: ") + list_text(result.matched_category) +
-           QStringLiteral("\n属性命中: ") + list_text(result.matched_support) +
-           QStringLiteral("\n负向命中: ") + list_text(result.matched_negative);
-}
-
-QString search_status_text(qsizetype precise_count, qsizetype broad_count) {
-    return QStringLiteral("搜索完成：精准结果 ") + QString::number(precise_count) +
-           QStringLiteral(" 个，其他结果 ") + QString::number(broad_count) +
-           QStringLiteral(" 个。");
-}
-
-QString precise_header_text(qsizetype count) {
-    return QStringLiteral("精准结果（") + QString::number(count) + QStringLiteral("）");
-}
-
-QString broad_header_text(qsizetype count) {
-    return QStringLiteral("其他结果（") + QString::number(count) + QStringLiteral("）");
-}
-
 }  // namespace tembrio

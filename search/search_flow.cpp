@@ -4,7 +4,6 @@
 
 #include "index/index_database.h"
 #include "search/query_analysis.h"
-#include "search/result_grouping.h"
 #include "segmenter/segmenter.h"
 
 namespace tembrio {
@@ -37,12 +36,6 @@ SearchRun perform_search(const QString& query, const QString& db_path,
     }
     run.status_suffix = dictionary.problem_text;
     return run;
-}
-
-QString search_run_status(const SearchRun& run) {
-    const qsizetype precise = run.outcome ? qsizetype(run.outcome->precise.size()) : 0;
-    const qsizetype broad = run.outcome ? qsizetype(run.outcome->broad.size()) : 0;
-    return search_status_text(precise, broad) + run.status_suffix;
 }
 
 }  // namespace tembrio

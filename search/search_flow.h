@@ -35,7 +35,4 @@ SearchRun perform_search(const QString& query, const QString& db_path,
                          const SearchDictionary& dictionary,
                          const std::atomic<bool>* cancel = nullptr);
 
-// The status line after a search with results: the count of both lists, then the suffix.
-QString search_run_status(const SearchRun& run);
-
 }  // namespace tembrio

@@ -25,6 +25,7 @@
 #include "index/index_database.h"
 #include "index/library_scan.h"
 #include "kontakt/kontakt_locator.h"
+#include "messages/messages.h"
 #include "search/query_analysis.h"
 #include "search/result_grouping.h"
 #include "search/scoring.h"

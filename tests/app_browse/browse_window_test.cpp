@@ -27,6 +27,7 @@
 #include "app/result_tree_widget.h"
 #include "app/tembrio_window.h"
 #include "kontakt/kontakt_locator.h"
+#include "messages/messages.h"
 #include "search/result_grouping.h"
 #include "search/scoring.h"
 #include "settings/settings.h"

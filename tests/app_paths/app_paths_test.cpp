@@ -21,6 +21,7 @@
 #include "common/path_style.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
+#include "messages/messages.h"
 #include "settings/scan_folder_file.h"
 #include "settings/settings.h"
 #include "tests/support/fake_dialogs.h"

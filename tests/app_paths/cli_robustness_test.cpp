@@ -13,6 +13,7 @@
 
 #include "index/index_database.h"
 #include "index/library_scan.h"
+#include "messages/messages.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/test_support.h"
 

@@ -1,11 +1,11 @@
-#include "search/result_grouping.h"
-
 #include <gtest/gtest.h>
 
 #include <QStringList>
-
 #include <ostream>
 #include <vector>
+
+#include "messages/messages.h"
+#include "search/result_grouping.h"
 
 namespace tembrio {
 namespace {

@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "index/index_database.h"
+#include "messages/messages.h"
 #include "search/query_analysis.h"
 #include "search/result_grouping.h"
 #include "tests/scoring/scoring_fixtures.h"

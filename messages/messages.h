@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+
+#include "index/library_scan.h"
+#include "search/scoring.h"
+#include "search/search_flow.h"
+
+// Every text the window and tembrio-cli show the user about the scan folders, a scan and a
+// search. The core libraries give values and kinds; the texts are made here.
+namespace tembrio {
+
+// Texts of the scan folder list and of the scan, shared by the window and tembrio-cli.
+inline const QString FOLDER_CHOOSER_CAPTION = QStringLiteral("选择 Kontakt 音色总目录");
+inline const QString MSG_PATH_EXISTS = QStringLiteral("该路径已存在");
+inline const QString MSG_SELECT_PATH_FIRST = QStringLiteral("请先选择一个扫描路径");
+inline const QString MSG_ADD_PATH_FIRST = QStringLiteral("请先添加扫描路径");
+inline const QString SCAN_RESULT_TITLE = QStringLiteral("扫描结果");
+inline const QString SCAN_NOTHING_FOUND_BOX_TEXT =
+    QStringLiteral("没有扫描到任何 .nki 文件，请检查路径层级和访问权限。");
+inline const QString SCAN_STATUS_NOTHING_FOUND = QStringLiteral("状态：未找到任何 .nki");
+inline const QString MSG_NOTHING_FOUND = QStringLiteral("未找到任何 .nki 文件");
+inline const QString SAVE_PATHS_FAILED_PREFIX = QStringLiteral("保存扫描路径失败：");
+inline const QString WRITE_INDEX_FAILED_PREFIX = QStringLiteral("写入索引失败：");
+// At start-up and for a search when the index is damaged (DatabaseFailure::damaged).
+inline const QString MSG_INDEX_DAMAGED = QStringLiteral("本地索引已损坏，请扫描音色重建索引");
+
+QString path_added_message(const QString& folder);    // "已添加扫描路径：{folder}"
+QString path_removed_message(const QString& folder);  // "已删除扫描路径：{folder}"
+QString scan_done_message(qsizetype count);           // status line after a scan
+QString scan_done_scan_status(qsizetype count);       // scan status line after a scan
+// The sentence the status line gains after a scan moved a damaged index aside to `moved`
+// ("。损坏的索引已移至：{moved}"); empty when `moved` is empty.
+QString damaged_index_moved_note(const QString& moved);
+
+// The sentence the final scan texts gain when `count` instrument files could not be indexed,
+// e.g. "。另有 2 个 .nki 文件的路径无法保存，未写入索引"; empty for 0.
+QString unindexable_note(qsizetype count);
+
+// Scan progress in the style of the other scan texts.
+QString scan_progress_scan_status(const ScanProgress& progress);
+QString scan_progress_message(const ScanProgress& progress);
+QString scan_writing_scan_status(qsizetype count);
+inline const QString SCAN_STATUS_CANCELLED = QStringLiteral("状态：扫描已取消，索引未改变");
+inline const QString MSG_SCAN_CANCELLED = QStringLiteral("扫描已取消，索引保持不变");
+inline const QString MSG_SCAN_RUNNING = QStringLiteral("正在扫描音色……");
+inline const QString SCAN_CANCEL_BUTTON_TEXT = QStringLiteral("取消扫描");
+inline const QString SCAN_BUTTON_TEXT = QStringLiteral("扫描音色");
+
+// Texts of a search that stops before its results, shared by the window and tembrio-cli.
+inline const QString MSG_ENTER_QUERY = QStringLiteral("请输入搜索内容");
+inline const QString MSG_NO_INDEX = QStringLiteral("没有可搜索的本地索引，请先扫描音色");
+inline const QString ANALYSIS_FAILED_PREFIX = QStringLiteral("分析查询失败：");
+inline const QString READ_INDEX_FAILED_PREFIX = QStringLiteral("读取索引失败：");
+
+// "搜索完成：精准结果 {p} 个，其他结果 {b} 个。"
+QString search_status_text(qsizetype precise_count, qsizetype broad_count);
+
+// The two bucket headers: "精准结果（{n}）" and "其他结果（{n}）".
+QString precise_header_text(qsizetype count);
+QString broad_header_text(qsizetype count);
+
+// The status line after a search with results: the count of both lists, then the suffix.
+QString search_run_status(const SearchRun& run);
+
+// The five tooltip lines of a hit, joined by "\n", without a final line feed; an empty list is
+// written as "无", the others joined by ", ".
+QString result_tooltip(const ScoredResult& result);
+
+}  // namespace tembrio
