@@ -115,7 +115,7 @@ private:
         dialogs_ = fake.get();
         window_->set_dialogs(std::move(fake));
         window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get(), tembrio::test::WINDOW_WORK_TIMEOUT_MS));
     }
 
     // A library of `folders` folders with `per_folder` instruments each, listed as the only
@@ -233,7 +233,7 @@ private Q_SLOTS:
         QSignalSpy progressed(window_.get(), &Tembrio::scan_progressed);
         QSignalSpy finished(window_.get(), &Tembrio::scan_finished);
         parts(window_).scan_button->click();
-        QVERIFY(progressed.wait());
+        QVERIFY(progressed.wait(tembrio::test::WINDOW_WORK_TIMEOUT_MS));
         QCOMPARE(parts(window_).scan_button->text(), QStringLiteral("取消扫描"));
         // Adding or removing a folder is refused while the scan runs, even when called directly.
         dialogs_->next_answers = {at(QStringLiteral("Other"))};
@@ -241,7 +241,7 @@ private Q_SLOTS:
         QCOMPARE(parts(window_).path_list->count(), 1);
         parts(window_).scan_button->click();  // cancel
         gate_->open();
-        QVERIFY(finished.count() == 1 || finished.wait());
+        QVERIFY(finished.count() == 1 || finished.wait(tembrio::test::WINDOW_WORK_TIMEOUT_MS));
 
         QCOMPARE(read_sounds(DB), previous_rows());
         QCOMPARE(parts(window_).scan_status_label->text(),
@@ -267,10 +267,10 @@ private Q_SLOTS:
         QSignalSpy progressed(window_.get(), &Tembrio::scan_progressed);
         QSignalSpy finished(window_.get(), &Tembrio::scan_finished);
         parts(window_).scan_button->click();
-        QVERIFY(progressed.wait());
+        QVERIFY(progressed.wait(tembrio::test::WINDOW_WORK_TIMEOUT_MS));
         QVERIFY(window_->close());
         gate_->open();
-        QVERIFY(finished.count() == 1 || finished.wait());
+        QVERIFY(finished.count() == 1 || finished.wait(tembrio::test::WINDOW_WORK_TIMEOUT_MS));
         QCOMPARE(read_sounds(DB), previous_rows());
         QCOMPARE(parts(window_).scan_status_label->text(),
                  QStringLiteral("状态：扫描已取消，索引未改变"));
@@ -322,7 +322,7 @@ private Q_SLOTS:
         QTest::keyClick(parts(window_).search_box, Qt::Key_Return);
         parts(window_).search_box->setText(QStringLiteral("strings"));
         QTest::keyClick(parts(window_).search_box, Qt::Key_Return);
-        QVERIFY(finished.wait());
+        QVERIFY(finished.wait(tembrio::test::WINDOW_WORK_TIMEOUT_MS));
         QCOMPARE(tree_lines(parts(window_).result_tree_widget, test::MarkClosed::yes),
                  expected_lines(expected));
 
@@ -386,10 +386,10 @@ private Q_SLOTS:
         window_->result_pane().show_results(first.precise, first.broad);
         QVERIFY(window_->search_running());  // the first is still being filled
         window_->result_pane().show_results(second.precise, second.broad);
-        QVERIFY(finished.wait());
+        QVERIFY(finished.wait(tembrio::test::WINDOW_WORK_TIMEOUT_MS));
         QCOMPARE(tree_lines(parts(window_).result_tree_widget, test::MarkClosed::yes),
                  expected_lines(second));
-        QTRY_VERIFY(!window_->search_running());
+        QTRY_VERIFY_WITH_TIMEOUT(!window_->search_running(), tembrio::test::WINDOW_WORK_TIMEOUT_MS);
         QCOMPARE(finished.count(), 1);
     }
 
@@ -473,14 +473,15 @@ private Q_SLOTS:
     void down_in_the_search_box_enters_the_result_tree() {
         make_window();
         window_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        QVERIFY(QTest::qWaitForWindowActive(window_.get(), tembrio::test::WINDOW_WORK_TIMEOUT_MS));
         const SearchOutcome outcome = many_hits(6, "Key");
         window_->result_pane().show_results(outcome.precise, outcome.broad);
         parts(window_).search_box->setFocus();
-        QTRY_VERIFY(parts(window_).search_box->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(parts(window_).search_box->hasFocus(),
+                                 tembrio::test::WINDOW_WORK_TIMEOUT_MS);
         QTest::keyClick(parts(window_).search_box, Qt::Key_Down);
         QTreeWidget* tree = parts(window_).result_tree_widget;
-        QTRY_VERIFY(tree->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(tree->hasFocus(), tembrio::test::WINDOW_WORK_TIMEOUT_MS);
         QTreeWidgetItem* first_hit = tree->topLevelItem(0)->child(0)->child(0);
         QCOMPARE(tree->currentItem(), first_hit);
         QCOMPARE(parts(window_).result_name_box->text(), first_hit->text(0));
@@ -488,29 +489,32 @@ private Q_SLOTS:
         QTreeWidgetItem* other = tree->topLevelItem(1)->child(0)->child(0);
         tree->setCurrentItem(other);
         parts(window_).search_box->setFocus();
-        QTRY_VERIFY(parts(window_).search_box->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(parts(window_).search_box->hasFocus(),
+                                 tembrio::test::WINDOW_WORK_TIMEOUT_MS);
         QTest::keyClick(parts(window_).search_box, Qt::Key_Down);
-        QTRY_VERIFY(tree->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(tree->hasFocus(), tembrio::test::WINDOW_WORK_TIMEOUT_MS);
         QCOMPARE(tree->currentItem(), other);
     }
 
     void ctrl_f_focuses_and_selects_the_search_box() {
         make_window();
         window_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        QVERIFY(QTest::qWaitForWindowActive(window_.get(), tembrio::test::WINDOW_WORK_TIMEOUT_MS));
         parts(window_).search_box->setText(QStringLiteral("温暖的弦乐"));
         parts(window_).search_box->deselect();
         parts(window_).result_tree_widget->setFocus();
-        QTRY_VERIFY(parts(window_).result_tree_widget->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(parts(window_).result_tree_widget->hasFocus(),
+                                 tembrio::test::WINDOW_WORK_TIMEOUT_MS);
         QTest::keyClick(parts(window_).result_tree_widget, Qt::Key_F, Qt::ControlModifier);
-        QTRY_VERIFY(parts(window_).search_box->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(parts(window_).search_box->hasFocus(),
+                                 tembrio::test::WINDOW_WORK_TIMEOUT_MS);
         QCOMPARE(parts(window_).search_box->selectedText(), QStringLiteral("温暖的弦乐"));
     }
 
     void tab_follows_the_layout() {
         make_window();
         window_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        QVERIFY(QTest::qWaitForWindowActive(window_.get(), tembrio::test::WINDOW_WORK_TIMEOUT_MS));
         const QList<QWidget*> expected = {
             parts(window_).search_box,          parts(window_).search_button,
             parts(window_).nav_tree_widget,     parts(window_).result_tree_widget,
@@ -523,7 +527,8 @@ private Q_SLOTS:
             parts(window_).copy_name_button,    parts(window_).result_path_box,
             parts(window_).copy_path_button,    parts(window_).search_box};
         parts(window_).search_box->setFocus();
-        QTRY_VERIFY(parts(window_).search_box->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(parts(window_).search_box->hasFocus(),
+                                 tembrio::test::WINDOW_WORK_TIMEOUT_MS);
         QList<QWidget*> seen = {QApplication::focusWidget()};
         for (qsizetype i = 1; i < expected.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

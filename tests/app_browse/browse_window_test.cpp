@@ -228,7 +228,7 @@ private Q_SLOTS:
         Window w(*this);
         parts(w.window).prehear_button->setChecked(true);
         w.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window, tembrio::test::WINDOW_WORK_TIMEOUT_MS));
         QTreeWidget* tree = parts(w.window).result_tree_widget;
 
         QTreeWidgetItem* stage = w.item_for(w.stage);
@@ -392,7 +392,7 @@ private Q_SLOTS:
     void right_click_opens_the_menu_on_a_hit_only() {
         Window w(*this);
         w.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window, tembrio::test::WINDOW_WORK_TIMEOUT_MS));
         QTreeWidget* tree = parts(w.window).result_tree_widget;
 
         w.window.result_pane().show_result_context_menu(
@@ -406,7 +406,8 @@ private Q_SLOTS:
         QCOMPARE(action_texts(menu).size(), 4);
         QCOMPARE(tree->currentItem(), felt);
         menu->close();
-        QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() == nullptr,
+                                 tembrio::test::WINDOW_WORK_TIMEOUT_MS);
     }
 
     void menu_load_goes_through_the_load_handler() {
@@ -587,7 +588,7 @@ private Q_SLOTS:
         Window w(*this);
         parts(w.window).ranked_view_button->setChecked(true);
         w.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window, tembrio::test::WINDOW_WORK_TIMEOUT_MS));
         QTreeWidget* tree = parts(w.window).result_tree_widget;
         QTreeWidgetItem* felt = w.item_for(w.felt);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
@@ -665,14 +666,16 @@ private Q_SLOTS:
         const QStringList calls = w.player_calls;
 
         parts(w.window).ranked_view_button->setChecked(true);
-        QTRY_COMPARE(tree_lines(tree), ranked);
-        QTRY_COMPARE(result_item_path(tree->currentItem()), chosen.path);
+        QTRY_COMPARE_WITH_TIMEOUT(tree_lines(tree), ranked, tembrio::test::WINDOW_WORK_TIMEOUT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(result_item_path(tree->currentItem()), chosen.path,
+                                  tembrio::test::WINDOW_WORK_TIMEOUT_MS);
         QCOMPARE(parts(w.window).result_name_box->text(), chosen.name);
         QCOMPARE(parts(w.window).result_path_box->text(), chosen.path);
 
         parts(w.window).ranked_view_button->setChecked(false);
-        QTRY_COMPARE(tree_lines(tree), grouped);
-        QTRY_COMPARE(result_item_path(tree->currentItem()), chosen.path);
+        QTRY_COMPARE_WITH_TIMEOUT(tree_lines(tree), grouped, tembrio::test::WINDOW_WORK_TIMEOUT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(result_item_path(tree->currentItem()), chosen.path,
+                                  tembrio::test::WINDOW_WORK_TIMEOUT_MS);
         QCOMPARE(parts(w.window).result_name_box->text(), chosen.name);
         QCOMPARE(w.player_calls, calls);
     }

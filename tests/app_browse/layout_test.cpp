@@ -14,6 +14,7 @@
 #include "app/window_layout.h"
 #include "settings/settings.h"
 #include "tests/support/window_parts.h"
+#include "tests/support/window_waits.h"
 
 using tembrio::test::parts;
 
@@ -135,7 +136,7 @@ private Q_SLOTS:
         {
             Tembrio w;
             w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(QTest::qWaitForWindowExposed(&w, tembrio::test::WINDOW_WORK_TIMEOUT_MS));
             w.resize(1100, 800);
             QApplication::processEvents();
             parts(w).splitter->setSizes({500, 200});
@@ -157,7 +158,7 @@ private Q_SLOTS:
         QVERIFY(parts(again).ranked_view_button->isChecked());
         QCOMPARE(parts(again).prehear_button->isChecked(), prehear_supported());
         again.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QVERIFY(QTest::qWaitForWindowExposed(&again, tembrio::test::WINDOW_WORK_TIMEOUT_MS));
         QCOMPARE(again.size(), QSize(1100, 800));
         QCOMPARE(parts(again).splitter->sizes(), sizes);
         QCOMPARE(parts(again).top_splitter->sizes(), top_sizes);

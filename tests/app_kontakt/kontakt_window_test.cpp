@@ -19,6 +19,7 @@
 #include "tests/kontakt/kontakt_test_support.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/window_parts.h"
+#include "tests/support/window_waits.h"
 
 using tembrio::test::parts;
 
@@ -150,7 +151,7 @@ private Q_SLOTS:
         Window w;
         QTreeWidgetItem* hit = w.add_hit(QStringLiteral("Cello"), make_instrument());
         w.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window, tembrio::test::WINDOW_WORK_TIMEOUT_MS));
         QTreeWidget* tree = parts(w.window).result_tree_widget;
 
         for (QTreeWidgetItem* header : {hit->parent(), hit->parent()->parent()}) {
@@ -195,7 +196,8 @@ private Q_SLOTS:
         const QString present = make_instrument();
         QTreeWidgetItem* other = w.add_hit(QStringLiteral("暖 弦 Pad"), present);
         w.window.result_pane().double_load(other);
-        QTRY_VERIFY_WITH_TIMEOUT(!tembrio::test::call_files(calls).isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!tembrio::test::call_files(calls).isEmpty(),
+                                 tembrio::test::WINDOW_WORK_TIMEOUT_MS);
         const QStringList files = tembrio::test::call_files(calls);
         QCOMPARE(files.size(), 1);
         QCOMPARE(tembrio::test::read_lines(files[0]), (QStringList{QStringLiteral("1"), present}));
@@ -283,7 +285,7 @@ private Q_SLOTS:
         const QString instrument = make_instrument();
         QTreeWidgetItem* hit = w.add_hit(QStringLiteral("暖 弦 Pad"), instrument);
         w.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window, tembrio::test::WINDOW_WORK_TIMEOUT_MS));
         QTreeWidget* tree = parts(w.window).result_tree_widget;
         double_click(tree, hit);
 
@@ -317,7 +319,8 @@ private Q_SLOTS:
 
         w.window.result_pane().double_load(pad_hit);
         QCOMPARE(parts(w.window).status_label->text(), sent_pad);
-        QTRY_COMPARE_WITH_TIMEOUT(tembrio::test::call_files(calls).size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(tembrio::test::call_files(calls).size(), 1,
+                                  tembrio::test::WINDOW_WORK_TIMEOUT_MS);
 
         now += std::chrono::milliseconds(1999);
         w.window.result_pane().double_load(pad_hit);
@@ -338,7 +341,8 @@ private Q_SLOTS:
         w.window.result_pane().double_load(pad_hit);
         QCOMPARE(parts(w.window).status_label->text(), refused_pad);
 
-        QTRY_COMPARE_WITH_TIMEOUT(tembrio::test::call_files(calls).size(), 3, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(tembrio::test::call_files(calls).size(), 3,
+                                  tembrio::test::WINDOW_WORK_TIMEOUT_MS);
         QStringList started;
         for (const QString& file : tembrio::test::call_files(calls)) {
             started << tembrio::test::read_lines(file).value(1);

@@ -579,7 +579,8 @@ private Q_SLOTS:
         // sure the program is still running rather than having ended.
         const QString data = appdata.filePath("Tembrio");
         bool made = false;
-        for (int waited = 0; waited < 20000 && !made; waited += 50) {
+        for (int waited = 0; waited < tembrio::test::WINDOW_WORK_TIMEOUT_MS && !made;
+             waited += 50) {
             made = QFileInfo(data + "/sounds.db").isFile() &&
                    read_bytes(data + "/scan_paths.json") == "[]";
             if (!made && program.waitForFinished(50)) break;

@@ -192,7 +192,7 @@ private Q_SLOTS:
         dialogs = fake.get();
         window->set_dialogs(std::move(fake));
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get(), tembrio::test::WINDOW_WORK_TIMEOUT_MS));
     }
 
     void cleanup() {

@@ -95,7 +95,7 @@ private Q_SLOTS:
                      QStringLiteral("D:\\Libs\\World\\Erhu Legato.nki"), QStringLiteral("World")},
                 });
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get(), tembrio::test::WINDOW_WORK_TIMEOUT_MS));
     }
 
     void cleanup() {

@@ -20,6 +20,7 @@
 #include "app/tembrio_window.h"
 #include "settings/settings.h"
 #include "tests/support/window_parts.h"
+#include "tests/support/window_waits.h"
 
 using tembrio::test::parts;
 
@@ -172,7 +173,7 @@ private Q_SLOTS:
     void prehear_control_shown_where_it_is_built() {
         Tembrio w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, tembrio::test::WINDOW_WORK_TIMEOUT_MS));
         QCOMPARE(parts(w).prehear_button->isVisible(), tembrio::prehear_supported());
         QVERIFY(parts(w).ranked_view_button->isVisible());
     }
@@ -180,7 +181,7 @@ private Q_SLOTS:
     void splitter_sizes_and_tree_proportions_when_shown() {
         Tembrio w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, tembrio::test::WINDOW_WORK_TIMEOUT_MS));
         w.resize(1360, 920 + 880 - parts(w).splitter->height());
         QApplication::processEvents();
         QCOMPARE(parts(w).splitter->height(), 880);
@@ -299,7 +300,7 @@ private Q_SLOTS:
     void closing_the_window_ends_the_event_loop_with_status_zero() {
         Tembrio w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, tembrio::test::WINDOW_WORK_TIMEOUT_MS));
         QTimer::singleShot(0, &w, [&w] { w.close(); });
         QCOMPARE(QApplication::exec(), 0);
     }
