@@ -21,6 +21,7 @@
 #include "settings/settings.h"
 #include "tests/support/window_parts.h"
 #include "tests/support/window_waits.h"
+#include "tests/support/window_waits.h"
 
 using tembrio::test::parts;
 
@@ -264,6 +265,34 @@ private Q_SLOTS:
         w.ensurePolished();
         parts(w).status_label->ensurePolished();
         QCOMPARE(parts(w).status_label->palette().color(QPalette::WindowText), QColor("#d9dde2"));
+    }
+
+    // What the sheet does, seen on the widgets: fields and buttons stand out from the window's
+    // background, the labels' text has its own colour, and a switch that is on is drawn
+    // differently from one that is off.
+    void style_sheet_colours_reach_the_widgets_and_an_on_switch_looks_different() {
+        Tembrio w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w, tembrio::test::WINDOW_WORK_TIMEOUT_MS));
+        const tembrio::test::WindowParts p = parts(w);
+        const QColor background = w.palette().color(QPalette::Window);
+        QCOMPARE(p.path_container->palette().color(QPalette::Window), background);
+        QVERIFY(p.search_box->palette().color(QPalette::Base) != background);
+        QVERIFY(p.result_tree_widget->palette().color(QPalette::Base) != background);
+        QVERIFY(p.status_label->palette().color(QPalette::WindowText) !=
+                QApplication::palette().color(QPalette::WindowText));
+
+        QPushButton* ranked = p.ranked_view_button;
+        const QImage off = ranked->grab().toImage();
+        const QColor off_centre = off.pixelColor(off.width() / 2, 2 * off.height() / 3);
+        QVERIFY(off_centre != background);
+        ranked->setChecked(true);
+        const QImage on = ranked->grab().toImage();
+        QVERIFY(on != off);
+        // The button's face, away from its text, changes colour.
+        QVERIFY(on.pixelColor(4, on.height() / 2) != off.pixelColor(4, off.height() / 2));
+        ranked->setChecked(false);
+        QCOMPARE(ranked->grab().toImage(), off);
     }
 
     void expand_and_collapse_buttons_act_on_every_level_of_the_result_tree_only() {
