@@ -19,7 +19,7 @@ using CliRun = test::ProcessRun;
 
 CliRun run_cli(const QStringList& args) { return test::run_cli_in_process(args); }
 
-QString cli() { return qEnvironmentVariable("TEMBRIO_CLI"); }
+QString cli() { return tembrio::test::cli_program(); }
 
 TEST(SegmenterCli, PrintsOneItemALine) {
     const CliRun r = run_cli({QStringLiteral("cut"), QStringLiteral("温暖 strings，lo-fi")});

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "index/index_database.h"
-#include "scoring_fixtures.h"
+#include "tests/scoring/scoring_fixtures.h"
 #include "settings/settings.h"
 #include "tests/support/cli_in_process.h"
 #include "tests/support/test_support.h"
