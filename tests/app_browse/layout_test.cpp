@@ -13,6 +13,7 @@
 #include "app/tembrio_window.h"
 #include "app/window_layout.h"
 #include "settings/settings.h"
+#include "tests/support/files.h"
 #include "tests/support/window_parts.h"
 #include "tests/support/window_waits.h"
 
@@ -22,16 +23,8 @@ using namespace tembrio;
 
 namespace {
 
-void write_text(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray read_all(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using tembrio::test::read_bytes;
+using tembrio::test::write_bytes;
 
 WindowLayout sample_layout() {
     WindowLayout layout;
@@ -89,7 +82,7 @@ private Q_SLOTS:
              {QByteArray(""), QByteArray("{\"ranked_view\": true"), QByteArray("[true, true]"),
               QByteArray("\xef\xbb\xbf{\"ranked_view\": true}"), QByteArray("\"prehear\""),
               QByteArray("{\"ranked_view\": true} trailing")}) {
-            write_text(window_layout_file(), text);
+            QVERIFY(write_bytes(window_layout_file(), text));
             QVERIFY2(load_window_layout(window_layout_file()) == defaults, text.constData());
         }
     }
@@ -119,13 +112,13 @@ private Q_SLOTS:
 
     void the_window_starts_as_built_without_a_file_and_writes_nothing() {
         for (const QByteArray& text : {QByteArray(), QByteArray("{broken")}) {
-            if (!text.isNull()) write_text(window_layout_file(), text);
+            if (!text.isNull()) QVERIFY(write_bytes(window_layout_file(), text));
             Tembrio w;
             QCOMPARE(w.size(), QSize(1360, 920));
             QVERIFY(!parts(w).ranked_view_button->isChecked());
             QVERIFY(!parts(w).prehear_button->isChecked());
             // Reading leaves the file as it was (or absent).
-            QCOMPARE(read_all(window_layout_file()), text.isNull() ? QByteArray() : text);
+            QCOMPARE(read_bytes(window_layout_file()), text.isNull() ? QByteArray() : text);
             QCOMPARE(QFileInfo::exists(window_layout_file()), !text.isNull());
         }
     }

@@ -25,6 +25,7 @@
 #include "settings/scan_folder_file.h"
 #include "settings/settings.h"
 #include "tests/support/fake_dialogs.h"
+#include "tests/support/files.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/window_parts.h"
 #include "tests/support/window_waits.h"
@@ -37,17 +38,8 @@ using tembrio::test::FakeDialogs;
 
 namespace {
 
-QByteArray read_bytes(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-}
-
-bool write_bytes(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
+using tembrio::test::read_bytes;
+using tembrio::test::write_bytes;
 
 bool make_file(const QString& path) { return write_bytes(path, QByteArray()); }
 

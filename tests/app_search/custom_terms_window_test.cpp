@@ -15,6 +15,7 @@
 #include "index/index_database.h"
 #include "settings/settings.h"
 #include "tests/support/fake_dialogs.h"
+#include "tests/support/files.h"
 #include "tests/support/window_parts.h"
 #include "tests/support/window_waits.h"
 
@@ -24,17 +25,8 @@ using namespace tembrio;
 
 namespace {
 
-void write_bytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray read_bytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
-}
+using tembrio::test::read_bytes;
+using tembrio::test::write_bytes;
 
 // The names of the hits below each bucket: "bucket/library/name".
 QStringList hit_lines(const QTreeWidget* tree) {
@@ -119,7 +111,7 @@ private Q_SLOTS:
     }
 
     void the_button_opens_an_existing_file_as_it_is() {
-        write_bytes(CUSTOM_TERMS_FILE, "[\"not mended\"");
+        QVERIFY(write_bytes(CUSTOM_TERMS_FILE, "[\"not mended\""));
         dialogs->editor_opens = false;
         QTest::mouseClick(parts(window).custom_terms_button, Qt::LeftButton);
         QCOMPARE(read_bytes(CUSTOM_TERMS_FILE), QByteArray("[\"not mended\""));
@@ -133,7 +125,7 @@ private Q_SLOTS:
     void the_button_reports_a_file_it_cannot_create() {
         parts(window).status_label->setText(QStringLiteral("准备就绪"));
         QVERIFY(QDir(APP_DIR).removeRecursively());
-        write_bytes(APP_DIR, "a file where the data folder belongs");
+        QVERIFY(write_bytes(APP_DIR, "a file where the data folder belongs"));
         QTest::mouseClick(parts(window).custom_terms_button, Qt::LeftButton);
         QVERIFY(dialogs->shown.empty());
         QVERIFY2(parts(window).status_label->text().startsWith(
@@ -150,7 +142,7 @@ private Q_SLOTS:
             trees << hits_for(query);
             statuses << parts(window).status_label->text();
         }
-        write_bytes(CUSTOM_TERMS_FILE, "{}");
+        QVERIFY(write_bytes(CUSTOM_TERMS_FILE, "{}"));
         for (qsizetype i = 0; i < queries.size(); ++i) {
             QCOMPARE(hits_for(queries[i]), trees[i]);
             QCOMPARE(parts(window).status_label->text(), statuses[i]);
@@ -168,7 +160,8 @@ private Q_SLOTS:
 
         // The window is not rebuilt: the next search reads the changed file. (Each write here
         // changes the size, so the change shows within one tick of the file system's clock.)
-        write_bytes(CUSTOM_TERMS_FILE, "{\"二胡\": [\"Huqin\"], \"唐朝乐队\": [\"tang dynasty\"]}");
+        QVERIFY(write_bytes(CUSTOM_TERMS_FILE,
+                            "{\"二胡\": [\"Huqin\"], \"唐朝乐队\": [\"tang dynasty\"]}"));
         QStringList erhu = hits_for(QStringLiteral("二胡"));
         QVERIFY2(erhu.contains(QStringLiteral("  World/Huqin Solo")), qPrintable(erhu.join('\n')));
         QVERIFY(erhu.contains(QStringLiteral("  World/Erhu Legato")));
@@ -180,7 +173,8 @@ private Q_SLOTS:
                                               QStringLiteral("  Tang Band/Tang Dynasty Guitar")}));
 
         // And taken away again.
-        write_bytes(CUSTOM_TERMS_FILE, "{\"唐朝乐队\": [\"tang dynasty\", \"tang band\"]}");
+        QVERIFY(
+            write_bytes(CUSTOM_TERMS_FILE, "{\"唐朝乐队\": [\"tang dynasty\", \"tang band\"]}"));
         QCOMPARE(hits_for(QStringLiteral("二胡")), builtin_erhu);
         QVERIFY(dialogs->shown.empty());
     }
@@ -188,7 +182,7 @@ private Q_SLOTS:
     void a_malformed_file_is_named_in_the_status_line_and_the_table_serves() {
         const QStringList builtin = hits_for(QStringLiteral("二胡"));
         const QString builtin_status = parts(window).status_label->text();
-        write_bytes(CUSTOM_TERMS_FILE, "[\"二胡\", \"huqin\"]");
+        QVERIFY(write_bytes(CUSTOM_TERMS_FILE, "[\"二胡\", \"huqin\"]"));
         QCOMPARE(hits_for(QStringLiteral("二胡")), builtin);
         QCOMPARE(parts(window).status_label->text(),
                  builtin_status + QStringLiteral("自定义词条文件有误，本次只用内置词典：") +
@@ -196,7 +190,7 @@ private Q_SLOTS:
         QCOMPARE(read_bytes(CUSTOM_TERMS_FILE), QByteArray("[\"二胡\", \"huqin\"]"));
 
         // Mended, the next search uses it and the status line says nothing more.
-        write_bytes(CUSTOM_TERMS_FILE, "{\"二胡\": [\"huqin\"]}");
+        QVERIFY(write_bytes(CUSTOM_TERMS_FILE, "{\"二胡\": [\"huqin\"]}"));
         QVERIFY(hits_for(QStringLiteral("二胡")).contains(QStringLiteral("  World/Huqin Solo")));
         QVERIFY(!parts(window).status_label->text().contains(QStringLiteral("自定义词条")));
         QVERIFY(dialogs->shown.empty());

@@ -58,13 +58,6 @@ QString program_file_name(const QString& stem) {
 #endif
 }
 
-bool write_bytes(const QString& path, const QByteArray& bytes) {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
-
 bool write_argument_recorder(const QString& path, const QString& out_path) {
     return write_recorder(path, "file", out_path);
 }

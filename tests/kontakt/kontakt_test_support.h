@@ -3,8 +3,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
+
+#include "tests/support/files.h"
 
 // Helpers for the Kontakt tests; free of GoogleTest so the window tests share them.
 namespace tembrio::test {
@@ -48,9 +49,6 @@ bool write_call_recorder(const QString& path, const QString& folder);
 
 // The files written by a call recorder in `folder`, in name order.
 QStringList call_files(const QString& folder);
-
-// Writes `bytes` to `path`, creating missing parent folders.
-bool write_bytes(const QString& path, const QByteArray& bytes);
 
 // Waits until `path` exists (for a process started in the background); false after a generous
 // time-out.

@@ -1,29 +1,23 @@
 #include "tests/support/test_support.h"
 
-#include "settings/settings.h"
+#include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 
-#include <gtest/gtest.h>
+#include "settings/settings.h"
+#include "tests/support/files.h"
 
 namespace tembrio::test {
 
 void write_file(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(f.write(bytes), bytes.size());
+    ASSERT_TRUE(write_bytes(path, bytes)) << path.toStdString();
 }
 
-QByteArray read_file(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-}
+QByteArray read_file(const QString& path) { return read_bytes(path); }
 
 QString source_dir() { return qEnvironmentVariable("TEMBRIO_SOURCE_DIR"); }
 
