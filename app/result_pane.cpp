@@ -408,9 +408,10 @@ void ResultPane::_launch_kontakt_with_path(const QString& path, const QString& s
     const LoadReport report = load_into_kontakt(path, source_text);
     if (report.outcome == LoadOutcome::sent) launch_guard_.record_start(path);
     // The status text stays visible while the modal box is open.
-    context_.show_status(report.status_text);
-    if (!report.box_title.isEmpty()) {
-        context_.dialogs().warning(context_.window(), report.box_title, report.box_text);
+    const LoadTexts texts = load_texts(report);
+    context_.show_status(texts.status_text);
+    if (!texts.box_title.isEmpty()) {
+        context_.dialogs().warning(context_.window(), texts.box_title, texts.box_text);
     }
 }
 

@@ -1,11 +1,11 @@
 // `tembrio-cli kontakt` and `tembrio-cli load PATH`: the Kontakt hand-off without the window.
 #include <QFileInfo>
 
-#include "cli/terminal_text.h"
-
 #include "cli/commands.h"
+#include "cli/terminal_text.h"
 #include "kontakt/kontakt_launcher.h"
 #include "kontakt/kontakt_locator.h"
+#include "messages/messages.h"
 
 namespace tembrio::cli {
 
@@ -41,8 +41,9 @@ int run_load(const QStringList& words, Console& io) {
     if (args.operands.size() != 1) return usage_error(io, LOAD_USAGE);
     const QString path = args.operands.front();
     const LoadReport report = load_into_kontakt(path, instrument_name(path));
-    io.out(report.status_text);
-    if (!report.box_title.isEmpty()) io.err(report.box_text);
+    const LoadTexts texts = load_texts(report);
+    io.out(texts.status_text);
+    if (!texts.box_title.isEmpty()) io.err(texts.box_text);
     switch (report.outcome) {
         case LoadOutcome::sent:
             return STATUS_OK;

@@ -1,11 +1,10 @@
 #include "kontakt/kontakt_launcher.h"
 
-#include "common/text_rules.h"
-#include "kontakt/kontakt_locator.h"
-
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
+
+#include "kontakt/kontakt_locator.h"
 
 namespace tembrio {
 
@@ -25,35 +24,26 @@ LoadReport load_into_kontakt(const QString& path, const QString& source_text,
                              const ExecutableFinder& find_executable,
                              const ProcessStarter& start_process) {
     LoadReport report;
+    report.source_text = source_text;
     if (!names_existing_file(path)) {
         report.outcome = LoadOutcome::instrument_missing;
-        report.status_text = INSTRUMENT_MISSING_STATUS;
-        report.box_title = LOAD_FAILED_TITLE;
-        report.box_text = INSTRUMENT_MISSING_TEXT;
         return report;
     }
 
     report.executable = find_executable();
     if (report.executable.isEmpty()) {
         report.outcome = LoadOutcome::no_executable;
-        report.status_text = NO_KONTAKT_STATUS;
-        report.box_title = LOAD_FAILED_TITLE;
-        report.box_text = NO_KONTAKT_TEXT;
         return report;
     }
 
     const StartResult started = start_process(report.executable, path);
     if (!started.started) {
         report.outcome = LoadOutcome::start_failed;
-        report.status_text = START_FAILED_STATUS;
-        report.box_title = LOAD_FAILED_TITLE;
-        report.box_text =
-            trim_text(started.error).isEmpty() ? START_FAILED_FALLBACK_TEXT : started.error;
+        report.start_error = started.error;
         return report;
     }
 
     report.outcome = LoadOutcome::sent;
-    report.status_text = QStringLiteral("已发送到 Kontakt：") + source_text;
     return report;
 }
 

@@ -1,25 +1,9 @@
 #pragma once
 
 #include <QString>
-
 #include <functional>
 
 namespace tembrio {
-
-// Texts of a load, shared by the window and the command line.
-inline const QString LOAD_FAILED_TITLE = QStringLiteral("加载失败");
-inline const QString INSTRUMENT_MISSING_STATUS =
-    QStringLiteral("音色文件不存在，可能路径已失效，请重新扫描");
-inline const QString INSTRUMENT_MISSING_TEXT =
-    QStringLiteral("音色文件不存在，可能路径已失效，请重新扫描。");
-inline const QString NO_KONTAKT_STATUS = QStringLiteral("未检测到 Kontakt 8");
-inline const QString NO_KONTAKT_TEXT = QStringLiteral(
-    "未检测到 Kontakt 可执行文件。\n"
-    "\n"
-    "请先点击“设置 Kontakt 路径”，手动选择 Kontakt 8.exe；\n"
-    "也可以设置环境变量 TEMBRIO_KONTAKT_EXE。");
-inline const QString START_FAILED_STATUS = QStringLiteral("发送到 Kontakt 失败");
-inline const QString START_FAILED_FALLBACK_TEXT = QStringLiteral("调用 Kontakt 8 失败。");
 
 // Outcome of starting a program: `started`, or the system's description of why it was not
 // (possibly empty).
@@ -36,14 +20,12 @@ StartResult start_detached(const QString& program, const QString& argument);
 
 enum class LoadOutcome { sent, instrument_missing, no_executable, start_failed };
 
-// What a load did and what to tell the user: the status text always, a warning box when
-// `box_title` is not empty.
+// What a load did (load_texts in messages/ says it to the user).
 struct LoadReport {
     LoadOutcome outcome = LoadOutcome::sent;
-    QString status_text;
-    QString box_title;
-    QString box_text;
-    QString executable;  // the executable that was started or tried; empty before that step
+    QString source_text;  // names the instrument, as the caller gave it
+    QString executable;   // the executable that was started or tried; empty before that step
+    QString start_error;  // start_failed: the system's description (possibly empty)
 };
 
 using ExecutableFinder = std::function<QString()>;

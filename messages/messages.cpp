@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QStringList>
 
+#include "common/text_rules.h"
+
 namespace tembrio {
 
 QString path_added_message(const QString& folder) {
@@ -79,6 +81,22 @@ QString search_run_status(const SearchRun& run) {
     const qsizetype precise = run.outcome ? qsizetype(run.outcome->precise.size()) : 0;
     const qsizetype broad = run.outcome ? qsizetype(run.outcome->broad.size()) : 0;
     return search_status_text(precise, broad) + run.status_suffix;
+}
+
+LoadTexts load_texts(const LoadReport& report) {
+    switch (report.outcome) {
+        case LoadOutcome::instrument_missing:
+            return {INSTRUMENT_MISSING_STATUS, LOAD_FAILED_TITLE, INSTRUMENT_MISSING_TEXT};
+        case LoadOutcome::no_executable:
+            return {NO_KONTAKT_STATUS, LOAD_FAILED_TITLE, NO_KONTAKT_TEXT};
+        case LoadOutcome::start_failed:
+            return {START_FAILED_STATUS, LOAD_FAILED_TITLE,
+                    trim_text(report.start_error).isEmpty() ? START_FAILED_FALLBACK_TEXT
+                                                            : report.start_error};
+        case LoadOutcome::sent:
+            break;
+    }
+    return {QStringLiteral("已发送到 Kontakt：") + report.source_text, {}, {}};
 }
 
 }  // namespace tembrio

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "index/library_scan.h"
+#include "kontakt/kontakt_launcher.h"
 #include "search/scoring.h"
 #include "search/search_flow.h"
 
@@ -66,5 +67,29 @@ QString search_run_status(const SearchRun& run);
 // The five tooltip lines of a hit, joined by "\n", without a final line feed; an empty list is
 // written as "无", the others joined by ", ".
 QString result_tooltip(const ScoredResult& result);
+
+// Texts of a load, shared by the window and the command line.
+inline const QString LOAD_FAILED_TITLE = QStringLiteral("加载失败");
+inline const QString INSTRUMENT_MISSING_STATUS =
+    QStringLiteral("音色文件不存在，可能路径已失效，请重新扫描");
+inline const QString INSTRUMENT_MISSING_TEXT =
+    QStringLiteral("音色文件不存在，可能路径已失效，请重新扫描。");
+inline const QString NO_KONTAKT_STATUS = QStringLiteral("未检测到 Kontakt 8");
+inline const QString NO_KONTAKT_TEXT = QStringLiteral(
+    "未检测到 Kontakt 可执行文件。\n"
+    "\n"
+    "请先点击“设置 Kontakt 路径”，手动选择 Kontakt 8.exe；\n"
+    "也可以设置环境变量 TEMBRIO_KONTAKT_EXE。");
+inline const QString START_FAILED_STATUS = QStringLiteral("发送到 Kontakt 失败");
+inline const QString START_FAILED_FALLBACK_TEXT = QStringLiteral("调用 Kontakt 8 失败。");
+
+// What to tell the user about a load: the status text always, a warning box when `box_title`
+// is not empty.
+struct LoadTexts {
+    QString status_text;
+    QString box_title;
+    QString box_text;
+};
+LoadTexts load_texts(const LoadReport& report);
 
 }  // namespace tembrio

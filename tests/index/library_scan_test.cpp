@@ -25,6 +25,7 @@
 #include "index/folder_listing.h"
 #include "index/index_database.h"
 #include "kontakt/kontakt_launcher.h"
+#include "messages/messages.h"
 #include "tests/support/file_links.h"
 #include "tests/support/test_support.h"
 
@@ -512,7 +513,7 @@ TEST_F(LibraryScan, APathOfMoreThan300CharactersIsFoundStoredAndLoadable) {
             started_with = argument;
             return StartResult{true, {}};
         });
-    EXPECT_EQ(report.outcome, LoadOutcome::sent) << report.status_text.toStdString();
+    EXPECT_EQ(report.outcome, LoadOutcome::sent) << load_texts(report).status_text.toStdString();
     EXPECT_EQ(started_with, deep);
 }
 

@@ -1,19 +1,19 @@
 // Loading an instrument: the outcomes of a load in their order, and a real detached start of a
 // fake Kontakt that records the arguments it receives.
-#include "kontakt/kontakt_launcher.h"
-#include "kontakt/kontakt_locator.h"
-#include "settings/settings.h"
-#include "tests/kontakt/kontakt_test_support.h"
-#include "tests/support/test_support.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <optional>
 #include <ostream>
+
+#include "kontakt/kontakt_launcher.h"
+#include "kontakt/kontakt_locator.h"
+#include "messages/messages.h"
+#include "settings/settings.h"
+#include "tests/kontakt/kontakt_test_support.h"
+#include "tests/support/test_support.h"
 
 namespace tembrio {
 namespace {
@@ -72,9 +72,10 @@ TEST_P(LoadOutcomes, ReportsInOrder) {
         });
 
     EXPECT_EQ(report.outcome, c.outcome);
-    EXPECT_EQ(report.status_text, c.status);
-    EXPECT_EQ(report.box_text, c.box_text);
-    EXPECT_EQ(report.box_title, c.box_text.isEmpty() ? QString() : QStringLiteral("加载失败"));
+    EXPECT_EQ(load_texts(report).status_text, c.status);
+    EXPECT_EQ(load_texts(report).box_text, c.box_text);
+    EXPECT_EQ(load_texts(report).box_title,
+              c.box_text.isEmpty() ? QString() : QStringLiteral("加载失败"));
     EXPECT_EQ(calls.finds, c.finds);
     if (c.started) {
         EXPECT_EQ(calls.started, (QStringList{c.executable, path}));
@@ -145,7 +146,7 @@ TEST_F(KontaktStart, PathArrivesAsOneArgumentUnchanged) {
     const LoadReport report = load_into_kontakt(instrument, QStringLiteral("暖 弦 Pad"));
     EXPECT_EQ(report.outcome, LoadOutcome::sent);
     EXPECT_EQ(report.executable, exe);
-    EXPECT_EQ(report.status_text, QStringLiteral("已发送到 Kontakt：暖 弦 Pad"));
+    EXPECT_EQ(load_texts(report).status_text, QStringLiteral("已发送到 Kontakt：暖 弦 Pad"));
     ASSERT_TRUE(test::wait_for_file(out));
     EXPECT_EQ(test::read_lines(out), (QStringList{QStringLiteral("1"), instrument}));
 }
@@ -216,14 +217,14 @@ TEST_F(KontaktStart, FileThatCannotBeRunFailsWithTheSystemsDescription) {
         ScopedEnv env_guard(KONTAKT_EXE_VARIABLE, exe);
         const LoadReport report = load_into_kontakt(instrument, QStringLiteral("音色 A"));
         EXPECT_EQ(report.outcome, LoadOutcome::start_failed);
-        EXPECT_EQ(report.status_text, QStringLiteral("发送到 Kontakt 失败"));
-        EXPECT_EQ(report.box_title, QStringLiteral("加载失败"));
-        EXPECT_FALSE(report.box_text.trimmed().isEmpty());
-        EXPECT_NE(report.box_text, QStringLiteral("调用 Kontakt 8 失败。"));
+        EXPECT_EQ(load_texts(report).status_text, QStringLiteral("发送到 Kontakt 失败"));
+        EXPECT_EQ(load_texts(report).box_title, QStringLiteral("加载失败"));
+        EXPECT_FALSE(load_texts(report).box_text.trimmed().isEmpty());
+        EXPECT_NE(load_texts(report).box_text, QStringLiteral("调用 Kontakt 8 失败。"));
 
         const StartResult direct = start_detached(exe, instrument);
         EXPECT_FALSE(direct.started);
-        EXPECT_EQ(direct.error, report.box_text);
+        EXPECT_EQ(direct.error, load_texts(report).box_text);
     }
 }
 
