@@ -11,7 +11,6 @@
 #include "app/key_press_filter.h"
 #include "app/search_runner.h"
 #include "common/text_rules.h"
-#include "index/library_scan.h"
 #include "messages/messages.h"
 #include "search/presets.h"
 #include "settings/settings.h"

@@ -20,7 +20,6 @@
 #include "app/search_pane.h"
 #include "app/setup_pane.h"
 #include "index/index_database.h"
-#include "index/library_scan.h"
 #include "messages/messages.h"
 #include "settings/settings.h"
 

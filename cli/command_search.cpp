@@ -5,8 +5,6 @@
 #include "cli/commands.h"
 #include "cli/terminal_text.h"
 #include "common/text_rules.h"
-#include "index/index_database.h"
-#include "index/library_scan.h"
 #include "messages/messages.h"
 #include "search/custom_dictionary.h"
 #include "search/result_grouping.h"
