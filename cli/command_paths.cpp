@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/scan_metadata.h"
 #include "cli/terminal_text.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
@@ -133,9 +134,10 @@ int run_scan(const QStringList& words, Console& io) {
         io.err(WRITE_INDEX_FAILED_PREFIX + terminal_text(QString::fromUtf8(e.what())));
         return STATUS_FAILURE;
     }
+    const MetadataStep metadata = read_metadata_after_scan(found, folders, io);
     io.out(terminal_text(scan_done_message(qsizetype(found.size())) + note +
-                         damaged_index_moved_note(moved)));
-    return STATUS_OK;
+                         damaged_index_moved_note(moved) + metadata.note));
+    return metadata.ok ? STATUS_OK : STATUS_FAILURE;
 }
 
 }  // namespace
