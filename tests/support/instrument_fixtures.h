@@ -176,7 +176,8 @@ inline QByteArray soundinfo_xml(const SoundInfo& info) {
     return xml;
 }
 
-// A Kontakt 2–4 file: some header bytes, the marker, the XML block, then preset bytes.
+// A Kontakt 2–4 file: some header bytes, the marker, the XML block, then preset bytes. Its
+// properties become elements of <properties>: their keys must be XML names.
 struct XmlInstrument {
     QByteArray bytes;
     std::size_t xml_at = 0;
