@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/scan_metadata.h"
 #include "cli/terminal_text.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
@@ -129,9 +130,10 @@ int run_scan(const QStringList& words, Console& io) {
         case ScanRun::Kind::written:
             break;
     }
+    const MetadataStep metadata = read_metadata_after_scan(run.found, folders, io);
     io.out(terminal_text(scan_done_message(run.count) + note +
-                         damaged_index_moved_note(run.moved_damaged)));
-    return STATUS_OK;
+                         damaged_index_moved_note(run.moved_damaged) + metadata.note));
+    return metadata.ok ? STATUS_OK : STATUS_FAILURE;
 }
 
 }  // namespace

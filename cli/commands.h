@@ -9,6 +9,7 @@ namespace tembrio::cli {
 Command analyze_command();
 Command cut_command();
 Command dictionary_command();
+Command info_command();
 Command kontakt_command();
 Command load_command();
 Command paths_command();

@@ -29,7 +29,7 @@ ScanRun perform_scan(const QStringList& folders, const QString& db_path,
     }
 
     ScanRun run;
-    const ScanOutcome outcome = scan_library_folders(folders, walk);
+    ScanOutcome outcome = scan_library_folders(folders, walk);
     run.unindexable = outcome.unindexable;
     if (outcome.cancelled) {
         run.kind = ScanRun::Kind::cancelled;
@@ -60,6 +60,7 @@ ScanRun perform_scan(const QStringList& folders, const QString& db_path,
     }
     run.kind = ScanRun::Kind::written;
     run.count = count;
+    run.found = std::move(outcome.found);
     return run;
 }
 

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <vector>
 
 #include "index/library_scan.h"
 
@@ -21,6 +22,7 @@ struct ScanRun {
     QString error;              // the reason of a failed replacement
     qsizetype unindexable = 0;  // instrument files whose paths could not be stored
     QString moved_damaged;      // where a damaged index was moved; empty when none was
+    std::vector<SoundEntry> found;  // the rows written (for the metadata phase that follows)
 };
 
 // What the caller of a scan follows and how it stops it; everything is called on the thread

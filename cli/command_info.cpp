@@ -1,0 +1,135 @@
+// `tembrio-cli info PATH`: what an instrument (.nki) or library (.nicnt) file says about
+// itself, as the metadata phase of a scan reads it; and why nothing, when nothing.
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/terminal_text.h"
+#include "index/instrument_metadata.h"
+#include "index/metadata_messages.h"
+
+namespace tembrio::cli {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string utf8(const QString& text) { return text.toStdString(); }
+
+Json text_array(const QStringList& texts) {
+    Json out = Json::array();
+    for (const QString& text : texts) out.push_back(utf8(text));
+    return out;
+}
+
+const char* status_name(ReadStatus status) {
+    switch (status) {
+        case ReadStatus::read: return "read";
+        case ReadStatus::no_metadata: return "no_metadata";
+        case ReadStatus::unreadable: return "unreadable";
+    }
+    return "";
+}
+
+const char* source_name(MetadataSource source) {
+    switch (source) {
+        case MetadataSource::none: return "";
+        case MetadataSource::kontakt5_container: return "kontakt5_container";
+        case MetadataSource::kontakt2_xml: return "kontakt2_xml";
+        case MetadataSource::product_hints: return "product_hints";
+    }
+    return "";
+}
+
+void print_json(const QString& path, const MetadataReading& r, Console& io) {
+    Json out = Json::object();
+    out["path"] = utf8(path);
+    out["status"] = status_name(r.status);
+    out["source"] = r.status == ReadStatus::read ? Json(source_name(r.source)) : Json();
+    out["reason"] = r.status == ReadStatus::read ? Json() : Json(utf8(no_metadata_reason_text(r.reason)));
+    Json instrument;
+    if (r.status == ReadStatus::read && r.source != MetadataSource::product_hints) {
+        const InstrumentMetadata& m = r.instrument;
+        instrument = Json::object();
+        instrument["name"] = utf8(m.name);
+        instrument["author"] = utf8(m.author);
+        instrument["vendor"] = utf8(m.vendor);
+        instrument["comment"] = utf8(m.comment);
+        instrument["bank_chain"] = text_array(m.bank_chain);
+        instrument["attributes"] = text_array(m.attributes);
+        Json properties = Json::array();
+        for (const auto& [key, value] : m.properties) {
+            properties.push_back(Json::object({{"key", utf8(key)}, {"value", utf8(value)}}));
+        }
+        instrument["properties"] = properties;
+    }
+    out["instrument"] = instrument;
+    Json product;
+    if (r.status == ReadStatus::read && r.source == MetadataSource::product_hints) {
+        product = Json::object({{"name", utf8(r.product.name)},
+                                {"company", utf8(r.product.company)}});
+    }
+    out["product"] = product;
+    io.out(QString::fromStdString(out.dump(2, ' ', false, Json::error_handler_t::replace)));
+}
+
+void line(Console& io, const QString& label, const QString& value) {
+    if (!value.isEmpty()) io.out(label + QStringLiteral("：") + terminal_text(value));
+}
+
+void print_text(const MetadataReading& r, Console& io) {
+    line(io, INFO_FORMAT, metadata_source_text(r.source));
+    if (r.source == MetadataSource::product_hints) {
+        line(io, INFO_PRODUCT, r.product.name);
+        line(io, INFO_COMPANY, r.product.company);
+        return;
+    }
+    const InstrumentMetadata& m = r.instrument;
+    line(io, INFO_NAME, m.name);
+    line(io, INFO_AUTHOR, m.author);
+    line(io, INFO_VENDOR, m.vendor);
+    line(io, INFO_COMMENT, m.comment);
+    line(io, INFO_BANK_CHAIN, m.bank_chain.join(QStringLiteral(" / ")));
+    line(io, INFO_ATTRIBUTES, m.attributes.join(QStringLiteral("，")));
+    QStringList properties;
+    for (const auto& [key, value] : m.properties) properties.append(key + u'=' + value);
+    line(io, INFO_PROPERTIES, properties.join(QStringLiteral("，")));
+}
+
+const QString USAGE = QStringLiteral("info [--json] [--] PATH");
+
+int run_info(const QStringList& words, Console& io) {
+    Arguments args;
+    const QString json_option = QStringLiteral("--json");
+    if (!parse_arguments(words, {json_option}, args, io)) return STATUS_FAILURE;
+    if (args.operands.size() != 1) return usage_error(io, USAGE);
+    const QString path = args.operands.front();
+    const MetadataReading r = read_file_metadata(path);
+    if (args.has(json_option)) {
+        print_json(path, r, io);
+    } else if (r.status == ReadStatus::read) {
+        print_text(r, io);
+    } else if (r.status == ReadStatus::no_metadata) {
+        io.out(INFO_NOTHING_PREFIX + no_metadata_reason_text(r.reason));
+    } else {
+        io.err(INFO_CANNOT_READ_PREFIX + terminal_text(path) + QStringLiteral("（") +
+               no_metadata_reason_text(r.reason) + QStringLiteral("）"));
+    }
+    switch (r.status) {
+        case ReadStatus::read: return STATUS_OK;
+        case ReadStatus::no_metadata: return STATUS_USER;
+        case ReadStatus::unreadable: return STATUS_FAILURE;
+    }
+    return STATUS_FAILURE;
+}
+
+}  // namespace
+
+Command info_command() {
+    return {QStringLiteral("info"), USAGE,
+            QStringLiteral("prints what an instrument (.nki) or library (.nicnt) file says about "
+                           "itself (name, author, vendor, tags; product and company)"),
+            run_info};
+}
+
+}  // namespace tembrio::cli

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include "index/instrument_metadata.h"
+
+namespace tembrio {
+
+// The texts of the metadata phase and of `tembrio-cli info`, kept together.
+
+// Progress in the status line: "正在读取音色信息：{done}/{total}".
+QString metadata_progress_message(qsizetype done, qsizetype total);
+// The sentence a final scan text gains when `count` files could not be opened or read for their
+// sound info, e.g. "。另有 2 个文件无法读取音色信息"; empty for 0.
+QString metadata_skipped_note(qsizetype count);
+inline const QString MSG_METADATA_CANCELLED =
+    QStringLiteral("读取音色信息已取消，已读取的音色信息已保存");
+inline const QString METADATA_FAILED_PREFIX = QStringLiteral("读取音色信息失败：");
+
+// Why nothing was read from a file, for `info`.
+QString no_metadata_reason_text(NoMetadataReason reason);
+// Where the metadata came from, for `info`.
+QString metadata_source_text(MetadataSource source);
+
+// The labels of `info`.
+inline const QString INFO_FORMAT = QStringLiteral("格式");
+inline const QString INFO_NAME = QStringLiteral("名称");
+inline const QString INFO_AUTHOR = QStringLiteral("作者");
+inline const QString INFO_VENDOR = QStringLiteral("厂商");
+inline const QString INFO_COMMENT = QStringLiteral("说明");
+inline const QString INFO_BANK_CHAIN = QStringLiteral("音色库链");
+inline const QString INFO_ATTRIBUTES = QStringLiteral("属性");
+inline const QString INFO_PROPERTIES = QStringLiteral("其他");
+inline const QString INFO_PRODUCT = QStringLiteral("产品");
+inline const QString INFO_COMPANY = QStringLiteral("公司");
+inline const QString INFO_NOTHING_PREFIX = QStringLiteral("没有读到音色信息：");
+inline const QString INFO_CANNOT_READ_PREFIX = QStringLiteral("无法读取文件：");
+
+}  // namespace tembrio

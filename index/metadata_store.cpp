@@ -1,0 +1,351 @@
+#include "index/metadata_store.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "common/utf8.h"
+
+namespace tembrio {
+
+namespace {
+
+struct ConnectionCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+constexpr const char* CREATE_INSTRUMENTS =
+    "CREATE TABLE IF NOT EXISTS instrument_metadata (\n"
+    "    path TEXT PRIMARY KEY NOT NULL,\n"
+    "    file_size INTEGER NOT NULL,\n"
+    "    modified INTEGER NOT NULL,\n"
+    "    source INTEGER NOT NULL,\n"
+    "    name TEXT NOT NULL,\n"
+    "    author TEXT NOT NULL,\n"
+    "    vendor TEXT NOT NULL,\n"
+    "    comment TEXT NOT NULL,\n"
+    "    bank_chain TEXT NOT NULL,\n"
+    "    attributes TEXT NOT NULL,\n"
+    "    library_folder TEXT\n"
+    ") WITHOUT ROWID";
+constexpr const char* CREATE_PRODUCTS =
+    "CREATE TABLE IF NOT EXISTS library_products (\n"
+    "    folder TEXT PRIMARY KEY NOT NULL,\n"
+    "    file TEXT NOT NULL,\n"
+    "    file_size INTEGER NOT NULL,\n"
+    "    modified INTEGER NOT NULL,\n"
+    "    name TEXT NOT NULL,\n"
+    "    company TEXT NOT NULL\n"
+    ") WITHOUT ROWID";
+constexpr const char* SELECT_ROWS =
+    "SELECT m.path, m.name, m.author, m.vendor, m.comment, m.bank_chain, m.attributes,\n"
+    "       coalesce(p.name, ''), coalesce(p.company, '')\n"
+    "FROM instrument_metadata AS m LEFT JOIN library_products AS p ON p.folder = m.library_folder\n"
+    "WHERE m.source <> 0 OR p.name <> '' OR p.company <> ''";
+
+[[noreturn]] void fail(sqlite3* db, const std::string& what) {
+    if (!db) throw DatabaseError(what + "：内存不足");
+    throw DatabaseError(what + "：" + sqlite3_errmsg(db),
+                        classify_sqlite_failure(sqlite3_extended_errcode(db)));
+}
+
+std::string quoted(const QString& path) {
+    return "“" + QDir::toNativeSeparators(path).toStdString() + "”";
+}
+
+// The index file is made by ensure_database; a missing one is not created here.
+Connection open_existing(const QString& db_path, int busy_timeout_ms) {
+    if (db_path.isEmpty()) throw DatabaseError("无法打开索引数据库：没有文件名");
+    const QFileInfo info(db_path);
+    if (!info.isFile()) {
+        throw DatabaseError("无法打开索引数据库" + quoted(db_path) + "：它不是普通文件",
+                            info.exists() ? DatabaseFailure::damaged : DatabaseFailure::other);
+    }
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(db_path.toUtf8().constData(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    Connection db(raw);
+    if (rc != SQLITE_OK) fail(db.get(), "无法打开索引数据库" + quoted(db_path));
+    sqlite3_busy_timeout(db.get(), busy_timeout_ms);
+    int persist_wal = 1;
+    sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist_wal);
+    return db;
+}
+
+void execute(sqlite3* db, const char* sql, const char* what) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(db, what);
+}
+
+Statement prepare(sqlite3* db, const char* sql, const char* what) {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        fail(db, what);
+    }
+    return Statement(raw);
+}
+
+std::string_view column_text(sqlite3_stmt* statement, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    if (!text) return {};
+    return {text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))};
+}
+
+bool has_table(sqlite3* db, const char* name) {
+    const Statement s = prepare(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?",
+                                "无法读取索引数据库的结构");
+    sqlite3_bind_text(s.get(), 1, name, -1, SQLITE_STATIC);
+    const int rc = sqlite3_step(s.get());
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) fail(db, "无法读取索引数据库的结构");
+    return false;
+}
+
+int bind_view(sqlite3_stmt* statement, int index, std::string_view text) {
+    return sqlite3_bind_text(statement, index, text.data(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+int bind_text(sqlite3_stmt* statement, int index, const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    return sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()),
+                             SQLITE_TRANSIENT);
+}
+
+int bind_folder(sqlite3_stmt* statement, int index, const std::optional<std::string>& folder) {
+    return folder ? bind_view(statement, index, *folder) : sqlite3_bind_null(statement, index);
+}
+
+// List entries one a line; a line break inside an entry becomes a space.
+QString joined(const QStringList& entries) {
+    QStringList lines;
+    lines.reserve(entries.size());
+    for (QString entry : entries) {
+        entry.replace(u'\r', u' ').replace(u'\n', u' ');
+        lines.append(entry);
+    }
+    return lines.join(u'\n');
+}
+
+QStringList split_lines(std::string_view text) {
+    if (text.empty()) return {};
+    return text_from_utf8(text).split(u'\n');
+}
+
+void run(sqlite3* db, sqlite3_stmt* statement, const char* what) {
+    const int rc = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    if (rc != SQLITE_DONE) fail(db, what);
+}
+
+}  // namespace
+
+void visit_metadata_rows(const QString& db_path,
+                         const std::function<void(const MetadataRowView&)>& visit,
+                         int busy_timeout_ms) {
+    const Connection db = open_existing(db_path, busy_timeout_ms);
+    if (!has_table(db.get(), "instrument_metadata") || !has_table(db.get(), "library_products")) {
+        return;
+    }
+    const Statement select = prepare(db.get(), SELECT_ROWS, "无法读取音色信息");
+    sqlite3_stmt* const s = select.get();
+    MetadataRowView row;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        row.path = column_text(s, 0);
+        row.name = column_text(s, 1);
+        row.author = column_text(s, 2);
+        row.vendor = column_text(s, 3);
+        row.comment = column_text(s, 4);
+        row.bank_chain = column_text(s, 5);
+        row.attributes = column_text(s, 6);
+        row.product = column_text(s, 7);
+        row.company = column_text(s, 8);
+        visit(row);
+    }
+    if (rc != SQLITE_DONE) fail(db.get(), "无法读取音色信息");
+}
+
+StoredMetadata stored_metadata_from(const MetadataRowView& row) {
+    return {text_from_utf8(row.path),     text_from_utf8(row.name),
+            text_from_utf8(row.author),   text_from_utf8(row.vendor),
+            text_from_utf8(row.comment),  split_lines(row.bank_chain),
+            split_lines(row.attributes),  text_from_utf8(row.product),
+            text_from_utf8(row.company)};
+}
+
+std::vector<StoredMetadata> read_metadata_rows(const QString& db_path, int busy_timeout_ms) {
+    std::vector<StoredMetadata> rows;
+    visit_metadata_rows(
+        db_path, [&rows](const MetadataRowView& row) { rows.push_back(stored_metadata_from(row)); },
+        busy_timeout_ms);
+    return rows;
+}
+
+QString metadata_search_text(const StoredMetadata& m) {
+    QStringList parts;
+    for (const QString* text : {&m.name, &m.vendor, &m.author}) {
+        if (!text->isEmpty()) parts.append(*text);
+    }
+    for (const QStringList* list : {&m.bank_chain, &m.attributes}) {
+        for (const QString& entry : *list) {
+            if (!entry.isEmpty()) parts.append(entry);
+        }
+    }
+    for (const QString* text : {&m.product, &m.company}) {
+        if (!text->isEmpty()) parts.append(*text);
+    }
+    return parts.join(u'\n');
+}
+
+struct MetadataWriter::Impl {
+    Connection db;
+    Statement put_instrument;
+    Statement set_folder;
+    Statement remove_instrument;
+    Statement put_product;
+    Statement remove_product;
+};
+
+MetadataWriter::MetadataWriter(const QString& db_path, int busy_timeout_ms)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->db = open_existing(db_path, busy_timeout_ms);
+    sqlite3* const db = impl_->db.get();
+    execute(db, CREATE_INSTRUMENTS, "无法创建表 instrument_metadata");
+    execute(db, CREATE_PRODUCTS, "无法创建表 library_products");
+    impl_->put_instrument = prepare(
+        db,
+        "INSERT OR REPLACE INTO instrument_metadata (path, file_size, modified, source, name, "
+        "author, vendor, comment, bank_chain, attributes, library_folder) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        "无法准备写入音色信息");
+    impl_->set_folder = prepare(
+        db, "UPDATE instrument_metadata SET library_folder = ? WHERE path = ?",
+        "无法准备写入音色信息");
+    impl_->remove_instrument = prepare(db, "DELETE FROM instrument_metadata WHERE path = ?",
+                                       "无法准备删除音色信息");
+    impl_->put_product = prepare(
+        db,
+        "INSERT OR REPLACE INTO library_products (folder, file, file_size, modified, name, "
+        "company) VALUES (?, ?, ?, ?, ?, ?)",
+        "无法准备写入音色库信息");
+    impl_->remove_product = prepare(db, "DELETE FROM library_products WHERE folder = ?",
+                                    "无法准备删除音色库信息");
+}
+
+MetadataWriter::~MetadataWriter() {
+    if (impl_ && impl_->db && !sqlite3_get_autocommit(impl_->db.get())) {
+        // An open batch at an exception is dropped; committed batches stay.
+        sqlite3_exec(impl_->db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+std::unordered_map<std::string, StoredFileState> MetadataWriter::read_file_states() {
+    std::unordered_map<std::string, StoredFileState> states;
+    sqlite3* const db = impl_->db.get();
+    const Statement s = prepare(
+        db, "SELECT path, file_size, modified, library_folder FROM instrument_metadata",
+        "无法读取音色信息");
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+        StoredFileState state;
+        state.size = sqlite3_column_int64(s.get(), 1);
+        state.modified = sqlite3_column_int64(s.get(), 2);
+        if (sqlite3_column_type(s.get(), 3) != SQLITE_NULL) {
+            state.library_folder = std::string(column_text(s.get(), 3));
+        }
+        states.emplace(std::string(column_text(s.get(), 0)), std::move(state));
+    }
+    if (rc != SQLITE_DONE) fail(db, "无法读取音色信息");
+    return states;
+}
+
+std::unordered_map<std::string, StoredProductState> MetadataWriter::read_product_states() {
+    std::unordered_map<std::string, StoredProductState> states;
+    sqlite3* const db = impl_->db.get();
+    const Statement s =
+        prepare(db, "SELECT folder, file, file_size, modified FROM library_products",
+                "无法读取音色库信息");
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+        states.emplace(std::string(column_text(s.get(), 0)),
+                       StoredProductState{std::string(column_text(s.get(), 1)),
+                                          sqlite3_column_int64(s.get(), 2),
+                                          sqlite3_column_int64(s.get(), 3)});
+    }
+    if (rc != SQLITE_DONE) fail(db, "无法读取音色库信息");
+    return states;
+}
+
+void MetadataWriter::begin() { execute(impl_->db.get(), "BEGIN", "无法开始写入音色信息"); }
+
+void MetadataWriter::commit() {
+    if (in_transaction()) execute(impl_->db.get(), "COMMIT", "无法提交音色信息");
+}
+
+bool MetadataWriter::in_transaction() const { return !sqlite3_get_autocommit(impl_->db.get()); }
+
+void MetadataWriter::put_instrument(std::string_view path, std::int64_t size,
+                                    std::int64_t modified, const MetadataReading& reading,
+                                    const std::optional<std::string>& library_folder) {
+    sqlite3_stmt* const s = impl_->put_instrument.get();
+    const InstrumentMetadata& m = reading.instrument;
+    int source = 0;
+    if (reading.status == ReadStatus::read) {
+        source = reading.source == MetadataSource::kontakt2_xml ? 2 : 1;
+    }
+    bind_view(s, 1, path);
+    sqlite3_bind_int64(s, 2, size);
+    sqlite3_bind_int64(s, 3, modified);
+    sqlite3_bind_int(s, 4, source);
+    bind_text(s, 5, m.name);
+    bind_text(s, 6, m.author);
+    bind_text(s, 7, m.vendor);
+    bind_text(s, 8, m.comment);
+    bind_text(s, 9, joined(m.bank_chain));
+    bind_text(s, 10, joined(m.attributes));
+    bind_folder(s, 11, library_folder);
+    run(impl_->db.get(), s, "无法写入音色信息");
+}
+
+void MetadataWriter::set_library_folder(std::string_view path,
+                                        const std::optional<std::string>& library_folder) {
+    sqlite3_stmt* const s = impl_->set_folder.get();
+    bind_folder(s, 1, library_folder);
+    bind_view(s, 2, path);
+    run(impl_->db.get(), s, "无法写入音色信息");
+}
+
+void MetadataWriter::remove_instrument(std::string_view path) {
+    sqlite3_stmt* const s = impl_->remove_instrument.get();
+    bind_view(s, 1, path);
+    run(impl_->db.get(), s, "无法删除音色信息");
+}
+
+void MetadataWriter::put_product(std::string_view folder, std::string_view file,
+                                 std::int64_t size, std::int64_t modified,
+                                 const ProductHints& hints) {
+    sqlite3_stmt* const s = impl_->put_product.get();
+    bind_view(s, 1, folder);
+    bind_view(s, 2, file);
+    sqlite3_bind_int64(s, 3, size);
+    sqlite3_bind_int64(s, 4, modified);
+    bind_text(s, 5, hints.name);
+    bind_text(s, 6, hints.company);
+    run(impl_->db.get(), s, "无法写入音色库信息");
+}
+
+void MetadataWriter::remove_product(std::string_view folder) {
+    sqlite3_stmt* const s = impl_->remove_product.get();
+    bind_view(s, 1, folder);
+    run(impl_->db.get(), s, "无法删除音色库信息");
+}
+
+}  // namespace tembrio

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "index/index_database.h"
+#include "index/instrument_metadata.h"
+
+struct sqlite3;
+
+namespace tembrio {
+
+// What the files say about themselves, kept in two tables of their own in the index database
+// beside `sounds` (which they never touch):
+//
+//   instrument_metadata: one row per indexed instrument file that the metadata phase looked at,
+//     keyed by its stored path: the file's size and modification time when it was read (so an
+//     unchanged file is never opened again), where its metadata came from (0 none, 1 Kontakt 5+
+//     container, 2 Kontakt 2-4 XML), its own name, author, vendor, comment, bank chain and
+//     attributes (list entries one a line), and the folder of the library file (.nicnt) that
+//     names its product, NULL when none.
+//   library_products: one row per library folder holding a .nicnt: that file's path, size and
+//     modification time, and the product name and company it holds (empty when it names none).
+//
+// Every function opens its own connection as index_database.h describes and throws
+// DatabaseError; the tables are made where missing by MetadataWriter and read as empty where
+// missing by the readers.
+
+// One instrument's stored metadata with its library's product, as the engine hands it out:
+// UTF-8 bytes valid only during the callback. List fields hold one entry a line.
+struct MetadataRowView {
+    std::string_view path;
+    std::string_view name;
+    std::string_view author;
+    std::string_view vendor;
+    std::string_view comment;
+    std::string_view bank_chain;
+    std::string_view attributes;
+    std::string_view product;  // the library's product name; empty when none
+    std::string_view company;  // the library's company; empty when none
+};
+
+// Streams, in one statement, every instrument row that holds any text (its own or its
+// library's); rows without any are left out. An exception thrown by `visit` ends the read and
+// propagates.
+void visit_metadata_rows(const QString& db_path,
+                         const std::function<void(const MetadataRowView&)>& visit,
+                         int busy_timeout_ms = BUSY_TIMEOUT_MS);
+
+// The same rows as texts.
+struct StoredMetadata {
+    QString path;
+    QString name;
+    QString author;
+    QString vendor;
+    QString comment;
+    QStringList bank_chain;
+    QStringList attributes;
+    QString product;
+    QString company;
+
+    friend bool operator==(const StoredMetadata&, const StoredMetadata&) = default;
+};
+StoredMetadata stored_metadata_from(const MetadataRowView& row);
+std::vector<StoredMetadata> read_metadata_rows(const QString& db_path,
+                                               int busy_timeout_ms = BUSY_TIMEOUT_MS);
+
+// The texts of an entry that a search looks at (its own name, vendor, author, bank chain,
+// attributes, and the library's product name and company), in this order, one a line; empty
+// parts left out. The comment is not among them.
+QString metadata_search_text(const StoredMetadata& metadata);
+
+// The state of a stored instrument row, for the phase's comparison.
+struct StoredFileState {
+    std::int64_t size = -1;
+    std::int64_t modified = -1;  // milliseconds since the epoch
+    std::optional<std::string> library_folder;  // UTF-8
+};
+
+struct StoredProductState {
+    std::string file;  // UTF-8
+    std::int64_t size = -1;
+    std::int64_t modified = -1;
+};
+
+// The writing side of the metadata phase: one connection for the phase's whole run, writes in
+// transactions the caller opens and commits (rows committed stay whatever comes after).
+class MetadataWriter {
+public:
+    explicit MetadataWriter(const QString& db_path, int busy_timeout_ms = BUSY_TIMEOUT_MS);
+    ~MetadataWriter();
+    MetadataWriter(const MetadataWriter&) = delete;
+    MetadataWriter& operator=(const MetadataWriter&) = delete;
+
+    // Keyed by stored path (UTF-8).
+    std::unordered_map<std::string, StoredFileState> read_file_states();
+    // Keyed by library folder (UTF-8).
+    std::unordered_map<std::string, StoredProductState> read_product_states();
+
+    void begin();
+    void commit();  // also when nothing was written
+    bool in_transaction() const;
+
+    // `reading` of an instrument file that was read (status read or no_metadata).
+    void put_instrument(std::string_view path, std::int64_t size, std::int64_t modified,
+                        const MetadataReading& reading,
+                        const std::optional<std::string>& library_folder);
+    void set_library_folder(std::string_view path,
+                            const std::optional<std::string>& library_folder);
+    void remove_instrument(std::string_view path);
+    void put_product(std::string_view folder, std::string_view file, std::int64_t size,
+                     std::int64_t modified, const ProductHints& hints);
+    void remove_product(std::string_view folder);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tembrio
