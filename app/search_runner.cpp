@@ -8,6 +8,7 @@
 
 #include "index/index_database.h"
 #include "search/query_analysis.h"
+#include "search/traditional_chinese.h"
 #include "segmenter/segmenter.h"
 
 namespace tembrio {
@@ -20,7 +21,7 @@ SearchJobResult run_search(const QString& query, const QString& db_path,
     SearchJobResult result;
     QueryAnalysis analysis;
     try {
-        analysis = analyze_query(query, dictionary);
+        analysis = analyze_query(to_simplified(query), dictionary);
     } catch (const SegmenterError& error) {
         result.kind = SearchJobResult::Kind::analysis_failed;
         result.error = QString::fromUtf8(error.what());
