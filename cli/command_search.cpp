@@ -3,14 +3,18 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/search_related_output.h"
 #include "cli/terminal_text.h"
 #include "common/text_rules.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
 #include "search/custom_dictionary.h"
 #include "search/query_analysis.h"
+#include "search/related_results.h"
+#include "search/related_texts.h"
 #include "search/result_grouping.h"
 #include "search/scoring.h"
+#include "search/traditional_chinese.h"
 #include "segmenter/segmenter.h"
 #include "settings/settings.h"
 
@@ -49,11 +53,12 @@ Json hits_json(const std::vector<ScoredResult>& hits) {
 }
 
 void print_json(const QString& status, const std::vector<ScoredResult>& precise,
-                const std::vector<ScoredResult>& broad, Console& io) {
+                const std::vector<ScoredResult>& broad, Console& io, const Json& related = Json()) {
     Json out = Json::object();
     out["status"] = utf8(status);
     out["precise"] = hits_json(precise);
     out["broad"] = hits_json(broad);
+    if (!related.is_null()) out["related"] = related;
     io.out(QString::fromStdString(out.dump(2, ' ', false, Json::error_handler_t::replace)));
 }
 
@@ -95,16 +100,21 @@ int run_search(const QStringList& words, Console& io) {
 
     const SearchDictionary dictionary = load_search_dictionary(CUSTOM_TERMS_FILE);
     QueryAnalysis analysis;
+    const QString simplified = to_simplified(query);
     try {
-        analysis = analyze_query(query, *dictionary.dictionary);
+        analysis = analyze_query(simplified, *dictionary.dictionary);
     } catch (const SegmenterError& e) {
         io.err(ANALYSIS_FAILED_PREFIX + QString::fromUtf8(e.what()));
         return STATUS_FAILURE;
     }
 
     SearchOutcome outcome;
+    std::vector<RelatedResult> related;
     try {
         outcome = search_index(DB, analysis);
+        if (!outcome.index_empty) {
+            related = search_related(DB, simplified, *dictionary.dictionary, analysis, outcome);
+        }
     } catch (const DatabaseError& e) {
         if (e.damaged()) {
             io.err(terminal_text(QString::fromUtf8(e.what())));
@@ -119,13 +129,16 @@ int run_search(const QStringList& words, Console& io) {
 
     const QString status =
         search_status_text(qsizetype(outcome.precise.size()), qsizetype(outcome.broad.size())) +
-        dictionary.problem_text;
+        related_status_text(qsizetype(related.size())) + dictionary.problem_text;
     if (json) {
-        print_json(status, outcome.precise, outcome.broad, io);
+        print_json(status, outcome.precise, outcome.broad, io, related_json(related));
     } else {
         io.out(terminal_text(status));
         print_bucket(precise_header_text(qsizetype(outcome.precise.size())), outcome.precise, io);
         print_bucket(broad_header_text(qsizetype(outcome.broad.size())), outcome.broad, io);
+        if (!related.empty()) {
+            print_bucket(related_header_text(qsizetype(related.size())), related_hits(related), io);
+        }
     }
     return STATUS_OK;
 }
