@@ -9,7 +9,8 @@ an empty file for every path below a temporary folder, scans it with tembrio-cli
 temporary data folder and searches every preset. For each preset it prints the R-precision (the
 share of relevant paths among the first R results, R the number of relevant paths) and whether
 a relevant path is among the first 10, first over the two ordinary lists in the order shown
-(precise, then other), then over the three lists (precise, other, then the related list).
+(precise, then other), then over the three lists (precise, other, then the related list), as the window shows them.
+The last summary line orders the three lists precise, related, other, for comparison.
 """
 import json
 import os
@@ -63,7 +64,7 @@ def main():
             if done.returncode != 0:
                 sys.exit(f"{' '.join(args)} failed: {done.stderr}")
         labels = {path: set(tags) for path, tags in paths}
-        totals = {"before": [0.0, 0, 0], "after": [0.0, 0, 0]}
+        totals = {"before": [0.0, 0, 0], "after": [0.0, 0, 0], "related before other": [0.0, 0, 0]}
         print(f"{len(paths)} paths, {len(presets)} presets")
         print(f"{'preset':<10} {'R':>3} {'R-prec before':>13} {'after':>6} {'top10 before':>12} {'after':>6} {'related':>7}")
         for preset, (label,) in presets:
@@ -71,9 +72,12 @@ def main():
             relevant = {p for p, tags in labels.items() if label in tags}
             to_key = lambda hits: [by_file.get(os.path.normpath(h["path"]), h["path"]) for h in hits]
             before = to_key(out["precise"]) + to_key(out["broad"])
-            after = before + to_key(out.get("related", []))
+            related = to_key(out.get("related", []))
+            after = before + related
+            alternative = to_key(out["precise"]) + related + to_key(out["broad"])
             row = []
-            for name, ranked in (("before", before), ("after", after)):
+            for name, ranked in (("before", before), ("after", after),
+                                 ("related before other", alternative)):
                 rp = r_precision(ranked, relevant)
                 hit = any(p in relevant for p in ranked[:10])
                 any_hit = any(p in relevant for p in ranked)
@@ -85,7 +89,7 @@ def main():
                   f"{'yes' if row[0][1] else 'no':>12} {'yes' if row[1][1] else 'no':>6} "
                   f"{len(out.get('related', [])):>7}")
         n = len(presets)
-        for name in ("before", "after"):
+        for name in ("before", "after", "related before other"):
             rp, hits, none = totals[name]
             print(f"{name}: mean R-precision {rp / n:.2f}, relevant hit in the first 10 for "
                   f"{hits}/{n} presets ({100 * hits / n:.0f}%), no relevant hit at all for {none}")
