@@ -109,20 +109,23 @@ std::vector<RelatedResult> related_results(const QueryAnalysis& analysis,
     for (const auto* list : {&outcome.precise, &outcome.broad}) {
         for (const ScoredResult& hit : *list) listed.insert(identity_of(hit));
     }
-    auto known = [&](const QString& term) {
-        return term == analysis.normalized_query || analysis.exact_phrases.count(term) ||
-               analysis.category_terms.count(term) || analysis.support_terms.count(term);
-    };
     std::vector<RelatedResult> out;
     for (const auto* list : {&extended.precise, &extended.broad}) {
         for (const ScoredResult& hit : *list) {
             if (listed.contains(identity_of(hit))) continue;
+            // A term is extended where the ordinary analysis does not give it the role it
+            // matched in (a support term of the intent may be a phrase of the extended row).
             TextSet terms;
-            for (const QStringList* matched :
-                 {&hit.matched_phrases, &hit.matched_category, &hit.matched_support}) {
-                for (const QString& term : *matched) {
-                    if (!known(term)) terms.insert(term);
+            for (const QString& term : hit.matched_phrases) {
+                if (term != analysis.normalized_query && !analysis.exact_phrases.count(term)) {
+                    terms.insert(term);
                 }
+            }
+            for (const QString& term : hit.matched_category) {
+                if (!analysis.category_terms.count(term)) terms.insert(term);
+            }
+            for (const QString& term : hit.matched_support) {
+                if (!analysis.support_terms.count(term)) terms.insert(term);
             }
             out.push_back({hit, to_list(terms)});
         }

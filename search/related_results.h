@@ -56,8 +56,8 @@ QueryAnalysis related_analysis(const QString& query, const TermDictionary& exten
 
 struct RelatedResult {
     ScoredResult hit;  // as the extended scoring made it
-    // The matched phrases, category and support terms that the ordinary analysis does not
-    // hold, sorted: what brought the hit in.
+    // The matched phrases, category terms and support terms that the ordinary analysis does not
+    // hold in that role, sorted: what brought the hit in.
     QStringList extended_terms;
 };
 

@@ -1,7 +1,6 @@
 #pragma once
 
-// The user texts of the third result list, the Traditional Chinese conversion and the
-// suggestions.
+// The user texts of the third result list.
 
 #include <QString>
 #include <QStringList>
@@ -23,12 +22,6 @@ inline QString related_status_text(qsizetype count) {
 inline QString related_terms_line(const QStringList& terms) {
     return QStringLiteral("扩展词命中: ") +
            (terms.isEmpty() ? QStringLiteral("无") : terms.join(QStringLiteral(", ")));
-}
-
-// Added to the status when the query was converted from Traditional Chinese:
-// "（已按简体“{simplified}”搜索）".
-inline QString converted_query_text(const QString& simplified) {
-    return QStringLiteral("（已按简体“%1”搜索）").arg(simplified);
 }
 
 }  // namespace tembrio

@@ -196,8 +196,13 @@ TEST(RelatedResults, ExtendedRankingWithoutTheTwoListsInItsOrder) {
         for (const RelatedResult& r : s.related) {
             EXPECT_FALSE(r.extended_terms.isEmpty()) << r.hit.name.toStdString();
             for (const QString& t : r.extended_terms) {
-                EXPECT_FALSE(s.analysis.support_terms.count(t) || s.analysis.exact_phrases.count(t) ||
-                             s.analysis.category_terms.count(t));
+                const bool as_phrase = r.hit.matched_phrases.contains(t) &&
+                                       !s.analysis.exact_phrases.count(t);
+                const bool as_category = r.hit.matched_category.contains(t) &&
+                                         !s.analysis.category_terms.count(t);
+                const bool as_support = r.hit.matched_support.contains(t) &&
+                                        !s.analysis.support_terms.count(t);
+                EXPECT_TRUE(as_phrase || as_category || as_support) << t.toStdString();
             }
         }
     }
