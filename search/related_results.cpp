@@ -133,10 +133,9 @@ std::vector<RelatedResult> related_results(const QueryAnalysis& analysis,
     return out;
 }
 
-std::vector<RelatedResult> search_related(const QString& db_path, const QString& query,
-                                          const TermDictionary& dictionary,
-                                          const QueryAnalysis& analysis,
-                                          const SearchOutcome& outcome) {
+namespace {
+
+QueryAnalysis extended_analysis_for(const QString& query, const TermDictionary& dictionary) {
     const RelatedVocabulary& vocabulary = related_vocabulary();
     // The built-in table's extension is made once; one with the user's terms for each search.
     std::shared_ptr<const TermDictionary> extended;
@@ -147,8 +146,28 @@ std::vector<RelatedResult> search_related(const QString& db_path, const QString&
     } else {
         extended = extend_dictionary(dictionary, vocabulary);
     }
-    const QueryAnalysis wider = related_analysis(query, *extended, vocabulary);
-    return related_results(analysis, outcome, search_index(db_path, wider));
+    return related_analysis(query, *extended, vocabulary);
+}
+
+}  // namespace
+
+std::vector<RelatedResult> search_related(const QString& db_path, const QString& query,
+                                          const TermDictionary& dictionary,
+                                          const QueryAnalysis& analysis,
+                                          const SearchOutcome& outcome) {
+    return related_results(analysis, outcome,
+                           search_index(db_path, extended_analysis_for(query, dictionary)));
+}
+
+std::vector<RelatedResult> search_related(const QString& db_path, const QString& query,
+                                          const TermDictionary& dictionary,
+                                          const QueryAnalysis& analysis,
+                                          const SearchOutcome& outcome,
+                                          const std::atomic<bool>& cancel) {
+    const SearchOutcome extended =
+        search_index(db_path, extended_analysis_for(query, dictionary), cancel);
+    if (extended.cancelled) return {};
+    return related_results(analysis, outcome, extended);
 }
 
 }  // namespace tembrio

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -75,5 +76,11 @@ std::vector<RelatedResult> search_related(const QString& db_path, const QString&
                                           const TermDictionary& dictionary,
                                           const QueryAnalysis& analysis,
                                           const SearchOutcome& outcome);
+// The same, stopping early when `cancel` is set (as search_index does): the list is then empty.
+std::vector<RelatedResult> search_related(const QString& db_path, const QString& query,
+                                          const TermDictionary& dictionary,
+                                          const QueryAnalysis& analysis,
+                                          const SearchOutcome& outcome,
+                                          const std::atomic<bool>& cancel);
 
 }  // namespace tembrio

@@ -70,6 +70,26 @@ TEST_F(RelatedCommand, PlainSearchPrintsTheListAfterTheOtherTwo) {
     EXPECT_TRUE(out.mid(at).contains(QStringLiteral("\n  Olympus Elements\n    Olympus Elements Tenors (")));
 }
 
+TEST_F(RelatedCommand, TheCancellableSearchGivesTheSameOrNothing) {
+    const QueryAnalysis analysis = analyze_query(QStringLiteral("女声"));
+    const SearchOutcome outcome = search_index(DB, analysis);
+    const std::vector<RelatedResult> plain =
+        search_related(DB, QStringLiteral("女声"), builtin_dictionary(), analysis, outcome);
+    ASSERT_FALSE(plain.empty());
+    std::atomic<bool> cancel{false};
+    const std::vector<RelatedResult> running =
+        search_related(DB, QStringLiteral("女声"), builtin_dictionary(), analysis, outcome, cancel);
+    ASSERT_EQ(running.size(), plain.size());
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        EXPECT_EQ(running[i].hit.path, plain[i].hit.path);
+        EXPECT_EQ(running[i].extended_terms, plain[i].extended_terms);
+    }
+    cancel = true;
+    EXPECT_TRUE(search_related(DB, QStringLiteral("女声"), builtin_dictionary(), analysis, outcome,
+                               cancel)
+                    .empty());
+}
+
 TEST_F(RelatedCommand, TraditionalChineseSearchesAsSimplified) {
     const test::ProcessRun simplified =
         test::run_cli_in_process({QStringLiteral("search"), QStringLiteral("--json"), QStringLiteral("男声")});
