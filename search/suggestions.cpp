@@ -125,7 +125,7 @@ struct Candidate {
 }  // namespace
 
 std::vector<Suggestion> suggest(const QString& typed_text, const TermDictionary& dictionary) {
-    const QString typed = to_simplified(lower_text(trim_text(typed_text)));
+    const QString typed = to_simplified(lower_text(narrow_alphanumerics(trim_text(typed_text))));
     if (typed.isEmpty()) return {};
     QString letters = typed;
     letters.remove(QLatin1Char('\'')).remove(QLatin1Char(' '));

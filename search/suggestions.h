@@ -23,7 +23,8 @@ inline constexpr int MAX_SUGGESTIONS = 10;
 
 // The presets, the keys of `dictionary` (the built-in table's and the user's new ones) that fit
 // `typed`, best first, at most MAX_SUGGESTIONS. `typed` is trimmed, lower-cased and converted
-// from Traditional to Simplified first. A candidate fits when the typed text
+// from Traditional to Simplified first, full-width letters and digits read as ASCII. A
+// candidate fits when the typed text
 //   - equals it, or its pinyin read in full ("guzheng", "gu zheng" for 古筝);
 //   - begins it, or reads the whole of it with syllables cut short ("gz", "guzh" for 古筝);
 //   - reads the beginning of it in pinyin, full or cut short ("gq" for 钢琴音色);

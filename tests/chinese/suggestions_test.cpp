@@ -40,6 +40,8 @@ TEST(Suggestions, FitByChinesePinyinAndInitials) {
         {"guzheng", "古筝", {}},
         {"gu zheng", "古筝", {}},
         {"GuZheng", "古筝", {}},
+        {"ｇｕｚｈｅｎｇ", "古筝", {}},
+        {"８０８", "808", {}},
         {"guzh", "古筝", {}},
         {"gz", nullptr, {"古筝", "鼓组"}},
         {"gq", nullptr, {"古琴", "钢琴"}},
