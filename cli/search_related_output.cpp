@@ -33,11 +33,4 @@ nlohmann::ordered_json related_json(const std::vector<RelatedResult>& related) {
     return out;
 }
 
-std::vector<ScoredResult> related_hits(const std::vector<RelatedResult>& related) {
-    std::vector<ScoredResult> out;
-    out.reserve(related.size());
-    for (const RelatedResult& r : related) out.push_back(r.hit);
-    return out;
-}
-
 }  // namespace tembrio::cli

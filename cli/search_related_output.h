@@ -12,7 +12,4 @@ namespace tembrio::cli {
 // The array "related": each hit as the other lists write it, with "extended_terms" after.
 nlohmann::ordered_json related_json(const std::vector<RelatedResult>& related);
 
-// The hits alone, in their order, for printing as a bucket.
-std::vector<ScoredResult> related_hits(const std::vector<RelatedResult>& related);
-
 }  // namespace tembrio::cli

@@ -133,6 +133,13 @@ std::vector<RelatedResult> related_results(const QueryAnalysis& analysis,
     return out;
 }
 
+std::vector<ScoredResult> related_hits(const std::vector<RelatedResult>& related) {
+    std::vector<ScoredResult> out;
+    out.reserve(related.size());
+    for (const RelatedResult& r : related) out.push_back(r.hit);
+    return out;
+}
+
 namespace {
 
 QueryAnalysis extended_analysis_for(const QString& query, const TermDictionary& dictionary) {

@@ -62,6 +62,9 @@ struct RelatedResult {
     QStringList extended_terms;
 };
 
+// The hits alone, in their order (for grouping by library as the other lists are).
+std::vector<ScoredResult> related_hits(const std::vector<RelatedResult>& related);
+
 // The hits of `extended` (the ranking under related_analysis) that neither list of `outcome`
 // (the ranking under `analysis`) holds, in the extended ranking's order: its precise hits,
 // then its broad ones. A hit is the same when its path and name are.
