@@ -110,7 +110,8 @@ const std::vector<Command>& command_table() {
     static const std::vector<Command> table{
         add_path_command(), analyze_command(), cut_command(),   dictionary_command(),
         info_command(),     kontakt_command(), load_command(),  paths_command(),
-        remove_path_command(), scan_command(), search_command(), terms_command(),
+        remove_path_command(), scan_command(), search_command(), suggest_command(),
+        terms_command(),
     };
     return table;
 }

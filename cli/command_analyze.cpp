@@ -5,6 +5,7 @@
 #include "cli/terminal_text.h"
 #include "search/custom_dictionary.h"
 #include "search/query_analysis.h"
+#include "search/traditional_chinese.h"
 #include "segmenter/segmenter.h"
 #include "settings/settings.h"
 
@@ -44,7 +45,7 @@ int run_analyze(const QStringList& words, Console& io) {
     try {
         const SearchDictionary dictionary = load_search_dictionary(CUSTOM_TERMS_FILE);
         if (!dictionary.problem_text.isEmpty()) io.err(terminal_text(dictionary.problem_text));
-        const QueryAnalysis analysis = analyze_query(args.operands.front(), *dictionary.dictionary);
+        const QueryAnalysis analysis = analyze_query(to_simplified(args.operands.front()), *dictionary.dictionary);
         io.out(QString::fromStdString(to_json(analysis).dump(
             2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)));
         return STATUS_OK;

@@ -3,10 +3,13 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/search_related_output.h"
 #include "cli/terminal_text.h"
 #include "common/text_rules.h"
 #include "messages/messages.h"
 #include "search/custom_dictionary.h"
+#include "search/related_results.h"
+#include "search/related_texts.h"
 #include "search/result_grouping.h"
 #include "search/scoring.h"
 #include "search/search_flow.h"
@@ -47,11 +50,12 @@ Json hits_json(const std::vector<ScoredResult>& hits) {
 }
 
 void print_json(const QString& status, const std::vector<ScoredResult>& precise,
-                const std::vector<ScoredResult>& broad, Console& io) {
+                const std::vector<ScoredResult>& broad, Console& io, const Json& related = Json()) {
     Json out = Json::object();
     out["status"] = utf8(status);
     out["precise"] = hits_json(precise);
     out["broad"] = hits_json(broad);
+    if (!related.is_null()) out["related"] = related;
     io.out(QString::fromStdString(out.dump(2, ' ', false, Json::error_handler_t::replace)));
 }
 
@@ -112,12 +116,17 @@ int run_search(const QStringList& words, Console& io) {
 
     const SearchOutcome& outcome = *run.outcome;
     const QString status = search_run_status(run);
+    static const std::vector<RelatedResult> none;
+    const std::vector<RelatedResult>& related = run.related ? *run.related : none;
     if (json) {
-        print_json(status, outcome.precise, outcome.broad, io);
+        print_json(status, outcome.precise, outcome.broad, io, related_json(related));
     } else {
         io.out(terminal_text(status));
         print_bucket(precise_header_text(qsizetype(outcome.precise.size())), outcome.precise, io);
         print_bucket(broad_header_text(qsizetype(outcome.broad.size())), outcome.broad, io);
+        if (!related.empty()) {
+            print_bucket(related_header_text(qsizetype(related.size())), related_hits(related), io);
+        }
     }
     return STATUS_OK;
 }

@@ -17,6 +17,7 @@ Command add_path_command();
 Command remove_path_command();
 Command scan_command();
 Command search_command();
+Command suggest_command();
 Command terms_command();
 
 }  // namespace tembrio::cli

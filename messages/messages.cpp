@@ -1,4 +1,5 @@
 #include "messages/messages.h"
+#include "search/related_texts.h"
 
 #include <QDir>
 #include <QStringList>
@@ -80,7 +81,8 @@ QString broad_header_text(qsizetype count) {
 QString search_run_status(const SearchRun& run) {
     const qsizetype precise = run.outcome ? qsizetype(run.outcome->precise.size()) : 0;
     const qsizetype broad = run.outcome ? qsizetype(run.outcome->broad.size()) : 0;
-    return search_status_text(precise, broad) + run.status_suffix;
+    const qsizetype related = run.related ? qsizetype(run.related->size()) : 0;
+    return search_status_text(precise, broad) + related_status_text(related) + run.status_suffix;
 }
 
 LoadTexts load_texts(const LoadReport& report) {

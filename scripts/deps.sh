@@ -9,6 +9,7 @@ PACKAGES=(
   qt6-multimedia-dev libvorbis-dev libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-jieba
+  opencc rime-data-luna-pinyin
   manpages-zh
   fonts-wqy-microhei
 )

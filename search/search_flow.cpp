@@ -4,6 +4,7 @@
 
 #include "index/index_database.h"
 #include "search/query_analysis.h"
+#include "search/traditional_chinese.h"
 #include "segmenter/segmenter.h"
 
 namespace tembrio {
@@ -12,8 +13,9 @@ SearchRun perform_search(const QString& query, const QString& db_path,
                          const SearchDictionary& dictionary, const std::atomic<bool>* cancel) {
     SearchRun run;
     QueryAnalysis analysis;
+    const QString simplified = to_simplified(query);
     try {
-        analysis = analyze_query(query, *dictionary.dictionary);
+        analysis = analyze_query(simplified, *dictionary.dictionary);
     } catch (const SegmenterError& error) {
         run.kind = SearchRun::Kind::analysis_failed;
         run.error = QString::fromUtf8(error.what());
@@ -28,6 +30,18 @@ SearchRun perform_search(const QString& query, const QString& db_path,
             return run;
         }
         run.kind = outcome->index_empty ? SearchRun::Kind::index_empty : SearchRun::Kind::results;
+        if (!outcome->index_empty) {
+            auto related = std::make_shared<std::vector<RelatedResult>>(
+                cancel != nullptr ? search_related(db_path, simplified, *dictionary.dictionary,
+                                                   analysis, *outcome, *cancel)
+                                  : search_related(db_path, simplified, *dictionary.dictionary,
+                                                   analysis, *outcome));
+            if (cancel != nullptr && cancel->load()) {
+                run.kind = SearchRun::Kind::cancelled;
+                return run;
+            }
+            run.related = std::move(related);
+        }
         run.outcome = std::move(outcome);
     } catch (const DatabaseError& error) {
         run.kind = error.damaged() ? SearchRun::Kind::index_damaged : SearchRun::Kind::read_failed;

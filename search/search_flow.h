@@ -3,14 +3,17 @@
 #include <QString>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "search/custom_dictionary.h"
+#include "search/related_results.h"
 #include "search/scoring.h"
 
 namespace tembrio {
 
-// One search, as the window and tembrio-cli run it: the query is analysed with the dictionary
-// and every row of the index is ranked.
+// One search, as the window and tembrio-cli run it: the query, converted from Traditional to
+// Simplified Chinese, is analysed with the dictionary and every row of the index is ranked; then
+// the related list is made.
 struct SearchRun {
     enum class Kind {
         results,          // `outcome` holds both lists
@@ -23,6 +26,9 @@ struct SearchRun {
     Kind kind = Kind::results;
     QString error;
     std::shared_ptr<const SearchOutcome> outcome;  // set for results and index_empty
+    // The third list: hits neither list holds that the dictionary extended by the built-in
+    // related vocabulary finds (set with results; may be empty).
+    std::shared_ptr<const std::vector<RelatedResult>> related;
     // What the status line adds after the count of a search with results (the dictionary's
     // problem text: a malformed file of the user's terms); empty when nothing is added.
     QString status_suffix;

@@ -71,6 +71,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-shader-baker qt6-shadertools-dev
   libgtest-dev libgmock-dev googletest nlohmann-json3-dev
   python3-jieba fonts-dejavu-core fonts-droid-fallback
+  opencc rime-data-luna-pinyin
   nsis osslsigncode
 )
 

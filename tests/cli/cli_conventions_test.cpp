@@ -14,7 +14,8 @@ namespace tembrio {
 namespace {
 
 const QStringList COMMANDS{"paths", "add-path",   "remove-path", "scan", "search", "analyze",
-                           "cut",   "dictionary", "info",        "kontakt", "load", "terms"};
+                           "cut",   "dictionary", "info",        "kontakt", "load", "terms",
+                           "suggest"};
 
 TEST(CliConventions, OverallHelpListsEveryCommand) {
     const test::ProcessRun run = test::run_cli_in_process({"--help"});

@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""Measures the search over a labelled set of library paths, with and without the third list.
+
+    tools/related_eval.py [path/to/tembrio-cli]
+
+Reads tools/related_eval/paths.tsv (library paths, each with labels of what the patch is) and
+tools/related_eval/presets.tsv (a preset and the label that makes a path relevant to it), makes
+an empty file for every path below a temporary folder, scans it with tembrio-cli into a
+temporary data folder and searches every preset. For each preset it prints the R-precision (the
+share of relevant paths among the first R results, R the number of relevant paths) and whether
+a relevant path is among the first 10, first over the two ordinary lists in the order shown
+(precise, then other), then over the three lists (precise, other, then the related list), as the window shows them.
+The last summary line orders the three lists precise, related, other, for comparison.
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DATA = os.path.join(HERE, "related_eval")
+PREFIX = "D:\\Kontakt Libraries\\"
+
+
+def read_tsv(name):
+    rows = []
+    with open(os.path.join(DATA, name), encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            first, _, rest = line.partition("\t")
+            rows.append((first, rest.split()))
+    return rows
+
+
+def r_precision(ranked, relevant):
+    if not relevant:
+        return None
+    top = ranked[: len(relevant)]
+    return sum(1 for p in top if p in relevant) / len(relevant)
+
+
+def main():
+    cli = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", "bin", "tembrio-cli")
+    paths = read_tsv("paths.tsv")
+    presets = read_tsv("presets.tsv")
+    with tempfile.TemporaryDirectory() as tmp:
+        root = os.path.join(tmp, "libraries")
+        env = dict(os.environ, APPDATA=os.path.join(tmp, "appdata"), QT_QPA_PLATFORM="offscreen")
+        os.makedirs(env["APPDATA"])
+        by_file = {}
+        for path, _ in paths:
+            assert path.startswith(PREFIX), path
+            rel = path[len(PREFIX):].split("\\")
+            target = os.path.join(root, *rel)
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            open(target, "w").close()
+            by_file[os.path.normpath(target)] = path
+        run = lambda *args: subprocess.run([cli, *args], env=env, capture_output=True, text=True)
+        for args in (("add-path", root), ("scan",)):
+            done = run(*args)
+            if done.returncode != 0:
+                sys.exit(f"{' '.join(args)} failed: {done.stderr}")
+        labels = {path: set(tags) for path, tags in paths}
+        totals = {"before": [0.0, 0, 0], "after": [0.0, 0, 0], "related before other": [0.0, 0, 0]}
+        print(f"{len(paths)} paths, {len(presets)} presets")
+        print(f"{'preset':<10} {'R':>3} {'R-prec before':>13} {'after':>6} {'top10 before':>12} {'after':>6} {'related':>7}")
+        for preset, (label,) in presets:
+            out = json.loads(run("search", "--json", preset).stdout)
+            relevant = {p for p, tags in labels.items() if label in tags}
+            to_key = lambda hits: [by_file.get(os.path.normpath(h["path"]), h["path"]) for h in hits]
+            before = to_key(out["precise"]) + to_key(out["broad"])
+            related = to_key(out.get("related", []))
+            after = before + related
+            alternative = to_key(out["precise"]) + related + to_key(out["broad"])
+            row = []
+            for name, ranked in (("before", before), ("after", after),
+                                 ("related before other", alternative)):
+                rp = r_precision(ranked, relevant)
+                hit = any(p in relevant for p in ranked[:10])
+                any_hit = any(p in relevant for p in ranked)
+                totals[name][0] += rp
+                totals[name][1] += hit
+                totals[name][2] += not any_hit
+                row.append((rp, hit))
+            print(f"{preset:<10} {len(relevant):>3} {row[0][0]:>13.2f} {row[1][0]:>6.2f} "
+                  f"{'yes' if row[0][1] else 'no':>12} {'yes' if row[1][1] else 'no':>6} "
+                  f"{len(out.get('related', [])):>7}")
+        n = len(presets)
+        for name in ("before", "after", "related before other"):
+            rp, hits, none = totals[name]
+            print(f"{name}: mean R-precision {rp / n:.2f}, relevant hit in the first 10 for "
+                  f"{hits}/{n} presets ({100 * hits / n:.0f}%), no relevant hit at all for {none}")
+
+
+if __name__ == "__main__":
+    main()
