@@ -13,8 +13,9 @@
 namespace tembrio {
 namespace {
 
-const QStringList COMMANDS{"paths", "add-path",   "remove-path", "scan", "search", "analyze",
-                           "cut",   "dictionary", "kontakt",     "load", "terms"};
+const QStringList COMMANDS{"paths",   "add-path",  "remove-path", "scan",   "search",
+                           "analyze", "cut",       "dictionary",  "kontakt", "load",
+                           "terms",   "favorites", "recent"};
 
 TEST(CliConventions, OverallHelpListsEveryCommand) {
     const test::ProcessRun run = test::run_cli_in_process({"--help"});
