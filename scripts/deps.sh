@@ -11,6 +11,7 @@ PACKAGES=(
   python3 python3-jieba
   manpages-zh
   fonts-wqy-microhei
+  qt6-translations-l10n
 )
 
 missing=()
