@@ -1,3 +1,4 @@
+#include "app/qt_translations.h"
 #include "app/tembrio_window.h"
 #include "settings/settings.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     QApplication app(argc, argv);
+    tembrio::install_qt_translations(app, tembrio::qt_translation_folders());
     std::unique_ptr<tembrio::Tembrio> window;
     try {
         window = std::make_unique<tembrio::Tembrio>();

@@ -109,8 +109,9 @@ bool prepare_data_folder(Console& io, IndexUse index_use) {
 const std::vector<Command>& command_table() {
     static const std::vector<Command> table{
         add_path_command(), analyze_command(), cut_command(),   dictionary_command(),
-        info_command(),     kontakt_command(), load_command(),  paths_command(),
-        remove_path_command(), scan_command(), search_command(), suggest_command(),
+        favorites_command(), info_command(),   kontakt_command(), load_command(),
+        paths_command(),    recent_command(),  remove_path_command(), scan_command(),
+        search_command(),   suggest_command(),
         terms_command(),
     };
     return table;

@@ -1,11 +1,16 @@
 // `tembrio-cli kontakt` and `tembrio-cli load PATH`: the Kontakt hand-off without the window.
+#include <QDir>
 #include <QFileInfo>
+#include <exception>
 
 #include "cli/commands.h"
 #include "cli/terminal_text.h"
 #include "kontakt/kontakt_launcher.h"
 #include "kontakt/kontakt_locator.h"
 #include "messages/messages.h"
+#include "settings/favorites_file.h"
+#include "settings/personal_texts.h"
+#include "settings/settings.h"
 
 namespace tembrio::cli {
 
@@ -16,6 +21,17 @@ QString instrument_name(const QString& path) {
     QString name = QFileInfo(path).fileName();
     if (name.endsWith(QLatin1String(".nki"), Qt::CaseInsensitive)) name.chop(4);
     return name;
+}
+
+// Records a sent instrument in the recent list, as the window does; a list that cannot be
+// written is reported but does not undo the load.
+void remember_load(const QString& path, Console& io) {
+    try {
+        ensure_app_dir();
+        record_recent(FAVORITES_FILE, QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    } catch (const std::exception& e) {
+        io.err(RECENT_SAVE_FAILED + terminal_text(QString::fromUtf8(e.what())));
+    }
 }
 
 const QString KONTAKT_USAGE = QStringLiteral("kontakt");
@@ -44,6 +60,7 @@ int run_load(const QStringList& words, Console& io) {
     const LoadTexts texts = load_texts(report);
     io.out(texts.status_text);
     if (!texts.box_title.isEmpty()) io.err(texts.box_text);
+    if (report.outcome == LoadOutcome::sent) remember_load(path, io);
     switch (report.outcome) {
         case LoadOutcome::sent:
             return STATUS_OK;

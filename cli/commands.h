@@ -9,10 +9,12 @@ namespace tembrio::cli {
 Command analyze_command();
 Command cut_command();
 Command dictionary_command();
+Command favorites_command();
 Command info_command();
 Command kontakt_command();
 Command load_command();
 Command paths_command();
+Command recent_command();
 Command add_path_command();
 Command remove_path_command();
 Command scan_command();

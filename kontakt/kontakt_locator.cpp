@@ -12,14 +12,26 @@ namespace tembrio {
 
 namespace {
 
-void add_rows(QStringList& candidates, const QString& base, QChar separator) {
+PathStyle style_of(QChar separator) {
+    return separator == QLatin1Char('\\') ? PathStyle::windows : PathStyle::posix;
+}
+
+// "<base>\Native Instruments\<folder_name>\<exe_name>" and "...\Kontakt.exe".
+void add_folder_rows(QStringList& candidates, const QString& base, const QString& folder_name,
+                     const QString& exe_name, QChar separator) {
     if (base.isEmpty()) return;
-    const PathStyle style =
-        separator == QLatin1Char('\\') ? PathStyle::windows : PathStyle::posix;
-    const QString folder = join_path(
-        join_path(base, u"Native Instruments", style), u"Kontakt 8", style);
-    candidates.append(join_path(folder, u"Kontakt 8.exe", style));
+    const PathStyle style = style_of(separator);
+    const QString folder =
+        join_path(join_path(base, u"Native Instruments", style), folder_name, style);
+    if (exe_name != QLatin1String("Kontakt.exe")) {
+        candidates.append(join_path(folder, exe_name, style));
+    }
     candidates.append(join_path(folder, u"Kontakt.exe", style));
+}
+
+void add_rows(QStringList& candidates, const QString& base, QChar separator) {
+    add_folder_rows(candidates, base, QStringLiteral("Kontakt 8"), QStringLiteral("Kontakt 8.exe"),
+                    separator);
 }
 
 }  // namespace
@@ -32,6 +44,23 @@ QStringList default_kontakt_candidates(const QString& program_files,
     return candidates;
 }
 
+QStringList older_kontakt_candidates(const QString& program_files,
+                                     const QString& program_files_x86, QChar separator) {
+    QStringList candidates;
+    for (const int version : {7, 6, 5}) {
+        const QString folder = QStringLiteral("Kontakt %1").arg(version);
+        const QString exe = QStringLiteral("Kontakt %1.exe").arg(version);
+        for (const QString& base : {program_files, program_files_x86}) {
+            add_folder_rows(candidates, base, folder, exe, separator);
+            if (version == 6) {
+                add_folder_rows(candidates, base, QStringLiteral("Kontakt"),
+                                QStringLiteral("Kontakt.exe"), separator);
+            }
+        }
+    }
+    return candidates;
+}
+
 QString find_kontakt_executable(const KontaktSources& sources, QChar separator,
                                 const FileTest& is_file) {
     if (!sources.saved.isEmpty()) return sources.saved;
@@ -40,7 +69,8 @@ QString find_kontakt_executable(const KontaktSources& sources, QChar separator,
     if (!override_exe.isEmpty() && is_file(override_exe)) return override_exe;
 
     const QStringList candidates =
-        default_kontakt_candidates(sources.program_files, sources.program_files_x86, separator);
+        default_kontakt_candidates(sources.program_files, sources.program_files_x86, separator) +
+        older_kontakt_candidates(sources.program_files, sources.program_files_x86, separator);
     for (const QString& candidate : candidates) {
         if (is_file(candidate)) return candidate;
     }

@@ -29,8 +29,17 @@ using FileTest = std::function<bool(const QString& path)>;
 QStringList default_kontakt_candidates(const QString& program_files,
                                        const QString& program_files_x86, QChar separator);
 
+// Earlier Kontakt versions in their standard folders, looked for after the default candidates:
+// Kontakt 7, then 6, then 5, each first below ProgramFiles, then below ProgramFiles(x86), as
+// "Kontakt N.exe" then "Kontakt.exe" in "Native Instruments\Kontakt N" (Kontakt 6 also in
+// "Native Instruments\Kontakt", where it installs without its number). Empty bases contribute
+// no rows.
+QStringList older_kontakt_candidates(const QString& program_files,
+                                     const QString& program_files_x86, QChar separator);
+
 // The executable to start: the saved setting, then the trimmed override when it names an
-// existing file, then the first default candidate that does; the empty text when none does.
+// existing file, then the first default candidate that does, then the first older-version
+// candidate that does; the empty text when none does.
 QString find_kontakt_executable(const KontaktSources& sources, QChar separator,
                                 const FileTest& is_file);
 

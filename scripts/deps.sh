@@ -12,6 +12,7 @@ PACKAGES=(
   opencc rime-data-luna-pinyin
   manpages-zh
   fonts-wqy-microhei
+  qt6-translations-l10n
 )
 
 missing=()

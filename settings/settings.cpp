@@ -66,6 +66,7 @@ const QString DB = join_path(APP_DIR, u"sounds.db", host_path_style());
 const QString PATH_FILE = join_path(APP_DIR, u"scan_paths.json", host_path_style());
 const QString KONTAKT_CONFIG_FILE = join_path(APP_DIR, u"kontakt_config.json", host_path_style());
 const QString CUSTOM_TERMS_FILE = join_path(APP_DIR, u"custom_terms.json", host_path_style());
+const QString FAVORITES_FILE = join_path(APP_DIR, u"favorites.json", host_path_style());
 
 void ensure_dir(const QString& dir) {
     if (QFileInfo(dir).isDir()) return;

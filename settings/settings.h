@@ -29,6 +29,7 @@ extern const QString DB;
 extern const QString PATH_FILE;
 extern const QString KONTAKT_CONFIG_FILE;
 extern const QString CUSTOM_TERMS_FILE;  // the user's own terms
+extern const QString FAVORITES_FILE;     // favourites and recently loaded instruments
 
 // Thrown when the data folder cannot be created or a settings file cannot be written.
 class SettingsError : public std::runtime_error {

@@ -15,7 +15,7 @@ namespace {
 
 const QStringList COMMANDS{"paths", "add-path",   "remove-path", "scan", "search", "analyze",
                            "cut",   "dictionary", "info",        "kontakt", "load", "terms",
-                           "suggest"};
+                           "suggest", "favorites", "recent"};
 
 TEST(CliConventions, OverallHelpListsEveryCommand) {
     const test::ProcessRun run = test::run_cli_in_process({"--help"});

@@ -1,6 +1,7 @@
 // `tembrio-cli kontakt` and `tembrio-cli load`: the window's messages on the two streams and the
 // exit statuses, run in-process.
 #include "tests/kontakt/kontakt_test_support.h"
+#include "settings/favorites_file.h"
 #include "settings/settings.h"
 #include "tests/support/cli_in_process.h"
 #include "tests/support/test_support.h"
@@ -98,6 +99,9 @@ TEST_F(KontaktCli, LoadReportsEveryOutcome) {
     EXPECT_FALSE(failed.err.trimmed().isEmpty());
 
     EXPECT_FALSE(QFileInfo::exists(out));
+    // Only a load that reached Kontakt counts as recently loaded.
+    QFile::remove(FAVORITES_FILE);
+    EXPECT_TRUE(read_personal_lists(FAVORITES_FILE).recent.isEmpty());
     const CliRun sent = run({QStringLiteral("load"), QStringLiteral("--"), instrument},
                             with(QStringLiteral("TEMBRIO_KONTAKT_EXE"), fake));
     EXPECT_EQ(sent.status, 0);
@@ -105,6 +109,7 @@ TEST_F(KontaktCli, LoadReportsEveryOutcome) {
     EXPECT_EQ(sent.err, QString());
     ASSERT_TRUE(test::wait_for_file(out));
     EXPECT_EQ(test::read_lines(out), (QStringList{QStringLiteral("1"), instrument}));
+    EXPECT_EQ(read_personal_lists(FAVORITES_FILE).recent, QStringList{QDir::cleanPath(instrument)});
 }
 
 }  // namespace

@@ -364,6 +364,48 @@ TEST(KontaktCandidates, BaseEndingInASeparatorIsNotDoubled) {
                                   "/opt/Native Instruments/Kontakt 8/Kontakt.exe"}));
 }
 
+TEST(KontaktCandidates, OlderVersionsComeAfterKontakt8NewestFirst) {
+    const QString pf = QStringLiteral("C:\\Program Files");
+    const QString x86 = QStringLiteral("C:\\Program Files (x86)");
+    const QString ni = QStringLiteral("\\Native Instruments\\");
+    EXPECT_EQ(older_kontakt_candidates(pf, x86, QLatin1Char('\\')),
+              (QStringList{
+                  pf + ni + "Kontakt 7\\Kontakt 7.exe", pf + ni + "Kontakt 7\\Kontakt.exe",
+                  x86 + ni + "Kontakt 7\\Kontakt 7.exe", x86 + ni + "Kontakt 7\\Kontakt.exe",
+                  pf + ni + "Kontakt 6\\Kontakt 6.exe", pf + ni + "Kontakt 6\\Kontakt.exe",
+                  pf + ni + "Kontakt\\Kontakt.exe",
+                  x86 + ni + "Kontakt 6\\Kontakt 6.exe", x86 + ni + "Kontakt 6\\Kontakt.exe",
+                  x86 + ni + "Kontakt\\Kontakt.exe",
+                  pf + ni + "Kontakt 5\\Kontakt 5.exe", pf + ni + "Kontakt 5\\Kontakt.exe",
+                  x86 + ni + "Kontakt 5\\Kontakt 5.exe", x86 + ni + "Kontakt 5\\Kontakt.exe",
+              }));
+    EXPECT_TRUE(older_kontakt_candidates(QString(), QString(), QLatin1Char('\\')).isEmpty());
+
+    // With several versions installed, Kontakt 8 wins, then the newest older one.
+    struct Case {
+        QStringList installed;
+        QString found;
+    };
+    const Case cases[] = {
+        {{x86 + ni + "Kontakt 5\\Kontakt 5.exe", pf + ni + "Kontakt 7\\Kontakt 7.exe"},
+         pf + ni + "Kontakt 7\\Kontakt 7.exe"},
+        {{x86 + ni + "Kontakt 5\\Kontakt 5.exe", x86 + ni + "Kontakt 8\\Kontakt.exe"},
+         x86 + ni + "Kontakt 8\\Kontakt.exe"},
+        {{pf + ni + "Kontakt 5\\Kontakt 5.exe", pf + ni + "Kontakt\\Kontakt.exe"},
+         pf + ni + "Kontakt\\Kontakt.exe"},
+        {{x86 + ni + "Kontakt 5\\Kontakt.exe"}, x86 + ni + "Kontakt 5\\Kontakt.exe"},
+        {{pf + ni + "Kontakt 4\\Kontakt 4.exe"}, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.installed.join(" | ").toStdString());
+        KontaktSources sources;
+        sources.program_files = pf;
+        sources.program_files_x86 = x86;
+        const FileTest files = [&](const QString& path) { return c.installed.contains(path); };
+        EXPECT_EQ(find_kontakt_executable(sources, QLatin1Char('\\'), files), c.found);
+    }
+}
+
 // The Windows precedence through the pure core, with a file system of named files.
 TEST(KontaktCandidates, WindowsSearchTakesTheFirstExistingCandidate) {
     const QString x86_kontakt =
