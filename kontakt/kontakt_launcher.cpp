@@ -23,7 +23,7 @@ StartResult start_detached(const QString& program, const QString& argument) {
 
 LoadReport load_into_kontakt(const QString& path, const QString& source_text,
                              const ExecutableFinder& find_executable,
-                             const ProcessStarter& start_process) {
+                             const ProcessStarter& start_process, PathStyle style) {
     LoadReport report;
     if (!names_existing_file(path)) {
         report.outcome = LoadOutcome::instrument_missing;
@@ -42,7 +42,8 @@ LoadReport load_into_kontakt(const QString& path, const QString& source_text,
         return report;
     }
 
-    const StartResult started = start_process(report.executable, path);
+    // Kontakt gets the path as Windows writes it, not the scan's mix of "/" and "\".
+    const StartResult started = start_process(report.executable, native_path(path, style));
     if (!started.started) {
         report.outcome = LoadOutcome::start_failed;
         report.status_text = START_FAILED_STATUS;
