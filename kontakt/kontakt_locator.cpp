@@ -1,8 +1,8 @@
 #include "kontakt/kontakt_locator.h"
 
 #include "common/path_style.h"
-#include "kontakt/native_instruments_registry.h"
 #include "common/text_rules.h"
+#include "kontakt/native_instruments_registry.h"
 #include "settings/settings.h"
 
 #include <QDir>

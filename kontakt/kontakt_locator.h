@@ -31,8 +31,7 @@ class NativeInstrumentsRegistry;
 // (letter case aside) with a non-empty InstallDir, "Kontakt <number>.exe" (when numbered) then
 // "Kontakt.exe" in that folder; the highest number first, an unnumbered key after the numbered
 // ones, keys of one number in the registry's order. Joined with the rule of `style`.
-QStringList registry_kontakt_candidates(const NativeInstrumentsRegistry& registry,
-                                        PathStyle style);
+QStringList registry_kontakt_candidates(const NativeInstrumentsRegistry& registry, PathStyle style);
 
 // True when `path` names an existing file (links followed); a folder does not count.
 using FileTest = std::function<bool(const QString& path)>;

@@ -1,10 +1,10 @@
 #include "kontakt/native_instruments_registry.h"
 
 #ifdef _WIN32
-#include "common/windows_api.h"
-
 #include <iterator>
 #include <string>
+
+#include "common/windows_api.h"
 #endif
 
 namespace tembrio {
@@ -15,12 +15,33 @@ namespace {
 
 constexpr wchar_t NATIVE_INSTRUMENTS_KEY[] = L"SOFTWARE\\Native Instruments";
 
+// The string value `name` of `key` (REG_SZ, or REG_EXPAND_SZ expanded); empty when there is none.
+QString read_string(HKEY key, const std::wstring& name) {
+    // RRF_RT_REG_SZ takes REG_EXPAND_SZ too and expands it (naming RRF_RT_REG_EXPAND_SZ would
+    // need RRF_NOEXPAND).
+    constexpr DWORD FLAGS = RRF_RT_REG_SZ;
+    DWORD bytes = 0;
+    if (RegGetValueW(key, nullptr, name.c_str(), FLAGS, nullptr, nullptr, &bytes) !=
+            ERROR_SUCCESS ||
+        bytes < sizeof(wchar_t)) {
+        return {};
+    }
+    std::wstring text(bytes / sizeof(wchar_t), L'\0');
+    if (RegGetValueW(key, nullptr, name.c_str(), FLAGS, nullptr, text.data(), &bytes) !=
+        ERROR_SUCCESS) {
+        return {};
+    }
+    text.resize(bytes / sizeof(wchar_t));
+    while (!text.empty() && text.back() == L'\0') text.pop_back();
+    return QString::fromStdWString(text);
+}
+
 class WindowsRegistry : public NativeInstrumentsRegistry {
 public:
     WindowsRegistry() {
         // The 64-bit view, where Native Instruments' 64-bit installers write.
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, NATIVE_INSTRUMENTS_KEY, 0,
-                          KEY_READ | KEY_WOW64_64KEY, &key_) != ERROR_SUCCESS) {
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, NATIVE_INSTRUMENTS_KEY, 0, KEY_READ | KEY_WOW64_64KEY,
+                          &key_) != ERROR_SUCCESS) {
             key_ = nullptr;
         }
     }
@@ -47,23 +68,14 @@ public:
 
     QString string_value(const QString& product, const QString& name) const override {
         if (key_ == nullptr) return {};
-        const std::wstring sub_key = product.toStdWString();
-        const std::wstring value = name.toStdWString();
-        constexpr DWORD FLAGS = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_SUBKEY_WOW6464KEY;
-        DWORD bytes = 0;
-        if (RegGetValueW(key_, sub_key.c_str(), value.c_str(), FLAGS, nullptr, nullptr, &bytes) !=
-                ERROR_SUCCESS ||
-            bytes < sizeof(wchar_t)) {
+        HKEY product_key = nullptr;
+        if (RegOpenKeyExW(key_, product.toStdWString().c_str(), 0,
+                          KEY_QUERY_VALUE | KEY_WOW64_64KEY, &product_key) != ERROR_SUCCESS) {
             return {};
         }
-        std::wstring text(bytes / sizeof(wchar_t), L'\0');
-        if (RegGetValueW(key_, sub_key.c_str(), value.c_str(), FLAGS, nullptr, text.data(),
-                         &bytes) != ERROR_SUCCESS) {
-            return {};
-        }
-        text.resize(bytes / sizeof(wchar_t));
-        while (!text.empty() && text.back() == L'\0') text.pop_back();
-        return QString::fromStdWString(text);
+        const QString text = read_string(product_key, name.toStdWString());
+        RegCloseKey(product_key);
+        return text;
     }
 
 private:

@@ -21,12 +21,21 @@ struct EditorCase {
 TEST(OpenForEditing, FallsBackToNotepadOnWindowsOnly) {
     const QString file = QStringLiteral("C:/Users/李/AppData/Roaming/Tembrio/custom_terms.json");
     const QString notepad = QStringLiteral("C:\\Windows\\System32\\notepad.exe");
-    const QString native = QStringLiteral("C:\\Users\\李\\AppData\\Roaming\\Tembrio\\custom_terms.json");
+    const QString native =
+        QStringLiteral("C:\\Users\\李\\AppData\\Roaming\\Tembrio\\custom_terms.json");
     const EditorCase cases[] = {
         {"Windows: the associated program opens it", PathStyle::windows, true, true, true, {}},
-        {"Windows: no associated program, Notepad on the native path", PathStyle::windows, false,
-         true, true, {notepad, native}},
-        {"Windows: Notepad cannot start either", PathStyle::windows, false, false, false,
+        {"Windows: no associated program, Notepad on the native path",
+         PathStyle::windows,
+         false,
+         true,
+         true,
+         {notepad, native}},
+        {"Windows: Notepad cannot start either",
+         PathStyle::windows,
+         false,
+         false,
+         false,
          {notepad, native}},
         {"POSIX: the associated program opens it", PathStyle::posix, true, true, true, {}},
         {"POSIX: no Notepad to fall back to", PathStyle::posix, false, true, false, {}},
@@ -51,7 +60,8 @@ TEST(OpenForEditing, FallsBackToNotepadOnWindowsOnly) {
 }
 
 TEST(OpenForEditing, NotepadLiesInTheSystemFolder) {
-    EXPECT_EQ(notepad_program(QStringLiteral("D:\\WINNT")), QStringLiteral("D:\\WINNT\\System32\\notepad.exe"));
+    EXPECT_EQ(notepad_program(QStringLiteral("D:\\WINNT")),
+              QStringLiteral("D:\\WINNT\\System32\\notepad.exe"));
     EXPECT_EQ(notepad_program(QStringLiteral("C:\\Windows\\")),
               QStringLiteral("C:\\Windows\\System32\\notepad.exe"));
     EXPECT_EQ(notepad_program(QString()), QStringLiteral("C:\\Windows\\System32\\notepad.exe"));

@@ -1,12 +1,12 @@
 // The native form of a path for display and hand-over, and the rule by which two scan folder
 // texts count as one listed folder, in both path styles on any host.
 #include "common/path_style.h"
-#include "index/library_scan.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
+#include "index/library_scan.h"
 #include "tests/support/printers.h"
 
 namespace tembrio {
@@ -75,10 +75,10 @@ TEST(ScanFolderListKey, WhichTextsNameOneListedFolder) {
          QStringLiteral("D:\\\\Libraries\\Orchestra"), true},
         {"Windows: a share in both forms", WIN, QStringLiteral("//NAS/Sounds"),
          QStringLiteral("\\\\nas\\sounds\\"), true},
-        {"Windows: a drive root with and without its separator differ", WIN,
-         QStringLiteral("D:/"), QStringLiteral("D:"), false},
-        {"Windows: a drive root in both forms", WIN, QStringLiteral("D:/"),
-         QStringLiteral("d:\\"), true},
+        {"Windows: a drive root with and without its separator differ", WIN, QStringLiteral("D:/"),
+         QStringLiteral("D:"), false},
+        {"Windows: a drive root in both forms", WIN, QStringLiteral("D:/"), QStringLiteral("d:\\"),
+         true},
         {"Windows: a share is not a rooted folder", WIN, QStringLiteral("//nas/Sounds"),
          QStringLiteral("/nas/Sounds"), false},
         {"Windows: another folder", WIN, QStringLiteral("D:/Libraries"),

@@ -1,22 +1,21 @@
 // Kontakt found through Native Instruments' registry keys: which keys count, newest first, and
 // where the registry stands among the other sources; with a fake registry on every host, and
 // Windows' own registry where the tests run on Windows.
-#include "kontakt/kontakt_locator.h"
-#include "kontakt/native_instruments_registry.h"
+#include <gtest/gtest.h>
 
 #include <QMap>
 #include <QSet>
 #include <QStringList>
-
-#include <gtest/gtest.h>
-
 #include <utility>
 #include <vector>
 
-#ifdef _WIN32
-#include "common/windows_api.h"
+#include "kontakt/kontakt_locator.h"
+#include "kontakt/native_instruments_registry.h"
 
+#ifdef _WIN32
 #include <string>
+
+#include "common/windows_api.h"
 #endif
 
 namespace tembrio {
@@ -48,7 +47,8 @@ TEST(RegistryCandidates, NewestKontaktFirstAndOnlyKontaktKeysWithAFolder) {
     FakeRegistry registry;
     registry.products = {
         {"Kontakt 7", install_dir("C:\\Program Files\\Native Instruments\\Kontakt 7\\")},
-        {"Komplete Kontrol", install_dir("C:\\Program Files\\Native Instruments\\Komplete Kontrol")},
+        {"Komplete Kontrol",
+         install_dir("C:\\Program Files\\Native Instruments\\Komplete Kontrol")},
         {"Kontakt", install_dir("D:\\Old\\Kontakt")},
         {"Kontakt 8", install_dir("D:\\音频 工具\\Kontakt 8")},
         {"Kontakt 6", {{QStringLiteral("InstallVSTDir"), QStringLiteral("C:\\VST")}}},
@@ -91,12 +91,21 @@ TEST(RegistryCandidates, ComeAfterTheSettingAndTheVariableAndBeforeTheDefaultFol
     const QString standard = QStringLiteral("C:\\PF\\Native Instruments\\Kontakt 8\\Kontakt 8.exe");
     const QString env_exe = QStringLiteral("E:\\Kontakt.exe");
     const PrecedenceCase cases[] = {
-        {"the saved setting wins", "S:\\saved.exe", env_exe, {env_exe, registry_k8, standard},
+        {"the saved setting wins",
+         "S:\\saved.exe",
+         env_exe,
+         {env_exe, registry_k8, standard},
          "S:\\saved.exe"},
         {"then the variable", "", env_exe, {env_exe, registry_k8, standard}, env_exe},
-        {"then the newest recorded install", "", "", {registry_k7, registry_k8, standard},
+        {"then the newest recorded install",
+         "",
+         "",
+         {registry_k7, registry_k8, standard},
          registry_k8},
-        {"a recorded install whose file is gone is passed over", "", "", {registry_k7, standard},
+        {"a recorded install whose file is gone is passed over",
+         "",
+         "",
+         {registry_k7, standard},
          registry_k7},
         {"the default folders last", "", "", {standard}, standard},
         {"nothing anywhere", "", "", {}, ""},
@@ -127,9 +136,9 @@ TEST(WindowsRegistry, ReadsTheInstallFolderOfAProductKey) {
         GTEST_SKIP() << "no right to write HKEY_LOCAL_MACHINE here";
     }
     const std::wstring folder = L"D:\\音频 工具\\Kontakt 97\\";
-    const LSTATUS set = RegSetValueExW(key, L"InstallDir", 0, REG_SZ,
-                                       reinterpret_cast<const BYTE*>(folder.c_str()),
-                                       DWORD((folder.size() + 1) * sizeof(wchar_t)));
+    const LSTATUS set =
+        RegSetValueExW(key, L"InstallDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                       DWORD((folder.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
     ASSERT_EQ(set, ERROR_SUCCESS);
 

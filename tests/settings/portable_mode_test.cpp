@@ -1,6 +1,4 @@
 // Portable mode: a marker file beside the programs keeps the data folder beside them.
-#include "settings/settings.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,6 +8,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include "settings/settings.h"
 #include "tests/support/test_support.h"
 
 namespace tembrio {
@@ -27,23 +26,42 @@ TEST(PortableAppDir, DecidedByAMarkerFileBesideThePrograms) {
     const QString win_folder = QStringLiteral("D:/Tools/Tembrio 音色");
     const PortableCase cases[] = {
         {"no marker: not portable", PathStyle::windows, win_folder, {}, std::nullopt},
-        {"\"portable\" beside the programs", PathStyle::windows, win_folder,
+        {"\"portable\" beside the programs",
+         PathStyle::windows,
+         win_folder,
          {QStringLiteral("D:\\Tools\\Tembrio 音色\\portable")},
          QStringLiteral("D:\\Tools\\Tembrio 音色\\data")},
-        {"\"tembrio.portable\" beside the programs", PathStyle::windows, win_folder,
+        {"\"tembrio.portable\" beside the programs",
+         PathStyle::windows,
+         win_folder,
          {QStringLiteral("D:\\Tools\\Tembrio 音色\\tembrio.portable")},
          QStringLiteral("D:\\Tools\\Tembrio 音色\\data")},
-        {"a marker in another folder does not count", PathStyle::windows, win_folder,
-         {QStringLiteral("D:\\Tools\\portable"), QStringLiteral("D:\\Tools\\Tembrio 音色\\data\\portable")},
+        {"a marker in another folder does not count",
+         PathStyle::windows,
+         win_folder,
+         {QStringLiteral("D:\\Tools\\portable"),
+          QStringLiteral("D:\\Tools\\Tembrio 音色\\data\\portable")},
          std::nullopt},
-        {"another name does not count", PathStyle::windows, win_folder,
-         {QStringLiteral("D:\\Tools\\Tembrio 音色\\portable.txt")}, std::nullopt},
-        {"a program folder that is a drive's root", PathStyle::windows, QStringLiteral("E:/"),
-         {QStringLiteral("E:\\portable")}, QStringLiteral("E:\\data")},
-        {"the program folder unknown", PathStyle::windows, QString(),
-         {QStringLiteral("portable")}, std::nullopt},
-        {"POSIX", PathStyle::posix, QStringLiteral("/opt/tembrio"),
-         {QStringLiteral("/opt/tembrio/portable")}, QStringLiteral("/opt/tembrio/data")},
+        {"another name does not count",
+         PathStyle::windows,
+         win_folder,
+         {QStringLiteral("D:\\Tools\\Tembrio 音色\\portable.txt")},
+         std::nullopt},
+        {"a program folder that is a drive's root",
+         PathStyle::windows,
+         QStringLiteral("E:/"),
+         {QStringLiteral("E:\\portable")},
+         QStringLiteral("E:\\data")},
+        {"the program folder unknown",
+         PathStyle::windows,
+         QString(),
+         {QStringLiteral("portable")},
+         std::nullopt},
+        {"POSIX",
+         PathStyle::posix,
+         QStringLiteral("/opt/tembrio"),
+         {QStringLiteral("/opt/tembrio/portable")},
+         QStringLiteral("/opt/tembrio/data")},
     };
     for (const PortableCase& c : cases) {
         const auto is_file = [&c](const QString& path) { return c.files.contains(path); };
