@@ -1,9 +1,9 @@
 #include "app/dialogs.h"
 
-#include <QDesktopServices>
+#include "app/file_editor.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QUrl>
 
 namespace tembrio {
 
@@ -37,7 +37,8 @@ void QtDialogs::information(QWidget* parent, const QString& title, const QString
 }
 
 bool QtDialogs::open_in_editor(const QString& path) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // The file's own program; on Windows, where ".json" often has none, Notepad.
+    return open_for_editing(path);
 }
 
 }  // namespace tembrio

@@ -33,7 +33,7 @@ public:
                                const QString& filter) override;
     void warning(QWidget* parent, const QString& title, const QString& text) override;
     void information(QWidget* parent, const QString& title, const QString& text) override;
-    bool open_in_editor(const QString& path) override;  // QDesktopServices::openUrl
+    bool open_in_editor(const QString& path) override;  // open_for_editing (app/file_editor.h)
 };
 
 }  // namespace tembrio

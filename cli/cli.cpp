@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 #include "cli/standard_streams.h"
 #include "cli/terminal_text.h"
+#include "common/version.h"
 #include "index/index_database.h"
 #include "settings/scan_folder_file.h"
 #include "settings/settings.h"
@@ -20,13 +21,15 @@ void write_bytes(StandardStream stream, const QByteArray& bytes) {
     write_utf8(stream, std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
-void print_help(Console& io) {
-    io.out(QStringLiteral("usage: tembrio-cli COMMAND [OPTIONS] [--] [ARGS]\n"));
-    io.out(QStringLiteral("Searches the Kontakt instruments indexed by Tembrio.\n\ncommands:"));
+// The overall help, written line by line through `write` (Console::out or Console::err).
+void print_help(Console& io, void (Console::*write)(const QString&)) {
+    (io.*write)(QStringLiteral("usage: tembrio-cli COMMAND [OPTIONS] [--] [ARGS]\n"
+                               "       tembrio-cli --version\n"));
+    (io.*write)(QStringLiteral("Searches the Kontakt instruments indexed by Tembrio.\n\ncommands:"));
     for (const Command& c : command_table()) {
-        io.out(QStringLiteral("  %1\n      %2").arg(c.usage, c.summary));
+        (io.*write)(QStringLiteral("  %1\n      %2").arg(c.usage, c.summary));
     }
-    io.out(QStringLiteral("\n`tembrio-cli COMMAND --help` describes one command."));
+    (io.*write)(QStringLiteral("\n`tembrio-cli COMMAND --help` describes one command."));
 }
 
 // "--help" among the options, that is before a lone "--".
@@ -120,13 +123,19 @@ const std::vector<Command>& command_table() {
 int run_cli(const QStringList& arguments, Console& io) {
     QStringList words = arguments;
     if (words.isEmpty()) {
-        print_help(io);
+        // A usage error: the help goes where every reason goes, to standard error.
+        print_help(io, &Console::err);
         return STATUS_FAILURE;
     }
     const QString name = words.takeFirst();
     if (name == QLatin1String("--help") || name == QLatin1String("-h") ||
         name == QLatin1String("help")) {
-        print_help(io);
+        print_help(io, &Console::out);
+        return STATUS_OK;
+    }
+    if (name == QLatin1String("--version")) {
+        if (!words.isEmpty()) return usage_error(io, QStringLiteral("--version"));
+        io.out(version_line());
         return STATUS_OK;
     }
     for (const Command& c : command_table()) {

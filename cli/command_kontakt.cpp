@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/terminal_text.h"
+#include "common/path_style.h"
 #include "kontakt/kontakt_launcher.h"
 #include "kontakt/kontakt_locator.h"
 #include "messages/messages.h"
@@ -47,7 +48,7 @@ int run_kontakt(const QStringList& words, Console& io) {
         io.err(NO_KONTAKT_TEXT);
         return STATUS_USER;
     }
-    io.out(terminal_text(executable));
+    io.out(terminal_text(native_path(executable)));
     return STATUS_OK;
 }
 

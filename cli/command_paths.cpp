@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/scan_metadata.h"
 #include "cli/terminal_text.h"
+#include "common/path_style.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
 #include "index/scan_flow.h"
@@ -60,7 +61,9 @@ int run_paths(const QStringList& words, Console& io) {
     QStringList operands;
     if (!take_operands(words, 0, PATHS_USAGE, operands, io)) return STATUS_FAILURE;
     if (!prepare_data_folder(io, IndexUse::none)) return STATUS_FAILURE;
-    for (const QString& folder : read_scan_folders(PATH_FILE)) io.out(terminal_text(folder));
+    for (const QString& folder : read_scan_folders(PATH_FILE)) {
+        io.out(terminal_text(native_path(folder)));
+    }
     return STATUS_OK;
 }
 
@@ -70,7 +73,7 @@ int run_add_path(const QStringList& words, Console& io) {
     if (!prepare_data_folder(io, IndexUse::none)) return STATUS_FAILURE;
     // Like the folder chooser, only an existing folder can be chosen.
     if (!QFileInfo(operands[0]).isDir()) {
-        io.out(QStringLiteral("文件夹不存在：") + terminal_text(operands[0]));
+        io.out(QStringLiteral("文件夹不存在：") + terminal_text(native_path(operands[0])));
         return STATUS_USER;
     }
     const QString folder = chosen_folder_form(operands[0]);
@@ -79,7 +82,7 @@ int run_add_path(const QStringList& words, Console& io) {
         io.out(MSG_PATH_EXISTS);
         return STATUS_USER;
     }
-    return save_or_fail(folders, path_added_message(folder), io);
+    return save_or_fail(folders, path_added_message(native_path(folder)), io);
 }
 
 int run_remove_path(const QStringList& words, Console& io) {
@@ -91,10 +94,10 @@ int run_remove_path(const QStringList& words, Console& io) {
     QString folder = operands[0];
     if (!folders.contains(folder)) folder = chosen_folder_form(folder);
     if (remove_scan_folder(folders, folder) == ListChange::not_listed) {
-        io.out(QStringLiteral("扫描路径列表中没有该路径：") + terminal_text(operands[0]));
+        io.out(QStringLiteral("扫描路径列表中没有该路径：") + terminal_text(native_path(operands[0])));
         return STATUS_USER;
     }
-    return save_or_fail(folders, path_removed_message(folder), io);
+    return save_or_fail(folders, path_removed_message(native_path(folder)), io);
 }
 
 int run_scan(const QStringList& words, Console& io) {

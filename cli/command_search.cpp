@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/search_related_output.h"
 #include "cli/terminal_text.h"
+#include "common/path_style.h"
 #include "common/text_rules.h"
 #include "messages/messages.h"
 #include "search/custom_dictionary.h"
@@ -32,7 +33,7 @@ Json text_array(const QStringList& texts) {
 Json hit_json(const ScoredResult& r) {
     Json out = Json::object();
     out["name"] = utf8(r.name);
-    out["path"] = utf8(r.path);
+    out["path"] = utf8(native_path(r.path));  // as Windows writes it; the row keeps its form
     out["library"] = utf8(r.library);
     out["score"] = r.score;
     out["bucket"] = utf8(bucket_name(r.bucket));

@@ -1,5 +1,7 @@
 #include "common/path_style.h"
 
+#include "common/text_rules.h"
+
 namespace tembrio {
 
 PathStyle host_path_style() {
@@ -30,6 +32,40 @@ QString join_path(const QString& folder, QStringView name, PathStyle style) {
                             folder[1] == u':' && is_ascii_letter(folder[0]);
     if (ends_with_separator || bare_drive) return folder + name;
     return folder + path_separator(style) + name;
+}
+
+QString native_path(const QString& path, PathStyle style) {
+    if (style == PathStyle::posix) return path;
+    QString native = path;
+    native.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return native;
+}
+
+QString native_path(const QString& path) { return native_path(path, host_path_style()); }
+
+QString scan_folder_list_key(const QString& folder, PathStyle style) {
+    if (style == PathStyle::posix) return folder;
+    QString key;
+    key.reserve(folder.size());
+    qsizetype i = 0;
+    // A share or device path ("\\server\share", "\\?\D:\...") keeps its two leading separators.
+    if (folder.size() >= 2 && is_path_separator(folder[0], style) &&
+        is_path_separator(folder[1], style)) {
+        key += QStringLiteral("\\\\");
+        i = 2;
+    }
+    for (; i < folder.size(); ++i) {
+        if (!is_path_separator(folder[i], style)) {
+            key += folder[i];
+        } else if (key.isEmpty() || key.back() != u'\\') {
+            key += u'\\';
+        }
+    }
+    const bool drive_root = key.size() == 3 && key[1] == u':' && is_ascii_letter(key[0]);
+    if (key.size() > 1 && key.back() == u'\\' && !drive_root && key != QStringLiteral("\\\\")) {
+        key.chop(1);
+    }
+    return lower_text(key);
 }
 
 }  // namespace tembrio

@@ -14,8 +14,11 @@
 
 namespace tembrio {
 
-ListChange add_scan_folder(QStringList& folders, const QString& folder) {
-    if (folders.contains(folder, Qt::CaseSensitive)) return ListChange::already_listed;
+ListChange add_scan_folder(QStringList& folders, const QString& folder, PathStyle style) {
+    const QString key = scan_folder_list_key(folder, style);
+    for (const QString& listed : folders) {
+        if (scan_folder_list_key(listed, style) == key) return ListChange::already_listed;
+    }
     folders.append(folder);
     return ListChange::changed;
 }

@@ -13,9 +13,12 @@
 
 namespace tembrio {
 
-// Changes of the scan folder list, compared by exact text (letter case and separators count).
+// Changes of the scan folder list. Adding refuses a folder already listed by the rule of
+// scan_folder_list_key in `style` (POSIX: the exact text; Windows: letter case and separators do
+// not count); removing takes the exact text.
 enum class ListChange { changed, already_listed, not_listed };
-ListChange add_scan_folder(QStringList& folders, const QString& folder);
+ListChange add_scan_folder(QStringList& folders, const QString& folder,
+                           PathStyle style = host_path_style());
 ListChange remove_scan_folder(QStringList& folders, const QString& folder);
 
 // The instrument file name rule: the lower-cased name ends with ".nki".

@@ -22,7 +22,7 @@ StartResult start_detached(const QString& program, const QString& argument) {
 
 LoadReport load_into_kontakt(const QString& path, const QString& source_text,
                              const ExecutableFinder& find_executable,
-                             const ProcessStarter& start_process) {
+                             const ProcessStarter& start_process, PathStyle style) {
     LoadReport report;
     report.source_text = source_text;
     if (!names_existing_file(path)) {
@@ -36,7 +36,8 @@ LoadReport load_into_kontakt(const QString& path, const QString& source_text,
         return report;
     }
 
-    const StartResult started = start_process(report.executable, path);
+    // Kontakt gets the path as Windows writes it, not the scan's mix of "/" and "\".
+    const StartResult started = start_process(report.executable, native_path(path, style));
     if (!started.started) {
         report.outcome = LoadOutcome::start_failed;
         report.start_error = started.error;

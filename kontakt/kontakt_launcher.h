@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+
+#include "common/path_style.h"
+
 #include <functional>
 
 namespace tembrio {
@@ -32,11 +35,13 @@ using ExecutableFinder = std::function<QString()>;
 using ProcessStarter = std::function<StartResult(const QString& program, const QString& argument)>;
 
 // Loads the instrument file `path` into Kontakt: checks that the file exists, finds the
-// executable, starts it with `path` as its only argument. `source_text` names the instrument in
-// the success text.
+// executable, starts it with `path` in its native form in `style` (native_path: on Windows every
+// "/" a "\", the text otherwise unchanged) as its only argument. `source_text` names the
+// instrument in the success text.
 LoadReport load_into_kontakt(const QString& path, const QString& source_text,
                              const ExecutableFinder& find_executable,
-                             const ProcessStarter& start_process);
+                             const ProcessStarter& start_process,
+                             PathStyle style = host_path_style());
 
 // The same with the host's finder (find_kontakt_executable) and start_detached.
 LoadReport load_into_kontakt(const QString& path, const QString& source_text);

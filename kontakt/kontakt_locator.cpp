@@ -2,11 +2,16 @@
 
 #include "common/path_style.h"
 #include "common/text_rules.h"
+#include "kontakt/native_instruments_registry.h"
 #include "settings/settings.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QtGlobal>
+
+#include <algorithm>
+#include <vector>
 
 namespace tembrio {
 
@@ -35,6 +40,37 @@ void add_rows(QStringList& candidates, const QString& base, QChar separator) {
 }
 
 }  // namespace
+
+QStringList registry_kontakt_candidates(const NativeInstrumentsRegistry& registry,
+                                        PathStyle style) {
+    static const QRegularExpression KONTAKT_KEY(QStringLiteral("^Kontakt(?: ([0-9]{1,4}))?$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    struct Install {
+        int version;  // 0 for an unnumbered key
+        QString number;
+        QString folder;
+    };
+    std::vector<Install> installs;
+    for (const QString& key : registry.product_keys()) {
+        const QRegularExpressionMatch match = KONTAKT_KEY.match(key);
+        if (!match.hasMatch()) continue;
+        const QString folder = trim_text(registry.string_value(key, INSTALL_DIR_VALUE));
+        if (folder.isEmpty()) continue;
+        const QString number = match.captured(1);
+        installs.push_back({number.isEmpty() ? 0 : number.toInt(), number, folder});
+    }
+    std::stable_sort(installs.begin(), installs.end(),
+                     [](const Install& a, const Install& b) { return a.version > b.version; });
+    QStringList candidates;
+    for (const Install& install : installs) {
+        if (!install.number.isEmpty()) {
+            const QString numbered = QStringLiteral("Kontakt ") + install.number + u".exe";
+            candidates.append(join_path(install.folder, numbered, style));
+        }
+        candidates.append(join_path(install.folder, u"Kontakt.exe", style));
+    }
+    return candidates;
+}
 
 QStringList default_kontakt_candidates(const QString& program_files,
                                        const QString& program_files_x86, QChar separator) {
@@ -68,6 +104,10 @@ QString find_kontakt_executable(const KontaktSources& sources, QChar separator,
     const QString override_exe = trim_text(sources.override_exe);
     if (!override_exe.isEmpty() && is_file(override_exe)) return override_exe;
 
+    for (const QString& candidate : sources.registry_candidates) {
+        if (is_file(candidate)) return candidate;
+    }
+
     const QStringList candidates =
         default_kontakt_candidates(sources.program_files, sources.program_files_x86, separator) +
         older_kontakt_candidates(sources.program_files, sources.program_files_x86, separator);
@@ -89,6 +129,8 @@ KontaktSources host_kontakt_sources() {
     sources.override_exe = qEnvironmentVariable(KONTAKT_EXE_VARIABLE);
     sources.program_files = qEnvironmentVariable("ProgramFiles");
     sources.program_files_x86 = qEnvironmentVariable("ProgramFiles(x86)");
+    sources.registry_candidates =
+        registry_kontakt_candidates(*open_native_instruments_registry(), host_path_style());
     return sources;
 }
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/path_style.h"
+
 #include <functional>
 
 namespace tembrio {
@@ -18,7 +20,18 @@ struct KontaktSources {
     QString override_exe;       // TEMBRIO_KONTAKT_EXE, raw
     QString program_files;      // ProgramFiles, raw
     QString program_files_x86;  // ProgramFiles(x86), raw
+    // Executables in the install folders Native Instruments recorded, newest Kontakt first
+    // (registry_kontakt_candidates).
+    QStringList registry_candidates;
 };
+
+class NativeInstrumentsRegistry;
+
+// The executables the registry names: for every product key "Kontakt" or "Kontakt <number>"
+// (letter case aside) with a non-empty InstallDir, "Kontakt <number>.exe" (when numbered) then
+// "Kontakt.exe" in that folder; the highest number first, an unnumbered key after the numbered
+// ones, keys of one number in the registry's order. Joined with the rule of `style`.
+QStringList registry_kontakt_candidates(const NativeInstrumentsRegistry& registry, PathStyle style);
 
 // True when `path` names an existing file (links followed); a folder does not count.
 using FileTest = std::function<bool(const QString& path)>;
@@ -38,8 +51,8 @@ QStringList older_kontakt_candidates(const QString& program_files,
                                      const QString& program_files_x86, QChar separator);
 
 // The executable to start: the saved setting, then the trimmed override when it names an
-// existing file, then the first default candidate that does, then the first older-version
-// candidate that does; the empty text when none does.
+// existing file, then the first registry candidate that does, then the first default candidate
+// that does, then the first older-version candidate that does; the empty text when none does.
 QString find_kontakt_executable(const KontaktSources& sources, QChar separator,
                                 const FileTest& is_file);
 
@@ -50,7 +63,7 @@ QString find_kontakt_executable();
 // The host's file test used above.
 bool names_existing_file(const QString& path);
 
-// The host's sources: the saved setting and the three environment variables.
+// The host's sources: the saved setting, the three environment variables and the registry.
 KontaktSources host_kontakt_sources();
 
 }  // namespace tembrio

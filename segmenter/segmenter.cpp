@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "segmenter/executable_location.h"
+#include "common/executable_location.h"
 #include "segmenter/hmm_cut.h"
 #include "segmenter/segmenter_data.h"
 #include "segmenter/segmenter_model.h"

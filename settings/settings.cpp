@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "common/executable_location.h"
 #include "common/path_style.h"
 #include "common/text_rules.h"
 #include "common/utf8.h"
@@ -61,7 +62,31 @@ QString compute_app_dir(const std::optional<QString>& appdata, const QString& ho
     return join_path(base, APP_NAME, style);
 }
 
-const QString APP_DIR = compute_app_dir(appdata_variable(), QDir::homePath());
+std::optional<QString> portable_app_dir(const QString& program_folder,
+                                        const std::function<bool(const QString&)>& is_file,
+                                        PathStyle style) {
+    if (program_folder.isEmpty()) return std::nullopt;
+    QString folder = program_folder;
+    if (style == PathStyle::windows) folder.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    for (const QString& marker : PORTABLE_MARKER_NAMES) {
+        if (is_file(join_path(folder, marker, style))) {
+            return join_path(folder, PORTABLE_DATA_FOLDER_NAME, style);
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+QString host_app_dir() {
+    const auto is_file = [](const QString& path) { return QFileInfo(path).isFile(); };
+    if (auto portable = portable_app_dir(executable_directory(), is_file)) return *portable;
+    return compute_app_dir(appdata_variable(), QDir::homePath());
+}
+
+}  // namespace
+
+const QString APP_DIR = host_app_dir();
 const QString DB = join_path(APP_DIR, u"sounds.db", host_path_style());
 const QString PATH_FILE = join_path(APP_DIR, u"scan_paths.json", host_path_style());
 const QString KONTAKT_CONFIG_FILE = join_path(APP_DIR, u"kontakt_config.json", host_path_style());

@@ -5,6 +5,7 @@
 #include <QLockFile>
 #include <QString>
 #include <nlohmann/json.hpp>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -22,8 +23,8 @@ inline constexpr const char* LINE_BREAK = "\r\n";
 inline constexpr const char* LINE_BREAK = "\n";
 #endif
 
-// Data folder and its files, computed once at program start from APPDATA (when defined, even
-// empty) or the home folder.
+// Data folder and its files, computed once at program start: beside the programs in portable
+// mode (portable_app_dir), otherwise from APPDATA (when defined, even empty) or the home folder.
 extern const QString APP_DIR;
 extern const QString DB;
 extern const QString PATH_FILE;
@@ -42,6 +43,20 @@ public:
 // host's by default). In the Windows style every "/" of the base becomes "\".
 QString compute_app_dir(const std::optional<QString>& appdata, const QString& home,
                         PathStyle style = host_path_style());
+
+// Portable mode: a file of one of these names beside the programs keeps the data folder beside
+// them, in PORTABLE_DATA_FOLDER_NAME, instead of below APPDATA.
+inline const QString PORTABLE_MARKER_NAMES[] = {QStringLiteral("portable"),
+                                                QStringLiteral("tembrio.portable")};
+inline const QString PORTABLE_DATA_FOLDER_NAME = QStringLiteral("data");
+
+// The data folder of a portable copy whose programs lie in `program_folder`: that folder joined
+// with PORTABLE_DATA_FOLDER_NAME when `is_file` finds a marker file there (a folder of that name
+// does not count); nullopt when none is there or `program_folder` is empty. In the Windows style
+// every "/" of `program_folder` becomes "\".
+std::optional<QString> portable_app_dir(const QString& program_folder,
+                                        const std::function<bool(const QString&)>& is_file,
+                                        PathStyle style = host_path_style());
 
 // Creates APP_DIR with its missing parents; throws SettingsError on failure.
 void ensure_app_dir();

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Runs every test program of the Windows build under Wine, then proves the zip self-contained.
+"""Runs every test program of the Windows build under Wine, then proves the zip self-contained
+and the installer sound (installs, upgrades and uninstalls silently, keeping the user's data).
 
 Called by scripts/windows/test.sh (which builds and packages first). Each program runs through a
 batch file under `cmd /c`, so its environment is set on the Windows side (Wine drops QT_*, TMP and
@@ -60,8 +61,11 @@ class Runner:
         self.work = work
         self.fonts_dir = fonts_dir
 
-    def run_batch(self, name, env, workdir, command_line, log_file):
+    def run_batch(self, name, env, workdir, command_line, log_file, unix_env=None):
         """Runs one command line through cmd /c with `env` set on the Windows side.
+        `unix_env` is added to Wine's own environment: Wine hands such variables (other than
+        QT_*, TMP and TEMP) to the program as they are, non-ASCII text included, which a batch
+        file (read in the console's code page) cannot carry.
         Returns (exit code or None on a timeout, text of the log)."""
         lines = ["@echo off"]
         for key, value in env.items():
@@ -73,9 +77,11 @@ class Runner:
         os.makedirs(os.path.dirname(batch), exist_ok=True)
         with open(batch, "w", newline="\r\n") as f:
             f.write("\n".join(lines) + "\n")
+        proc_env = dict(os.environ)
+        proc_env.update(unix_env or {})
         proc = subprocess.Popen([self.wine, "cmd", "/c", win_path(batch)],
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL, start_new_session=True)
+                                stderr=subprocess.DEVNULL, start_new_session=True, env=proc_env)
         try:
             code = proc.wait(timeout=PROGRAM_TIMEOUT_S)
         except subprocess.TimeoutExpired:
@@ -373,6 +379,24 @@ def check_zip(runner, zip_path, render_exe):
     step("tembrio-cli search", "%s search Strings" % cli,
          expect=("Warm Strings Legato", "Cello Ensemble Sustain"))
 
+    # Portable mode: a marker beside the programs keeps the data beside them, not in APPDATA.
+    marker = os.path.join(unpacked, "portable")
+    open(marker, "w").close()
+    before = sorted(os.listdir(os.path.join(appdata, "Tembrio")))
+    if step("portable tembrio-cli add-path", '%s add-path "%s"' % (cli, win_path(library))):
+        data = os.path.join(unpacked, "data")
+        beside = os.path.isfile(os.path.join(data, "scan_paths.json"))
+        untouched = sorted(os.listdir(os.path.join(appdata, "Tembrio"))) == before
+        if beside and untouched:
+            outcome.passed.append("zip: portable mode keeps the data beside the programs")
+        else:
+            outcome.failed.append(("zip: portable mode keeps the data beside the programs",
+                                   "data folder %s: %s; APPDATA untouched: %s" % (
+                                       data, os.listdir(data) if os.path.isdir(data) else None,
+                                       untouched)))
+    os.remove(marker)
+    shutil.rmtree(os.path.join(unpacked, "data"), ignore_errors=True)
+
     # The window, rendered offscreen from the unpacked folder with the zip's own DLLs.
     renderer = os.path.join(unpacked, "tembrio-render-window.exe")
     shutil.copy(render_exe, renderer)
@@ -390,10 +414,193 @@ def check_zip(runner, zip_path, render_exe):
     return outcome
 
 
+# --- the installer ----------------------------------------------------------------------------
+
+UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tembrio"
+# The install folder: spaces and Chinese characters, as a user may choose.
+INSTALL_FOLDER = "安装 目录/Tembrio 程序"
+UNINSTALL_WAIT_S = 120
+
+
+def reg_values(wine, key):
+    """{name: value} of a registry key (ASCII values only come through intact), None when the key
+    is missing."""
+    proc = subprocess.run([wine, "reg", "query", key], capture_output=True, text=True,
+                          errors="replace", stdin=subprocess.DEVNULL)
+    if proc.returncode != 0:
+        return None
+    values = {}
+    for line in proc.stdout.splitlines():
+        m = re.match(r"^\s+(\S+)\s+(REG_\w+)\s+(.*)$", line)
+        if m:
+            values[m.group(1)] = m.group(3).strip()
+    return values
+
+
+def start_menu_shortcuts():
+    """The Start-menu shortcuts named Tembrio in the Wine prefix, for every Wine user."""
+    prefix = os.environ.get("WINEPREFIX", os.path.expanduser("~/.wine"))
+    users = os.path.join(prefix, "drive_c", "users")
+    found = []
+    for user in (os.listdir(users) if os.path.isdir(users) else []):
+        link = os.path.join(users, user, "AppData", "Roaming", "Microsoft", "Windows",
+                            "Start Menu", "Programs", "Tembrio.lnk")
+        if os.path.isfile(link):
+            found.append(link)
+    return found
+
+
+def run_installer(wine, exe, install_dir=None):
+    """Runs an installer (or uninstaller) silently; /D=FOLDER must stand last and unquoted, so its
+    words go to Wine as separate arguments, which it joins with single spaces."""
+    args = [wine, exe, "/S"]
+    if install_dir is not None:
+        args += ("/D=" + win_path(install_dir)).split(" ")
+    try:
+        return subprocess.run(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, timeout=PROGRAM_TIMEOUT_S).returncode
+    except subprocess.TimeoutExpired:
+        return None
+
+
+def check_installer(runner, installer, zip_path, render_exe, version, root_dir):
+    outcome = Outcome()
+    root = os.path.join(runner.work, "installer")
+    shutil.rmtree(root, ignore_errors=True)
+    os.makedirs(root)
+
+    def check(name, ok, reason=""):
+        if ok:
+            outcome.passed.append("installer: " + name)
+        else:
+            outcome.failed.append(("installer: " + name, reason))
+        return ok
+
+    if not check("exists", os.path.isfile(installer), installer):
+        return outcome
+
+    # An older version to upgrade from: the zip's programs with a file of their own, through the
+    # same installer script.
+    old_payload = os.path.join(root, "old-payload")
+    with zipfile.ZipFile(zip_path) as z:
+        z.extractall(old_payload)
+    old_payload = os.path.join(old_payload, "Tembrio")
+    with open(os.path.join(old_payload, "only-in-the-old-version.txt"), "w") as f:
+        f.write("old\n")
+    old_installer = os.path.join(root, "tembrio-setup-old.exe")
+    made = subprocess.run([os.path.join(root_dir, "scripts", "windows", "make_installer.sh"),
+                           old_payload, "0.0.1", old_installer],
+                          capture_output=True, text=True, errors="replace",
+                          env=dict(os.environ, TEMBRIO_SIGN_CERT=""))
+    if not check("an older version is built", made.returncode == 0,
+                 (made.stdout + made.stderr)[-500:]):
+        return outcome
+
+    # A clean start: no earlier entry, no shortcut.
+    subprocess.run([runner.wine, "reg", "delete", UNINSTALL_KEY, "/f"], capture_output=True,
+                   stdin=subprocess.DEVNULL)
+    for link in start_menu_shortcuts():
+        os.remove(link)
+
+    install_dir = os.path.join(root, INSTALL_FOLDER)
+    code = run_installer(runner.wine, old_installer, install_dir)
+    check("the older version installs silently into a folder with spaces and Chinese",
+          code == 0 and os.path.isfile(os.path.join(install_dir, "tembrio-cli.exe"))
+          and os.path.isfile(os.path.join(install_dir, "only-in-the-old-version.txt")),
+          "exit %s; folder holds %s" % (code, sorted(os.listdir(install_dir))
+                                        if os.path.isdir(install_dir) else "nothing"))
+
+    library = os.path.join(root, "Kontakt Libraries")
+    for rel in ZIP_TREE:
+        path = os.path.join(library, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        open(path, "wb").close()
+    appdata = os.path.join(root, "appdata")
+    os.makedirs(appdata)
+    env = runner.base_env("installer")
+    env["APPDATA"] = win_path(appdata)
+    unix_env = {"TEMBRIO_INSTALLED": win_path(install_dir)}
+    cli = '"%TEMBRIO_INSTALLED%\\tembrio-cli.exe"'
+
+    def step(label, command_line, expect=()):
+        log = os.path.join(root, re.sub(r"\W+", "_", label) + ".log")
+        code, text = runner.run_batch("installer_" + re.sub(r"\W+", "_", label), env, root,
+                                      command_line, log, unix_env)
+        missing_text = [e for e in expect if e not in text]
+        reason = "exit %s" % code
+        if missing_text:
+            reason += "; output lacks " + ", ".join(missing_text)
+        return check(label, code == 0 and not missing_text,
+                     reason + "; output: " + text.strip()[:500])
+
+    step("installed tembrio-cli add-path", '%s add-path "%s"' % (cli, win_path(library)))
+    step("installed tembrio-cli scan", "%s scan" % cli, expect=("共写入 4 个",))
+
+    # The upgrade: the new installer finds the old install by its entry and replaces it there.
+    code = run_installer(runner.wine, installer)
+    check("the upgrade installs silently over the older version",
+          code == 0 and os.path.isfile(os.path.join(install_dir, "tembrio-cli.exe"))
+          and not os.path.exists(os.path.join(install_dir, "only-in-the-old-version.txt")),
+          "exit %s; folder holds %s" % (code, sorted(os.listdir(install_dir))
+                                        if os.path.isdir(install_dir) else "nothing"))
+    step("the upgraded tembrio-cli has the new version", "%s --version" % cli,
+         expect=("Tembrio %s" % version,))
+    step("the upgrade keeps the scan folders and the index", "%s search Strings" % cli,
+         expect=("Warm Strings Legato", "Cello Ensemble Sustain"))
+
+    values = reg_values(runner.wine, UNINSTALL_KEY) or {}
+    try:
+        size = int(values.get("EstimatedSize", "0"), 0)
+    except ValueError:
+        size = 0
+    check("Apps & features entry with name, version, publisher and size",
+          values.get("DisplayName") == "Tembrio" and values.get("DisplayVersion") == version
+          and values.get("Publisher") == "Tembrio" and size > 1000
+          and "uninstall.exe" in values.get("UninstallString", "")
+          and values.get("QuietUninstallString", "").endswith("/S"),
+          "entry %s" % values)
+    check("Start-menu shortcut", len(start_menu_shortcuts()) == 1,
+          "shortcuts %s" % start_menu_shortcuts())
+
+    # The window, rendered offscreen from the installed folder.
+    renderer = os.path.join(install_dir, "tembrio-render-window.exe")
+    shutil.copy(render_exe, renderer)
+    picture = os.path.join(root, "window.png")
+    if step("installed window renders offscreen",
+            '"%%TEMBRIO_INSTALLED%%\\tembrio-render-window.exe" "%s" Strings' % win_path(picture)):
+        info = png_picture(picture)
+        check("installed window picture is non-trivial",
+              info is not None and info[0] >= 400 and info[1] >= 300 and info[2] >= 16,
+              "picture %s: %s" % (picture, info))
+    os.remove(renderer)
+
+    # Uninstalling: the uninstaller copies itself away and returns at once; wait for its end.
+    code = run_installer(runner.wine, win_path(os.path.join(install_dir, "uninstall.exe")))
+    deadline = time.monotonic() + UNINSTALL_WAIT_S
+    while os.path.exists(install_dir) and time.monotonic() < deadline:
+        time.sleep(1)
+    left = []
+    for dirpath, _, filenames in os.walk(install_dir):
+        left += [os.path.join(dirpath, f) for f in filenames]
+    check("uninstalls silently and removes the program", code == 0 and not left,
+          "exit %s; left %s" % (code, left[:10]))
+    check("uninstalling removes the entry and the shortcut",
+          reg_values(runner.wine, UNINSTALL_KEY) is None and not start_menu_shortcuts(),
+          "entry %s, shortcuts %s" % (reg_values(runner.wine, UNINSTALL_KEY),
+                                      start_menu_shortcuts()))
+    kept = [f for f in ("sounds.db", "scan_paths.json")
+            if os.path.isfile(os.path.join(appdata, "Tembrio", f))]
+    check("uninstalling keeps the user's data", len(kept) == 2,
+          "left in the data folder: %s" % kept)
+    return outcome
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--zip", required=True)
+    parser.add_argument("--installer", required=True)
+    parser.add_argument("--version", required=True)
     parser.add_argument("--wine", required=True)
     parser.add_argument("--jobs", type=int, default=os.cpu_count())
     args = parser.parse_args()
@@ -435,6 +642,14 @@ def main():
     for name in zip_outcome.passed:
         print("PASS %s" % name)
     total.merge(zip_outcome)
+
+    root_dir = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+    installer_outcome = check_installer(
+        runner, os.path.abspath(args.installer), os.path.abspath(args.zip),
+        os.path.join(build_dir, "bin", "tembrio-render-window.exe"), args.version, root_dir)
+    for name in installer_outcome.passed:
+        print("PASS %s" % name)
+    total.merge(installer_outcome)
 
     print("Results and logs: %s (%d s under Wine)" % (results_dir, time.monotonic() - started))
     for name, reason in sorted(total.skipped):

@@ -466,7 +466,8 @@ private Q_SLOTS:
         QTest::keyClick(tree, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(parts(window_).status_label->text(), QStringLiteral("已发送到 Kontakt：Warm Pad"));
         QVERIFY(test::wait_for_file(out));
-        QCOMPARE(test::read_lines(out), (QStringList{QStringLiteral("1"), instrument}));
+        QCOMPARE(test::read_lines(out),
+                 (QStringList{QStringLiteral("1"), test::kontakt_argument_for(instrument)}));
         QCOMPARE(parts(window_).result_path_box->text(), instrument);
     }
 

@@ -429,7 +429,8 @@ private Q_SLOTS:
             QCOMPARE(parts(w.window).result_name_box->text(), QStringLiteral("Wurli 电钢琴"));
             QCOMPARE(parts(w.window).result_path_box->text(), w.wurli);
             QVERIFY(test::wait_for_file(out));
-            QCOMPARE(test::read_lines(out), (QStringList{QStringLiteral("1"), w.wurli}));
+            QCOMPARE(test::read_lines(out),
+                     (QStringList{QStringLiteral("1"), test::kontakt_argument_for(w.wurli)}));
         }
     }
 

@@ -200,7 +200,7 @@ private Q_SLOTS:
                                  tembrio::test::WINDOW_WORK_TIMEOUT_MS);
         const QStringList files = tembrio::test::call_files(calls);
         QCOMPARE(files.size(), 1);
-        QCOMPARE(tembrio::test::read_lines(files[0]), (QStringList{QStringLiteral("1"), present}));
+        QCOMPARE(tembrio::test::read_lines(files[0]), (QStringList{QStringLiteral("1"), tembrio::test::kontakt_argument_for(present)}));
     }
 
     void folder_in_place_of_instrument_counts_as_missing() {
@@ -272,7 +272,7 @@ private Q_SLOTS:
         QCOMPARE(parts(w.window).result_name_box->text(), QStringLiteral("暖 弦 Pad"));
         QCOMPARE(parts(w.window).result_path_box->text(), instrument);
         QVERIFY(tembrio::test::wait_for_file(out));
-        QCOMPARE(tembrio::test::read_lines(out), (QStringList{QStringLiteral("1"), instrument}));
+        QCOMPARE(tembrio::test::read_lines(out), (QStringList{QStringLiteral("1"), tembrio::test::kontakt_argument_for(instrument)}));
     }
 
     void double_click_loads_result_item() {
@@ -294,7 +294,7 @@ private Q_SLOTS:
         QVERIFY(w.dialogs->shown.empty());
         QCOMPARE(parts(w.window).result_path_box->text(), instrument);
         QVERIFY(tembrio::test::wait_for_file(out));
-        QCOMPARE(tembrio::test::read_lines(out), (QStringList{QStringLiteral("1"), instrument}));
+        QCOMPARE(tembrio::test::read_lines(out), (QStringList{QStringLiteral("1"), tembrio::test::kontakt_argument_for(instrument)}));
     }
 
     // One launch per intent: the same file again within two seconds of its last start starts
@@ -348,7 +348,9 @@ private Q_SLOTS:
             started << tembrio::test::read_lines(file).value(1);
         }
         started.sort();
-        QStringList expected{pad, pad, cello};
+        QStringList expected{tembrio::test::kontakt_argument_for(pad),
+                             tembrio::test::kontakt_argument_for(pad),
+                             tembrio::test::kontakt_argument_for(cello)};
         expected.sort();
         QCOMPARE(started, expected);
     }

@@ -204,8 +204,15 @@ private Q_SLOTS:
 
         dialogs_->next_answers = {QStringLiteral("d:/libraries")};
         parts(w).add_path_button->click();
+#ifdef _WIN32
+        // Windows names one folder in every letter case and with either separator.
+        QCOMPARE(parts(w).status_label->text(), QStringLiteral("该路径已存在"));
+        QCOMPARE(list_texts(*w), QStringList{"D:/Libraries"});
+        QCOMPARE(read_bytes(tembrio::PATH_FILE), text);
+#else
         QCOMPARE(list_texts(*w), (QStringList{"D:/Libraries", "d:/libraries"}));
         QCOMPARE(read_bytes(tembrio::PATH_FILE), list_file_text({"D:/Libraries", "d:/libraries"}));
+#endif
     }
 
     void remove_without_a_current_row_asks_for_one() {

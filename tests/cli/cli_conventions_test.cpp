@@ -3,6 +3,7 @@
 // itself for what only a process shows (exit status, the two streams).
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -118,10 +119,37 @@ TEST(CliProgram, RedirectedStreamsAreUtf8WithPlainLineFeeds) {
               QStringLiteral("未知命令：弦乐（tembrio-cli --help 列出全部命令）\n").toUtf8());
 }
 
-TEST(CliProgram, NoCommandPrintsTheHelpAndExitsWithTwo) {
+TEST(CliProgram, NoCommandPrintsTheHelpToStandardErrorAndExitsWithTwo) {
+    // A usage error: the help is its reason, on standard error like every other.
     const test::ProcessRun run = test::run_program(test::cli_program(), {});
     EXPECT_EQ(run.status, 2);
-    EXPECT_TRUE(run.out.startsWith("usage: tembrio-cli COMMAND")) << run.out.toStdString();
+    EXPECT_TRUE(run.err.startsWith("usage: tembrio-cli COMMAND")) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    EXPECT_EQ(run.err, test::run_cli_in_process({"--help"}).out);
+}
+
+// The version in the top CMakeLists.txt, read from the source, not from the build.
+QString project_version() {
+    const QString cmake = QString::fromUtf8(test::read_file(test::source_dir() + "/CMakeLists.txt"));
+    const QRegularExpression pattern(QStringLiteral(R"(project\(\s*Tembrio\s+VERSION\s+([0-9.]+))"));
+    return pattern.match(cmake).captured(1);
+}
+
+TEST(CliProgram, VersionIsTheProjectVersion) {
+    const QString version = project_version();
+    ASSERT_FALSE(version.isEmpty());
+    const test::ProcessRun run = test::run_program(test::cli_program(), {"--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(QString::fromUtf8(run.out), "Tembrio " + version + "\n");
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+}
+
+TEST(CliConventions, VersionTakesNoOperandsAndIsListedInTheHelp) {
+    const test::ProcessRun extra = test::run_cli_in_process({"--version", "x"});
+    EXPECT_EQ(extra.status, 2);
+    EXPECT_TRUE(extra.out.isEmpty());
+    EXPECT_EQ(QString::fromUtf8(extra.err), "参数不对。用法：tembrio-cli --version\n");
+    EXPECT_TRUE(test::run_cli_in_process({"--help"}).out.contains("tembrio-cli --version"));
 }
 
 }  // namespace

@@ -73,7 +73,8 @@ TEST_F(CliPaths, AddPathStoresTheAbsoluteFolderAndRefusesAnExactDuplicate) {
 
     CliRun run = cli({"add-path", "Lib/Pack/.."}, tree_.path());
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out, "已添加扫描路径：" + lib + "\n");
+    // Shown in the system's own form; stored as the folder chooser gives it.
+    EXPECT_EQ(run.out, "已添加扫描路径：" + QDir::toNativeSeparators(lib) + "\n");
     EXPECT_EQ(test::read_file(data("scan_paths.json")), one_folder_file(lib));
 
     run = cli({"add-path", lib});
@@ -88,19 +89,40 @@ TEST_F(CliPaths, AddPathStoresTheAbsoluteFolderAndRefusesAnExactDuplicate) {
     run = cli({"add-path", "--", "-dash"}, tree_.path());
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     run = cli({"paths"});
-    EXPECT_EQ(run.out, lib + "\n" + tree("-dash") + "\n");
+    EXPECT_EQ(run.out, QDir::toNativeSeparators(lib) + "\n" +
+                           QDir::toNativeSeparators(tree("-dash")) + "\n");
+}
+
+// Windows names one folder in any letter case and with either separator: such a text is refused
+// as already listed. On POSIX another letter case is another folder.
+TEST_F(CliPaths, AnotherFormOfAListedFolderIsRefusedOnWindowsOnly) {
+    ASSERT_TRUE(QDir().mkpath(tree("Lib")));
+    const QString lib = tree("Lib");
+    ASSERT_EQ(cli({"add-path", lib}).status, 0);
+#ifdef _WIN32
+    const CliRun run = cli({"add-path", QDir::toNativeSeparators(lib).toUpper() + "\\"});
+    EXPECT_EQ(run.status, 1) << run.err.toStdString();
+    EXPECT_EQ(run.out, "该路径已存在\n");
+    EXPECT_EQ(test::read_file(data("scan_paths.json")), one_folder_file(lib));
+#else
+    ASSERT_TRUE(QDir().mkpath(tree("LIB")));
+    const CliRun run = cli({"add-path", tree("LIB")});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(cli({"paths"}).out, lib + "\n" + tree("LIB") + "\n");
+#endif
 }
 
 TEST_F(CliPaths, RemovePathTakesAListedTextOnly) {
     test::write_file(data("scan_paths.json"), "[\"D:/Libraries\", \"/x/Lib\"]");
     CliRun run = cli({"remove-path", "d:/libraries"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.out.contains("d:/libraries")) << run.out.toStdString();
-    EXPECT_EQ(cli({"paths"}).out, "D:/Libraries\n/x/Lib\n");
+    EXPECT_TRUE(run.out.contains(QDir::toNativeSeparators("d:/libraries")))
+        << run.out.toStdString();
+    EXPECT_EQ(cli({"paths"}).out, QDir::toNativeSeparators("D:/Libraries\n/x/Lib\n"));
 
     run = cli({"remove-path", "D:/Libraries"});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out, "已删除扫描路径：D:/Libraries\n");
+    EXPECT_EQ(run.out, QDir::toNativeSeparators("已删除扫描路径：D:/Libraries\n"));
     EXPECT_EQ(test::read_file(data("scan_paths.json")), one_folder_file("/x/Lib"));
 }
 

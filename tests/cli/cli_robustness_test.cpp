@@ -54,10 +54,11 @@ TEST_F(CliRobustness, TheListCommandsWorkWhileAnotherProcessLocksTheIndex) {
 
     test::TextRun run = cli({"add-path", tree("Lib")});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out, path_added_message(tree("Lib")) + "\n");
+    // Paths are shown in the system's own form.
+    EXPECT_EQ(run.out, path_added_message(QDir::toNativeSeparators(tree("Lib"))) + "\n");
     run = cli({"paths"});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out, tree("Lib") + "\n");
+    EXPECT_EQ(run.out, QDir::toNativeSeparators(tree("Lib")) + "\n");
     run = cli({"remove-path", tree("Lib")});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
 
@@ -74,7 +75,7 @@ TEST_F(CliRobustness, ADamagedIndexLeavesTheListUsableAndAScanRebuildsIt) {
 
     test::TextRun run = cli({"add-path", tree("Drums")});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_EQ(cli({"paths"}).out, tree("Drums") + "\n");
+    EXPECT_EQ(cli({"paths"}).out, QDir::toNativeSeparators(tree("Drums")) + "\n");
     run = cli({"search", "taiko"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, MSG_INDEX_DAMAGED + "\n");
@@ -101,7 +102,8 @@ TEST_F(CliRobustness, AnUnreadableListFileIsKeptAndTheMessageSaysWhere) {
     const QStringList kept = QDir(data("")).entryList({"scan_paths.json.unreadable-*"});
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(test::read_file(data(kept.front())), bom_list);
-    EXPECT_EQ(run.out, path_added_message(tree("Lib")) + "。无法读取的原文件已保留为：" +
+    EXPECT_EQ(run.out, path_added_message(QDir::toNativeSeparators(tree("Lib"))) +
+                           "。无法读取的原文件已保留为：" +
                            QDir::toNativeSeparators(data(kept.front())) + "\n");
 }
 

@@ -68,7 +68,7 @@ TEST_F(KontaktCli, KontaktPrintsWhatALoadWouldStart) {
     const CliRun found =
         run({QStringLiteral("kontakt")}, with(QStringLiteral("ProgramFiles(x86)"), base));
     EXPECT_EQ(found.status, 0);
-    EXPECT_EQ(found.out, exe + QStringLiteral("\n"));
+    EXPECT_EQ(found.out, QDir::toNativeSeparators(exe) + QStringLiteral("\n"));
     EXPECT_EQ(found.err, QString());
 }
 
@@ -108,7 +108,8 @@ TEST_F(KontaktCli, LoadReportsEveryOutcome) {
     EXPECT_EQ(sent.out, QStringLiteral("已发送到 Kontakt：Warm Pad\n"));
     EXPECT_EQ(sent.err, QString());
     ASSERT_TRUE(test::wait_for_file(out));
-    EXPECT_EQ(test::read_lines(out), (QStringList{QStringLiteral("1"), instrument}));
+    EXPECT_EQ(test::read_lines(out),
+              (QStringList{QStringLiteral("1"), test::kontakt_argument_for(instrument)}));
     EXPECT_EQ(read_personal_lists(FAVORITES_FILE).recent, QStringList{QDir::cleanPath(instrument)});
 }
 

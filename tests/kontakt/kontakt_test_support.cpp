@@ -92,4 +92,11 @@ QStringList read_lines(const QString& path) {
     return text.split(QLatin1Char('\n'));
 }
 
+QString kontakt_argument_for(QString path) {
+#ifdef _WIN32
+    path.replace(u'/', u'\\');
+#endif
+    return path;
+}
+
 }  // namespace tembrio::test

@@ -57,4 +57,8 @@ bool wait_for_file(const QString& path);
 // Lines of a recorder's output file, without the final line break.
 QStringList read_lines(const QString& path);
 
+// The argument a started Kontakt receives for the instrument `path` on this host: on Windows the
+// path with every "/" a "\", elsewhere the path unchanged.
+QString kontakt_argument_for(QString path);
+
 }  // namespace tembrio::test

@@ -78,7 +78,7 @@ TEST_P(LoadOutcomes, ReportsInOrder) {
               c.box_text.isEmpty() ? QString() : QStringLiteral("加载失败"));
     EXPECT_EQ(calls.finds, c.finds);
     if (c.started) {
-        EXPECT_EQ(calls.started, (QStringList{c.executable, path}));
+        EXPECT_EQ(calls.started, (QStringList{c.executable, test::kontakt_argument_for(path)}));
     } else {
         EXPECT_TRUE(calls.started.isEmpty());
     }
@@ -112,6 +112,33 @@ const OutcomeCase OUTCOME_CASES[] = {
 
 INSTANTIATE_TEST_SUITE_P(Load, LoadOutcomes, ::testing::ValuesIn(OUTCOME_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The argument in each path style, whatever the host: Windows gets native separators, POSIX
+// the text as stored (a backslash is an ordinary character there).
+TEST(LoadArgument, IsTheNativePathOfTheStyle) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString path = awkward_instrument(root);
+    test::write_file(path, "nki");
+    for (const PathStyle style : {PathStyle::windows, PathStyle::posix}) {
+        QStringList started;
+        const LoadReport report = load_into_kontakt(
+            path, QStringLiteral("暖 弦 Pad"), [] { return QStringLiteral("/opt/Kontakt 8.exe"); },
+            [&](const QString& program, const QString& argument) {
+                started << program << argument;
+                return StartResult{true, {}};
+            },
+            style);
+        EXPECT_EQ(report.outcome, LoadOutcome::sent);
+        ASSERT_EQ(started.size(), 2);
+        if (style == PathStyle::windows) {
+            EXPECT_FALSE(started[1].contains(u'/')) << started[1].toStdString();
+            EXPECT_EQ(QString(started[1]).replace(u'\\', u'/'), QString(path).replace(u'\\', u'/'));
+        } else {
+            EXPECT_EQ(started[1], path);
+        }
+    }
+}
 
 // Real processes below: the fake Kontakt writes its argument count and arguments to a file.
 class KontaktStart : public ::testing::Test {
@@ -148,7 +175,7 @@ TEST_F(KontaktStart, PathArrivesAsOneArgumentUnchanged) {
     EXPECT_EQ(report.executable, exe);
     EXPECT_EQ(load_texts(report).status_text, QStringLiteral("已发送到 Kontakt：暖 弦 Pad"));
     ASSERT_TRUE(test::wait_for_file(out));
-    EXPECT_EQ(test::read_lines(out), (QStringList{QStringLiteral("1"), instrument}));
+    EXPECT_EQ(test::read_lines(out), (QStringList{QStringLiteral("1"), test::kontakt_argument_for(instrument)}));
 }
 
 TEST_F(KontaktStart, EachLoadStartsItsOwnProcess) {

@@ -11,7 +11,7 @@
 #include <future>
 #include <vector>
 
-#include "segmenter/executable_location.h"
+#include "common/executable_location.h"
 #include "tests/segmenter/segmenter_properties.h"
 #include "tests/support/test_support.h"
 

@@ -1,4 +1,4 @@
-#include "segmenter/executable_location.h"
+#include "common/executable_location.h"
 
 #include <QDir>
 #include <QFileInfo>
