@@ -514,7 +514,8 @@ TEST_F(LibraryScan, APathOfMoreThan300CharactersIsFoundStoredAndLoadable) {
             return StartResult{true, {}};
         });
     EXPECT_EQ(report.outcome, LoadOutcome::sent) << load_texts(report).status_text.toStdString();
-    EXPECT_EQ(started_with, deep);
+    // Handed over in the system's form (on Windows every separator a "\").
+    EXPECT_EQ(started_with, native_path(deep, host_path_style()));
 }
 
 // A name may start with U+FEFF (an editor's byte-order mark pasted into a name), a folder's

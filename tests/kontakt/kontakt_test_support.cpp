@@ -86,7 +86,12 @@ bool wait_for_file(const QString& path) {
 
 QStringList read_lines(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
+    // A file the fake has just renamed into place can refuse to open for a moment under Wine.
+    QDeadlineTimer deadline(5000);
+    while (!file.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo::exists(path) || deadline.hasExpired()) return {};
+        QThread::msleep(20);
+    }
     QString text = QString::fromUtf8(file.readAll());
     if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
     return text.split(QLatin1Char('\n'));
