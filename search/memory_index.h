@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "search/hit_collector.h"
+#include "search/query_analysis.h"
+#include "search/scoring.h"
+
+namespace tembrio {
+
+// Asked every few thousand rows while a search runs; true stops the search.
+using SearchCancel = std::function<bool()>;
+
+// What one search over a MemoryIndex found.
+struct SearchAnswer {
+    bool index_empty = false;  // the index held no entries at all
+    bool cancelled = false;    // stopped by the cancel check; nothing else is then set
+    RankedHits hits;           // both counts, and the first hits of each list in ranked order
+};
+
+// Every row of the index, read once and kept in memory in a form that a search matches
+// without touching the database or building a QString for a row it does not keep.
+//
+// The names, the paths cut after their last folder separator, and the libraries lie in one
+// buffer, lower-cased where the Unicode mapping changes more than ASCII letters, with their
+// word starts. Each distinct folder text and each distinct library is stored once and matched
+// once per search; a row's own texts (its name and the file part of its path) are matched per
+// row, and a term that runs across the edge of a folder or a library is found by reading the
+// row's texts up to that edge only as far as a term can reach. A file part that repeats the
+// name is matched once for both.
+//
+// A search gives exactly what rank_entries gives for the entries read_sounds returned when the
+// index was loaded: the same lists in the same order with the same scores and matched terms.
+// The analysis (and the dictionary behind it) is the search's own: nothing of a query is
+// prepared at load time. An index never changes after loading; a scan makes a new one.
+// Searches may run on several threads at once.
+class MemoryIndex {
+public:
+    // Reads every row of the index at `db_path`; throws DatabaseError when it cannot be read.
+    static std::shared_ptr<const MemoryIndex> load(const QString& db_path);
+
+    ~MemoryIndex();
+    MemoryIndex(const MemoryIndex&) = delete;
+    MemoryIndex& operator=(const MemoryIndex&) = delete;
+
+    std::size_t size() const;
+    // The memory the index holds, roughly, in bytes.
+    std::size_t memory_bytes() const;
+
+    // Scores every row against `analysis`, ranks the hits and makes the ScoredResults of the
+    // first `limit` of each list (the counts are always complete). `cancel`, when given, is
+    // asked while the rows are scored; a search it stops frees what it built and reports
+    // cancelled.
+    SearchAnswer search(const QueryAnalysis& analysis, std::size_t limit = SIZE_MAX,
+                        const SearchCancel& cancel = {}) const;
+
+    // Both full lists, as rank_entries gives them.
+    SearchOutcome search_all(const QueryAnalysis& analysis) const;
+
+private:
+    MemoryIndex();
+    struct Data;
+    std::unique_ptr<Data> d_;
+};
+
+// The memory index of one database file, for a program that searches it many times: loaded at
+// the first get() (or by an early load() on a worker thread) and replaced by reload() after a
+// scan has written new rows. Searches keep the index they started with.
+class MemoryIndexStore {
+public:
+    explicit MemoryIndexStore(QString db_path);
+
+    // The index, loaded now when none is held; throws DatabaseError when it cannot be read.
+    std::shared_ptr<const MemoryIndex> get();
+    // The index held, or null.
+    std::shared_ptr<const MemoryIndex> held() const;
+    // Reads the database anew and holds the result; throws DatabaseError (keeping the index
+    // held before) when it cannot be read.
+    std::shared_ptr<const MemoryIndex> reload();
+    // Lets go of the index: the next get() reads the database again.
+    void drop();
+
+private:
+    const QString db_path_;
+    mutable std::mutex mutex_;
+    std::mutex load_mutex_;  // one load at a time
+    std::shared_ptr<const MemoryIndex> index_;
+};
+
+}  // namespace tembrio
