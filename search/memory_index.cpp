@@ -11,12 +11,12 @@
 //   folder or a library are found once per search for each distinct text. Those that run
 //   across an edge into a piece are found by reading the piece from the matcher's state at the
 //   edge while that state still reaches back before the edge (depth greater than the bytes read
-//   since). The state after a whole piece at least as long as the longest pattern does not
-//   depend on what came before it, so it is taken from the piece's own pass.
+//   since). When it stops reaching back within the piece, the state after the piece is the one
+//   its own pass from the start ended in (the longest suffix that starts a pattern lies inside
+//   the piece); when it still reaches back at the piece's end, the crossing state is the state.
 // - When the file part starts with the name (the same bytes and word starts), the matches inside
 //   that start are the name's own, found in the name's pass; they count for the path as well.
-//   The file part is then read only after the name's length, from the state the name's pass
-//   ended in (again valid once the name is at least as long as the longest pattern).
+//   The file part is read as a crossing up to the name's length and on from there.
 // - Where a match lies is decided from its start and end in the row's search text, exactly as
 //   index_search.cpp does; duplicates found by more than one pass set the same bits.
 #include "search/memory_index.h"
@@ -43,6 +43,11 @@ namespace tembrio {
 namespace {
 
 constexpr std::uint32_t NONE = UINT32_MAX;
+
+// How much of a file part after its name a row holds itself.
+constexpr std::size_t SUFFIX_CAPACITY = 6;
+// suffix_size of a row whose file part is read from the text.
+constexpr std::uint8_t NO_SUFFIX = 0xFF;
 
 // Rows scored between two looks at the cancel check.
 constexpr std::size_t CANCEL_CHECK_ROWS = 4096;
@@ -96,20 +101,25 @@ struct MemoryIndex::Data {
         std::uint64_t starts_begin;  // into starts, one per matched byte
         std::uint32_t raw_size;
     };
+    // One row: its texts by their ids in the lists below.
     struct Row {
-        Piece name;
-        Piece rest;  // the path after its folder
+        std::uint32_t name;
+        std::uint32_t rest;  // the path after its folder
         std::uint32_t folder;
         std::uint32_t library;
-        bool rest_repeats_name;  // rest starts with the name's bytes and word starts
+        std::uint32_t name_size;  // of its matched bytes
+        bool rest_repeats_name;   // rest starts with the name's bytes and word starts
+        // When it does and the rest of it is short (".nki"), that rest's matched bytes.
+        std::uint8_t suffix_size;
+        char suffix[SUFFIX_CAPACITY];
     };
 
     std::string text;
     std::string raw;
     std::vector<std::uint8_t> starts;
     std::vector<Lowered> lowered;
-    std::vector<Piece> folders;
-    std::vector<Piece> libraries;
+    std::vector<Piece> names, rests, folders, libraries;  // each distinct text once
+    std::vector<std::uint64_t> name_prefix;  // per name: its first 8 matched bytes, big-endian
     std::vector<Row> rows;
 
     Piece add_piece(std::string_view stored) {
@@ -152,6 +162,11 @@ struct MemoryIndex::Data {
         return starts_word(static_cast<unsigned char>(t[at - 1]),
                            static_cast<unsigned char>(t[at]));
     }
+    // The byte at `at` of the piece's lower-cased text (ASCII letters folded here).
+    unsigned char lower_byte(const Piece& p, std::size_t at) const {
+        const unsigned char c = static_cast<unsigned char>(text[p.begin + at]);
+        return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+    }
 
     bool repeats(const Piece& name, const Piece& rest) const {
         if ((name.lowered == NONE) != (rest.lowered == NONE)) return false;
@@ -176,18 +191,20 @@ std::size_t MemoryIndex::memory_bytes() const {
     const Data& d = *d_;
     return d.text.capacity() + d.raw.capacity() + d.starts.capacity() +
            d.lowered.capacity() * sizeof(Data::Lowered) +
-           (d.folders.capacity() + d.libraries.capacity()) * sizeof(Data::Piece) +
+           (d.names.capacity() + d.rests.capacity() + d.folders.capacity() +
+            d.libraries.capacity()) *
+               sizeof(Data::Piece) +
+           d.name_prefix.capacity() * sizeof(std::uint64_t) +
            d.rows.capacity() * sizeof(Data::Row);
 }
 
 std::shared_ptr<const MemoryIndex> MemoryIndex::load(const QString& db_path) {
     std::shared_ptr<MemoryIndex> index(new MemoryIndex());
     Data& d = *index->d_;
-    std::unordered_map<std::string, std::uint32_t> folder_ids;
-    std::unordered_map<std::string, std::uint32_t> library_ids;
+    using Ids = std::unordered_map<std::string, std::uint32_t>;
+    Ids name_ids, rest_ids, folder_ids, library_ids;
     std::string key;
-    const auto intern = [&](std::unordered_map<std::string, std::uint32_t>& ids,
-                            std::vector<Data::Piece>& pieces, std::string_view stored) {
+    const auto intern = [&](Ids& ids, std::vector<Data::Piece>& pieces, std::string_view stored) {
         key.assign(stored);
         const auto found = ids.find(key);
         if (found != ids.end()) return found->second;
@@ -198,18 +215,34 @@ std::shared_ptr<const MemoryIndex> MemoryIndex::load(const QString& db_path) {
     };
     visit_sound_rows(db_path, [&](const SoundRowView& row) {
         Data::Row r;
-        r.name = d.add_piece(row.name);
+        r.name = intern(name_ids, d.names, row.name);
         const std::string_view path = row.path;
         std::size_t cut = 0;
         const std::size_t last = path.find_last_of("\\/");
         if (last != std::string_view::npos && valid_utf8(path)) cut = last + 1;
         r.folder = intern(folder_ids, d.folders, path.substr(0, cut));
-        r.rest = d.add_piece(path.substr(cut));
+        r.rest = intern(rest_ids, d.rests, path.substr(cut));
         r.library = intern(library_ids, d.libraries,
                            row.library_is_null ? std::string_view() : row.library);
-        r.rest_repeats_name = d.repeats(r.name, r.rest);
+        const Data::Piece& name = d.names[r.name];
+        const Data::Piece& rest = d.rests[r.rest];
+        r.name_size = name.size;
+        r.rest_repeats_name = d.repeats(name, rest);
+        r.suffix_size = NO_SUFFIX;
+        if (r.rest_repeats_name && rest.size - name.size <= SUFFIX_CAPACITY) {
+            r.suffix_size = std::uint8_t(rest.size - name.size);
+            std::memcpy(r.suffix, d.text.data() + rest.begin + name.size, r.suffix_size);
+        }
         d.rows.push_back(r);
     });
+    d.name_prefix.reserve(d.names.size());
+    for (const Data::Piece& name : d.names) {
+        std::uint64_t prefix = 0;
+        for (std::size_t i = 0; i < 8; ++i) {
+            prefix = prefix << 8 | (i < name.size ? d.lower_byte(name, i) : 0);
+        }
+        d.name_prefix.push_back(prefix);
+    }
     d.text.shrink_to_fit();
     d.raw.shrink_to_fit();
     d.starts.shrink_to_fit();
@@ -222,210 +255,433 @@ namespace {
 
 using State = TermMatcher::State;
 
-// The matches of every pattern inside each piece of a list: per piece, the texts found with
-// their bits, and the matcher's state after the piece.
-struct Inside {
-    struct Found {
-        std::uint32_t text;
-        std::uint8_t bits;
+}  // namespace
+
+// One search: the matcher for the analysis's texts, the matches inside each distinct name,
+// folder and library, and the rows' bits, evaluated one row at a time.
+class MemoryIndex::Searcher {
+public:
+    Searcher(const Data& d, const QueryAnalysis& analysis) : d_(d), terms_(analysis) {
+        std::vector<std::string> patterns;
+        const std::vector<QString>& texts = terms_.texts();
+        always_.assign(texts.size(), 0);
+        for (std::uint32_t id = 0; id < texts.size(); ++id) {
+            const QString& t = texts[id];
+            if (t.isEmpty()) {
+                always_[id] = IN_TEXT | IN_NAME | IN_PATH | IN_LIBRARY | ANYWHERE;
+                any_always_ = true;
+            } else if (!holds_lone_surrogate(t)) {
+                const QByteArray bytes = t.toUtf8();
+                patterns.emplace_back(bytes.constData(), std::size_t(bytes.size()));
+                text_of_pattern_.push_back(id);
+                bound_.push_back(bound_to_word_start(t) ? 1 : 0);
+            }
+        }
+        matcher_.emplace(patterns);
+        table_ = matcher_->transitions();
+        classes_ = matcher_->byte_classes();
+        first_output_ = matcher_->first_output();
+        where_ = always_;
+    }
+
+    const SearchTerms& terms() const { return terms_; }
+
+    // The matches inside every distinct text; false when `stopped` said so meanwhile.
+    bool find_inside(const std::function<bool()>& stopped) {
+        find_inside(d_.names, IN_NAME, names_);
+        name_matches_.reserve(d_.names.size());
+        for (std::size_t n = 0; n < d_.names.size(); ++n) {
+            name_matches_.push_back({names_.begin[n], names_.begin[n + 1], names_.end_state[n]});
+        }
+        names_.begin = {};
+        names_.end_state = {};
+        if (stopped()) return false;
+        find_inside(d_.folders, IN_PATH, folders_);
+        if (stopped()) return false;
+        find_inside(d_.libraries, IN_LIBRARY, libraries_);
+        return true;
+    }
+
+    // Finds where every text occurs in row `i`; the bits stay in where() until clear().
+    void match_row(std::size_t i);
+    const std::uint8_t* where() const { return where_.data(); }
+    bool any_match() const { return !touched_.empty() || any_always_; }
+    void clear() {
+        for (std::uint32_t id : touched_) where_[id] = always_[id];
+        touched_.clear();
+    }
+
+private:
+    struct Inside {
+        struct Found {
+            std::uint32_t text;
+            std::uint8_t bits;
+        };
+        std::vector<std::uint32_t> begin;  // per piece, into found; one more at the end
+        std::vector<Found> found;
+        std::vector<State> end_state;  // per piece: the state after it, read from the start
     };
-    std::vector<std::uint32_t> begin;  // per piece, into found; one more at the end
-    std::vector<Found> found;
-    std::vector<State> end_state;
+
+    void find_inside(const std::vector<Data::Piece>& pieces, std::uint8_t field, Inside& out);
+
+    // What a row needs of its name, in one place.
+    struct NameMatches {
+        std::uint32_t found_begin, found_end;  // into names_.found
+        State end_state;
+    };
+
+    void mark(std::uint32_t id, std::uint8_t bits) {
+        if (where_[id] == 0) touched_.push_back(id);
+        where_[id] |= bits;
+    }
+
+    const Data& d_;
+    const SearchTerms terms_;
+    std::vector<std::uint32_t> text_of_pattern_;
+    std::vector<std::uint8_t> bound_;
+    std::vector<std::uint8_t> always_;
+    bool any_always_ = false;
+    std::optional<TermMatcher> matcher_;
+    const State* table_ = nullptr;
+    const std::uint16_t* classes_ = nullptr;
+    State first_output_ = 0;
+    Inside names_, folders_, libraries_;
+    std::vector<NameMatches> name_matches_;
+    std::vector<std::uint8_t> where_;
+    std::vector<std::uint32_t> touched_;
 };
 
-}  // namespace
+void MemoryIndex::Searcher::find_inside(const std::vector<Data::Piece>& pieces,
+                                        std::uint8_t field, Inside& out) {
+    const TermMatcher& m = *matcher_;
+    std::vector<std::uint8_t> scratch(always_.size(), 0);
+    std::vector<std::uint32_t> touched;
+    out.begin.reserve(pieces.size() + 1);
+    out.end_state.reserve(pieces.size());
+    out.begin.push_back(0);
+    for (const Data::Piece& piece : pieces) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(d_.text.data() + piece.begin);
+        State s = m.start();
+        for (std::size_t k = 0; k < piece.size; ++k) {
+            s = table_[s + classes_[bytes[k]]];
+            if (s < first_output_) continue;
+            m.for_each_output(s, [&](std::size_t pattern) {
+                const std::size_t at = k + 1 - m.pattern_length(pattern);
+                std::uint8_t bits = ANYWHERE;
+                if (!bound_[pattern] || d_.word_start(piece, at)) bits |= IN_TEXT | field;
+                const std::uint32_t id = text_of_pattern_[pattern];
+                if (scratch[id] == 0) touched.push_back(id);
+                scratch[id] |= bits;
+            });
+        }
+        for (std::uint32_t id : touched) {
+            out.found.push_back({id, scratch[id]});
+            scratch[id] = 0;
+        }
+        touched.clear();
+        out.begin.push_back(std::uint32_t(out.found.size()));
+        out.end_state.push_back(s);
+    }
+}
+
+void MemoryIndex::Searcher::match_row(std::size_t i) {
+    const TermMatcher& m = *matcher_;
+    const Data::Row& row = d_.rows[i];
+    const NameMatches& name_matches = name_matches_[row.name];
+    const Data::Piece& folder = d_.folders[row.folder];
+    const Data::Piece& library = d_.libraries[row.library];
+
+    // The matches inside the name count for the path too when the file part repeats it.
+    const std::uint8_t name_extra = row.rest_repeats_name ? IN_PATH : 0;
+    for (std::uint32_t k = name_matches.found_begin; k < name_matches.found_end; ++k) {
+        const Inside::Found& f = names_.found[k];
+        mark(f.text, (f.bits & IN_TEXT) ? f.bits | name_extra : f.bits);
+    }
+    for (std::uint32_t k = folders_.begin[row.folder]; k < folders_.begin[row.folder + 1]; ++k) {
+        mark(folders_.found[k].text, folders_.found[k].bits);
+    }
+    for (std::uint32_t k = libraries_.begin[row.library]; k < libraries_.begin[row.library + 1];
+         ++k) {
+        mark(libraries_.found[k].text, libraries_.found[k].bits);
+    }
+
+    // Positions in the row's search text.
+    const std::size_t name_end = row.name_size;
+    const std::size_t path_begin = name_end + 1;
+    const std::size_t rest_begin = path_begin + folder.size;
+    const std::size_t rest_size = row.suffix_size != NO_SUFFIX
+                                      ? std::size_t(row.name_size) + row.suffix_size
+                                      : std::size_t(d_.rests[row.rest].size);
+    const std::size_t path_end = rest_begin + rest_size;
+    const std::size_t library_begin = path_end + 1;
+    const auto word_start_at = [&](std::size_t at) {
+        if (at < name_end) return d_.word_start(d_.names[row.name], at);
+        if (at < path_begin) return true;
+        if (at < rest_begin) return d_.word_start(folder, at - path_begin);
+        if (at < path_end) return d_.word_start(d_.rests[row.rest], at - rest_begin);
+        if (at < library_begin) return true;
+        return d_.word_start(library, at - library_begin);
+    };
+    const auto report = [&](State s, std::size_t end) {
+        m.for_each_output(s, [&](std::size_t pattern) {
+            const std::size_t begin = end - m.pattern_length(pattern);
+            std::uint8_t bits = ANYWHERE;
+            if (!bound_[pattern] || word_start_at(begin)) {
+                bits |= IN_TEXT;
+                if (end <= name_end) {
+                    bits |= IN_NAME | name_extra;
+                } else if (begin >= library_begin) {
+                    bits |= IN_LIBRARY;
+                } else if (begin >= path_begin && end <= path_end) {
+                    bits |= IN_PATH;
+                }
+            }
+            mark(text_of_pattern_[pattern], bits);
+        });
+    };
+    // Reads `size` bytes (at `offset` in the search text) from `s` to their end.
+    const auto feed = [&](const char* bytes, std::size_t size, std::size_t offset, State s) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+        for (std::size_t k = 0; k < size; ++k) {
+            s = table_[s + classes_[p[k]]];
+            if (s >= first_output_) [[unlikely]]
+                report(s, offset + k + 1);
+        }
+        return s;
+    };
+    // Reads the bytes only while a match may still have begun before them; gives the state
+    // after all `size` bytes when it still reaches back before them, else `own_end` (the
+    // state after the bytes read from the start, which is then the same).
+    const auto pass = [&](const char* bytes, std::size_t size, std::size_t offset, State s,
+                          State own_end) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+        for (std::size_t k = 0; k < size; ++k) {
+            if (m.depth(s) <= k) return own_end;
+            s = table_[s + classes_[p[k]]];
+            if (s >= first_output_) report(s, offset + k + 1);
+        }
+        return m.depth(s) > size ? s : own_end;
+    };
+
+    const auto rest_bytes = [&] { return d_.text.data() + d_.rests[row.rest].begin; };
+    const State after_name = name_matches.end_state;
+    State s = feed(" ", 1, name_end, after_name);
+    s = pass(d_.text.data() + folder.begin, folder.size, path_begin, s,
+             folders_.end_state[row.folder]);
+    if (row.rest_repeats_name) {
+        s = m.depth(s) > 0 ? pass(rest_bytes(), name_end, rest_begin, s, after_name) : after_name;
+        const char* suffix =
+            row.suffix_size != NO_SUFFIX ? row.suffix : rest_bytes() + name_end;
+        s = feed(suffix, rest_size - name_end, rest_begin + name_end, s);
+    } else {
+        s = feed(rest_bytes(), rest_size, rest_begin, s);
+    }
+    s = feed(" ", 1, path_end, s);
+    pass(d_.text.data() + library.begin, library.size, library_begin, s, s);
+}
+
+struct RankedSearch::Impl {
+    const MemoryIndex::Data* data = nullptr;
+    std::unique_ptr<MemoryIndex::Searcher> searcher;
+    bool index_empty = false;
+    bool cancelled = false;
+    std::size_t limit = 0;
+    // A kept hit: its row and what the sort needs. Its matched lists are found again, for the
+    // hits that are shown, by matching the row once more.
+    struct Kept {
+        std::uint64_t rank;    // bucket, then the negated score, as one number
+        std::uint64_t prefix;  // the first eight bytes of the lower-cased name
+        std::uint32_t row;
+        int score;
+        Bucket bucket;
+    };
+    std::vector<Kept> kept;  // precise hits, then broad ones; each list sorted up to the limit
+    std::size_t precise_count = 0;
+};
+
+RankedSearch::RankedSearch() : impl_(std::make_unique<Impl>()) {}
+RankedSearch::~RankedSearch() = default;
+bool RankedSearch::index_empty() const { return impl_->index_empty; }
+bool RankedSearch::cancelled() const { return impl_->cancelled; }
+std::size_t RankedSearch::precise_count() const { return impl_->precise_count; }
+std::size_t RankedSearch::broad_count() const {
+    return impl_->kept.size() - impl_->precise_count;
+}
+const SearchTerms& RankedSearch::terms() const { return impl_->searcher->terms(); }
+
+void RankedSearch::for_each_hit(Bucket bucket,
+                                const std::function<void(const HitView&)>& visit) const {
+    Impl& r = *impl_;
+    if (!r.searcher) return;
+    const MemoryIndex::Data& d = *r.data;
+    MemoryIndex::Searcher& searcher = *r.searcher;
+    const std::size_t begin = bucket == Bucket::precise ? 0 : r.precise_count;
+    const std::size_t count =
+        std::min(r.limit, bucket == Bucket::precise ? r.precise_count : broad_count());
+    using List = SearchTerms::List;
+    std::vector<std::uint32_t> lists[4];
+    const List kinds[4] = {List::phrases, List::category, List::support, List::negative};
+    for (std::size_t i = begin; i < begin + count; ++i) {
+        const Impl::Kept& k = r.kept[i];
+        const MemoryIndex::Data::Row& row = d.rows[k.row];
+        searcher.match_row(k.row);
+        for (int list = 0; list < 4; ++list) {
+            searcher.terms().matched_ids(kinds[list], searcher.where(), lists[list]);
+        }
+        searcher.clear();
+        HitView view;
+        view.name = d.stored(d.names[row.name]);
+        view.path_head = d.stored(d.folders[row.folder]);
+        view.path_tail = d.stored(d.rests[row.rest]);
+        view.library = d.stored(d.libraries[row.library]);
+        view.score = k.score;
+        view.bucket = k.bucket;
+        view.phrases = &lists[0];
+        view.category = &lists[1];
+        view.support = &lists[2];
+        view.negative = &lists[3];
+        visit(view);
+    }
+}
+
+std::unique_ptr<RankedSearch> MemoryIndex::rank(const QueryAnalysis& analysis, std::size_t limit,
+                                                const SearchCancel& cancel) const {
+    std::unique_ptr<RankedSearch> ranked(new RankedSearch());
+    RankedSearch::Impl& r = *ranked->impl_;
+    const Data& d = *d_;
+    r.data = &d;
+    r.limit = limit;
+    if (d.rows.empty()) {
+        r.index_empty = true;
+        return ranked;
+    }
+    const std::function<bool()> stopped = [&] {
+        if (!cancel || !cancel()) return false;
+        r.cancelled = true;
+        return true;
+    };
+    if (stopped()) return ranked;
+
+    // Whatever a stopped search built goes with `searcher` and `kept` when it returns.
+    auto searcher = std::make_unique<Searcher>(d, analysis);
+    if (!searcher->find_inside(stopped)) return ranked;
+
+    std::vector<RankedSearch::Impl::Kept> kept;
+    const std::size_t row_count = d.rows.size();
+    for (std::size_t i = 0; i < row_count; ++i) {
+        if (i % CANCEL_CHECK_ROWS == 0 && i > 0 && stopped()) return ranked;
+        searcher->match_row(i);
+        if (searcher->any_match()) {
+            const std::optional<Verdict> verdict = searcher->terms().judge(searcher->where());
+            if (verdict) {
+                RankedSearch::Impl::Kept k;
+                k.rank = std::uint64_t(verdict->bucket == Bucket::precise ? 0 : 1) << 40 |
+                         std::uint64_t(std::int64_t(INT32_MAX) - verdict->score);
+                k.prefix = d.name_prefix[d.rows[i].name];
+                k.row = std::uint32_t(i);
+                k.score = verdict->score;
+                k.bucket = verdict->bucket;
+                kept.push_back(k);
+            }
+        }
+        searcher->clear();
+    }
+    if (stopped()) return ranked;
+
+    // The sort of sort_results: bucket, score descending, lower-cased name by code point (its
+    // UTF-8 bytes), then reading order.
+    const auto name_order = [&](std::uint32_t a, std::uint32_t b) {
+        const Data::Piece& x = d.names[a];
+        const Data::Piece& y = d.names[b];
+        const std::size_t n = std::min(x.size, y.size);
+        for (std::size_t i = 8; i < n; ++i) {
+            const unsigned char p = d.lower_byte(x, i), q = d.lower_byte(y, i);
+            if (p != q) return p < q ? -1 : 1;
+        }
+        return x.size == y.size ? 0 : (x.size < y.size ? -1 : 1);
+    };
+    using Kept = RankedSearch::Impl::Kept;
+    const auto before = [&](const Kept& a, const Kept& b) {
+        if (a.rank != b.rank) return a.rank < b.rank;
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        const std::uint32_t na = d.rows[a.row].name, nb = d.rows[b.row].name;
+        if (na != nb) {
+            const int by_name = name_order(na, nb);
+            if (by_name != 0) return by_name < 0;
+        }
+        return a.row < b.row;
+    };
+    const auto broad_begin = std::partition(kept.begin(), kept.end(), [](const Kept& k) {
+        return k.bucket == Bucket::precise;
+    });
+    const auto order = [&](auto begin, auto end) {
+        if (limit >= std::size_t(end - begin)) {
+            std::sort(begin, end, before);
+        } else {
+            std::partial_sort(begin, begin + std::ptrdiff_t(limit), end, before);
+        }
+    };
+    order(kept.begin(), broad_begin);
+    order(broad_begin, kept.end());
+    r.precise_count = std::size_t(broad_begin - kept.begin());
+    r.kept = std::move(kept);
+    r.searcher = std::move(searcher);
+    return ranked;
+}
 
 SearchAnswer MemoryIndex::search(const QueryAnalysis& analysis, std::size_t limit,
                                  const SearchCancel& cancel) const {
+    const std::unique_ptr<RankedSearch> ranked = rank(analysis, limit, cancel);
     SearchAnswer answer;
-    const Data& d = *d_;
-    if (d.rows.empty()) {
-        answer.index_empty = true;
-        return answer;
-    }
-    const auto stopped = [&] {
-        if (!cancel || !cancel()) return false;
-        answer.cancelled = true;
-        return true;
+    answer.index_empty = ranked->index_empty();
+    answer.cancelled = ranked->cancelled();
+    if (answer.index_empty || answer.cancelled) return answer;
+    RankedHits& hits = answer.hits;
+    hits.precise_count = ranked->precise_count();
+    hits.broad_count = ranked->broad_count();
+
+    // Hits with the same matches share one list, and hits of one library one QString.
+    const SearchTerms& terms = ranked->terms();
+    std::unordered_map<std::string, QStringList> lists;
+    std::unordered_map<std::string, QString> libraries;
+    std::string key;
+    const auto list_of = [&](char kind, const std::vector<std::uint32_t>& ids) {
+        key.assign(1, kind);
+        key.append(reinterpret_cast<const char*>(ids.data()), ids.size() * sizeof(std::uint32_t));
+        auto found = lists.find(key);
+        if (found == lists.end()) {
+            QStringList list;
+            list.reserve(qsizetype(ids.size()));
+            for (std::uint32_t id : ids) list.append(terms.texts()[id]);
+            found = lists.emplace(key, std::move(list)).first;
+        }
+        return found->second;
     };
-    if (stopped()) return answer;
-
-    // The texts the matcher looks for, as RowRanker sets them up.
-    const SearchTerms terms(analysis);
-    std::vector<std::string> patterns;
-    std::vector<std::uint32_t> text_of_pattern;
-    std::vector<std::uint8_t> bound;
-    const std::vector<QString>& texts = terms.texts();
-    std::vector<std::uint8_t> always(texts.size(), 0);
-    bool any_always = false;
-    std::size_t longest = 0;
-    for (std::uint32_t id = 0; id < texts.size(); ++id) {
-        const QString& t = texts[id];
-        if (t.isEmpty()) {
-            always[id] = IN_TEXT | IN_NAME | IN_PATH | IN_LIBRARY | ANYWHERE;
-            any_always = true;
-        } else if (!holds_lone_surrogate(t)) {
-            const QByteArray bytes = t.toUtf8();
-            patterns.emplace_back(bytes.constData(), std::size_t(bytes.size()));
-            longest = std::max(longest, patterns.back().size());
-            text_of_pattern.push_back(id);
-            bound.push_back(bound_to_word_start(t) ? 1 : 0);
-        }
+    for (const Bucket bucket : {Bucket::precise, Bucket::broad}) {
+        std::vector<ScoredResult>& out = bucket == Bucket::precise ? hits.precise : hits.broad;
+        out.reserve(std::min(limit, bucket == Bucket::precise ? hits.precise_count
+                                                               : hits.broad_count));
+        ranked->for_each_hit(bucket, [&](const HitView& hit) {
+            ScoredResult& r = out.emplace_back();
+            r.name = text_from_utf8(hit.name);
+            key.assign(hit.path_head);
+            key.append(hit.path_tail);
+            r.path = text_from_utf8(key);
+            key.assign(hit.library);
+            auto library = libraries.find(key);
+            if (library == libraries.end()) {
+                library =
+                    libraries.emplace(key, shown_library(text_from_utf8(hit.library))).first;
+            }
+            r.library = library->second;
+            r.score = hit.score;
+            r.bucket = hit.bucket;
+            r.matched_phrases = list_of('p', *hit.phrases);
+            r.matched_category = list_of('c', *hit.category);
+            r.matched_support = list_of('s', *hit.support);
+            r.matched_negative = list_of('n', *hit.negative);
+        });
     }
-    const TermMatcher m(patterns);
-    const State* table = m.transitions();
-    const std::uint16_t* classes = m.byte_classes();
-    const State first_output = m.first_output();
-
-    // Matches inside each folder and each library, once per distinct text.
-    std::vector<std::uint8_t> scratch(texts.size(), 0);
-    std::vector<std::uint32_t> touched;
-    const auto find_inside = [&](const std::vector<Data::Piece>& pieces, std::uint8_t field,
-                                 Inside& out) {
-        out.begin.reserve(pieces.size() + 1);
-        out.end_state.reserve(pieces.size());
-        out.begin.push_back(0);
-        for (const Data::Piece& piece : pieces) {
-            const auto* bytes = reinterpret_cast<const unsigned char*>(d.text.data() + piece.begin);
-            State s = m.start();
-            for (std::size_t k = 0; k < piece.size; ++k) {
-                s = table[s + classes[bytes[k]]];
-                if (s < first_output) continue;
-                m.for_each_output(s, [&](std::size_t pattern) {
-                    const std::size_t at = k + 1 - m.pattern_length(pattern);
-                    std::uint8_t bits = ANYWHERE;
-                    if (!bound[pattern] || d.word_start(piece, at)) bits |= IN_TEXT | field;
-                    const std::uint32_t id = text_of_pattern[pattern];
-                    if (scratch[id] == 0) touched.push_back(id);
-                    scratch[id] |= bits;
-                });
-            }
-            for (std::uint32_t id : touched) {
-                out.found.push_back({id, scratch[id]});
-                scratch[id] = 0;
-            }
-            touched.clear();
-            out.begin.push_back(std::uint32_t(out.found.size()));
-            out.end_state.push_back(s);
-        }
-    };
-    Inside folders, libraries;
-    find_inside(d.folders, IN_PATH, folders);
-    if (stopped()) return answer;
-    find_inside(d.libraries, IN_LIBRARY, libraries);
-
-    std::vector<std::uint8_t> where = always;
-    HitCollector hits(terms);
-    const std::size_t row_count = d.rows.size();
-    for (std::size_t i = 0; i < row_count; ++i) {
-        if (i % CANCEL_CHECK_ROWS == 0 && stopped()) return answer;
-        const Data::Row& row = d.rows[i];
-        const Data::Piece& folder = d.folders[row.folder];
-        const Data::Piece& library = d.libraries[row.library];
-
-        const auto mark = [&](std::uint32_t id, std::uint8_t bits) {
-            if (where[id] == 0) touched.push_back(id);
-            where[id] |= bits;
-        };
-        for (std::uint32_t k = folders.begin[row.folder]; k < folders.begin[row.folder + 1]; ++k) {
-            mark(folders.found[k].text, folders.found[k].bits);
-        }
-        for (std::uint32_t k = libraries.begin[row.library];
-             k < libraries.begin[row.library + 1]; ++k) {
-            mark(libraries.found[k].text, libraries.found[k].bits);
-        }
-
-        // Positions in the row's search text.
-        const std::size_t name_end = row.name.size;
-        const std::size_t path_begin = name_end + 1;
-        const std::size_t rest_begin = path_begin + folder.size;
-        const std::size_t path_end = rest_begin + row.rest.size;
-        const std::size_t library_begin = path_end + 1;
-        const auto word_start_at = [&](std::size_t at) {
-            if (at < name_end) return d.word_start(row.name, at);
-            if (at < path_begin) return true;
-            if (at < rest_begin) return d.word_start(folder, at - path_begin);
-            if (at < path_end) return d.word_start(row.rest, at - rest_begin);
-            if (at < library_begin) return true;
-            return d.word_start(library, at - library_begin);
-        };
-        const std::uint8_t name_bits = row.rest_repeats_name ? (IN_NAME | IN_PATH) : IN_NAME;
-        const auto report = [&](State s, std::size_t end) {
-            m.for_each_output(s, [&](std::size_t pattern) {
-                const std::size_t begin = end - m.pattern_length(pattern);
-                std::uint8_t bits = ANYWHERE;
-                if (!bound[pattern] || word_start_at(begin)) {
-                    bits |= IN_TEXT;
-                    if (end <= name_end) {
-                        bits |= name_bits;
-                    } else if (begin >= library_begin) {
-                        bits |= IN_LIBRARY;
-                    } else if (begin >= path_begin && end <= path_end) {
-                        bits |= IN_PATH;
-                    }
-                }
-                mark(text_of_pattern[pattern], bits);
-            });
-        };
-        // Reads `bytes` (at `offset` in the search text) from `s` to their end.
-        const auto feed = [&](const char* bytes, std::size_t size, std::size_t offset, State& s) {
-            const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-            State t = s;
-            for (std::size_t k = 0; k < size; ++k) {
-                t = table[t + classes[p[k]]];
-                if (t >= first_output) [[unlikely]]
-                    report(t, offset + k + 1);
-            }
-            s = t;
-        };
-        // Reads `bytes` only while a match may still have begun before them.
-        const auto cross = [&](const char* bytes, std::size_t size, std::size_t offset,
-                               State& s) {
-            const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-            for (std::size_t k = 0; k < size && m.depth(s) > k; ++k) {
-                s = table[s + classes[p[k]]];
-                if (s >= first_output) report(s, offset + k + 1);
-            }
-        };
-
-        const char* name_bytes = d.text.data() + row.name.begin;
-        const char* folder_bytes = d.text.data() + folder.begin;
-        const char* rest_bytes = d.text.data() + row.rest.begin;
-        State s = m.start();
-        feed(name_bytes, row.name.size, 0, s);
-        const State after_name = s;
-        feed(" ", 1, name_end, s);
-        if (folder.size >= longest) {
-            cross(folder_bytes, folder.size, path_begin, s);
-            s = folders.end_state[row.folder];
-        } else {
-            feed(folder_bytes, folder.size, path_begin, s);
-        }
-        if (row.rest_repeats_name && row.name.size >= longest) {
-            cross(rest_bytes, row.rest.size, rest_begin, s);
-            s = after_name;
-            feed(rest_bytes + row.name.size, row.rest.size - row.name.size,
-                 rest_begin + row.name.size, s);
-        } else {
-            feed(rest_bytes, row.rest.size, rest_begin, s);
-        }
-        feed(" ", 1, path_end, s);
-        cross(d.text.data() + library.begin, library.size, library_begin, s);
-
-        if (!touched.empty() || any_always) {
-            const std::optional<Verdict> verdict = terms.judge(where.data());
-            if (verdict) {
-                hits.add(i, *verdict, where.data(), d.stored(row.name), d.stored(folder),
-                         d.stored(row.rest), d.stored(library), row.name.lowered != NONE,
-                         d.matched(row.name));
-            }
-        }
-        for (std::uint32_t id : touched) where[id] = always[id];
-        touched.clear();
-    }
-    if (stopped()) return answer;
-    answer.hits = hits.finish(limit);
     return answer;
 }
 

@@ -6,9 +6,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string_view>
+#include <vector>
 
 #include "search/hit_collector.h"
 #include "search/query_analysis.h"
+#include "search/score_rules.h"
 #include "search/scoring.h"
 
 namespace tembrio {
@@ -21,6 +24,49 @@ struct SearchAnswer {
     bool index_empty = false;  // the index held no entries at all
     bool cancelled = false;    // stopped by the cancel check; nothing else is then set
     RankedHits hits;           // both counts, and the first hits of each list in ranked order
+};
+
+// A hit as the index holds it, for writers that need no QString: its texts as stored (the
+// UTF-8 read from the database, which may be invalid), and its matched lists as ids of the
+// search's texts (RankedSearch::terms().texts()), in the order of ScoredResult's lists.
+struct HitView {
+    std::string_view name;
+    std::string_view path_head;  // the path is these two joined
+    std::string_view path_tail;
+    std::string_view library;  // empty for an empty or absent library (shown as "Library")
+    int score = 0;
+    Bucket bucket = Bucket::broad;
+    const std::vector<std::uint32_t>* phrases = nullptr;
+    const std::vector<std::uint32_t>* category = nullptr;
+    const std::vector<std::uint32_t>* support = nullptr;
+    const std::vector<std::uint32_t>* negative = nullptr;
+};
+
+class MemoryIndex;
+
+// The ranked hits of one search over a MemoryIndex (which must outlive it): the counts, and the
+// first hits of each list in ranked order, handed out one at a time. Used by one thread.
+class RankedSearch {
+public:
+    ~RankedSearch();
+    RankedSearch(const RankedSearch&) = delete;
+    RankedSearch& operator=(const RankedSearch&) = delete;
+
+    bool index_empty() const;
+    bool cancelled() const;  // nothing else is then set
+    std::size_t precise_count() const;
+    std::size_t broad_count() const;
+    const SearchTerms& terms() const;
+
+    // Calls visit for each of the first hits (as many as the limit given to rank) of the
+    // bucket's list, in ranked order. The view lives until visit returns.
+    void for_each_hit(Bucket bucket, const std::function<void(const HitView&)>& visit) const;
+
+private:
+    friend class MemoryIndex;
+    RankedSearch();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 // Every row of the index, read once and kept in memory in a form that a search matches
@@ -59,12 +105,19 @@ public:
     SearchAnswer search(const QueryAnalysis& analysis, std::size_t limit = SIZE_MAX,
                         const SearchCancel& cancel = {}) const;
 
+    // The same search, ranked but with its hits handed out one at a time.
+    std::unique_ptr<RankedSearch> rank(const QueryAnalysis& analysis,
+                                       std::size_t limit = SIZE_MAX,
+                                       const SearchCancel& cancel = {}) const;
+
     // Both full lists, as rank_entries gives them.
     SearchOutcome search_all(const QueryAnalysis& analysis) const;
 
 private:
+    friend class RankedSearch;
     MemoryIndex();
     struct Data;
+    class Searcher;
     std::unique_ptr<Data> d_;
 };
 

@@ -88,11 +88,11 @@ TermMatcher::TermMatcher(const std::vector<std::string>& patterns) {
     }
     first_output_ = State(plain_rows * C);
     transitions_.assign(state_count * C, 0);
-    depths_.assign(state_count, 0);
+    depths_.assign(state_count * C, 0);
     std::vector<std::size_t> by_row(state_count);
     for (std::size_t s = 0; s < state_count; ++s) {
         by_row[new_row[s]] = s;
-        depths_[new_row[s]] = trie_depth[s];
+        depths_[new_row[s] * C] = trie_depth[s];
         for (std::size_t c = 0; c < C; ++c) {
             transitions_[new_row[s] * C + c] = State(new_row[std::size_t(delta[s * C + c])] * C);
         }

@@ -40,7 +40,7 @@ public:
     // How many of the last bytes read the state stands for: the length of the longest suffix
     // of the text read so far that is the start of some pattern. A match that ends later
     // begins at most this many bytes back.
-    std::size_t depth(State s) const { return depths_[s / class_count_]; }
+    std::size_t depth(State s) const { return depths_[s]; }
 
     // True when some pattern ends at the byte that led to `s`.
     bool is_output(State s) const { return s >= first_output_; }
@@ -86,7 +86,7 @@ private:
     std::vector<std::uint32_t> output_begin_;  // per output state, into outputs_
     std::vector<std::uint32_t> outputs_;
     std::vector<std::size_t> pattern_lengths_;
-    std::vector<std::uint32_t> depths_;  // per state row
+    std::vector<std::uint32_t> depths_;  // per state number (row times class_count_)
 };
 
 }  // namespace tembrio
