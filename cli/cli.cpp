@@ -1,5 +1,7 @@
 #include "cli/cli.h"
 
+#include <iostream>
+
 #include "cli/commands.h"
 #include "cli/standard_streams.h"
 #include "cli/terminal_text.h"
@@ -42,6 +44,37 @@ bool asks_for_help(const QStringList& words) {
 void Console::out(const QString& text) { write_out(text.toUtf8() + '\n'); }
 
 void Console::err(const QString& text) { write_err(text.toUtf8() + '\n'); }
+
+void Console::out_raw(std::string_view bytes) {
+    write_out(QByteArray(bytes.data(), qsizetype(bytes.size())));
+}
+
+bool Console::read_line(std::string&) { return false; }
+
+namespace {
+
+void drop_carriage_return(std::string& line) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+}
+
+}  // namespace
+
+bool StdConsole::read_line(std::string& line) {
+    if (!std::getline(std::cin, line)) return false;
+    drop_carriage_return(line);
+    return true;
+}
+
+bool BufferConsole::read_line(std::string& line) {
+    if (in_bytes.isEmpty()) return false;
+    qsizetype end = in_bytes.indexOf('\n');
+    const bool last = end < 0;
+    if (last) end = in_bytes.size();
+    line.assign(in_bytes.constData(), std::size_t(end));
+    in_bytes.remove(0, last ? end : end + 1);
+    drop_carriage_return(line);
+    return true;
+}
 
 void Console::progress(const QString& text) {
     write_err('\r' + text.toUtf8());

@@ -1,8 +1,8 @@
 // `tembrio-cli search QUERY`: what the window shows after a search, as text or JSON.
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/json_stream.h"
 #include "cli/terminal_text.h"
 #include "common/text_rules.h"
 #include "index/index_database.h"
@@ -10,6 +10,7 @@
 #include "search/custom_dictionary.h"
 #include "search/query_analysis.h"
 #include "search/result_grouping.h"
+#include "search/memory_index.h"
 #include "search/scoring.h"
 #include "segmenter/segmenter.h"
 #include "settings/settings.h"
@@ -17,45 +18,6 @@
 namespace tembrio::cli {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
-
-std::string utf8(const QString& text) { return text.toStdString(); }
-
-Json text_array(const QStringList& texts) {
-    Json out = Json::array();
-    for (const QString& text : texts) out.push_back(utf8(text));
-    return out;
-}
-
-Json hit_json(const ScoredResult& r) {
-    Json out = Json::object();
-    out["name"] = utf8(r.name);
-    out["path"] = utf8(r.path);
-    out["library"] = utf8(r.library);
-    out["score"] = r.score;
-    out["bucket"] = utf8(bucket_name(r.bucket));
-    out["matched_category"] = text_array(r.matched_category);
-    out["matched_support"] = text_array(r.matched_support);
-    out["matched_phrases"] = text_array(r.matched_phrases);
-    out["matched_negative"] = text_array(r.matched_negative);
-    return out;
-}
-
-Json hits_json(const std::vector<ScoredResult>& hits) {
-    Json out = Json::array();
-    for (const ScoredResult& r : hits) out.push_back(hit_json(r));
-    return out;
-}
-
-void print_json(const QString& status, const std::vector<ScoredResult>& precise,
-                const std::vector<ScoredResult>& broad, Console& io) {
-    Json out = Json::object();
-    out["status"] = utf8(status);
-    out["precise"] = hits_json(precise);
-    out["broad"] = hits_json(broad);
-    io.out(QString::fromStdString(out.dump(2, ' ', false, Json::error_handler_t::replace)));
-}
 
 // One bucket as the result tree shows it: the header, each library, each hit with its score,
 // two spaces of indentation per level.
@@ -73,22 +35,28 @@ void print_bucket(const QString& header, const std::vector<ScoredResult>& hits, 
 // A status that ends the search before any result: printed, and the user must act.
 int stop_with(const QString& status, bool json, Console& io) {
     if (json) {
-        print_json(status, {}, {}, io);
+        write_search_json(io, status, nullptr, true);
     } else {
         io.out(status);
     }
     return STATUS_USER;
 }
 
-const QString USAGE = QStringLiteral("search [--json] [--] QUERY");
+const QString USAGE = QStringLiteral("search [--json] [--limit N] [--] QUERY | search [--limit N] -");
 
-int run_search(const QStringList& words, Console& io) {
+int run_search(const QStringList& given_words, Console& io) {
+    QStringList words = given_words;
+    std::size_t limit = SIZE_MAX;
+    if (!take_limit_option(words, limit, io)) return usage_error(io, USAGE);
     Arguments args;
     const QString json_option = QStringLiteral("--json");
     if (!parse_arguments(words, {json_option}, args, io)) return STATUS_FAILURE;
     if (args.operands.size() > 1) return usage_error(io, USAGE);
     const bool json = args.has(json_option);
     if (!prepare_data_folder(io, IndexUse::needed)) return STATUS_FAILURE;
+    if (args.operands == QStringList{QStringLiteral("-")} && !words.contains("--")) {
+        return answer_query_lines(io, limit);
+    }
 
     const QString query = trim_text(args.operands.isEmpty() ? QString() : args.operands.front());
     if (query.isEmpty()) return stop_with(MSG_ENTER_QUERY, json, io);
@@ -102,9 +70,9 @@ int run_search(const QStringList& words, Console& io) {
         return STATUS_FAILURE;
     }
 
-    SearchOutcome outcome;
+    std::unique_ptr<RankedSearch> ranked;
     try {
-        outcome = search_index(DB, analysis);
+        ranked = MemoryIndex::load(DB)->rank(analysis, limit);
     } catch (const DatabaseError& e) {
         if (e.damaged()) {
             io.err(terminal_text(QString::fromUtf8(e.what())));
@@ -113,19 +81,20 @@ int run_search(const QStringList& words, Console& io) {
         io.err(READ_INDEX_FAILED_PREFIX + terminal_text(QString::fromUtf8(e.what())));
         return STATUS_FAILURE;
     }
-    if (outcome.index_empty) {
+    if (ranked->index_empty()) {
         return stop_with(MSG_NO_INDEX, json, io);
     }
 
-    const QString status =
-        search_status_text(qsizetype(outcome.precise.size()), qsizetype(outcome.broad.size())) +
-        dictionary.problem_text;
+    const QString status = search_status_text(qsizetype(ranked->precise_count()),
+                                              qsizetype(ranked->broad_count())) +
+                           dictionary.problem_text;
     if (json) {
-        print_json(status, outcome.precise, outcome.broad, io);
+        write_search_json(io, status, ranked.get(), true);
     } else {
+        const RankedHits hits = collect_hits(*ranked);
         io.out(terminal_text(status));
-        print_bucket(precise_header_text(qsizetype(outcome.precise.size())), outcome.precise, io);
-        print_bucket(broad_header_text(qsizetype(outcome.broad.size())), outcome.broad, io);
+        print_bucket(precise_header_text(qsizetype(hits.precise_count)), hits.precise, io);
+        print_bucket(broad_header_text(qsizetype(hits.broad_count)), hits.broad, io);
     }
     return STATUS_OK;
 }
@@ -136,7 +105,8 @@ Command search_command() {
     return {QStringLiteral("search"), USAGE,
             QStringLiteral("Searches the index as the window does and prints the status line and "
                            "the result tree (bucket, library, hit with its score), or JSON with "
-                           "--json."),
+                           "--json. With - it answers each line of standard input with one "
+                           "line of JSON; --limit N keeps the first N hits of each list."),
             run_search};
 }
 

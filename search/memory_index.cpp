@@ -52,41 +52,6 @@ constexpr std::uint8_t NO_SUFFIX = 0xFF;
 // Rows scored between two looks at the cancel check.
 constexpr std::size_t CANCEL_CHECK_ROWS = 4096;
 
-// True when `text` is valid UTF-8: no stray or missing continuation bytes, no overlong forms,
-// no surrogates, nothing above U+10FFFF.
-bool valid_utf8(std::string_view text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char b = p[i];
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t extra;
-        char32_t c;
-        char32_t least;
-        if ((b & 0xE0) == 0xC0) {
-            extra = 1, c = b & 0x1F, least = 0x80;
-        } else if ((b & 0xF0) == 0xE0) {
-            extra = 2, c = b & 0x0F, least = 0x800;
-        } else if ((b & 0xF8) == 0xF0) {
-            extra = 3, c = b & 0x07, least = 0x10000;
-        } else {
-            return false;
-        }
-        if (n - i <= extra) return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) return false;
-            c = c << 6 | (p[i + k] & 0x3F);
-        }
-        if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
 }  // namespace
 
 struct MemoryIndex::Data {
@@ -219,7 +184,7 @@ std::shared_ptr<const MemoryIndex> MemoryIndex::load(const QString& db_path) {
         const std::string_view path = row.path;
         std::size_t cut = 0;
         const std::size_t last = path.find_last_of("\\/");
-        if (last != std::string_view::npos && valid_utf8(path)) cut = last + 1;
+        if (last != std::string_view::npos && is_valid_utf8(path)) cut = last + 1;
         r.folder = intern(folder_ids, d.folders, path.substr(0, cut));
         r.rest = intern(rest_ids, d.rests, path.substr(cut));
         r.library = intern(library_ids, d.libraries,
@@ -481,6 +446,7 @@ void MemoryIndex::Searcher::match_row(std::size_t i) {
 }
 
 struct RankedSearch::Impl {
+    std::shared_ptr<const MemoryIndex> index;  // keeps `data`
     const MemoryIndex::Data* data = nullptr;
     std::unique_ptr<MemoryIndex::Searcher> searcher;
     bool index_empty = false;
@@ -508,6 +474,7 @@ std::size_t RankedSearch::broad_count() const {
     return impl_->kept.size() - impl_->precise_count;
 }
 const SearchTerms& RankedSearch::terms() const { return impl_->searcher->terms(); }
+std::size_t RankedSearch::limit() const { return impl_->limit; }
 
 void RankedSearch::for_each_hit(Bucket bucket,
                                 const std::function<void(const HitView&)>& visit) const {
@@ -549,6 +516,7 @@ std::unique_ptr<RankedSearch> MemoryIndex::rank(const QueryAnalysis& analysis, s
     std::unique_ptr<RankedSearch> ranked(new RankedSearch());
     RankedSearch::Impl& r = *ranked->impl_;
     const Data& d = *d_;
+    r.index = shared_from_this();
     r.data = &d;
     r.limit = limit;
     if (d.rows.empty()) {
@@ -636,7 +604,13 @@ SearchAnswer MemoryIndex::search(const QueryAnalysis& analysis, std::size_t limi
     answer.index_empty = ranked->index_empty();
     answer.cancelled = ranked->cancelled();
     if (answer.index_empty || answer.cancelled) return answer;
-    RankedHits& hits = answer.hits;
+    answer.hits = collect_hits(*ranked);
+    return answer;
+}
+
+RankedHits collect_hits(const RankedSearch& search) {
+    const RankedSearch* const ranked = &search;
+    RankedHits hits;
     hits.precise_count = ranked->precise_count();
     hits.broad_count = ranked->broad_count();
 
@@ -659,8 +633,8 @@ SearchAnswer MemoryIndex::search(const QueryAnalysis& analysis, std::size_t limi
     };
     for (const Bucket bucket : {Bucket::precise, Bucket::broad}) {
         std::vector<ScoredResult>& out = bucket == Bucket::precise ? hits.precise : hits.broad;
-        out.reserve(std::min(limit, bucket == Bucket::precise ? hits.precise_count
-                                                               : hits.broad_count));
+        out.reserve(std::min(ranked->limit(), bucket == Bucket::precise ? hits.precise_count
+                                                                         : hits.broad_count));
         ranked->for_each_hit(bucket, [&](const HitView& hit) {
             ScoredResult& r = out.emplace_back();
             r.name = text_from_utf8(hit.name);
@@ -682,7 +656,7 @@ SearchAnswer MemoryIndex::search(const QueryAnalysis& analysis, std::size_t limi
             r.matched_negative = list_of('n', *hit.negative);
         });
     }
-    return answer;
+    return hits;
 }
 
 SearchOutcome MemoryIndex::search_all(const QueryAnalysis& analysis) const {

@@ -44,7 +44,7 @@ struct HitView {
 
 class MemoryIndex;
 
-// The ranked hits of one search over a MemoryIndex (which must outlive it): the counts, and the
+// The ranked hits of one search over a MemoryIndex (which it keeps): the counts, and the
 // first hits of each list in ranked order, handed out one at a time. Used by one thread.
 class RankedSearch {
 public:
@@ -56,7 +56,8 @@ public:
     bool cancelled() const;  // nothing else is then set
     std::size_t precise_count() const;
     std::size_t broad_count() const;
-    const SearchTerms& terms() const;
+    const SearchTerms& terms() const;  // only when neither empty nor cancelled
+    std::size_t limit() const;
 
     // Calls visit for each of the first hits (as many as the limit given to rank) of the
     // bucket's list, in ranked order. The view lives until visit returns.
@@ -68,6 +69,10 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// The ScoredResults of the hits a ranked search hands out, with both counts. Hits with the same
+// matches share their lists, and hits of one library its QString.
+RankedHits collect_hits(const RankedSearch& ranked);
 
 // Every row of the index, read once and kept in memory in a form that a search matches
 // without touching the database or building a QString for a row it does not keep.
@@ -85,7 +90,7 @@ private:
 // The analysis (and the dictionary behind it) is the search's own: nothing of a query is
 // prepared at load time. An index never changes after loading; a scan makes a new one.
 // Searches may run on several threads at once.
-class MemoryIndex {
+class MemoryIndex : public std::enable_shared_from_this<MemoryIndex> {
 public:
     // Reads every row of the index at `db_path`; throws DatabaseError when it cannot be read.
     static std::shared_ptr<const MemoryIndex> load(const QString& db_path);
