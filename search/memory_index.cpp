@@ -22,6 +22,9 @@
 #include "search/memory_index.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <thread>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -51,6 +54,16 @@ constexpr std::uint8_t NO_SUFFIX = 0xFF;
 
 // Rows scored between two looks at the cancel check.
 constexpr std::size_t CANCEL_CHECK_ROWS = 4096;
+
+// Indexes smaller than this are scored on one thread; larger ones in parts of at least half
+// of it, on at most MAX_PARTS threads.
+constexpr std::size_t ROWS_PER_PART = 100000;
+constexpr std::size_t MAX_PARTS = 4;
+
+std::size_t part_count(std::size_t rows) {
+    const std::size_t cores = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+    return std::clamp<std::size_t>(rows * 2 / ROWS_PER_PART, 1, std::min(cores, MAX_PARTS));
+}
 
 }  // namespace
 
@@ -226,9 +239,10 @@ using State = TermMatcher::State;
 // folder and library, and the rows' bits, evaluated one row at a time.
 class MemoryIndex::Searcher {
 public:
-    Searcher(const Data& d, const QueryAnalysis& analysis) : d_(d), terms_(analysis) {
+    Searcher(const Data& d, const QueryAnalysis& analysis)
+        : d_(d), terms_(std::make_shared<const SearchTerms>(analysis)) {
         std::vector<std::string> patterns;
-        const std::vector<QString>& texts = terms_.texts();
+        const std::vector<QString>& texts = terms_->texts();
         always_.assign(texts.size(), 0);
         for (std::uint32_t id = 0; id < texts.size(); ++id) {
             const QString& t = texts[id];
@@ -242,28 +256,31 @@ public:
                 bound_.push_back(bound_to_word_start(t) ? 1 : 0);
             }
         }
-        matcher_.emplace(patterns);
+        matcher_ = std::make_shared<const TermMatcher>(patterns);
         table_ = matcher_->transitions();
         classes_ = matcher_->byte_classes();
         first_output_ = matcher_->first_output();
         where_ = always_;
     }
 
-    const SearchTerms& terms() const { return terms_; }
+    const SearchTerms& terms() const { return *terms_; }
 
     // The matches inside every distinct text; false when `stopped` said so meanwhile.
     bool find_inside(const std::function<bool()>& stopped) {
-        find_inside(d_.names, IN_NAME, names_);
-        name_matches_.reserve(d_.names.size());
+        in_ = std::make_shared<Insides>();
+        Insides& in = *in_;
+        find_inside(d_.names, IN_NAME, in.names);
+        in.name_matches.reserve(d_.names.size());
         for (std::size_t n = 0; n < d_.names.size(); ++n) {
-            name_matches_.push_back({names_.begin[n], names_.begin[n + 1], names_.end_state[n]});
+            in.name_matches.push_back(
+                {in.names.begin[n], in.names.begin[n + 1], in.names.end_state[n]});
         }
-        names_.begin = {};
-        names_.end_state = {};
+        in.names.begin = {};
+        in.names.end_state = {};
         if (stopped()) return false;
-        find_inside(d_.folders, IN_PATH, folders_);
+        find_inside(d_.folders, IN_PATH, in.folders);
         if (stopped()) return false;
-        find_inside(d_.libraries, IN_LIBRARY, libraries_);
+        find_inside(d_.libraries, IN_LIBRARY, in.libraries);
         return true;
     }
 
@@ -301,17 +318,21 @@ private:
     }
 
     const Data& d_;
-    const SearchTerms terms_;
+    std::shared_ptr<const SearchTerms> terms_;
     std::vector<std::uint32_t> text_of_pattern_;
     std::vector<std::uint8_t> bound_;
     std::vector<std::uint8_t> always_;
     bool any_always_ = false;
-    std::optional<TermMatcher> matcher_;
+    std::shared_ptr<const TermMatcher> matcher_;
     const State* table_ = nullptr;
     const std::uint16_t* classes_ = nullptr;
     State first_output_ = 0;
-    Inside names_, folders_, libraries_;
-    std::vector<NameMatches> name_matches_;
+    // The matches inside the distinct texts, shared by the copies that score parts of the rows.
+    struct Insides {
+        Inside names, folders, libraries;
+        std::vector<NameMatches> name_matches;
+    };
+    std::shared_ptr<Insides> in_;
     std::vector<std::uint8_t> where_;
     std::vector<std::uint32_t> touched_;
 };
@@ -351,23 +372,24 @@ void MemoryIndex::Searcher::find_inside(const std::vector<Data::Piece>& pieces,
 
 void MemoryIndex::Searcher::match_row(std::size_t i) {
     const TermMatcher& m = *matcher_;
+    const Insides& in = *in_;
     const Data::Row& row = d_.rows[i];
-    const NameMatches& name_matches = name_matches_[row.name];
+    const NameMatches& name_matches = in.name_matches[row.name];
     const Data::Piece& folder = d_.folders[row.folder];
     const Data::Piece& library = d_.libraries[row.library];
 
     // The matches inside the name count for the path too when the file part repeats it.
     const std::uint8_t name_extra = row.rest_repeats_name ? IN_PATH : 0;
     for (std::uint32_t k = name_matches.found_begin; k < name_matches.found_end; ++k) {
-        const Inside::Found& f = names_.found[k];
+        const Inside::Found& f = in.names.found[k];
         mark(f.text, (f.bits & IN_TEXT) ? f.bits | name_extra : f.bits);
     }
-    for (std::uint32_t k = folders_.begin[row.folder]; k < folders_.begin[row.folder + 1]; ++k) {
-        mark(folders_.found[k].text, folders_.found[k].bits);
+    for (std::uint32_t k = in.folders.begin[row.folder]; k < in.folders.begin[row.folder + 1]; ++k) {
+        mark(in.folders.found[k].text, in.folders.found[k].bits);
     }
-    for (std::uint32_t k = libraries_.begin[row.library]; k < libraries_.begin[row.library + 1];
+    for (std::uint32_t k = in.libraries.begin[row.library]; k < in.libraries.begin[row.library + 1];
          ++k) {
-        mark(libraries_.found[k].text, libraries_.found[k].bits);
+        mark(in.libraries.found[k].text, in.libraries.found[k].bits);
     }
 
     // Positions in the row's search text.
@@ -432,7 +454,7 @@ void MemoryIndex::Searcher::match_row(std::size_t i) {
     const State after_name = name_matches.end_state;
     State s = feed(" ", 1, name_end, after_name);
     s = pass(d_.text.data() + folder.begin, folder.size, path_begin, s,
-             folders_.end_state[row.folder]);
+             in.folders.end_state[row.folder]);
     if (row.rest_repeats_name) {
         s = m.depth(s) > 0 ? pass(rest_bytes(), name_end, rest_begin, s, after_name) : after_name;
         const char* suffix =
@@ -534,27 +556,89 @@ std::unique_ptr<RankedSearch> MemoryIndex::rank(const QueryAnalysis& analysis, s
     auto searcher = std::make_unique<Searcher>(d, analysis);
     if (!searcher->find_inside(stopped)) return ranked;
 
-    std::vector<RankedSearch::Impl::Kept> kept;
-    const std::size_t row_count = d.rows.size();
-    for (std::size_t i = 0; i < row_count; ++i) {
-        if (i % CANCEL_CHECK_ROWS == 0 && i > 0 && stopped()) return ranked;
-        searcher->match_row(i);
-        if (searcher->any_match()) {
-            const std::optional<Verdict> verdict = searcher->terms().judge(searcher->where());
-            if (verdict) {
-                RankedSearch::Impl::Kept k;
-                k.rank = std::uint64_t(verdict->bucket == Bucket::precise ? 0 : 1) << 40 |
-                         std::uint64_t(std::int64_t(INT32_MAX) - verdict->score);
-                k.prefix = d.name_prefix[d.rows[i].name];
-                k.row = std::uint32_t(i);
-                k.score = verdict->score;
-                k.bucket = verdict->bucket;
-                kept.push_back(k);
+    using Kept = RankedSearch::Impl::Kept;
+    // Scores rows [begin, end) into `out`; false when `halt` said so.
+    const auto score_rows = [&d](Searcher& searcher, std::size_t begin, std::size_t end,
+                                 std::vector<Kept>& out, const std::function<bool()>& halt) {
+        for (std::size_t i = begin; i < end; ++i) {
+            if ((i - begin) % CANCEL_CHECK_ROWS == 0 && i > begin && halt()) return false;
+            searcher.match_row(i);
+            if (searcher.any_match()) {
+                const std::optional<Verdict> verdict = searcher.terms().judge(searcher.where());
+                if (verdict) {
+                    Kept k;
+                    k.rank = std::uint64_t(verdict->bucket == Bucket::precise ? 0 : 1) << 40 |
+                             std::uint64_t(std::int64_t(INT32_MAX) - verdict->score);
+                    k.prefix = d.name_prefix[d.rows[i].name];
+                    k.row = std::uint32_t(i);
+                    k.score = verdict->score;
+                    k.bucket = verdict->bucket;
+                    out.push_back(k);
+                }
             }
+            searcher.clear();
         }
-        searcher->clear();
+        return true;
+    };
+
+    // Large indexes are scored in parts on several threads, each with its own copy of the
+    // searcher's per-row state; the cancel check is asked on this thread only.
+    const std::size_t row_count = d.rows.size();
+    const std::size_t parts = part_count(row_count);
+    const auto part_begin = [&](std::size_t t) { return row_count * t / parts; };
+    std::vector<std::vector<Kept>> found(parts);
+    std::vector<std::exception_ptr> errors(parts);
+    std::atomic<bool> halt{false};
+    std::vector<std::thread> workers;
+    workers.reserve(parts - 1);
+    const auto join = [&] {
+        for (std::thread& worker : workers) worker.join();
+        workers.clear();
+    };
+    // Copied here, before this thread changes its own.
+    std::vector<Searcher> copies(parts - 1, *searcher);
+    bool whole = false;
+    try {
+        for (std::size_t t = 1; t < parts; ++t) {
+            workers.emplace_back([&, t] {
+                try {
+                    score_rows(copies[t - 1], part_begin(t), part_begin(t + 1), found[t],
+                               [&] { return halt.load(std::memory_order_relaxed); });
+                } catch (...) {
+                    errors[t] = std::current_exception();
+                    halt = true;
+                }
+            });
+        }
+        whole = score_rows(*searcher, 0, part_begin(1), found[0], [&] {
+            if (halt.load(std::memory_order_relaxed)) return true;
+            if (!stopped()) return false;
+            halt = true;
+            return true;
+        });
+    } catch (...) {
+        halt = true;
+        join();
+        throw;
     }
-    if (stopped()) return ranked;
+    if (!whole) halt = true;
+    join();
+    for (const std::exception_ptr& error : errors) {
+        if (error) std::rethrow_exception(error);
+    }
+    if (!whole || stopped()) return ranked;
+    std::vector<Kept> kept;
+    if (parts == 1) {
+        kept = std::move(found[0]);
+    } else {
+        std::size_t total = 0;
+        for (const auto& part : found) total += part.size();
+        kept.reserve(total);
+        for (auto& part : found) {
+            kept.insert(kept.end(), part.begin(), part.end());
+            part = {};
+        }
+    }
 
     // The sort of sort_results: bucket, score descending, lower-cased name by code point (its
     // UTF-8 bytes), then reading order.
@@ -568,7 +652,6 @@ std::unique_ptr<RankedSearch> MemoryIndex::rank(const QueryAnalysis& analysis, s
         }
         return x.size == y.size ? 0 : (x.size < y.size ? -1 : 1);
     };
-    using Kept = RankedSearch::Impl::Kept;
     const auto before = [&](const Kept& a, const Kept& b) {
         if (a.rank != b.rank) return a.rank < b.rank;
         if (a.prefix != b.prefix) return a.prefix < b.prefix;

@@ -267,3 +267,27 @@ TEST_F(MemoryIndexTest, AFailedReloadKeepsTheIndexHeld) {
 
 }  // namespace
 }  // namespace tembrio
+
+namespace tembrio {
+namespace {
+
+// An index large enough to be scored in parts on several threads gives the same lists, and a
+// cancel stops every part.
+TEST_F(MemoryIndexTest, AnIndexScoredInPartsGivesTheSameResults) {
+    RandomIndex random(17);
+    const std::vector<RawRow> rows = random.rows(120000);
+    load(rows);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        expect_same_as_plain(random.analysis(rows));
+        if (HasFatalFailure()) return;
+    }
+    int calls = 0;
+    const SearchAnswer stopped =
+        index_->search(make_analysis({.support_terms = {"a"}}), SIZE_MAX, [&] { return ++calls == 4; });
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_EQ(stopped.hits.precise_count + stopped.hits.broad_count, 0u);
+}
+
+}  // namespace
+}  // namespace tembrio
