@@ -42,8 +42,11 @@ constexpr const char* CREATE_LIBRARY_INDEX =
 constexpr const char* DROP_NAME_INDEX = "DROP INDEX IF EXISTS idx_sounds_name";
 constexpr const char* DROP_PATH_INDEX = "DROP INDEX IF EXISTS idx_sounds_path";
 constexpr const char* DROP_LIBRARY_INDEX = "DROP INDEX IF EXISTS idx_sounds_library";
-// 64 MiB (negative: in KiB) instead of the default 2 MiB, for the index builds at the end.
-constexpr const char* REPLACE_CACHE_SIZE = "PRAGMA cache_size = -65536";
+// For the index builds at the end of a replacement: a page cache of 128 MiB (negative: in KiB)
+// instead of the default 2 MiB, the sorter's spill in memory, and up to two helper threads
+// for the sorts. They hold for this connection only.
+constexpr const char* REPLACE_SETTINGS[] = {"PRAGMA cache_size = -131072",
+                                            "PRAGMA temp_store = MEMORY", "PRAGMA threads = 2"};
 constexpr const char* COUNT_ROWS = "SELECT count(*) FROM sounds";
 constexpr const char* DELETE_ALL = "DELETE FROM sounds";
 constexpr const char* INSERT_ONE = "INSERT INTO sounds (name, path, library) VALUES (?, ?, ?)";
@@ -227,7 +230,7 @@ bool write_sounds(const QString& db_path, const std::vector<SoundEntry>& entries
     // built again after the rows inside the same transaction: building an index from all its
     // rows at once is several times faster than keeping it up to date row by row. Readers
     // see the old rows and indexes until the commit; a failure rolls the drops back too.
-    execute(db.get(), REPLACE_CACHE_SIZE, "无法开始写入索引");
+    for (const char* sql : REPLACE_SETTINGS) execute(db.get(), sql, "无法开始写入索引");
     execute(db.get(), "BEGIN", "无法开始写入索引");
     const TransactionGuard guard(db.get());
     const std::int64_t rows_before = count_rows(db.get());
