@@ -2,7 +2,9 @@
 // --rows=N), for every navigation preset, in this process:
 //   first_screen/PRESET  text to the first screen: analyze_query, then MemoryIndex::search with
 //                        both counts and the first 200 hits of each list in ranked order;
-//   full/PRESET          the same with both whole ordered lists;
+//   full/PRESET          the same with both whole ordered lists made as ScoredResults;
+//   full_order/PRESET    every hit ranked in order, the first screen handed out (what a view
+//                        that makes its rows as they are scrolled to needs);
 //   load                 reading the database into the memory index (once per start or scan).
 // The summary gives per preset the two times, their median and largest over the presets and the
 // full/first ratio, the index's memory, the process's resident memory after loading, and its
@@ -11,6 +13,7 @@
 //
 // One run:
 //   bench_memory_index --benchmark_filter='first_screen|full' --benchmark_min_time=0.3
+// (`full` also selects full_order).
 // `--verify` first checks, for every preset, that the memory index gives exactly what
 // search_index gives (which the tests hold to the plain path) on the same database.
 // The index is generated once into the temporary folder and reused by later runs.
@@ -93,6 +96,28 @@ void BM_full(benchmark::State& state, const QString& preset) {
     set_counters(state, answer);
 }
 
+// Every hit ranked in order, ScoredResults made for the first screen only: what a view that
+// fills itself as it scrolls needs.
+void BM_full_order(benchmark::State& state, const QString& preset) {
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        const auto ranked = the_index()->rank(analyze_query(preset));
+        std::size_t shown = 0;
+        for (const Bucket bucket : {Bucket::precise, Bucket::broad}) {
+            ranked->for_each_hit(
+                bucket,
+                [&](const HitView& hit) {
+                    benchmark::DoNotOptimize(hit.score);
+                    ++shown;
+                },
+                FIRST_SCREEN);
+        }
+        hits = ranked->precise_count() + ranked->broad_count();
+        benchmark::DoNotOptimize(shown);
+    }
+    state.counters["hits"] = double(hits);
+}
+
 void BM_load(benchmark::State& state) {
     for (auto _ : state) {
         auto index = MemoryIndex::load(db_path());
@@ -156,19 +181,23 @@ public:
             const auto found = times_.find(name);
             return found == times_.end() ? -1.0 : found->second;
         };
-        std::vector<double> firsts, fulls, ratios;
-        std::printf("\nper search, ms (%zu rows)\n%-14s %12s %10s %8s\n", row_count, "preset",
-                    "first screen", "full", "ratio");
+        std::vector<double> firsts, fulls, ratios, orders, order_ratios;
+        std::printf("\nper search, ms (%zu rows)\n%-14s %12s %10s %8s %11s %8s\n", row_count,
+                    "preset", "first screen", "full", "ratio", "full order", "ratio");
         for (const QString& preset : presets()) {
             const std::string p = preset.toStdString();
             const double first = time("first_screen/" + p);
             const double full = time("full/" + p);
             if (first < 0 || full < 0) continue;
+            const double order = time("full_order/" + p);
             firsts.push_back(first);
             fulls.push_back(full);
             ratios.push_back(full / first);
+            orders.push_back(order);
+            order_ratios.push_back(order / first);
             const int pad = 14 + int(preset.size());
-            std::printf("%-*s %12.1f %10.1f %8.2f\n", pad, p.c_str(), first, full, full / first);
+            std::printf("%-*s %12.1f %10.1f %8.2f %11.1f %8.2f\n", pad, p.c_str(), first, full,
+                        full / first, order, order / first);
         }
         if (firsts.empty()) return;
         const auto median = [](std::vector<double> v) {
@@ -183,6 +212,10 @@ public:
                     largest(firsts));
         std::printf("full lists:   median %.1f ms, largest %.1f ms; full/first largest %.2f\n",
                     median(fulls), largest(fulls), largest(ratios));
+        if (orders.front() >= 0) {
+            std::printf("full order:   median %.1f ms, largest %.1f ms; order/first largest %.2f\n",
+                        median(orders), largest(orders), largest(order_ratios));
+        }
     }
 
 private:
@@ -223,6 +256,8 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("first_screen/" + p).c_str(), BM_first_screen, preset)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("full/" + p).c_str(), BM_full, preset)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("full_order/" + p).c_str(), BM_full_order, preset)
             ->Unit(benchmark::kMillisecond);
     }
     SummaryReporter reporter;

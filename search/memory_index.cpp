@@ -97,7 +97,9 @@ struct MemoryIndex::Data {
     std::vector<std::uint8_t> starts;
     std::vector<Lowered> lowered;
     std::vector<Piece> names, rests, folders, libraries;  // each distinct text once
-    std::vector<std::uint64_t> name_prefix;  // per name: its first 8 matched bytes, big-endian
+    // Per name: its place in the order of the lower-cased names by code point (their UTF-8
+    // bytes), the same for names that lower-case alike.
+    std::vector<std::uint32_t> name_rank;
     std::vector<Row> rows;
 
     Piece add_piece(std::string_view stored) {
@@ -172,7 +174,7 @@ std::size_t MemoryIndex::memory_bytes() const {
            (d.names.capacity() + d.rests.capacity() + d.folders.capacity() +
             d.libraries.capacity()) *
                sizeof(Data::Piece) +
-           d.name_prefix.capacity() * sizeof(std::uint64_t) +
+           d.name_rank.capacity() * sizeof(std::uint32_t) +
            d.rows.capacity() * sizeof(Data::Row);
 }
 
@@ -213,13 +215,25 @@ std::shared_ptr<const MemoryIndex> MemoryIndex::load(const QString& db_path) {
         }
         d.rows.push_back(r);
     });
-    d.name_prefix.reserve(d.names.size());
-    for (const Data::Piece& name : d.names) {
-        std::uint64_t prefix = 0;
-        for (std::size_t i = 0; i < 8; ++i) {
-            prefix = prefix << 8 | (i < name.size ? d.lower_byte(name, i) : 0);
+    // Each name's place among the lower-cased names (equal for equal ones), for the sort.
+    const auto lower_less = [&](std::uint32_t a, std::uint32_t b) {
+        const Data::Piece& x = d.names[a];
+        const Data::Piece& y = d.names[b];
+        const std::size_t n = std::min(x.size, y.size);
+        for (std::size_t i = 0; i < n; ++i) {
+            const unsigned char p = d.lower_byte(x, i), q = d.lower_byte(y, i);
+            if (p != q) return p < q;
         }
-        d.name_prefix.push_back(prefix);
+        return x.size < y.size;
+    };
+    std::vector<std::uint32_t> by_name(d.names.size());
+    for (std::uint32_t i = 0; i < by_name.size(); ++i) by_name[i] = i;
+    std::sort(by_name.begin(), by_name.end(), lower_less);
+    d.name_rank.assign(d.names.size(), 0);
+    std::uint32_t rank = 0;
+    for (std::size_t i = 0; i < by_name.size(); ++i) {
+        if (i > 0 && lower_less(by_name[i - 1], by_name[i])) ++rank;
+        d.name_rank[by_name[i]] = rank;
     }
     d.text.shrink_to_fit();
     d.raw.shrink_to_fit();
@@ -477,8 +491,8 @@ struct RankedSearch::Impl {
     // A kept hit: its row and what the sort needs. Its matched lists are found again, for the
     // hits that are shown, by matching the row once more.
     struct Kept {
-        std::uint64_t rank;    // bucket, then the negated score, as one number
-        std::uint64_t prefix;  // the first eight bytes of the lower-cased name
+        std::uint64_t rank;   // bucket, then the negated score, as one number
+        std::uint64_t order;  // the name's rank, then the row, as one number
         std::uint32_t row;
         int score;
         Bucket bucket;
@@ -498,15 +512,15 @@ std::size_t RankedSearch::broad_count() const {
 const SearchTerms& RankedSearch::terms() const { return impl_->searcher->terms(); }
 std::size_t RankedSearch::limit() const { return impl_->limit; }
 
-void RankedSearch::for_each_hit(Bucket bucket,
-                                const std::function<void(const HitView&)>& visit) const {
+void RankedSearch::for_each_hit(Bucket bucket, const std::function<void(const HitView&)>& visit,
+                                std::size_t first) const {
     Impl& r = *impl_;
     if (!r.searcher) return;
     const MemoryIndex::Data& d = *r.data;
     MemoryIndex::Searcher& searcher = *r.searcher;
     const std::size_t begin = bucket == Bucket::precise ? 0 : r.precise_count;
-    const std::size_t count =
-        std::min(r.limit, bucket == Bucket::precise ? r.precise_count : broad_count());
+    const std::size_t count = std::min(
+        std::min(r.limit, first), bucket == Bucket::precise ? r.precise_count : broad_count());
     using List = SearchTerms::List;
     std::vector<std::uint32_t> lists[4];
     const List kinds[4] = {List::phrases, List::category, List::support, List::negative};
@@ -569,7 +583,7 @@ std::unique_ptr<RankedSearch> MemoryIndex::rank(const QueryAnalysis& analysis, s
                     Kept k;
                     k.rank = std::uint64_t(verdict->bucket == Bucket::precise ? 0 : 1) << 40 |
                              std::uint64_t(std::int64_t(INT32_MAX) - verdict->score);
-                    k.prefix = d.name_prefix[d.rows[i].name];
+                    k.order = std::uint64_t(d.name_rank[d.rows[i].name]) << 32 | i;
                     k.row = std::uint32_t(i);
                     k.score = verdict->score;
                     k.bucket = verdict->bucket;
@@ -642,25 +656,8 @@ std::unique_ptr<RankedSearch> MemoryIndex::rank(const QueryAnalysis& analysis, s
 
     // The sort of sort_results: bucket, score descending, lower-cased name by code point (its
     // UTF-8 bytes), then reading order.
-    const auto name_order = [&](std::uint32_t a, std::uint32_t b) {
-        const Data::Piece& x = d.names[a];
-        const Data::Piece& y = d.names[b];
-        const std::size_t n = std::min(x.size, y.size);
-        for (std::size_t i = 8; i < n; ++i) {
-            const unsigned char p = d.lower_byte(x, i), q = d.lower_byte(y, i);
-            if (p != q) return p < q ? -1 : 1;
-        }
-        return x.size == y.size ? 0 : (x.size < y.size ? -1 : 1);
-    };
-    const auto before = [&](const Kept& a, const Kept& b) {
-        if (a.rank != b.rank) return a.rank < b.rank;
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        const std::uint32_t na = d.rows[a.row].name, nb = d.rows[b.row].name;
-        if (na != nb) {
-            const int by_name = name_order(na, nb);
-            if (by_name != 0) return by_name < 0;
-        }
-        return a.row < b.row;
+    const auto before = [](const Kept& a, const Kept& b) {
+        return a.rank != b.rank ? a.rank < b.rank : a.order < b.order;
     };
     const auto broad_begin = std::partition(kept.begin(), kept.end(), [](const Kept& k) {
         return k.bucket == Bucket::precise;
@@ -702,7 +699,13 @@ RankedHits collect_hits(const RankedSearch& search) {
     std::unordered_map<std::string, QStringList> lists;
     std::unordered_map<std::string, QString> libraries;
     std::string key;
-    const auto list_of = [&](char kind, const std::vector<std::uint32_t>& ids) {
+    // Hits in ranked order often have the lists of the hit before: those are taken as they are.
+    std::vector<std::uint32_t> last_ids[4];
+    QStringList last_list[4];
+    bool have_last[4] = {false, false, false, false};
+    const auto list_of = [&](char kind, const std::vector<std::uint32_t>& ids) -> QStringList {
+        const int slot = kind == 'p' ? 0 : kind == 'c' ? 1 : kind == 's' ? 2 : 3;
+        if (have_last[slot] && last_ids[slot] == ids) return last_list[slot];
         key.assign(1, kind);
         key.append(reinterpret_cast<const char*>(ids.data()), ids.size() * sizeof(std::uint32_t));
         auto found = lists.find(key);
@@ -712,6 +715,9 @@ RankedHits collect_hits(const RankedSearch& search) {
             for (std::uint32_t id : ids) list.append(terms.texts()[id]);
             found = lists.emplace(key, std::move(list)).first;
         }
+        have_last[slot] = true;
+        last_ids[slot] = ids;
+        last_list[slot] = found->second;
         return found->second;
     };
     for (const Bucket bucket : {Bucket::precise, Bucket::broad}) {

@@ -59,9 +59,10 @@ public:
     const SearchTerms& terms() const;  // only when neither empty nor cancelled
     std::size_t limit() const;
 
-    // Calls visit for each of the first hits (as many as the limit given to rank) of the
-    // bucket's list, in ranked order. The view lives until visit returns.
-    void for_each_hit(Bucket bucket, const std::function<void(const HitView&)>& visit) const;
+    // Calls visit for each of the first hits (as many as the limit given to rank, and at most
+    // `first`) of the bucket's list, in ranked order. The view lives until visit returns.
+    void for_each_hit(Bucket bucket, const std::function<void(const HitView&)>& visit,
+                      std::size_t first = SIZE_MAX) const;
 
 private:
     friend class MemoryIndex;
