@@ -60,6 +60,14 @@ constexpr std::size_t CANCEL_CHECK_ROWS = 4096;
 constexpr std::size_t ROWS_PER_PART = 100000;
 constexpr std::size_t MAX_PARTS = 4;
 
+inline void prefetch(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
+
 std::size_t part_count(std::size_t rows) {
     const std::size_t cores = std::max<std::size_t>(1, std::thread::hardware_concurrency());
     return std::clamp<std::size_t>(rows * 2 / ROWS_PER_PART, 1, std::min(cores, MAX_PARTS));
@@ -300,6 +308,16 @@ public:
 
     // Finds where every text occurs in row `i`; the bits stay in where() until clear().
     void match_row(std::size_t i);
+    // Asks the processor to fetch what match_row needs of the rows some way after `i`: their
+    // names' matches lie anywhere in memory, while the rows themselves are read in order.
+    void prefetch_after(std::size_t i) const {
+        const std::size_t rows = d_.rows.size();
+        if (i + 16 < rows) prefetch(&in_->name_matches[d_.rows[i + 16].name]);
+        if (i + 8 < rows) {
+            const NameMatches& m = in_->name_matches[d_.rows[i + 8].name];
+            if (m.found_begin != m.found_end) prefetch(&in_->names.found[m.found_begin]);
+        }
+    }
     const std::uint8_t* where() const { return where_.data(); }
     bool any_match() const { return !touched_.empty() || any_always_; }
     void clear() {
@@ -576,6 +594,7 @@ std::unique_ptr<RankedSearch> MemoryIndex::rank(const QueryAnalysis& analysis, s
                                  std::vector<Kept>& out, const std::function<bool()>& halt) {
         for (std::size_t i = begin; i < end; ++i) {
             if ((i - begin) % CANCEL_CHECK_ROWS == 0 && i > begin && halt()) return false;
+            searcher.prefetch_after(i);
             searcher.match_row(i);
             if (searcher.any_match()) {
                 const std::optional<Verdict> verdict = searcher.terms().judge(searcher.where());
