@@ -73,6 +73,14 @@ std::size_t part_count(std::size_t rows) {
     return std::clamp<std::size_t>(rows * 2 / ROWS_PER_PART, 1, std::min(cores, MAX_PARTS));
 }
 
+// Hashes texts and views of them alike, for look-ups by view.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept {
+        return std::hash<std::string_view>()(text);
+    }
+};
+
 }  // namespace
 
 struct MemoryIndex::Data {
@@ -189,16 +197,29 @@ std::size_t MemoryIndex::memory_bytes() const {
 std::shared_ptr<const MemoryIndex> MemoryIndex::load(const QString& db_path) {
     std::shared_ptr<MemoryIndex> index(new MemoryIndex());
     Data& d = *index->d_;
-    using Ids = std::unordered_map<std::string, std::uint32_t>;
-    Ids name_ids, rest_ids, folder_ids, library_ids;
-    std::string key;
-    const auto intern = [&](Ids& ids, std::vector<Data::Piece>& pieces, std::string_view stored) {
-        key.assign(stored);
-        const auto found = ids.find(key);
-        if (found != ids.end()) return found->second;
-        const std::uint32_t id = std::uint32_t(pieces.size());
-        pieces.push_back(d.add_piece(stored));
-        ids.emplace(key, id);
+    // Each distinct text once, looked up by its bytes; a text equal to the previous row's
+    // (rows come folder by folder, library by library) is taken without a look-up.
+    struct Interned {
+        std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> ids;
+        std::string last;
+        std::uint32_t last_id = NONE;
+    };
+    Interned name_ids, rest_ids, folder_ids, library_ids;
+    std::vector<std::uint32_t> rest_of_name;
+    const auto intern = [&](Interned& in, std::vector<Data::Piece>& pieces,
+                            std::string_view stored) {
+        if (in.last_id != NONE && stored == in.last) return in.last_id;
+        std::uint32_t id;
+        const auto found = in.ids.find(stored);
+        if (found != in.ids.end()) {
+            id = found->second;
+        } else {
+            id = std::uint32_t(pieces.size());
+            pieces.push_back(d.add_piece(stored));
+            in.ids.emplace(std::string(stored), id);
+        }
+        in.last.assign(stored);
+        in.last_id = id;
         return id;
     };
     visit_sound_rows(db_path, [&](const SoundRowView& row) {
@@ -209,7 +230,17 @@ std::shared_ptr<const MemoryIndex> MemoryIndex::load(const QString& db_path) {
         const std::size_t last = path.find_last_of("\\/");
         if (last != std::string_view::npos && is_valid_utf8(path)) cut = last + 1;
         r.folder = intern(folder_ids, d.folders, path.substr(0, cut));
-        r.rest = intern(rest_ids, d.rests, path.substr(cut));
+        // The file part is nearly always the name and ".nki": the one last seen with this name
+        // is tried before a look-up.
+        const std::string_view tail = path.substr(cut);
+        if (rest_of_name.size() <= r.name) rest_of_name.resize(r.name + 1, NONE);
+        const std::uint32_t seen = rest_of_name[r.name];
+        if (seen != NONE && d.stored(d.rests[seen]) == tail) {
+            r.rest = seen;
+        } else {
+            r.rest = intern(rest_ids, d.rests, tail);
+            rest_of_name[r.name] = r.rest;
+        }
         r.library = intern(library_ids, d.libraries,
                            row.library_is_null ? std::string_view() : row.library);
         const Data::Piece& name = d.names[r.name];
