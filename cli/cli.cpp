@@ -1,7 +1,5 @@
 #include "cli/cli.h"
 
-#include <iostream>
-
 #include "cli/commands.h"
 #include "cli/standard_streams.h"
 #include "cli/terminal_text.h"
@@ -51,6 +49,8 @@ void Console::out_raw(std::string_view bytes) {
 
 bool Console::read_line(std::string&) { return false; }
 
+void Console::flush_out() {}
+
 namespace {
 
 void drop_carriage_return(std::string& line) {
@@ -60,10 +60,12 @@ void drop_carriage_return(std::string& line) {
 }  // namespace
 
 bool StdConsole::read_line(std::string& line) {
-    if (!std::getline(std::cin, line)) return false;
+    if (!read_utf8_line(line)) return false;
     drop_carriage_return(line);
     return true;
 }
+
+void StdConsole::flush_out() { flush_stream(StandardStream::out); }
 
 bool BufferConsole::read_line(std::string& line) {
     if (in_bytes.isEmpty()) return false;

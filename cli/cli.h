@@ -25,6 +25,8 @@ public:
     void out_raw(std::string_view bytes);
     // The next line of standard input, without its line break (LF or CR LF); false at its end.
     virtual bool read_line(std::string& line);
+    // Hands what was written to standard output on at once (a reader may wait for it).
+    virtual void flush_out();
 
     // Whether standard error is a terminal that can show progress on one line.
     virtual bool shows_progress() const { return false; }
@@ -46,6 +48,7 @@ class StdConsole : public Console {
 public:
     bool shows_progress() const override;
     bool read_line(std::string& line) override;
+    void flush_out() override;
 
 protected:
     void write_out(const QByteArray& bytes) override;

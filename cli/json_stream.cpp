@@ -261,6 +261,7 @@ int answer_query_lines(Console& io, std::size_t limit) {
         const QString query = trim_text(text_from_utf8(line));
         if (query.isEmpty()) {
             write_search_json(io, MSG_ENTER_QUERY, nullptr, false);
+            io.flush_out();
             continue;
         }
         const SearchDictionary dictionary = dictionaries.get(CUSTOM_TERMS_FILE);
@@ -274,12 +275,14 @@ int answer_query_lines(Console& io, std::size_t limit) {
         const std::unique_ptr<RankedSearch> ranked = index->rank(analysis, limit);
         if (ranked->index_empty()) {
             write_search_json(io, MSG_NO_INDEX, nullptr, false);
+            io.flush_out();
             continue;
         }
         const QString status = search_status_text(qsizetype(ranked->precise_count()),
                                                   qsizetype(ranked->broad_count())) +
                                dictionary.problem_text;
         write_search_json(io, status, ranked.get(), false);
+        io.flush_out();
     }
     return STATUS_OK;
 }

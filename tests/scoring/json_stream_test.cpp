@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <QFile>
+#include <QProcess>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "search/result_grouping.h"
 #include "settings/settings.h"
 #include "tests/support/cli_in_process.h"
+#include "tests/support/test_support.h"
 
 namespace tembrio {
 namespace {
@@ -194,6 +196,35 @@ TEST_F(JsonStream, TheLimitOptionTakesANumber) {
     const test::ProcessRun dash = test::run_cli_in_process(
         {QStringLiteral("search"), QStringLiteral("--"), QStringLiteral("-")});
     EXPECT_EQ(dash.status, 0) << dash.err.toStdString();
+}
+
+}  // namespace
+}  // namespace tembrio
+
+namespace tembrio {
+namespace {
+
+// The program answers each line as it comes: a script may wait for one answer before it
+// writes the next query.
+TEST_F(JsonStream, TheProgramAnswersALineBeforeTheNextOneIsWritten) {
+    replace_sounds(DB, test::worked_example_entries());
+    QProcess cli;
+    cli.start(test::cli_program(), {QStringLiteral("search"), QStringLiteral("-")});
+    ASSERT_TRUE(cli.waitForStarted(10000));
+    for (const char* query : {"epic strings\n", "strings\r\n"}) {
+        cli.write(query);
+        std::string answer;
+        while (answer.find('\n') == std::string::npos) {
+            ASSERT_TRUE(cli.waitForReadyRead(20000)) << "no answer to " << query;
+            answer += cli.readAllStandardOutput().toStdString();
+        }
+        const Json json = Json::parse(answer.substr(0, answer.find('\n')));
+        EXPECT_NE(json["status"].get<std::string>().find("搜索完成"), std::string::npos);
+        EXPECT_EQ(answer.size(), answer.find('\n') + 1);  // one line, nothing after it
+    }
+    cli.closeWriteChannel();
+    ASSERT_TRUE(cli.waitForFinished(20000));
+    EXPECT_EQ(cli.exitCode(), 0);
 }
 
 }  // namespace
