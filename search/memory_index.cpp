@@ -195,6 +195,19 @@ std::size_t MemoryIndex::memory_bytes() const {
 }
 
 std::shared_ptr<const MemoryIndex> MemoryIndex::load(const QString& db_path) {
+    return build([&](const std::function<void(const SoundRowView&)>& add) {
+        visit_sound_rows(db_path, add);
+    });
+}
+
+std::shared_ptr<const MemoryIndex> MemoryIndex::from_rows(const std::vector<SoundRowView>& rows) {
+    return build([&](const std::function<void(const SoundRowView&)>& add) {
+        for (const SoundRowView& row : rows) add(row);
+    });
+}
+
+std::shared_ptr<const MemoryIndex> MemoryIndex::build(
+    const std::function<void(const std::function<void(const SoundRowView&)>&)>& source) {
     std::shared_ptr<MemoryIndex> index(new MemoryIndex());
     Data& d = *index->d_;
     // Each distinct text once, looked up by its bytes; a text equal to the previous row's
@@ -222,7 +235,7 @@ std::shared_ptr<const MemoryIndex> MemoryIndex::load(const QString& db_path) {
         in.last_id = id;
         return id;
     };
-    visit_sound_rows(db_path, [&](const SoundRowView& row) {
+    source([&](const SoundRowView& row) {
         Data::Row r;
         r.name = intern(name_ids, d.names, row.name);
         const std::string_view path = row.path;

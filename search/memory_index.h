@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "index/index_database.h"
 #include "search/hit_collector.h"
 #include "search/query_analysis.h"
 #include "search/score_rules.h"
@@ -95,6 +96,8 @@ class MemoryIndex : public std::enable_shared_from_this<MemoryIndex> {
 public:
     // Reads every row of the index at `db_path`; throws DatabaseError when it cannot be read.
     static std::shared_ptr<const MemoryIndex> load(const QString& db_path);
+    // The same from rows given as the database would hand them out, in this order.
+    static std::shared_ptr<const MemoryIndex> from_rows(const std::vector<SoundRowView>& rows);
 
     ~MemoryIndex();
     MemoryIndex(const MemoryIndex&) = delete;
@@ -122,6 +125,8 @@ public:
 private:
     friend class RankedSearch;
     MemoryIndex();
+    static std::shared_ptr<const MemoryIndex> build(
+        const std::function<void(const std::function<void(const SoundRowView&)>&)>& source);
     struct Data;
     class Searcher;
     std::unique_ptr<Data> d_;
