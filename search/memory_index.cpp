@@ -73,12 +73,55 @@ std::size_t part_count(std::size_t rows) {
     return std::clamp<std::size_t>(rows * 2 / ROWS_PER_PART, 1, std::min(cores, MAX_PARTS));
 }
 
-// Hashes texts and views of them alike, for look-ups by view.
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const noexcept {
-        return std::hash<std::string_view>()(text);
+// The ids of distinct texts by their bytes: an open-addressed table of ids, the texts themselves
+// kept by the caller (the index's buffer), so that a look-up costs one probe or two.
+class TextIds {
+public:
+    // The id of `text`; when it has none yet, add() stores it and gives its id. `stored_of`
+    // gives the text of an id.
+    template <typename StoredOf, typename Add>
+    std::uint32_t find_or_add(std::string_view text, const StoredOf& stored_of, const Add& add) {
+        if ((count_ + 1) * 2 > slots_.size()) grow(stored_of);
+        const std::uint64_t h = hash(text);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = std::size_t(h) & mask;; i = (i + 1) & mask) {
+            const std::uint64_t slot = slots_[i];
+            if (slot == 0) {
+                const std::uint32_t id = add();
+                slots_[i] = (h & HIGH) | (std::uint64_t(id) + 1);
+                ++count_;
+                return id;
+            }
+            const std::uint32_t id = std::uint32_t(slot & ~HIGH) - 1;
+            if ((slot & HIGH) == (h & HIGH) && stored_of(id) == text) return id;
+        }
     }
+
+private:
+    static constexpr std::uint64_t HIGH = 0xFFFFFFFF00000000ULL;
+
+    static std::uint64_t hash(std::string_view text) {
+        std::uint64_t h = std::hash<std::string_view>()(text);
+        h ^= h >> 29;  // the probe uses the low bits, the check the high ones
+        return h * 0x9E3779B97F4A7C15ULL;
+    }
+
+    template <typename StoredOf>
+    void grow(const StoredOf& stored_of) {
+        std::vector<std::uint64_t> old(std::max<std::size_t>(64, slots_.size() * 2), 0);
+        old.swap(slots_);
+        const std::size_t mask = slots_.size() - 1;
+        for (const std::uint64_t slot : old) {
+            if (slot == 0) continue;
+            const std::uint64_t h = hash(stored_of(std::uint32_t(slot & ~HIGH) - 1));
+            std::size_t i = std::size_t(h) & mask;
+            while (slots_[i] != 0) i = (i + 1) & mask;
+            slots_[i] = (h & HIGH) | (slot & ~HIGH);
+        }
+    }
+
+    std::vector<std::uint64_t> slots_;
+    std::size_t count_ = 0;
 };
 
 }  // namespace
@@ -213,28 +256,21 @@ std::shared_ptr<const MemoryIndex> MemoryIndex::build(
     // Each distinct text once, looked up by its bytes; a text equal to the previous row's
     // (rows come folder by folder, library by library) is taken without a look-up.
     struct Interned {
-        std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> ids;
-        std::string last;
+        TextIds ids;
         std::uint32_t last_id = NONE;
+    };
+    const auto intern = [&](Interned& in, std::vector<Data::Piece>& pieces,
+                            std::string_view stored) {
+        const auto stored_of = [&](std::uint32_t id) { return d.stored(pieces[id]); };
+        if (in.last_id != NONE && stored_of(in.last_id) == stored) return in.last_id;
+        in.last_id = in.ids.find_or_add(stored, stored_of, [&] {
+            pieces.push_back(d.add_piece(stored));
+            return std::uint32_t(pieces.size() - 1);
+        });
+        return in.last_id;
     };
     Interned name_ids, rest_ids, folder_ids, library_ids;
     std::vector<std::uint32_t> rest_of_name;
-    const auto intern = [&](Interned& in, std::vector<Data::Piece>& pieces,
-                            std::string_view stored) {
-        if (in.last_id != NONE && stored == in.last) return in.last_id;
-        std::uint32_t id;
-        const auto found = in.ids.find(stored);
-        if (found != in.ids.end()) {
-            id = found->second;
-        } else {
-            id = std::uint32_t(pieces.size());
-            pieces.push_back(d.add_piece(stored));
-            in.ids.emplace(std::string(stored), id);
-        }
-        in.last.assign(stored);
-        in.last_id = id;
-        return id;
-    };
     source([&](const SoundRowView& row) {
         Data::Row r;
         r.name = intern(name_ids, d.names, row.name);
@@ -278,9 +314,26 @@ std::shared_ptr<const MemoryIndex> MemoryIndex::build(
         }
         return x.size < y.size;
     };
-    std::vector<std::uint32_t> by_name(d.names.size());
-    for (std::uint32_t i = 0; i < by_name.size(); ++i) by_name[i] = i;
-    std::sort(by_name.begin(), by_name.end(), lower_less);
+    // Sorted by their first eight lower-cased bytes first, the rest only where those are equal.
+    struct Keyed {
+        std::uint64_t prefix;
+        std::uint32_t id;
+    };
+    std::vector<Keyed> keyed(d.names.size());
+    for (std::uint32_t i = 0; i < keyed.size(); ++i) {
+        const Data::Piece& name = d.names[i];
+        std::uint64_t prefix = 0;
+        for (std::size_t k = 0; k < 8; ++k) {
+            prefix = prefix << 8 | (k < name.size ? d.lower_byte(name, k) : 0);
+        }
+        keyed[i] = {prefix, i};
+    }
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        return a.prefix != b.prefix ? a.prefix < b.prefix : lower_less(a.id, b.id);
+    });
+    std::vector<std::uint32_t> by_name(keyed.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i) by_name[i] = keyed[i].id;
+    keyed = {};
     d.name_rank.assign(d.names.size(), 0);
     std::uint32_t rank = 0;
     for (std::size_t i = 0; i < by_name.size(); ++i) {
