@@ -1,7 +1,10 @@
 // The whole library scan in its two halves, each beside its floor on the same data:
 //   - the walk (names, keys, libraries) beside a bare walk of the same tree that only lists
 //     entries and descends into folders;
-//   - the index replacement beside a bare loop of the same prepared insert in one transaction.
+//   - the index replacement beside a bare loop of the same prepared insert in one transaction
+//     that keeps the three indexes up to date row by row (what the replacement did before it
+//     built them after the rows);
+//   - the whole scan (walk, then replacement).
 // The tree (100,000 .nki files in about 5,500 folders, other files mixed in) is generated once
 // into TEMBRIO_BENCH_SCAN_TREE or, by default, the system's temporary folder.
 #include <benchmark/benchmark.h>
@@ -25,9 +28,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// TEMBRIO_BENCH_SCAN_LIBRARIES=500 makes a tree ten times as large (1,000,000 instruments, as
+// empty files).
+tembrio::bench::ScanTreeShape tree_shape() {
+    tembrio::bench::ScanTreeShape shape;
+    if (const char* env = std::getenv("TEMBRIO_BENCH_SCAN_LIBRARIES"); env && *env) {
+        shape.libraries = std::atoi(env);
+        shape.empty_files = shape.libraries > 50;
+    }
+    return shape;
+}
+
 fs::path tree_root() {
     if (const char* env = std::getenv("TEMBRIO_BENCH_SCAN_TREE"); env && *env) return env;
-    return fs::temp_directory_path() / "tembrio-bench-scan-tree";
+    const int libraries = tree_shape().libraries;
+    return fs::temp_directory_path() /
+           (libraries == 50 ? std::string("tembrio-bench-scan-tree")
+                            : "tembrio-bench-scan-tree-" + std::to_string(libraries));
 }
 
 QString to_qstring(const fs::path& path) { return QString::fromStdU16String(path.u16string()); }
@@ -152,6 +169,20 @@ void BM_BareInsertLoop(benchmark::State& state) {
     state.counters["rows"] = double(rows.size());
 }
 
+// The whole scan as the program runs it: the walk, then the replacement.
+void BM_WholeScan(benchmark::State& state) {
+    const QString path = to_qstring(database_path("tembrio-bench-whole-scan.db"));
+    tembrio::ensure_database(path);
+    const QStringList folders{to_qstring(root())};
+    size_t found_count = 0;
+    for (auto _ : state) {
+        const std::vector<tembrio::SoundEntry> found = tembrio::scan_library_folders(folders);
+        tembrio::replace_sounds(path, found);
+        found_count = found.size();
+    }
+    state.counters["found"] = double(found_count);
+}
+
 void BM_ReplaceSounds(benchmark::State& state) {
     const QString path = to_qstring(database_path("tembrio-bench-replace.db"));
     tembrio::ensure_database(path);
@@ -165,11 +196,12 @@ BENCHMARK(BM_BareWalkStdFilesystem)->Unit(benchmark::kMillisecond)->MinTime(3.0)
 BENCHMARK(BM_ScanWalk)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_BareInsertLoop)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 BENCHMARK(BM_ReplaceSounds)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_WholeScan)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const tembrio::bench::ScanTreeShape shape;
+    const tembrio::bench::ScanTreeShape shape = tree_shape();
     std::fprintf(stderr, "scan tree: %s\n", root().string().c_str());
     if (!tembrio::bench::ensure_scan_tree(root(), shape)) {
         std::fprintf(stderr, "cannot make the scan tree below %s\n", root().string().c_str());

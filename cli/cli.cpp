@@ -46,6 +46,41 @@ void Console::out(const QString& text) { write_out(text.toUtf8() + '\n'); }
 
 void Console::err(const QString& text) { write_err(text.toUtf8() + '\n'); }
 
+void Console::out_raw(std::string_view bytes) {
+    write_out(QByteArray(bytes.data(), qsizetype(bytes.size())));
+}
+
+bool Console::read_line(std::string&) { return false; }
+
+void Console::flush_out() {}
+
+namespace {
+
+void drop_carriage_return(std::string& line) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+}
+
+}  // namespace
+
+bool StdConsole::read_line(std::string& line) {
+    if (!read_utf8_line(line)) return false;
+    drop_carriage_return(line);
+    return true;
+}
+
+void StdConsole::flush_out() { flush_stream(StandardStream::out); }
+
+bool BufferConsole::read_line(std::string& line) {
+    if (in_bytes.isEmpty()) return false;
+    qsizetype end = in_bytes.indexOf('\n');
+    const bool last = end < 0;
+    if (last) end = in_bytes.size();
+    line.assign(in_bytes.constData(), std::size_t(end));
+    in_bytes.remove(0, last ? end : end + 1);
+    drop_carriage_return(line);
+    return true;
+}
+
 void Console::progress(const QString& text) {
     write_err('\r' + text.toUtf8());
     progress_shown_ = true;

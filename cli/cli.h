@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace tembrio::cli {
@@ -19,6 +21,12 @@ public:
     // Text as UTF-8 and a line break.
     void out(const QString& text);
     void err(const QString& text);
+    // UTF-8 bytes as they are, for output written piece by piece.
+    void out_raw(std::string_view bytes);
+    // The next line of standard input, without its line break (LF or CR LF); false at its end.
+    virtual bool read_line(std::string& line);
+    // Hands what was written to standard output on at once (a reader may wait for it).
+    virtual void flush_out();
 
     // Whether standard error is a terminal that can show progress on one line.
     virtual bool shows_progress() const { return false; }
@@ -39,6 +47,8 @@ private:
 class StdConsole : public Console {
 public:
     bool shows_progress() const override;
+    bool read_line(std::string& line) override;
+    void flush_out() override;
 
 protected:
     void write_out(const QByteArray& bytes) override;
@@ -50,6 +60,8 @@ class BufferConsole : public Console {
 public:
     QByteArray out_bytes;
     QByteArray err_bytes;
+    QByteArray in_bytes;  // what read_line reads
+    bool read_line(std::string& line) override;
 
 protected:
     void write_out(const QByteArray& bytes) override { out_bytes += bytes; }

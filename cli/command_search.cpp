@@ -1,64 +1,29 @@
-// `tembrio-cli search QUERY`: what the window shows after a search, as text or JSON.
+// `tembrio-cli search QUERY`: what the window shows after a search, as text or JSON; and
+// `search -`, one query a line.
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/json_stream.h"
 #include "cli/search_related_output.h"
 #include "cli/terminal_text.h"
-#include "common/path_style.h"
 #include "common/text_rules.h"
+#include "index/index_database.h"
 #include "messages/messages.h"
 #include "search/custom_dictionary.h"
+#include "search/memory_index.h"
+#include "search/query_analysis.h"
 #include "search/related_results.h"
 #include "search/related_texts.h"
 #include "search/result_grouping.h"
 #include "search/scoring.h"
-#include "search/search_flow.h"
+#include "search/traditional_chinese.h"
+#include "segmenter/segmenter.h"
 #include "settings/settings.h"
 
 namespace tembrio::cli {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
-
-std::string utf8(const QString& text) { return text.toStdString(); }
-
-Json text_array(const QStringList& texts) {
-    Json out = Json::array();
-    for (const QString& text : texts) out.push_back(utf8(text));
-    return out;
-}
-
-Json hit_json(const ScoredResult& r) {
-    Json out = Json::object();
-    out["name"] = utf8(r.name);
-    out["path"] = utf8(native_path(r.path));  // as Windows writes it; the row keeps its form
-    out["library"] = utf8(r.library);
-    out["score"] = r.score;
-    out["bucket"] = utf8(bucket_name(r.bucket));
-    out["matched_category"] = text_array(r.matched_category);
-    out["matched_support"] = text_array(r.matched_support);
-    out["matched_phrases"] = text_array(r.matched_phrases);
-    out["matched_negative"] = text_array(r.matched_negative);
-    return out;
-}
-
-Json hits_json(const std::vector<ScoredResult>& hits) {
-    Json out = Json::array();
-    for (const ScoredResult& r : hits) out.push_back(hit_json(r));
-    return out;
-}
-
-void print_json(const QString& status, const std::vector<ScoredResult>& precise,
-                const std::vector<ScoredResult>& broad, Console& io, const Json& related = Json()) {
-    Json out = Json::object();
-    out["status"] = utf8(status);
-    out["precise"] = hits_json(precise);
-    out["broad"] = hits_json(broad);
-    if (!related.is_null()) out["related"] = related;
-    io.out(QString::fromStdString(out.dump(2, ' ', false, Json::error_handler_t::replace)));
-}
 
 // One bucket as the result tree shows it: the header, each library, each hit with its score,
 // two spaces of indentation per level.
@@ -76,55 +41,96 @@ void print_bucket(const QString& header, const std::vector<ScoredResult>& hits, 
 // A status that ends the search before any result: printed, and the user must act.
 int stop_with(const QString& status, bool json, Console& io) {
     if (json) {
-        print_json(status, {}, {}, io);
+        write_search_json(io, status, nullptr, true);
     } else {
         io.out(status);
     }
     return STATUS_USER;
 }
 
-const QString USAGE = QStringLiteral("search [--json] [--] QUERY");
+// The related list of a search over `index`: the hits that the ranking by the extended
+// analysis finds and neither list of `analysis` holds. `ranked` gave those lists (complete
+// when no limit cut them).
+std::vector<RelatedResult> related_over(const MemoryIndex& index, const QString& simplified,
+                                        const TermDictionary& dictionary,
+                                        const QueryAnalysis& analysis,
+                                        const RankedSearch& ranked) {
+    const SearchOutcome extended = index.search_all(extended_analysis_for(simplified, dictionary));
+    if (extended.precise.empty() && extended.broad.empty()) return {};
+    SearchOutcome ordinary;
+    if (ranked.limit() >= ranked.precise_count() && ranked.limit() >= ranked.broad_count()) {
+        RankedHits hits = collect_hits(ranked);
+        ordinary.precise = std::move(hits.precise);
+        ordinary.broad = std::move(hits.broad);
+    } else {
+        ordinary = index.search_all(analysis);
+    }
+    return related_results(analysis, ordinary, extended);
+}
 
-int run_search(const QStringList& words, Console& io) {
+const QString USAGE =
+    QStringLiteral("search [--json] [--limit N] [--] QUERY | search [--limit N] -");
+
+int run_search(const QStringList& given_words, Console& io) {
+    QStringList words = given_words;
+    std::size_t limit = SIZE_MAX;
+    if (!take_limit_option(words, limit, io)) return usage_error(io, USAGE);
     Arguments args;
     const QString json_option = QStringLiteral("--json");
     if (!parse_arguments(words, {json_option}, args, io)) return STATUS_FAILURE;
     if (args.operands.size() > 1) return usage_error(io, USAGE);
     const bool json = args.has(json_option);
     if (!prepare_data_folder(io, IndexUse::needed)) return STATUS_FAILURE;
+    if (args.operands == QStringList{QStringLiteral("-")} && !words.contains("--")) {
+        return answer_query_lines(io, limit);
+    }
 
     const QString query = trim_text(args.operands.isEmpty() ? QString() : args.operands.front());
     if (query.isEmpty()) return stop_with(MSG_ENTER_QUERY, json, io);
 
-    const SearchRun run = perform_search(query, DB, load_search_dictionary(CUSTOM_TERMS_FILE));
-    switch (run.kind) {
-        case SearchRun::Kind::analysis_failed:
-            io.err(ANALYSIS_FAILED_PREFIX + run.error);
-            return STATUS_FAILURE;
-        case SearchRun::Kind::read_failed:
-            io.err(READ_INDEX_FAILED_PREFIX + terminal_text(run.error));
-            return STATUS_FAILURE;
-        case SearchRun::Kind::index_damaged:
-            io.err(terminal_text(run.error));
-            return stop_with(MSG_INDEX_DAMAGED, json, io);
-        case SearchRun::Kind::index_empty:
-            return stop_with(MSG_NO_INDEX, json, io);
-        case SearchRun::Kind::cancelled:  // not without a cancel flag
-            return STATUS_FAILURE;
-        case SearchRun::Kind::results:
-            break;
+    const SearchDictionary dictionary = load_search_dictionary(CUSTOM_TERMS_FILE);
+    const QString simplified = to_simplified(query);
+    QueryAnalysis analysis;
+    try {
+        analysis = analyze_query(simplified, *dictionary.dictionary);
+    } catch (const SegmenterError& e) {
+        io.err(ANALYSIS_FAILED_PREFIX + QString::fromUtf8(e.what()));
+        return STATUS_FAILURE;
     }
 
-    const SearchOutcome& outcome = *run.outcome;
-    const QString status = search_run_status(run);
-    static const std::vector<RelatedResult> none;
-    const std::vector<RelatedResult>& related = run.related ? *run.related : none;
+    std::shared_ptr<const MemoryIndex> index;
+    std::unique_ptr<RankedSearch> ranked;
+    try {
+        index = MemoryIndex::load(DB);
+        ranked = index->rank(analysis, limit);
+    } catch (const DatabaseError& e) {
+        if (e.damaged()) {
+            io.err(terminal_text(QString::fromUtf8(e.what())));
+            return stop_with(MSG_INDEX_DAMAGED, json, io);
+        }
+        io.err(READ_INDEX_FAILED_PREFIX + terminal_text(QString::fromUtf8(e.what())));
+        return STATUS_FAILURE;
+    }
+    if (ranked->index_empty()) {
+        return stop_with(MSG_NO_INDEX, json, io);
+    }
+
+    std::vector<RelatedResult> related =
+        related_over(*index, simplified, *dictionary.dictionary, analysis, *ranked);
+    if (related.size() > limit) related.resize(limit);
+    const QString status = search_status_text(qsizetype(ranked->precise_count()),
+                                              qsizetype(ranked->broad_count())) +
+                           related_status_text(qsizetype(related.size())) +
+                           dictionary.problem_text;
     if (json) {
-        print_json(status, outcome.precise, outcome.broad, io, related_json(related));
+        const std::string related_text =
+            related_json(related).dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+        write_search_json(io, status, ranked.get(), true, &related_text);
     } else {
+        const RankedHits hits = collect_hits(*ranked);
         io.out(terminal_text(status));
-        print_bucket(precise_header_text(qsizetype(outcome.precise.size())), outcome.precise, io);
-        print_bucket(broad_header_text(qsizetype(outcome.broad.size())), outcome.broad, io);
+        print_bucket(precise_header_text(qsizetype(hits.precise_count)), hits.precise, io);
+        print_bucket(broad_header_text(qsizetype(hits.broad_count)), hits.broad, io);
         if (!related.empty()) {
             print_bucket(related_header_text(qsizetype(related.size())), related_hits(related), io);
         }
@@ -138,7 +144,8 @@ Command search_command() {
     return {QStringLiteral("search"), USAGE,
             QStringLiteral("Searches the index as the window does and prints the status line and "
                            "the result tree (bucket, library, hit with its score), or JSON with "
-                           "--json."),
+                           "--json. With - it answers each line of standard input with one "
+                           "line of JSON; --limit N keeps the first N hits of each list."),
             run_search};
 }
 

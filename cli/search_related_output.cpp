@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "common/path_style.h"
+
 namespace tembrio::cli {
 
 namespace {
@@ -19,7 +21,7 @@ nlohmann::ordered_json related_json(const std::vector<RelatedResult>& related) {
     for (const RelatedResult& r : related) {
         nlohmann::ordered_json item = nlohmann::ordered_json::object();
         item["name"] = r.hit.name.toStdString();
-        item["path"] = r.hit.path.toStdString();
+        item["path"] = native_path(r.hit.path).toStdString();
         item["library"] = r.hit.library.toStdString();
         item["score"] = r.hit.score;
         item["bucket"] = bucket_name(r.hit.bucket).toStdString();

@@ -56,6 +56,43 @@ void write_utf8(StandardStream stream, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), file);
 }
 
+void flush_stream(StandardStream stream) { std::fflush(stream == StandardStream::out ? stdout : stderr); }
+
+bool read_utf8_line(std::string& line) {
+    line.clear();
+    const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (input != nullptr && input != INVALID_HANDLE_VALUE && ::GetConsoleMode(input, &mode)) {
+        std::u16string units;
+        for (;;) {
+            wchar_t unit = 0;
+            DWORD read = 0;
+            if (!::ReadConsoleW(input, &unit, 1, &read, nullptr) || read == 0) {
+                if (units.empty()) return false;
+                break;
+            }
+            if (unit == L'\n') break;
+            if (unit == 0x1A && units.empty()) return false;  // Ctrl+Z ends the input
+            units.push_back(char16_t(unit));
+        }
+        line = QString::fromStdU16String(units).toStdString();
+        return true;
+    }
+    static const bool binary = [] {
+        _setmode(_fileno(stdin), _O_BINARY);
+        return true;
+    }();
+    (void)binary;
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(stdin)) != EOF) {
+        any = true;
+        if (c == '\n') return true;
+        line.push_back(char(c));
+    }
+    return any;
+}
+
 bool is_terminal(StandardStream stream) {
     const HANDLE handle =
         ::GetStdHandle(stream == StandardStream::out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
@@ -70,6 +107,20 @@ bool is_terminal(StandardStream stream) {
 #include <unistd.h>
 
 namespace tembrio::cli {
+
+void flush_stream(StandardStream stream) { std::fflush(stream == StandardStream::out ? stdout : stderr); }
+
+bool read_utf8_line(std::string& line) {
+    line.clear();
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(stdin)) != EOF) {
+        any = true;
+        if (c == '\n') return true;
+        line.push_back(char(c));
+    }
+    return any;
+}
 
 bool is_terminal(StandardStream stream) {
     return isatty(stream == StandardStream::out ? STDOUT_FILENO : STDERR_FILENO) != 0;

@@ -1,6 +1,8 @@
-// One search over one row with fuzzed fields, through both search paths: the streaming ranker
-// over the row's stored bytes and rank_entries over the SoundEntry read from them must give the
-// same hits. The query is either one of the presets (so terms really occur) or fuzzed text.
+// One search over one row with fuzzed fields, through the three search paths: the streaming
+// ranker over the row's stored bytes and rank_entries over the SoundEntry read from them must
+// give the same hits, and so must the in-memory index over the row and a second row that shares
+// its folder and library (its texts then stored once). The query is either one of the presets
+// (so terms really occur) or fuzzed text.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <QString>
@@ -13,6 +15,7 @@
 #include "fuzz/fuzz_support.h"
 #include "index/index_database.h"
 #include "search/index_search.h"
+#include "search/memory_index.h"
 #include "search/presets.h"
 #include "search/query_analysis.h"
 #include "search/scoring.h"
@@ -85,6 +88,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString fast_text = describe(fast.precise) + u"--\n" + describe(fast.broad);
     const QString plain_text = describe(plain.precise) + u"--\n" + describe(plain.broad);
     TEMBRIO_FUZZ_CHECK(fast.index_empty == plain.index_empty, query);
+
+    // The row, and a row in its folder whose file part is its name and ".nki".
+    SoundRowView twin = row;
+    const std::size_t cut = path.find_last_of("\\/");
+    const std::string twin_path =
+        (cut == std::string::npos ? std::string() : path.substr(0, cut + 1)) + name + ".nki";
+    twin.path = twin_path;
+    const SearchOutcome memory = MemoryIndex::from_rows({row, twin})->search_all(analysis);
+    const SoundEntry twin_entry{entry.name, from_stored(twin_path), entry.library};
+    const SearchOutcome plain_two = rank_entries(analysis, {entry, twin_entry});
+    const QString memory_text = describe(memory.precise) + u"--\n" + describe(memory.broad);
+    const QString plain_two_text = describe(plain_two.precise) + u"--\n" + describe(plain_two.broad);
+    TEMBRIO_FUZZ_CHECK(memory_text == plain_two_text,
+                       QStringLiteral("query %1\nmemory:\n%2plain:\n%3")
+                           .arg(query, memory_text, plain_two_text));
     TEMBRIO_FUZZ_CHECK(fast_text == plain_text,
                        QStringLiteral("query %1\nfast:\n%2plain:\n%3")
                            .arg(query, fast_text, plain_text));

@@ -39,6 +39,15 @@ constexpr const char* CREATE_PATH_INDEX =
     "CREATE INDEX IF NOT EXISTS idx_sounds_path ON sounds(path)";
 constexpr const char* CREATE_LIBRARY_INDEX =
     "CREATE INDEX IF NOT EXISTS idx_sounds_library ON sounds(library)";
+constexpr const char* DROP_NAME_INDEX = "DROP INDEX IF EXISTS idx_sounds_name";
+constexpr const char* DROP_PATH_INDEX = "DROP INDEX IF EXISTS idx_sounds_path";
+constexpr const char* DROP_LIBRARY_INDEX = "DROP INDEX IF EXISTS idx_sounds_library";
+// For the index builds at the end of a replacement: a page cache of 128 MiB (negative: in KiB)
+// instead of the default 2 MiB, the sorter's spill in memory, and up to two helper threads
+// for the sorts. They hold for this connection only.
+constexpr const char* REPLACE_SETTINGS[] = {"PRAGMA cache_size = -131072",
+                                            "PRAGMA temp_store = MEMORY", "PRAGMA threads = 2"};
+constexpr const char* COUNT_ROWS = "SELECT count(*) FROM sounds";
 constexpr const char* DELETE_ALL = "DELETE FROM sounds";
 constexpr const char* INSERT_ONE = "INSERT INTO sounds (name, path, library) VALUES (?, ?, ?)";
 constexpr const char* SELECT_ALL = "SELECT name, path, library FROM sounds";
@@ -141,6 +150,13 @@ Statement prepare(sqlite3* db, const char* sql, const char* what) {
     return Statement(raw);
 }
 
+// The number of rows in table sounds.
+std::int64_t count_rows(sqlite3* db) {
+    const Statement count = prepare(db, COUNT_ROWS, "无法读取表 sounds");
+    if (sqlite3_step(count.get()) != SQLITE_ROW) fail(db, "无法读取表 sounds");
+    return sqlite3_column_int64(count.get(), 0);
+}
+
 // Binds a text in the database's UTF-8. Not as UTF-16: SQLite takes a U+FEFF at the start of
 // UTF-16 text for a byte-order mark and drops it, so a name that starts with one would be
 // stored without it.
@@ -210,8 +226,17 @@ bool write_sounds(const QString& db_path, const std::vector<SoundEntry>& entries
         return cancel != nullptr && cancel->load(std::memory_order_relaxed);
     };
     const Connection db = open_connection(db_path, busy_timeout_ms);
+    // A larger page cache for this connection's writes, and the three indexes dropped and
+    // built again after the rows inside the same transaction: building an index from all its
+    // rows at once is several times faster than keeping it up to date row by row. Readers
+    // see the old rows and indexes until the commit; a failure rolls the drops back too.
+    for (const char* sql : REPLACE_SETTINGS) execute(db.get(), sql, "无法开始写入索引");
     execute(db.get(), "BEGIN", "无法开始写入索引");
     const TransactionGuard guard(db.get());
+    const std::int64_t rows_before = count_rows(db.get());
+    for (const char* sql : {DROP_NAME_INDEX, DROP_PATH_INDEX, DROP_LIBRARY_INDEX}) {
+        execute(db.get(), sql, "无法写入索引");
+    }
     execute(db.get(), DELETE_ALL, "无法清空表 sounds");
     {
         const Statement insert = prepare(db.get(), INSERT_ONE, "无法准备写入索引");
@@ -234,7 +259,17 @@ bool write_sounds(const QString& db_path, const std::vector<SoundEntry>& entries
     }
     // The last look: a cancel that came during the final batch still keeps the old rows.
     if (cancelled()) return false;
+    for (const char* sql : {CREATE_NAME_INDEX, CREATE_PATH_INDEX, CREATE_LIBRARY_INDEX}) {
+        if (cancelled()) return false;
+        execute(db.get(), sql, "无法创建表 sounds 的索引");
+    }
     execute(db.get(), "COMMIT", "无法提交索引");
+    // A table that shrank to less than half leaves most of the file as free pages: give them
+    // back. The new rows are committed already, so a vacuum that cannot run now (a reader
+    // holds the file) changes nothing and is left for a later replacement.
+    if (std::int64_t(entries.size()) * 2 < rows_before) {
+        sqlite3_exec(db.get(), "VACUUM", nullptr, nullptr, nullptr);
+    }
     return true;
 }
 

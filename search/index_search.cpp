@@ -27,6 +27,7 @@
 #include <unordered_map>
 
 #include "common/utf8.h"
+#include "search/hit_collector.h"
 #include "search/score_rules.h"
 #include "search/term_matcher.h"
 #include "search/word_starts.h"
@@ -49,8 +50,14 @@ bool is_ascii(std::string_view text) {
     return (seen & 0x8080808080808080ULL) == 0;
 }
 
-// True when lower-casing `text` changes nothing but ASCII letters (which the matcher folds
-// itself): the text is valid UTF-8 made of ASCII and caseless characters only.
+QString from_utf8(std::string_view text) { return text_from_utf8(text); }
+
+}  // namespace
+
+bool is_caseless(char32_t c) {
+    return (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3);
+}
+
 bool keeps_case(std::string_view text) {
     if (is_ascii(text)) return true;
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -74,9 +81,6 @@ bool keeps_case(std::string_view text) {
     return true;
 }
 
-QString from_utf8(std::string_view text) { return text_from_utf8(text); }
-
-// Appends the UTF-8 form of `c` to `out`.
 void append_utf8(char32_t c, std::string& out) {
     if (c < 0x80) {
         out.push_back(char(c));
@@ -95,11 +99,6 @@ void append_utf8(char32_t c, std::string& out) {
     }
 }
 
-}  // namespace
-
-bool is_caseless(char32_t c) {
-    return (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3);
-}
 
 // Rows are gathered in batches. The search texts of a batch lie one after another in one
 // stream, each followed by SEPARATOR, and the stream is cut at row starts into LANES runs of
@@ -151,29 +150,7 @@ struct RowRanker::Impl {
     };
     Lane lanes[LANES];
 
-    // A kept hit, small enough to sort directly; its ScoredResult is made in finish(), in
-    // ranked order, straight into the result lists.
-    struct Kept {
-        std::uint64_t rank;    // bucket, then the negated score, as one number
-        std::uint64_t prefix;  // the first eight bytes of the lower-cased name, big-endian
-        std::size_t sequence;  // row number
-        std::size_t key_begin, key_size;  // the lower-cased name (UTF-8) in keys
-        std::size_t stored_begin;         // name and path as stored, in stored
-        std::uint32_t name_size, path_size;
-        std::uint32_t library;   // into libraries
-        std::uint32_t lists[4];  // into lists: phrases, category, support, negative
-        int score;
-        Bucket bucket;
-    };
-    std::vector<Kept> kept;
-    std::string keys;
-    std::string stored;
-    std::vector<QString> libraries;
-    std::string last_library_bytes;
-    // Hits with the same matches share one list (QStringList is implicitly shared).
-    std::vector<QStringList> lists;
-    std::unordered_map<std::string, std::uint32_t> list_ids[4];
-    std::string list_key;
+    HitCollector hits{terms};
 
     explicit Impl(const QueryAnalysis& analysis);
     void add_row(const SoundRowView& row);
@@ -382,56 +359,10 @@ void RowRanker::Impl::evaluate(const BatchRow& row, const std::vector<std::uint8
     const std::string_view bytes(
         (row.lowered ? raw.data() + row.raw_begin : stream.data() + row.text_begin),
         row.name_size + row.path_size + row.library_size + 2);
-    const std::string_view name = bytes.substr(0, row.name_size);
-    const std::string_view path = bytes.substr(row.name_size + 1, row.path_size);
-    const std::string_view library = bytes.substr(row.name_size + row.path_size + 2);
-
-    Kept hit;
-    hit.sequence = row.sequence;
-    hit.score = verdict->score;
-    hit.bucket = verdict->bucket;
-    hit.rank = std::uint64_t(hit.bucket == Bucket::precise ? 0 : 1) << 40 |
-               std::uint64_t(std::int64_t(INT32_MAX) - hit.score);
-    hit.stored_begin = stored.size();
-    stored.append(name);
-    stored.append(path);
-    hit.name_size = std::uint32_t(row.name_size);
-    hit.path_size = std::uint32_t(row.path_size);
-
-    // Rows come library by library: one QString serves a run of hits.
-    if (libraries.empty() || library != last_library_bytes) {
-        last_library_bytes.assign(library);
-        libraries.push_back(shown_library(from_utf8(library)));
-    }
-    hit.library = std::uint32_t(libraries.size() - 1);
-
-    using List = SearchTerms::List;
-    const List kinds[4] = {List::phrases, List::category, List::support, List::negative};
-    for (int k = 0; k < 4; ++k) {
-        terms.matched_key(kinds[k], where.data(), list_key);
-        auto found = list_ids[k].find(list_key);
-        if (found == list_ids[k].end()) {
-            lists.push_back(terms.matched(kinds[k], where.data()));
-            found = list_ids[k].emplace(list_key, std::uint32_t(lists.size() - 1)).first;
-        }
-        hit.lists[k] = found->second;
-    }
-
-    hit.key_begin = keys.size();
-    if (row.lowered) {
-        keys.append(stream, row.text_begin, row.name_end);
-    } else {
-        for (char c : name) keys.push_back(c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c);
-    }
-    hit.key_size = keys.size() - hit.key_begin;
-    std::uint64_t prefix = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
-        const unsigned char c =
-            i < hit.key_size ? static_cast<unsigned char>(keys[hit.key_begin + i]) : 0;
-        prefix = prefix << 8 | c;
-    }
-    hit.prefix = prefix;
-    kept.push_back(hit);
+    hits.add(row.sequence, *verdict, where.data(), bytes.substr(0, row.name_size),
+             bytes.substr(row.name_size + 1, row.path_size), {},
+             bytes.substr(row.name_size + row.path_size + 2), row.lowered,
+             std::string_view(stream).substr(row.text_begin, row.name_end));
 }
 
 RowRanker::RowRanker(const QueryAnalysis& analysis) : impl_(std::make_unique<Impl>(analysis)) {}
@@ -448,36 +379,9 @@ SearchOutcome RowRanker::finish() {
         outcome.index_empty = true;
         return outcome;
     }
-    const std::string_view keys = d.keys;
-    std::sort(d.kept.begin(), d.kept.end(), [&](const Impl::Kept& a, const Impl::Kept& b) {
-        if (a.rank != b.rank) return a.rank < b.rank;
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        const int by_name =
-            keys.substr(a.key_begin, a.key_size).compare(keys.substr(b.key_begin, b.key_size));
-        if (by_name != 0) return by_name < 0;
-        return a.sequence < b.sequence;
-    });
-
-    std::size_t precise_count = 0;
-    for (const Impl::Kept& k : d.kept) precise_count += k.bucket == Bucket::precise ? 1 : 0;
-    outcome.precise.reserve(precise_count);
-    outcome.broad.reserve(d.kept.size() - precise_count);
-    const std::string_view stored = d.stored;
-    for (const Impl::Kept& k : d.kept) {
-        std::vector<ScoredResult>& list =
-            k.bucket == Bucket::precise ? outcome.precise : outcome.broad;
-        ScoredResult& r = list.emplace_back();
-        r.name = from_utf8(stored.substr(k.stored_begin, k.name_size));
-        r.path = from_utf8(stored.substr(k.stored_begin + k.name_size, k.path_size));
-        r.library = d.libraries[k.library];
-        r.score = k.score;
-        r.bucket = k.bucket;
-        r.matched_phrases = d.lists[k.lists[0]];
-        r.matched_category = d.lists[k.lists[1]];
-        r.matched_support = d.lists[k.lists[2]];
-        r.matched_negative = d.lists[k.lists[3]];
-    }
-    d.kept.clear();
+    RankedHits ranked = d.hits.finish();
+    outcome.precise = std::move(ranked.precise);
+    outcome.broad = std::move(ranked.broad);
     return outcome;
 }
 

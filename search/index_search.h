@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "index/index_database.h"
 #include "search/query_analysis.h"
@@ -41,5 +43,12 @@ private:
 // the Unicode lower-case mapping leaves as they are. Fields made of ASCII and these characters
 // are matched without a trip through QString.
 bool is_caseless(char32_t c);
+
+// True when lower-casing `text` changes nothing but ASCII letters (which the matcher folds
+// itself): the text is valid UTF-8 made of ASCII and caseless characters only.
+bool keeps_case(std::string_view text);
+
+// Appends the UTF-8 form of `c` to `out`.
+void append_utf8(char32_t c, std::string& out);
 
 }  // namespace tembrio

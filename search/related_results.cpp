@@ -140,8 +140,6 @@ std::vector<ScoredResult> related_hits(const std::vector<RelatedResult>& related
     return out;
 }
 
-namespace {
-
 QueryAnalysis extended_analysis_for(const QString& query, const TermDictionary& dictionary) {
     const RelatedVocabulary& vocabulary = related_vocabulary();
     // The built-in table's extension is made once; one with the user's terms for each search.
@@ -156,7 +154,6 @@ QueryAnalysis extended_analysis_for(const QString& query, const TermDictionary& 
     return related_analysis(query, *extended, vocabulary);
 }
 
-}  // namespace
 
 std::vector<RelatedResult> search_related(const QString& db_path, const QString& query,
                                           const TermDictionary& dictionary,

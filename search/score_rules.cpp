@@ -147,6 +147,17 @@ std::optional<Verdict> SearchTerms::judge(const std::uint8_t* where) const {
     return Verdict{score, tally.bucket()};
 }
 
+void SearchTerms::matched_ids(List list, const std::uint8_t* where,
+                              std::vector<std::uint32_t>& out) const {
+    out.clear();
+    for (std::uint32_t id : ids(list)) {
+        if (where[id] & IN_TEXT) out.push_back(id);
+    }
+    if (list == List::phrases && query_ != NO_TERM && (where[query_] & IN_TEXT)) {
+        out.push_back(query_);
+    }
+}
+
 QStringList SearchTerms::matched(List list, const std::uint8_t* where) const {
     QStringList out;
     for (std::uint32_t id : ids(list)) {

@@ -49,6 +49,8 @@ public:
     // The terms of one set that occur in the search text, sorted; the matched phrases are
     // followed by the normalised query when it occurs, also when it is among them.
     QStringList matched(List list, const std::uint8_t* where) const;
+    // The same list as the ids of its texts, in its order.
+    void matched_ids(List list, const std::uint8_t* where, std::vector<std::uint32_t>& out) const;
     // The same list as a key: entries with equal keys have equal lists.
     void matched_key(List list, const std::uint8_t* where, std::string& key) const;
 

@@ -28,6 +28,7 @@ TermMatcher::TermMatcher(const std::vector<std::string>& patterns) {
     const std::size_t C = class_count_;
     std::vector<std::int64_t> delta(C, -1);
     std::vector<std::vector<std::uint32_t>> own(1);
+    std::vector<std::uint32_t> trie_depth(1, 0);
     for (std::size_t id = 0; id < patterns.size(); ++id) {
         std::size_t s = 0;
         for (unsigned char b : patterns[id]) {
@@ -35,6 +36,7 @@ TermMatcher::TermMatcher(const std::vector<std::string>& patterns) {
             if (delta[s * C + c] < 0) {
                 delta[s * C + c] = std::int64_t(own.size());
                 own.emplace_back();
+                trie_depth.push_back(trie_depth[s] + 1);
                 delta.resize(own.size() * C, -1);
             }
             s = std::size_t(delta[s * C + c]);
@@ -86,9 +88,11 @@ TermMatcher::TermMatcher(const std::vector<std::string>& patterns) {
     }
     first_output_ = State(plain_rows * C);
     transitions_.assign(state_count * C, 0);
+    depths_.assign(state_count * C, 0);
     std::vector<std::size_t> by_row(state_count);
     for (std::size_t s = 0; s < state_count; ++s) {
         by_row[new_row[s]] = s;
+        depths_[new_row[s] * C] = trie_depth[s];
         for (std::size_t c = 0; c < C; ++c) {
             transitions_[new_row[s] * C + c] = State(new_row[std::size_t(delta[s * C + c])] * C);
         }

@@ -37,6 +37,11 @@ public:
     const std::uint16_t* byte_classes() const { return byte_class_; }
     State first_output() const { return first_output_; }
 
+    // How many of the last bytes read the state stands for: the length of the longest suffix
+    // of the text read so far that is the start of some pattern. A match that ends later
+    // begins at most this many bytes back.
+    std::size_t depth(State s) const { return depths_[s]; }
+
     // True when some pattern ends at the byte that led to `s`.
     bool is_output(State s) const { return s >= first_output_; }
     // Calls on_match(pattern_id) for every pattern that ends at the byte that led to `s`.
@@ -81,6 +86,7 @@ private:
     std::vector<std::uint32_t> output_begin_;  // per output state, into outputs_
     std::vector<std::uint32_t> outputs_;
     std::vector<std::size_t> pattern_lengths_;
+    std::vector<std::uint32_t> depths_;  // per state number (row times class_count_)
 };
 
 }  // namespace tembrio

@@ -312,3 +312,81 @@ TEST_F(IndexDatabase, ACancelledReplacementKeepsThePreviousRows) {
 
 }  // namespace
 }  // namespace tembrio
+
+namespace tembrio {
+namespace {
+
+std::int64_t pragma_number(RawConnection& raw, const char* sql) {
+    const auto rows = raw.rows(sql);
+    return rows.empty() ? -1 : std::stoll(rows.front());
+}
+
+// The replacement builds the indexes after the rows; the file ends with the same table and the
+// same three indexes, and they answer for the new rows.
+TEST_F(IndexDatabase, ReplaceLeavesTheSameSchemaWithIndexesOverTheNewRows) {
+    ensure_database(db);
+    replace_sounds(db, entries("first", 50));
+    replace_sounds(db, entries("second", 40));
+    RawConnection raw(db);
+    EXPECT_EQ(raw.rows(SCHEMA_QUERY), SCHEMA);
+    EXPECT_EQ(raw.rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+    EXPECT_EQ(raw.rows("SELECT count(*) FROM sounds INDEXED BY idx_sounds_path "
+                       "WHERE path > ''"),
+              std::vector<std::string>{"40"});
+    EXPECT_EQ(raw.rows("SELECT name FROM sounds INDEXED BY idx_sounds_name "
+                       "WHERE name = 'second7'"),
+              std::vector<std::string>{"second7"});
+}
+
+// A file whose indexes were lost gets them back with the next replacement.
+TEST_F(IndexDatabase, ReplaceMakesMissingIndexes) {
+    ensure_database(db);
+    {
+        RawConnection raw(db);
+        raw.exec("DROP INDEX idx_sounds_path");
+    }
+    replace_sounds(db, entries("a", 5));
+    RawConnection raw(db);
+    EXPECT_EQ(raw.rows(SCHEMA_QUERY), SCHEMA);
+}
+
+// A failure among the inserts rolls back the dropped indexes with the deleted rows.
+TEST_F(IndexDatabase, AFailedReplacementKeepsTheIndexes) {
+    ensure_database(db);
+    replace_sounds(db, entries("old", 3));
+    {
+        RawConnection raw(db);
+        raw.exec(
+            "CREATE TRIGGER refuse BEFORE INSERT ON sounds WHEN NEW.name = 'new2' "
+            "BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
+    }
+    EXPECT_THROW(replace_sounds(db, entries("new", 4)), DatabaseError);
+    EXPECT_EQ(read_sounds(db), entries("old", 3));
+    RawConnection raw(db);
+    raw.exec("DROP TRIGGER refuse");
+    EXPECT_EQ(raw.rows(SCHEMA_QUERY), SCHEMA);
+    EXPECT_EQ(raw.rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+}
+
+// A table that shrinks to less than half gives its free pages back; one that keeps half or more
+// keeps them for the next scan to fill.
+TEST_F(IndexDatabase, AReplacementThatHalvesTheTableGivesFreePagesBack) {
+    ensure_database(db);
+    replace_sounds(db, entries("many", 20000));
+    const qint64 full_size = QFileInfo(db).size();
+
+    replace_sounds(db, entries("most", 12000));  // 60 %: no vacuum
+    {
+        RawConnection raw(db);
+        EXPECT_GT(pragma_number(raw, "PRAGMA freelist_count"), 0);
+    }
+    replace_sounds(db, entries("few", 100));  // less than half of 12000
+    RawConnection raw(db);
+    EXPECT_EQ(pragma_number(raw, "PRAGMA freelist_count"), 0);
+    EXPECT_LT(QFileInfo(db).size() * 20, full_size);
+    EXPECT_EQ(read_sounds(db), entries("few", 100));
+    EXPECT_EQ(raw.rows(SCHEMA_QUERY), SCHEMA);
+}
+
+}  // namespace
+}  // namespace tembrio

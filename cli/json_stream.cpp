@@ -1,0 +1,303 @@
+#include "cli/json_stream.h"
+
+#include <QByteArray>
+#include <algorithm>
+#include <vector>
+
+#include "cli/terminal_text.h"
+#include "common/path_style.h"
+#include "common/text_rules.h"
+#include "common/utf8.h"
+#include "index/index_database.h"
+#include "index/library_scan.h"
+#include "messages/messages.h"
+#include "search/custom_dictionary.h"
+#include "search/query_analysis.h"
+#include "search/result_grouping.h"
+#include "search/traditional_chinese.h"
+#include "segmenter/segmenter.h"
+#include "settings/settings.h"
+
+namespace tembrio::cli {
+
+namespace {
+
+// Output gathered and written in pieces of about this size.
+constexpr std::size_t FLUSH_BYTES = 1 << 16;
+
+class Output {
+public:
+    explicit Output(Console& io) : io_(io) { text_.reserve(FLUSH_BYTES + 4096); }
+    ~Output() { flush(); }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    std::string& text() { return text_; }
+    void maybe_flush() {
+        if (text_.size() >= FLUSH_BYTES) flush();
+    }
+    void flush() {
+        if (text_.empty()) return;
+        io_.out_raw(text_);
+        text_.clear();
+    }
+
+private:
+    Console& io_;
+    std::string text_;
+};
+
+// The layout of one document: line breaks and indentation, or none.
+struct Layout {
+    bool indented;
+    void line(std::string& out, int depth) const {
+        if (!indented) return;
+        out.push_back('\n');
+        out.append(std::size_t(depth) * 2, ' ');
+    }
+    const char* colon() const { return indented ? ": " : ":"; }
+};
+
+void append_key(std::string& out, const Layout& layout, int depth, const char* key, bool first) {
+    if (!first) out.push_back(',');
+    layout.line(out, depth);
+    out.push_back('"');
+    out.append(key);
+    out.push_back('"');
+    out.append(layout.colon());
+}
+
+void append_list(std::string& out, const Layout& layout, int depth,
+                 const std::vector<std::uint32_t>& ids, const std::vector<std::string>& texts) {
+    if (ids.empty()) {
+        out.append("[]");
+        return;
+    }
+    out.push_back('[');
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (i > 0) out.push_back(',');
+        layout.line(out, depth + 1);
+        out.append(texts[ids[i]]);
+    }
+    layout.line(out, depth);
+    out.push_back(']');
+}
+
+std::string& scratch_path() {
+    thread_local std::string path;
+    return path;
+}
+
+void append_hit(std::string& out, const Layout& layout, int depth, const HitView& hit,
+                const std::vector<std::string>& texts, const std::string& bucket) {
+    out.push_back('{');
+    append_key(out, layout, depth + 1, "name", true);
+    append_json_string(out, hit.name);
+    append_key(out, layout, depth + 1, "path", false);
+    std::string& path = scratch_path();
+    path.assign(hit.path_head);
+    path.append(hit.path_tail);
+    // Shown in the system's form; the separators are ASCII, so the bytes can be replaced.
+    if (host_path_style() == PathStyle::windows) std::replace(path.begin(), path.end(), '/', '\\');
+    append_json_string(out, path);
+    append_key(out, layout, depth + 1, "library", false);
+    append_json_string(out, hit.library.empty() ? std::string_view("Library") : hit.library);
+    append_key(out, layout, depth + 1, "score", false);
+    out.append(std::to_string(hit.score));
+    append_key(out, layout, depth + 1, "bucket", false);
+    out.append(bucket);
+    append_key(out, layout, depth + 1, "matched_category", false);
+    append_list(out, layout, depth + 1, *hit.category, texts);
+    append_key(out, layout, depth + 1, "matched_support", false);
+    append_list(out, layout, depth + 1, *hit.support, texts);
+    append_key(out, layout, depth + 1, "matched_phrases", false);
+    append_list(out, layout, depth + 1, *hit.phrases, texts);
+    append_key(out, layout, depth + 1, "matched_negative", false);
+    append_list(out, layout, depth + 1, *hit.negative, texts);
+    layout.line(out, depth);
+    out.push_back('}');
+}
+
+void append_hits(Output& output, const Layout& layout, const RankedSearch* ranked, Bucket bucket,
+                 const std::vector<std::string>& texts) {
+    std::string& out = output.text();
+    const std::size_t count =
+        ranked == nullptr
+            ? 0
+            : std::min(ranked->limit(), bucket == Bucket::precise ? ranked->precise_count()
+                                                                  : ranked->broad_count());
+    if (count == 0) {
+        out.append("[]");
+        return;
+    }
+    std::string bucket_text;
+    append_json_string(bucket_text, bucket_name(bucket).toStdString());
+    out.push_back('[');
+    bool first = true;
+    ranked->for_each_hit(bucket, [&](const HitView& hit) {
+        if (!first) out.push_back(',');
+        first = false;
+        layout.line(out, 2);
+        append_hit(out, layout, 2, hit, texts, bucket_text);
+        output.maybe_flush();
+    });
+    layout.line(out, 1);
+    out.push_back(']');
+}
+
+}  // namespace
+
+void append_json_string(std::string& out, std::string_view text) {
+    if (!is_valid_utf8(text)) {
+        const QByteArray decoded = text_from_utf8(text).toUtf8();
+        append_json_string(out, std::string_view(decoded.constData(), std::size_t(decoded.size())));
+        return;
+    }
+    static const char HEX[] = "0123456789abcdef";
+    out.push_back('"');
+    std::size_t plain = 0;  // start of the run not yet copied
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(text.substr(plain, i - plain));
+        plain = i + 1;
+        switch (c) {
+            case '"':
+                out.append("\\\"");
+                break;
+            case '\\':
+                out.append("\\\\");
+                break;
+            case '\b':
+                out.append("\\b");
+                break;
+            case '\f':
+                out.append("\\f");
+                break;
+            case '\n':
+                out.append("\\n");
+                break;
+            case '\r':
+                out.append("\\r");
+                break;
+            case '\t':
+                out.append("\\t");
+                break;
+            default:
+                out.append("\\u00");
+                out.push_back(HEX[c >> 4]);
+                out.push_back(HEX[c & 0xF]);
+        }
+    }
+    out.append(text.substr(plain));
+    out.push_back('"');
+}
+
+void write_search_json(Console& io, const QString& status, const RankedSearch* ranked,
+                       bool indented, const std::string* related) {
+    const Layout layout{indented};
+    std::vector<std::string> texts;
+    if (ranked != nullptr && !ranked->index_empty() && !ranked->cancelled()) {
+        for (const QString& text : ranked->terms().texts()) {
+            std::string quoted;
+            append_json_string(quoted, text.toStdString());
+            texts.push_back(std::move(quoted));
+        }
+    } else {
+        ranked = nullptr;
+    }
+    Output output(io);
+    std::string& out = output.text();
+    out.push_back('{');
+    append_key(out, layout, 1, "status", true);
+    append_json_string(out, status.toStdString());
+    append_key(out, layout, 1, "precise", false);
+    append_hits(output, layout, ranked, Bucket::precise, texts);
+    append_key(output.text(), layout, 1, "broad", false);
+    append_hits(output, layout, ranked, Bucket::broad, texts);
+    if (related != nullptr) {
+        append_key(output.text(), layout, 1, "related", false);
+        for (const char c : *related) {
+            output.text().push_back(c);
+            if (c == '\n' && indented) output.text().append("  ");
+        }
+    }
+    layout.line(output.text(), 0);
+    output.text().append("}\n");
+}
+
+bool take_limit_option(QStringList& words, std::size_t& limit, Console& io) {
+    const QString option = QStringLiteral("--limit");
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        if (words[i] == QLatin1String("--")) return true;
+        QString value;
+        qsizetype taken = 0;
+        if (words[i] == option) {
+            if (i + 1 >= words.size()) {
+                io.err(QStringLiteral("--limit 后面要跟一个数"));
+                return false;
+            }
+            value = words[i + 1];
+            taken = 2;
+        } else if (words[i].startsWith(option + QLatin1Char('='))) {
+            value = words[i].mid(option.size() + 1);
+            taken = 1;
+        } else {
+            continue;
+        }
+        bool ok = false;
+        const qulonglong n = value.toULongLong(&ok);
+        if (!ok) {
+            io.err(QStringLiteral("--limit 后面要跟一个数：") + value);
+            return false;
+        }
+        limit = std::size_t(n);
+        words.remove(i, taken);
+        --i;
+    }
+    return true;
+}
+
+int answer_query_lines(Console& io, std::size_t limit) {
+    std::shared_ptr<const MemoryIndex> index;
+    try {
+        index = MemoryIndex::load(DB);
+    } catch (const DatabaseError& e) {
+        io.err((e.damaged() ? QString() : READ_INDEX_FAILED_PREFIX) +
+               terminal_text(QString::fromUtf8(e.what())));
+        if (e.damaged()) io.err(MSG_INDEX_DAMAGED);
+        return STATUS_FAILURE;
+    }
+    SearchDictionaryCache dictionaries;
+    std::string line;
+    while (io.read_line(line)) {
+        const QString query = trim_text(text_from_utf8(line));
+        if (query.isEmpty()) {
+            write_search_json(io, MSG_ENTER_QUERY, nullptr, false);
+            io.flush_out();
+            continue;
+        }
+        const SearchDictionary dictionary = dictionaries.get(CUSTOM_TERMS_FILE);
+        QueryAnalysis analysis;
+        try {
+            analysis = analyze_query(to_simplified(query), *dictionary.dictionary);
+        } catch (const SegmenterError& e) {
+            io.err(ANALYSIS_FAILED_PREFIX + QString::fromUtf8(e.what()));
+            return STATUS_FAILURE;
+        }
+        const std::unique_ptr<RankedSearch> ranked = index->rank(analysis, limit);
+        if (ranked->index_empty()) {
+            write_search_json(io, MSG_NO_INDEX, nullptr, false);
+            io.flush_out();
+            continue;
+        }
+        const QString status = search_status_text(qsizetype(ranked->precise_count()),
+                                                  qsizetype(ranked->broad_count())) +
+                               dictionary.problem_text;
+        write_search_json(io, status, ranked.get(), false);
+        io.flush_out();
+    }
+    return STATUS_OK;
+}
+
+}  // namespace tembrio::cli

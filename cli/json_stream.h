@@ -1,0 +1,41 @@
+#pragma once
+
+// The search's JSON written hit by hit: `search --json` prints one document, indented as
+// before, and `search -` answers one query per line of standard input with one line of JSON.
+// Both write the bytes the index holds straight into the output, without building a document
+// tree or a QString per hit.
+
+#include <QString>
+#include <QStringList>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "cli/cli.h"
+#include "search/memory_index.h"
+
+namespace tembrio::cli {
+
+// Appends `text` as a JSON string, quoted and escaped as nlohmann::json writes it (quote,
+// backslash and control characters escaped, everything else as it is). Invalid UTF-8 is first
+// decoded as text_from_utf8 decodes it (U+FFFD for invalid bytes).
+void append_json_string(std::string& out, std::string_view text);
+
+// Writes {"status", "precise", "broad"} for `ranked` (or empty lists when it is null) to
+// standard output: indented by two spaces per level and followed by a line break when
+// `indented`, else on one line. Each list holds the hits `ranked` hands out.
+// `related`, when given, is the JSON text of the "related" array (written after "broad", laid
+// out as the rest of the document: re-indented one level when `indented`).
+void write_search_json(Console& io, const QString& status, const RankedSearch* ranked,
+                       bool indented, const std::string* related = nullptr);
+
+// Takes "--limit N" or "--limit=N" out of `words`; false (reported on `io`) when N is not a
+// number. `limit` keeps its value when the option is not there.
+bool take_limit_option(QStringList& words, std::size_t& limit, Console& io);
+
+// `search -`: loads the index once, then answers each line of standard input, trimmed, with one
+// line of JSON holding the status and the first `limit` hits of each list. `problem_text` is
+// appended to every status (a custom dictionary that could not be read).
+int answer_query_lines(Console& io, std::size_t limit);
+
+}  // namespace tembrio::cli

@@ -1,0 +1,908 @@
+// The in-memory index. A search must give exactly what rank_entries gives; the reasoning that
+// keeps it so, beside that of index_search.cpp (which it shares: the texts are matched as the
+// bytes of their lower-case form, ASCII letters folded by the matcher):
+//
+// - A row's search text is name, space, folder, file part, space, library, where the folder
+//   ends with the path's last "\" or "/" and the file part is the rest. The path is cut only
+//   when it is valid UTF-8, so that the two parts decode and lower-case as the whole path does;
+//   a word starts at the first character of the file part, since a separator stands before
+//   it. Each of these pieces is lower-cased (or not) on its own, as the fields are.
+// - A match lies inside one piece or runs across the edge between two. The matches inside a
+//   folder or a library are found once per search for each distinct text. Those that run
+//   across an edge into a piece are found by reading the piece from the matcher's state at the
+//   edge while that state still reaches back before the edge (depth greater than the bytes read
+//   since). When it stops reaching back within the piece, the state after the piece is the one
+//   its own pass from the start ended in (the longest suffix that starts a pattern lies inside
+//   the piece); when it still reaches back at the piece's end, the crossing state is the state.
+// - When the file part starts with the name (the same bytes and word starts), the matches inside
+//   that start are the name's own, found in the name's pass; they count for the path as well.
+//   The file part is read as a crossing up to the name's length and on from there.
+// - Where a match lies is decided from its start and end in the row's search text, exactly as
+//   index_search.cpp does; duplicates found by more than one pass set the same bits.
+#include "search/memory_index.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <thread>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "common/utf8.h"
+#include "index/index_database.h"
+#include "search/index_search.h"
+#include "search/score_rules.h"
+#include "search/term_matcher.h"
+#include "search/word_starts.h"
+
+namespace tembrio {
+
+namespace {
+
+constexpr std::uint32_t NONE = UINT32_MAX;
+
+// How much of a file part after its name a row holds itself.
+constexpr std::size_t SUFFIX_CAPACITY = 6;
+// suffix_size of a row whose file part is read from the text.
+constexpr std::uint8_t NO_SUFFIX = 0xFF;
+
+// Rows scored between two looks at the cancel check.
+constexpr std::size_t CANCEL_CHECK_ROWS = 4096;
+
+// Indexes smaller than this are scored on one thread; larger ones in parts of at least half
+// of it, on at most MAX_PARTS threads.
+constexpr std::size_t ROWS_PER_PART = 100000;
+constexpr std::size_t MAX_PARTS = 4;
+
+inline void prefetch(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
+
+std::size_t part_count(std::size_t rows) {
+    const std::size_t cores = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+    return std::clamp<std::size_t>(rows * 2 / ROWS_PER_PART, 1, std::min(cores, MAX_PARTS));
+}
+
+// The ids of distinct texts by their bytes: an open-addressed table of ids, the texts themselves
+// kept by the caller (the index's buffer), so that a look-up costs one probe or two.
+class TextIds {
+public:
+    // The id of `text`; when it has none yet, add() stores it and gives its id. `stored_of`
+    // gives the text of an id.
+    template <typename StoredOf, typename Add>
+    std::uint32_t find_or_add(std::string_view text, const StoredOf& stored_of, const Add& add) {
+        if ((count_ + 1) * 2 > slots_.size()) grow(stored_of);
+        const std::uint64_t h = hash(text);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = std::size_t(h) & mask;; i = (i + 1) & mask) {
+            const std::uint64_t slot = slots_[i];
+            if (slot == 0) {
+                const std::uint32_t id = add();
+                slots_[i] = (h & HIGH) | (std::uint64_t(id) + 1);
+                ++count_;
+                return id;
+            }
+            const std::uint32_t id = std::uint32_t(slot & ~HIGH) - 1;
+            if ((slot & HIGH) == (h & HIGH) && stored_of(id) == text) return id;
+        }
+    }
+
+private:
+    static constexpr std::uint64_t HIGH = 0xFFFFFFFF00000000ULL;
+
+    static std::uint64_t hash(std::string_view text) {
+        std::uint64_t h = std::hash<std::string_view>()(text);
+        h ^= h >> 29;  // the probe uses the low bits, the check the high ones
+        return h * 0x9E3779B97F4A7C15ULL;
+    }
+
+    template <typename StoredOf>
+    void grow(const StoredOf& stored_of) {
+        std::vector<std::uint64_t> old(std::max<std::size_t>(64, slots_.size() * 2), 0);
+        old.swap(slots_);
+        const std::size_t mask = slots_.size() - 1;
+        for (const std::uint64_t slot : old) {
+            if (slot == 0) continue;
+            const std::uint64_t h = hash(stored_of(std::uint32_t(slot & ~HIGH) - 1));
+            std::size_t i = std::size_t(h) & mask;
+            while (slots_[i] != 0) i = (i + 1) & mask;
+            slots_[i] = (h & HIGH) | (slot & ~HIGH);
+        }
+    }
+
+    std::vector<std::uint64_t> slots_;
+    std::size_t count_ = 0;
+};
+
+}  // namespace
+
+struct MemoryIndex::Data {
+    // A text as matched: its bytes in `text`; when lowered, its stored bytes and word starts too.
+    struct Piece {
+        std::uint64_t begin = 0;
+        std::uint32_t size = 0;
+        std::uint32_t lowered = NONE;  // into `lowered`
+    };
+    struct Lowered {
+        std::uint64_t raw_begin;     // into raw
+        std::uint64_t starts_begin;  // into starts, one per matched byte
+        std::uint32_t raw_size;
+    };
+    // One row: its texts by their ids in the lists below.
+    struct Row {
+        std::uint32_t name;
+        std::uint32_t rest;  // the path after its folder
+        std::uint32_t folder;
+        std::uint32_t library;
+        std::uint32_t name_size;  // of its matched bytes
+        bool rest_repeats_name;   // rest starts with the name's bytes and word starts
+        // When it does and the rest of it is short (".nki"), that rest's matched bytes.
+        std::uint8_t suffix_size;
+        char suffix[SUFFIX_CAPACITY];
+    };
+
+    std::string text;
+    std::string raw;
+    std::vector<std::uint8_t> starts;
+    std::vector<Lowered> lowered;
+    std::vector<Piece> names, rests, folders, libraries;  // each distinct text once
+    // Per name: its place in the order of the lower-cased names by code point (their UTF-8
+    // bytes), the same for names that lower-case alike.
+    std::vector<std::uint32_t> name_rank;
+    std::vector<Row> rows;
+
+    Piece add_piece(std::string_view stored) {
+        Piece p;
+        p.begin = text.size();
+        if (keeps_case(stored)) {
+            text.append(stored);
+        } else {
+            Lowered l;
+            l.raw_begin = raw.size();
+            l.raw_size = std::uint32_t(stored.size());
+            l.starts_begin = starts.size();
+            raw.append(stored);
+            for_each_lowered(text_from_utf8(stored), [&](char32_t c, bool start) {
+                const std::size_t at = text.size();
+                append_utf8(c, text);
+                starts.push_back(start ? 1 : 0);
+                starts.insert(starts.end(), text.size() - at - 1, 0);
+            });
+            p.lowered = std::uint32_t(lowered.size());
+            lowered.push_back(l);
+        }
+        p.size = std::uint32_t(text.size() - p.begin);
+        return p;
+    }
+
+    std::string_view matched(const Piece& p) const {
+        return std::string_view(text.data() + p.begin, p.size);
+    }
+    std::string_view stored(const Piece& p) const {
+        if (p.lowered == NONE) return matched(p);
+        const Lowered& l = lowered[p.lowered];
+        return std::string_view(raw.data() + l.raw_begin, l.raw_size);
+    }
+    // Whether a word starts at byte `at` of the piece's matched text.
+    bool word_start(const Piece& p, std::size_t at) const {
+        if (p.lowered != NONE) return starts[lowered[p.lowered].starts_begin + at] != 0;
+        if (at == 0) return true;
+        const char* t = text.data() + p.begin;
+        return starts_word(static_cast<unsigned char>(t[at - 1]),
+                           static_cast<unsigned char>(t[at]));
+    }
+    // The byte at `at` of the piece's lower-cased text (ASCII letters folded here).
+    unsigned char lower_byte(const Piece& p, std::size_t at) const {
+        const unsigned char c = static_cast<unsigned char>(text[p.begin + at]);
+        return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+    }
+
+    bool repeats(const Piece& name, const Piece& rest) const {
+        if ((name.lowered == NONE) != (rest.lowered == NONE)) return false;
+        if (rest.size < name.size) return false;
+        if (std::memcmp(text.data() + name.begin, text.data() + rest.begin, name.size) != 0) {
+            return false;
+        }
+        if (name.lowered == NONE) return true;
+        const std::uint8_t* a = starts.data() + lowered[name.lowered].starts_begin;
+        const std::uint8_t* b = starts.data() + lowered[rest.lowered].starts_begin;
+        return std::memcmp(a, b, name.size) == 0;
+    }
+};
+
+MemoryIndex::MemoryIndex() : d_(std::make_unique<Data>()) {}
+
+MemoryIndex::~MemoryIndex() = default;
+
+std::size_t MemoryIndex::size() const { return d_->rows.size(); }
+
+std::size_t MemoryIndex::memory_bytes() const {
+    const Data& d = *d_;
+    return d.text.capacity() + d.raw.capacity() + d.starts.capacity() +
+           d.lowered.capacity() * sizeof(Data::Lowered) +
+           (d.names.capacity() + d.rests.capacity() + d.folders.capacity() +
+            d.libraries.capacity()) *
+               sizeof(Data::Piece) +
+           d.name_rank.capacity() * sizeof(std::uint32_t) +
+           d.rows.capacity() * sizeof(Data::Row);
+}
+
+std::shared_ptr<const MemoryIndex> MemoryIndex::load(const QString& db_path) {
+    return build([&](const std::function<void(const SoundRowView&)>& add) {
+        visit_sound_rows(db_path, add);
+    });
+}
+
+std::shared_ptr<const MemoryIndex> MemoryIndex::from_rows(const std::vector<SoundRowView>& rows) {
+    return build([&](const std::function<void(const SoundRowView&)>& add) {
+        for (const SoundRowView& row : rows) add(row);
+    });
+}
+
+std::shared_ptr<const MemoryIndex> MemoryIndex::build(
+    const std::function<void(const std::function<void(const SoundRowView&)>&)>& source) {
+    std::shared_ptr<MemoryIndex> index(new MemoryIndex());
+    Data& d = *index->d_;
+    // Each distinct text once, looked up by its bytes; a text equal to the previous row's
+    // (rows come folder by folder, library by library) is taken without a look-up.
+    struct Interned {
+        TextIds ids;
+        std::uint32_t last_id = NONE;
+    };
+    const auto intern = [&](Interned& in, std::vector<Data::Piece>& pieces,
+                            std::string_view stored) {
+        const auto stored_of = [&](std::uint32_t id) { return d.stored(pieces[id]); };
+        if (in.last_id != NONE && stored_of(in.last_id) == stored) return in.last_id;
+        in.last_id = in.ids.find_or_add(stored, stored_of, [&] {
+            pieces.push_back(d.add_piece(stored));
+            return std::uint32_t(pieces.size() - 1);
+        });
+        return in.last_id;
+    };
+    Interned name_ids, rest_ids, folder_ids, library_ids;
+    std::vector<std::uint32_t> rest_of_name;
+    source([&](const SoundRowView& row) {
+        Data::Row r;
+        r.name = intern(name_ids, d.names, row.name);
+        const std::string_view path = row.path;
+        std::size_t cut = 0;
+        const std::size_t last = path.find_last_of("\\/");
+        if (last != std::string_view::npos && is_valid_utf8(path)) cut = last + 1;
+        r.folder = intern(folder_ids, d.folders, path.substr(0, cut));
+        // The file part is nearly always the name and ".nki": the one last seen with this name
+        // is tried before a look-up.
+        const std::string_view tail = path.substr(cut);
+        if (rest_of_name.size() <= r.name) rest_of_name.resize(r.name + 1, NONE);
+        const std::uint32_t seen = rest_of_name[r.name];
+        if (seen != NONE && d.stored(d.rests[seen]) == tail) {
+            r.rest = seen;
+        } else {
+            r.rest = intern(rest_ids, d.rests, tail);
+            rest_of_name[r.name] = r.rest;
+        }
+        r.library = intern(library_ids, d.libraries,
+                           row.library_is_null ? std::string_view() : row.library);
+        const Data::Piece& name = d.names[r.name];
+        const Data::Piece& rest = d.rests[r.rest];
+        r.name_size = name.size;
+        r.rest_repeats_name = d.repeats(name, rest);
+        r.suffix_size = NO_SUFFIX;
+        if (r.rest_repeats_name && rest.size - name.size <= SUFFIX_CAPACITY) {
+            r.suffix_size = std::uint8_t(rest.size - name.size);
+            std::memcpy(r.suffix, d.text.data() + rest.begin + name.size, r.suffix_size);
+        }
+        d.rows.push_back(r);
+    });
+    // Each name's place among the lower-cased names (equal for equal ones), for the sort.
+    const auto lower_less = [&](std::uint32_t a, std::uint32_t b) {
+        const Data::Piece& x = d.names[a];
+        const Data::Piece& y = d.names[b];
+        const std::size_t n = std::min(x.size, y.size);
+        for (std::size_t i = 0; i < n; ++i) {
+            const unsigned char p = d.lower_byte(x, i), q = d.lower_byte(y, i);
+            if (p != q) return p < q;
+        }
+        return x.size < y.size;
+    };
+    // Sorted by their first eight lower-cased bytes first, the rest only where those are equal.
+    struct Keyed {
+        std::uint64_t prefix;
+        std::uint32_t id;
+    };
+    std::vector<Keyed> keyed(d.names.size());
+    for (std::uint32_t i = 0; i < keyed.size(); ++i) {
+        const Data::Piece& name = d.names[i];
+        std::uint64_t prefix = 0;
+        for (std::size_t k = 0; k < 8; ++k) {
+            prefix = prefix << 8 | (k < name.size ? d.lower_byte(name, k) : 0);
+        }
+        keyed[i] = {prefix, i};
+    }
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        return a.prefix != b.prefix ? a.prefix < b.prefix : lower_less(a.id, b.id);
+    });
+    std::vector<std::uint32_t> by_name(keyed.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i) by_name[i] = keyed[i].id;
+    keyed = {};
+    d.name_rank.assign(d.names.size(), 0);
+    std::uint32_t rank = 0;
+    for (std::size_t i = 0; i < by_name.size(); ++i) {
+        if (i > 0 && lower_less(by_name[i - 1], by_name[i])) ++rank;
+        d.name_rank[by_name[i]] = rank;
+    }
+    d.text.shrink_to_fit();
+    d.raw.shrink_to_fit();
+    d.starts.shrink_to_fit();
+    d.lowered.shrink_to_fit();
+    d.rows.shrink_to_fit();
+    return index;
+}
+
+namespace {
+
+using State = TermMatcher::State;
+
+}  // namespace
+
+// One search: the matcher for the analysis's texts, the matches inside each distinct name,
+// folder and library, and the rows' bits, evaluated one row at a time.
+class MemoryIndex::Searcher {
+public:
+    Searcher(const Data& d, const QueryAnalysis& analysis)
+        : d_(d), terms_(std::make_shared<const SearchTerms>(analysis)) {
+        std::vector<std::string> patterns;
+        const std::vector<QString>& texts = terms_->texts();
+        always_.assign(texts.size(), 0);
+        for (std::uint32_t id = 0; id < texts.size(); ++id) {
+            const QString& t = texts[id];
+            if (t.isEmpty()) {
+                always_[id] = IN_TEXT | IN_NAME | IN_PATH | IN_LIBRARY | ANYWHERE;
+                any_always_ = true;
+            } else if (!holds_lone_surrogate(t)) {
+                const QByteArray bytes = t.toUtf8();
+                patterns.emplace_back(bytes.constData(), std::size_t(bytes.size()));
+                text_of_pattern_.push_back(id);
+                bound_.push_back(bound_to_word_start(t) ? 1 : 0);
+            }
+        }
+        matcher_ = std::make_shared<const TermMatcher>(patterns);
+        table_ = matcher_->transitions();
+        classes_ = matcher_->byte_classes();
+        first_output_ = matcher_->first_output();
+        where_ = always_;
+    }
+
+    const SearchTerms& terms() const { return *terms_; }
+
+    // The matches inside every distinct text; false when `stopped` said so meanwhile.
+    bool find_inside(const std::function<bool()>& stopped) {
+        in_ = std::make_shared<Insides>();
+        Insides& in = *in_;
+        find_inside(d_.names, IN_NAME, in.names);
+        in.name_matches.reserve(d_.names.size());
+        for (std::size_t n = 0; n < d_.names.size(); ++n) {
+            in.name_matches.push_back(
+                {in.names.begin[n], in.names.begin[n + 1], in.names.end_state[n]});
+        }
+        in.names.begin = {};
+        in.names.end_state = {};
+        if (stopped()) return false;
+        find_inside(d_.folders, IN_PATH, in.folders);
+        if (stopped()) return false;
+        find_inside(d_.libraries, IN_LIBRARY, in.libraries);
+        return true;
+    }
+
+    // Finds where every text occurs in row `i`; the bits stay in where() until clear().
+    void match_row(std::size_t i);
+    // Asks the processor to fetch what match_row needs of the rows some way after `i`: their
+    // names' matches lie anywhere in memory, while the rows themselves are read in order.
+    void prefetch_after(std::size_t i) const {
+        const std::size_t rows = d_.rows.size();
+        if (i + 16 < rows) prefetch(&in_->name_matches[d_.rows[i + 16].name]);
+        if (i + 8 < rows) {
+            const NameMatches& m = in_->name_matches[d_.rows[i + 8].name];
+            if (m.found_begin != m.found_end) prefetch(&in_->names.found[m.found_begin]);
+        }
+    }
+    const std::uint8_t* where() const { return where_.data(); }
+    bool any_match() const { return !touched_.empty() || any_always_; }
+    void clear() {
+        for (std::uint32_t id : touched_) where_[id] = always_[id];
+        touched_.clear();
+    }
+
+private:
+    struct Inside {
+        struct Found {
+            std::uint32_t text;
+            std::uint8_t bits;
+        };
+        std::vector<std::uint32_t> begin;  // per piece, into found; one more at the end
+        std::vector<Found> found;
+        std::vector<State> end_state;  // per piece: the state after it, read from the start
+    };
+
+    void find_inside(const std::vector<Data::Piece>& pieces, std::uint8_t field, Inside& out);
+
+    // What a row needs of its name, in one place.
+    struct NameMatches {
+        std::uint32_t found_begin, found_end;  // into names_.found
+        State end_state;
+    };
+
+    void mark(std::uint32_t id, std::uint8_t bits) {
+        if (where_[id] == 0) touched_.push_back(id);
+        where_[id] |= bits;
+    }
+
+    const Data& d_;
+    std::shared_ptr<const SearchTerms> terms_;
+    std::vector<std::uint32_t> text_of_pattern_;
+    std::vector<std::uint8_t> bound_;
+    std::vector<std::uint8_t> always_;
+    bool any_always_ = false;
+    std::shared_ptr<const TermMatcher> matcher_;
+    const State* table_ = nullptr;
+    const std::uint16_t* classes_ = nullptr;
+    State first_output_ = 0;
+    // The matches inside the distinct texts, shared by the copies that score parts of the rows.
+    struct Insides {
+        Inside names, folders, libraries;
+        std::vector<NameMatches> name_matches;
+    };
+    std::shared_ptr<Insides> in_;
+    std::vector<std::uint8_t> where_;
+    std::vector<std::uint32_t> touched_;
+};
+
+void MemoryIndex::Searcher::find_inside(const std::vector<Data::Piece>& pieces,
+                                        std::uint8_t field, Inside& out) {
+    const TermMatcher& m = *matcher_;
+    std::vector<std::uint8_t> scratch(always_.size(), 0);
+    std::vector<std::uint32_t> touched;
+    out.begin.reserve(pieces.size() + 1);
+    out.end_state.reserve(pieces.size());
+    out.begin.push_back(0);
+    for (const Data::Piece& piece : pieces) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(d_.text.data() + piece.begin);
+        State s = m.start();
+        for (std::size_t k = 0; k < piece.size; ++k) {
+            s = table_[s + classes_[bytes[k]]];
+            if (s < first_output_) continue;
+            m.for_each_output(s, [&](std::size_t pattern) {
+                const std::size_t at = k + 1 - m.pattern_length(pattern);
+                std::uint8_t bits = ANYWHERE;
+                if (!bound_[pattern] || d_.word_start(piece, at)) bits |= IN_TEXT | field;
+                const std::uint32_t id = text_of_pattern_[pattern];
+                if (scratch[id] == 0) touched.push_back(id);
+                scratch[id] |= bits;
+            });
+        }
+        for (std::uint32_t id : touched) {
+            out.found.push_back({id, scratch[id]});
+            scratch[id] = 0;
+        }
+        touched.clear();
+        out.begin.push_back(std::uint32_t(out.found.size()));
+        out.end_state.push_back(s);
+    }
+}
+
+void MemoryIndex::Searcher::match_row(std::size_t i) {
+    const TermMatcher& m = *matcher_;
+    const Insides& in = *in_;
+    const Data::Row& row = d_.rows[i];
+    const NameMatches& name_matches = in.name_matches[row.name];
+    const Data::Piece& folder = d_.folders[row.folder];
+    const Data::Piece& library = d_.libraries[row.library];
+
+    // The matches inside the name count for the path too when the file part repeats it.
+    const std::uint8_t name_extra = row.rest_repeats_name ? IN_PATH : 0;
+    for (std::uint32_t k = name_matches.found_begin; k < name_matches.found_end; ++k) {
+        const Inside::Found& f = in.names.found[k];
+        mark(f.text, (f.bits & IN_TEXT) ? f.bits | name_extra : f.bits);
+    }
+    for (std::uint32_t k = in.folders.begin[row.folder]; k < in.folders.begin[row.folder + 1]; ++k) {
+        mark(in.folders.found[k].text, in.folders.found[k].bits);
+    }
+    for (std::uint32_t k = in.libraries.begin[row.library]; k < in.libraries.begin[row.library + 1];
+         ++k) {
+        mark(in.libraries.found[k].text, in.libraries.found[k].bits);
+    }
+
+    // Positions in the row's search text.
+    const std::size_t name_end = row.name_size;
+    const std::size_t path_begin = name_end + 1;
+    const std::size_t rest_begin = path_begin + folder.size;
+    const std::size_t rest_size = row.suffix_size != NO_SUFFIX
+                                      ? std::size_t(row.name_size) + row.suffix_size
+                                      : std::size_t(d_.rests[row.rest].size);
+    const std::size_t path_end = rest_begin + rest_size;
+    const std::size_t library_begin = path_end + 1;
+    const auto word_start_at = [&](std::size_t at) {
+        if (at < name_end) return d_.word_start(d_.names[row.name], at);
+        if (at < path_begin) return true;
+        if (at < rest_begin) return d_.word_start(folder, at - path_begin);
+        if (at < path_end) return d_.word_start(d_.rests[row.rest], at - rest_begin);
+        if (at < library_begin) return true;
+        return d_.word_start(library, at - library_begin);
+    };
+    const auto report = [&](State s, std::size_t end) {
+        m.for_each_output(s, [&](std::size_t pattern) {
+            const std::size_t begin = end - m.pattern_length(pattern);
+            std::uint8_t bits = ANYWHERE;
+            if (!bound_[pattern] || word_start_at(begin)) {
+                bits |= IN_TEXT;
+                if (end <= name_end) {
+                    bits |= IN_NAME | name_extra;
+                } else if (begin >= library_begin) {
+                    bits |= IN_LIBRARY;
+                } else if (begin >= path_begin && end <= path_end) {
+                    bits |= IN_PATH;
+                }
+            }
+            mark(text_of_pattern_[pattern], bits);
+        });
+    };
+    // Reads `size` bytes (at `offset` in the search text) from `s` to their end.
+    const auto feed = [&](const char* bytes, std::size_t size, std::size_t offset, State s) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+        for (std::size_t k = 0; k < size; ++k) {
+            s = table_[s + classes_[p[k]]];
+            if (s >= first_output_) [[unlikely]]
+                report(s, offset + k + 1);
+        }
+        return s;
+    };
+    // Reads the bytes only while a match may still have begun before them; gives the state
+    // after all `size` bytes when it still reaches back before them, else `own_end` (the
+    // state after the bytes read from the start, which is then the same).
+    const auto pass = [&](const char* bytes, std::size_t size, std::size_t offset, State s,
+                          State own_end) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+        for (std::size_t k = 0; k < size; ++k) {
+            if (m.depth(s) <= k) return own_end;
+            s = table_[s + classes_[p[k]]];
+            if (s >= first_output_) report(s, offset + k + 1);
+        }
+        return m.depth(s) > size ? s : own_end;
+    };
+
+    const auto rest_bytes = [&] { return d_.text.data() + d_.rests[row.rest].begin; };
+    const State after_name = name_matches.end_state;
+    State s = feed(" ", 1, name_end, after_name);
+    s = pass(d_.text.data() + folder.begin, folder.size, path_begin, s,
+             in.folders.end_state[row.folder]);
+    if (row.rest_repeats_name) {
+        s = m.depth(s) > 0 ? pass(rest_bytes(), name_end, rest_begin, s, after_name) : after_name;
+        const char* suffix =
+            row.suffix_size != NO_SUFFIX ? row.suffix : rest_bytes() + name_end;
+        s = feed(suffix, rest_size - name_end, rest_begin + name_end, s);
+    } else {
+        s = feed(rest_bytes(), rest_size, rest_begin, s);
+    }
+    s = feed(" ", 1, path_end, s);
+    pass(d_.text.data() + library.begin, library.size, library_begin, s, s);
+}
+
+struct RankedSearch::Impl {
+    std::shared_ptr<const MemoryIndex> index;  // keeps `data`
+    const MemoryIndex::Data* data = nullptr;
+    std::unique_ptr<MemoryIndex::Searcher> searcher;
+    bool index_empty = false;
+    bool cancelled = false;
+    std::size_t limit = 0;
+    // A kept hit: its row and what the sort needs. Its matched lists are found again, for the
+    // hits that are shown, by matching the row once more.
+    struct Kept {
+        std::uint64_t rank;   // bucket, then the negated score, as one number
+        std::uint64_t order;  // the name's rank, then the row, as one number
+        std::uint32_t row;
+        int score;
+        Bucket bucket;
+    };
+    std::vector<Kept> kept;  // precise hits, then broad ones; each list sorted up to the limit
+    std::size_t precise_count = 0;
+};
+
+RankedSearch::RankedSearch() : impl_(std::make_unique<Impl>()) {}
+RankedSearch::~RankedSearch() = default;
+bool RankedSearch::index_empty() const { return impl_->index_empty; }
+bool RankedSearch::cancelled() const { return impl_->cancelled; }
+std::size_t RankedSearch::precise_count() const { return impl_->precise_count; }
+std::size_t RankedSearch::broad_count() const {
+    return impl_->kept.size() - impl_->precise_count;
+}
+const SearchTerms& RankedSearch::terms() const { return impl_->searcher->terms(); }
+std::size_t RankedSearch::limit() const { return impl_->limit; }
+
+void RankedSearch::for_each_hit(Bucket bucket, const std::function<void(const HitView&)>& visit,
+                                std::size_t first) const {
+    Impl& r = *impl_;
+    if (!r.searcher) return;
+    const MemoryIndex::Data& d = *r.data;
+    MemoryIndex::Searcher& searcher = *r.searcher;
+    const std::size_t begin = bucket == Bucket::precise ? 0 : r.precise_count;
+    const std::size_t count = std::min(
+        std::min(r.limit, first), bucket == Bucket::precise ? r.precise_count : broad_count());
+    using List = SearchTerms::List;
+    std::vector<std::uint32_t> lists[4];
+    const List kinds[4] = {List::phrases, List::category, List::support, List::negative};
+    for (std::size_t i = begin; i < begin + count; ++i) {
+        const Impl::Kept& k = r.kept[i];
+        const MemoryIndex::Data::Row& row = d.rows[k.row];
+        searcher.match_row(k.row);
+        for (int list = 0; list < 4; ++list) {
+            searcher.terms().matched_ids(kinds[list], searcher.where(), lists[list]);
+        }
+        searcher.clear();
+        HitView view;
+        view.name = d.stored(d.names[row.name]);
+        view.path_head = d.stored(d.folders[row.folder]);
+        view.path_tail = d.stored(d.rests[row.rest]);
+        view.library = d.stored(d.libraries[row.library]);
+        view.score = k.score;
+        view.bucket = k.bucket;
+        view.phrases = &lists[0];
+        view.category = &lists[1];
+        view.support = &lists[2];
+        view.negative = &lists[3];
+        visit(view);
+    }
+}
+
+std::unique_ptr<RankedSearch> MemoryIndex::rank(const QueryAnalysis& analysis, std::size_t limit,
+                                                const SearchCancel& cancel) const {
+    std::unique_ptr<RankedSearch> ranked(new RankedSearch());
+    RankedSearch::Impl& r = *ranked->impl_;
+    const Data& d = *d_;
+    r.index = shared_from_this();
+    r.data = &d;
+    r.limit = limit;
+    if (d.rows.empty()) {
+        r.index_empty = true;
+        return ranked;
+    }
+    const std::function<bool()> stopped = [&] {
+        if (!cancel || !cancel()) return false;
+        r.cancelled = true;
+        return true;
+    };
+    if (stopped()) return ranked;
+
+    // Whatever a stopped search built goes with `searcher` and `kept` when it returns.
+    auto searcher = std::make_unique<Searcher>(d, analysis);
+    if (!searcher->find_inside(stopped)) return ranked;
+
+    using Kept = RankedSearch::Impl::Kept;
+    // Scores rows [begin, end) into `out`; false when `halt` said so.
+    const auto score_rows = [&d](Searcher& searcher, std::size_t begin, std::size_t end,
+                                 std::vector<Kept>& out, const std::function<bool()>& halt) {
+        for (std::size_t i = begin; i < end; ++i) {
+            if ((i - begin) % CANCEL_CHECK_ROWS == 0 && i > begin && halt()) return false;
+            searcher.prefetch_after(i);
+            searcher.match_row(i);
+            if (searcher.any_match()) {
+                const std::optional<Verdict> verdict = searcher.terms().judge(searcher.where());
+                if (verdict) {
+                    Kept k;
+                    k.rank = std::uint64_t(verdict->bucket == Bucket::precise ? 0 : 1) << 40 |
+                             std::uint64_t(std::int64_t(INT32_MAX) - verdict->score);
+                    k.order = std::uint64_t(d.name_rank[d.rows[i].name]) << 32 | i;
+                    k.row = std::uint32_t(i);
+                    k.score = verdict->score;
+                    k.bucket = verdict->bucket;
+                    out.push_back(k);
+                }
+            }
+            searcher.clear();
+        }
+        return true;
+    };
+
+    // Large indexes are scored in parts on several threads, each with its own copy of the
+    // searcher's per-row state; the cancel check is asked on this thread only.
+    const std::size_t row_count = d.rows.size();
+    const std::size_t parts = part_count(row_count);
+    const auto part_begin = [&](std::size_t t) { return row_count * t / parts; };
+    std::vector<std::vector<Kept>> found(parts);
+    std::vector<std::exception_ptr> errors(parts);
+    std::atomic<bool> halt{false};
+    std::vector<std::thread> workers;
+    workers.reserve(parts - 1);
+    const auto join = [&] {
+        for (std::thread& worker : workers) worker.join();
+        workers.clear();
+    };
+    // Copied here, before this thread changes its own.
+    std::vector<Searcher> copies(parts - 1, *searcher);
+    bool whole = false;
+    try {
+        for (std::size_t t = 1; t < parts; ++t) {
+            workers.emplace_back([&, t] {
+                try {
+                    score_rows(copies[t - 1], part_begin(t), part_begin(t + 1), found[t],
+                               [&] { return halt.load(std::memory_order_relaxed); });
+                } catch (...) {
+                    errors[t] = std::current_exception();
+                    halt = true;
+                }
+            });
+        }
+        whole = score_rows(*searcher, 0, part_begin(1), found[0], [&] {
+            if (halt.load(std::memory_order_relaxed)) return true;
+            if (!stopped()) return false;
+            halt = true;
+            return true;
+        });
+    } catch (...) {
+        halt = true;
+        join();
+        throw;
+    }
+    if (!whole) halt = true;
+    join();
+    for (const std::exception_ptr& error : errors) {
+        if (error) std::rethrow_exception(error);
+    }
+    if (!whole || stopped()) return ranked;
+    std::vector<Kept> kept;
+    if (parts == 1) {
+        kept = std::move(found[0]);
+    } else {
+        std::size_t total = 0;
+        for (const auto& part : found) total += part.size();
+        kept.reserve(total);
+        for (auto& part : found) {
+            kept.insert(kept.end(), part.begin(), part.end());
+            part = {};
+        }
+    }
+
+    // The sort of sort_results: bucket, score descending, lower-cased name by code point (its
+    // UTF-8 bytes), then reading order.
+    const auto before = [](const Kept& a, const Kept& b) {
+        return a.rank != b.rank ? a.rank < b.rank : a.order < b.order;
+    };
+    const auto broad_begin = std::partition(kept.begin(), kept.end(), [](const Kept& k) {
+        return k.bucket == Bucket::precise;
+    });
+    const auto order = [&](auto begin, auto end) {
+        if (limit >= std::size_t(end - begin)) {
+            std::sort(begin, end, before);
+        } else {
+            std::partial_sort(begin, begin + std::ptrdiff_t(limit), end, before);
+        }
+    };
+    order(kept.begin(), broad_begin);
+    order(broad_begin, kept.end());
+    r.precise_count = std::size_t(broad_begin - kept.begin());
+    r.kept = std::move(kept);
+    r.searcher = std::move(searcher);
+    return ranked;
+}
+
+SearchAnswer MemoryIndex::search(const QueryAnalysis& analysis, std::size_t limit,
+                                 const SearchCancel& cancel) const {
+    const std::unique_ptr<RankedSearch> ranked = rank(analysis, limit, cancel);
+    SearchAnswer answer;
+    answer.index_empty = ranked->index_empty();
+    answer.cancelled = ranked->cancelled();
+    if (answer.index_empty || answer.cancelled) return answer;
+    answer.hits = collect_hits(*ranked);
+    return answer;
+}
+
+RankedHits collect_hits(const RankedSearch& search) {
+    const RankedSearch* const ranked = &search;
+    RankedHits hits;
+    hits.precise_count = ranked->precise_count();
+    hits.broad_count = ranked->broad_count();
+
+    // Hits with the same matches share one list, and hits of one library one QString.
+    const SearchTerms& terms = ranked->terms();
+    std::unordered_map<std::string, QStringList> lists;
+    std::unordered_map<std::string, QString> libraries;
+    std::string key;
+    // Hits in ranked order often have the lists of the hit before: those are taken as they are.
+    std::vector<std::uint32_t> last_ids[4];
+    QStringList last_list[4];
+    bool have_last[4] = {false, false, false, false};
+    const auto list_of = [&](char kind, const std::vector<std::uint32_t>& ids) -> QStringList {
+        const int slot = kind == 'p' ? 0 : kind == 'c' ? 1 : kind == 's' ? 2 : 3;
+        if (have_last[slot] && last_ids[slot] == ids) return last_list[slot];
+        key.assign(1, kind);
+        key.append(reinterpret_cast<const char*>(ids.data()), ids.size() * sizeof(std::uint32_t));
+        auto found = lists.find(key);
+        if (found == lists.end()) {
+            QStringList list;
+            list.reserve(qsizetype(ids.size()));
+            for (std::uint32_t id : ids) list.append(terms.texts()[id]);
+            found = lists.emplace(key, std::move(list)).first;
+        }
+        have_last[slot] = true;
+        last_ids[slot] = ids;
+        last_list[slot] = found->second;
+        return found->second;
+    };
+    for (const Bucket bucket : {Bucket::precise, Bucket::broad}) {
+        std::vector<ScoredResult>& out = bucket == Bucket::precise ? hits.precise : hits.broad;
+        out.reserve(std::min(ranked->limit(), bucket == Bucket::precise ? hits.precise_count
+                                                                         : hits.broad_count));
+        ranked->for_each_hit(bucket, [&](const HitView& hit) {
+            ScoredResult& r = out.emplace_back();
+            r.name = text_from_utf8(hit.name);
+            key.assign(hit.path_head);
+            key.append(hit.path_tail);
+            r.path = text_from_utf8(key);
+            key.assign(hit.library);
+            auto library = libraries.find(key);
+            if (library == libraries.end()) {
+                library =
+                    libraries.emplace(key, shown_library(text_from_utf8(hit.library))).first;
+            }
+            r.library = library->second;
+            r.score = hit.score;
+            r.bucket = hit.bucket;
+            r.matched_phrases = list_of('p', *hit.phrases);
+            r.matched_category = list_of('c', *hit.category);
+            r.matched_support = list_of('s', *hit.support);
+            r.matched_negative = list_of('n', *hit.negative);
+        });
+    }
+    return hits;
+}
+
+SearchOutcome MemoryIndex::search_all(const QueryAnalysis& analysis) const {
+    SearchAnswer answer = search(analysis);
+    SearchOutcome outcome;
+    outcome.index_empty = answer.index_empty;
+    outcome.precise = std::move(answer.hits.precise);
+    outcome.broad = std::move(answer.hits.broad);
+    return outcome;
+}
+
+MemoryIndexStore::MemoryIndexStore(QString db_path) : db_path_(std::move(db_path)) {}
+
+std::shared_ptr<const MemoryIndex> MemoryIndexStore::held() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return index_;
+}
+
+std::shared_ptr<const MemoryIndex> MemoryIndexStore::get() {
+    if (auto index = held()) return index;
+    const std::lock_guard<std::mutex> loading(load_mutex_);
+    if (auto index = held()) return index;  // loaded meanwhile
+    std::shared_ptr<const MemoryIndex> index = MemoryIndex::load(db_path_);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    index_ = index;
+    return index;
+}
+
+std::shared_ptr<const MemoryIndex> MemoryIndexStore::reload() {
+    const std::lock_guard<std::mutex> loading(load_mutex_);
+    std::shared_ptr<const MemoryIndex> index = MemoryIndex::load(db_path_);
+    std::shared_ptr<const MemoryIndex> old;  // freed after the lock, unless a search holds it
+    const std::lock_guard<std::mutex> lock(mutex_);
+    old = std::exchange(index_, index);
+    return index;
+}
+
+void MemoryIndexStore::drop() {
+    std::shared_ptr<const MemoryIndex> old;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    old.swap(index_);
+}
+
+}  // namespace tembrio

@@ -1,0 +1,159 @@
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "index/index_database.h"
+#include "search/hit_collector.h"
+#include "search/query_analysis.h"
+#include "search/score_rules.h"
+#include "search/scoring.h"
+
+namespace tembrio {
+
+// Asked every few thousand rows while a search runs; true stops the search.
+using SearchCancel = std::function<bool()>;
+
+// What one search over a MemoryIndex found.
+struct SearchAnswer {
+    bool index_empty = false;  // the index held no entries at all
+    bool cancelled = false;    // stopped by the cancel check; nothing else is then set
+    RankedHits hits;           // both counts, and the first hits of each list in ranked order
+};
+
+// A hit as the index holds it, for writers that need no QString: its texts as stored (the
+// UTF-8 read from the database, which may be invalid), and its matched lists as ids of the
+// search's texts (RankedSearch::terms().texts()), in the order of ScoredResult's lists.
+struct HitView {
+    std::string_view name;
+    std::string_view path_head;  // the path is these two joined
+    std::string_view path_tail;
+    std::string_view library;  // empty for an empty or absent library (shown as "Library")
+    int score = 0;
+    Bucket bucket = Bucket::broad;
+    const std::vector<std::uint32_t>* phrases = nullptr;
+    const std::vector<std::uint32_t>* category = nullptr;
+    const std::vector<std::uint32_t>* support = nullptr;
+    const std::vector<std::uint32_t>* negative = nullptr;
+};
+
+class MemoryIndex;
+
+// The ranked hits of one search over a MemoryIndex (which it keeps): the counts, and the
+// first hits of each list in ranked order, handed out one at a time. Used by one thread.
+class RankedSearch {
+public:
+    ~RankedSearch();
+    RankedSearch(const RankedSearch&) = delete;
+    RankedSearch& operator=(const RankedSearch&) = delete;
+
+    bool index_empty() const;
+    bool cancelled() const;  // nothing else is then set
+    std::size_t precise_count() const;
+    std::size_t broad_count() const;
+    const SearchTerms& terms() const;  // only when neither empty nor cancelled
+    std::size_t limit() const;
+
+    // Calls visit for each of the first hits (as many as the limit given to rank, and at most
+    // `first`) of the bucket's list, in ranked order. The view lives until visit returns.
+    void for_each_hit(Bucket bucket, const std::function<void(const HitView&)>& visit,
+                      std::size_t first = SIZE_MAX) const;
+
+private:
+    friend class MemoryIndex;
+    RankedSearch();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The ScoredResults of the hits a ranked search hands out, with both counts. Hits with the same
+// matches share their lists, and hits of one library its QString.
+RankedHits collect_hits(const RankedSearch& ranked);
+
+// Every row of the index, read once and kept in memory in a form that a search matches
+// without touching the database or building a QString for a row it does not keep.
+//
+// The names, the paths cut after their last folder separator, and the libraries lie in one
+// buffer, lower-cased where the Unicode mapping changes more than ASCII letters, with their
+// word starts. Each distinct folder text and each distinct library is stored once and matched
+// once per search; a row's own texts (its name and the file part of its path) are matched per
+// row, and a term that runs across the edge of a folder or a library is found by reading the
+// row's texts up to that edge only as far as a term can reach. A file part that repeats the
+// name is matched once for both.
+//
+// A search gives exactly what rank_entries gives for the entries read_sounds returned when the
+// index was loaded: the same lists in the same order with the same scores and matched terms.
+// The analysis (and the dictionary behind it) is the search's own: nothing of a query is
+// prepared at load time. An index never changes after loading; a scan makes a new one.
+// Searches may run on several threads at once.
+class MemoryIndex : public std::enable_shared_from_this<MemoryIndex> {
+public:
+    // Reads every row of the index at `db_path`; throws DatabaseError when it cannot be read.
+    static std::shared_ptr<const MemoryIndex> load(const QString& db_path);
+    // The same from rows given as the database would hand them out, in this order.
+    static std::shared_ptr<const MemoryIndex> from_rows(const std::vector<SoundRowView>& rows);
+
+    ~MemoryIndex();
+    MemoryIndex(const MemoryIndex&) = delete;
+    MemoryIndex& operator=(const MemoryIndex&) = delete;
+
+    std::size_t size() const;
+    // The memory the index holds, roughly, in bytes.
+    std::size_t memory_bytes() const;
+
+    // Scores every row against `analysis`, ranks the hits and makes the ScoredResults of the
+    // first `limit` of each list (the counts are always complete). `cancel`, when given, is
+    // asked while the rows are scored; a search it stops frees what it built and reports
+    // cancelled.
+    SearchAnswer search(const QueryAnalysis& analysis, std::size_t limit = SIZE_MAX,
+                        const SearchCancel& cancel = {}) const;
+
+    // The same search, ranked but with its hits handed out one at a time.
+    std::unique_ptr<RankedSearch> rank(const QueryAnalysis& analysis,
+                                       std::size_t limit = SIZE_MAX,
+                                       const SearchCancel& cancel = {}) const;
+
+    // Both full lists, as rank_entries gives them.
+    SearchOutcome search_all(const QueryAnalysis& analysis) const;
+
+private:
+    friend class RankedSearch;
+    MemoryIndex();
+    static std::shared_ptr<const MemoryIndex> build(
+        const std::function<void(const std::function<void(const SoundRowView&)>&)>& source);
+    struct Data;
+    class Searcher;
+    std::unique_ptr<Data> d_;
+};
+
+// The memory index of one database file, for a program that searches it many times: loaded at
+// the first get() (or by an early load() on a worker thread) and replaced by reload() after a
+// scan has written new rows. Searches keep the index they started with.
+class MemoryIndexStore {
+public:
+    explicit MemoryIndexStore(QString db_path);
+
+    // The index, loaded now when none is held; throws DatabaseError when it cannot be read.
+    std::shared_ptr<const MemoryIndex> get();
+    // The index held, or null.
+    std::shared_ptr<const MemoryIndex> held() const;
+    // Reads the database anew and holds the result; throws DatabaseError (keeping the index
+    // held before) when it cannot be read.
+    std::shared_ptr<const MemoryIndex> reload();
+    // Lets go of the index: the next get() reads the database again.
+    void drop();
+
+private:
+    const QString db_path_;
+    mutable std::mutex mutex_;
+    std::mutex load_mutex_;  // one load at a time
+    std::shared_ptr<const MemoryIndex> index_;
+};
+
+}  // namespace tembrio

@@ -1,0 +1,235 @@
+// The search's JSON written hit by hit, against the document the JSON library makes of the
+// same results.
+#include "cli/json_stream.h"
+#include "messages/messages.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QProcess>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/utf8.h"
+#include "index/index_database.h"
+#include "random_index.h"
+#include "scoring_fixtures.h"
+#include "search/custom_dictionary.h"
+#include "search/memory_index.h"
+#include "search/query_analysis.h"
+#include "search/result_grouping.h"
+#include "settings/settings.h"
+#include "tests/support/cli_in_process.h"
+#include "tests/support/test_support.h"
+
+namespace tembrio {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using cli::BufferConsole;
+
+Json text_array(const QStringList& texts) {
+    Json out = Json::array();
+    for (const QString& text : texts) out.push_back(text.toStdString());
+    return out;
+}
+
+// The document as the JSON library writes it, from the ScoredResults.
+Json document(const QString& status, const RankedHits& hits) {
+    Json out = Json::object();
+    out["status"] = status.toStdString();
+    for (const auto* list : {&hits.precise, &hits.broad}) {
+        Json array = Json::array();
+        for (const ScoredResult& r : *list) {
+            Json hit = Json::object();
+            hit["name"] = r.name.toStdString();
+            hit["path"] = r.path.toStdString();
+            hit["library"] = r.library.toStdString();
+            hit["score"] = r.score;
+            hit["bucket"] = bucket_name(r.bucket).toStdString();
+            hit["matched_category"] = text_array(r.matched_category);
+            hit["matched_support"] = text_array(r.matched_support);
+            hit["matched_phrases"] = text_array(r.matched_phrases);
+            hit["matched_negative"] = text_array(r.matched_negative);
+            array.push_back(hit);
+        }
+        out[list == &hits.precise ? "precise" : "broad"] = array;
+    }
+    return out;
+}
+
+std::string dumped(const Json& json, int indent) {
+    return json.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+TEST(JsonString, EscapesAsTheJsonLibraryDoes) {
+    const std::vector<std::string> texts = {
+        "", "plain", "quote \" and backslash \\", std::string("nul \0 byte", 10),
+        "\x01\x08\x09\x0a\x0c\x0d\x1f\x7f", "中文 古筝", "\xEF\xBB\xBF" "bom", "😀",
+        "bad \xff byte", "cut \xe4\xb8", "surrogate \xed\xa0\x80", "overlong \xc0\xaf"};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        std::string ours;
+        tembrio::cli::append_json_string(ours, text);
+        // What the search wrote before: the text decoded, encoded again, dumped by the library.
+        const Json expected = text_from_utf8(text).toStdString();
+        EXPECT_EQ(ours, dumped(expected, -1));
+        EXPECT_EQ(Json::parse(ours), expected);
+    }
+}
+
+class JsonStream : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("APPDATA")) GTEST_SKIP() << "APPDATA is not set";
+        ensure_app_dir();
+        QFile::remove(DB);
+        ensure_database(DB);
+    }
+};
+
+// Random rows with quotes, backslashes, control characters, invalid UTF-8 and NULL libraries:
+// the document written hit by hit is byte for byte the one the library writes, indented and
+// on one line.
+TEST_F(JsonStream, TheDocumentIsTheJsonLibrarysOnRandomIndexes) {
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        RandomIndex random(seed);
+        std::vector<RawRow> rows = random.rows(300);
+        rows.push_back({"Quote \"Tab\t\" \\ Back", "D:\\Lib\\Quote \"Tab\t\" \\ Back.nki",
+                        std::string("Lib \"x\"")});
+        rows.push_back({"\x01Ctl\x1f", "D:\\Lib\\\x01Ctl\x1f.nki", std::nullopt});
+        write_rows(DB, rows);
+        const auto index = MemoryIndex::load(DB);
+        for (int i = 0; i < 20; ++i) {
+            const QueryAnalysis analysis = random.analysis(rows);
+            for (bool indented : {true, false}) {
+                for (std::size_t limit : {SIZE_MAX, std::size_t(3)}) {
+                    const auto ranked = index->rank(analysis, limit);
+                    const QString status = search_status_text(
+                        qsizetype(ranked->precise_count()), qsizetype(ranked->broad_count()));
+                    BufferConsole console;
+                    tembrio::cli::write_search_json(console, status, ranked.get(), indented);
+                    const std::string expected =
+                        dumped(document(status, collect_hits(*ranked)), indented ? 2 : -1) + "\n";
+                    ASSERT_EQ(console.out_bytes.toStdString(), expected)
+                        << "seed " << seed << " analysis " << i;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(JsonStream, SearchJsonWritesTheDocumentOfTheWholeLists) {
+    replace_sounds(DB, test::worked_example_entries());
+    const test::ProcessRun run =
+        test::run_cli_in_process({QStringLiteral("search"), QStringLiteral("--json"),
+                                  QStringLiteral("epic strings")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const auto index = MemoryIndex::load(DB);
+    const QueryAnalysis analysis =
+        analyze_query(QStringLiteral("epic strings"),
+                      *load_search_dictionary(CUSTOM_TERMS_FILE).dictionary);
+    const auto ranked = index->rank(analysis);
+    const QString status = search_status_text(qsizetype(ranked->precise_count()),
+                                              qsizetype(ranked->broad_count()));
+    // After the two lists the related list, empty here.
+    Json expected = document(status, collect_hits(*ranked));
+    expected["related"] = Json::array();
+    EXPECT_EQ(run.out.toStdString(), dumped(expected, 2) + "\n");
+    EXPECT_GT(ranked->precise_count() + ranked->broad_count(), 0u);
+}
+
+// `search -`: one line of JSON per line read, the first N hits of each list with --limit N.
+TEST_F(JsonStream, QueriesFromStandardInputAreAnsweredLineByLine) {
+    replace_sounds(DB, test::worked_example_entries());
+    BufferConsole console;
+    console.in_bytes = "epic strings\r\n\n  \xe3\x80\x80\nstrings\nepic strings";
+    const int status = tembrio::cli::run_cli(
+        {QStringLiteral("search"), QStringLiteral("--limit"), QStringLiteral("1"),
+         QStringLiteral("-")},
+        console);
+    ASSERT_EQ(status, 0) << console.err_bytes.toStdString();
+    const QList<QByteArray> lines = console.out_bytes.split('\n');
+    ASSERT_EQ(lines.size(), 6);  // five answers and the empty text after the last line break
+    EXPECT_TRUE(lines.back().isEmpty());
+
+    const auto index = MemoryIndex::load(DB);
+    const auto dictionary = load_search_dictionary(CUSTOM_TERMS_FILE);
+    const auto expected_line = [&](const char* query) {
+        const auto ranked =
+            index->rank(analyze_query(QString::fromUtf8(query), *dictionary.dictionary), 1);
+        const QString status = search_status_text(qsizetype(ranked->precise_count()),
+                                                  qsizetype(ranked->broad_count()));
+        return dumped(document(status, collect_hits(*ranked)), -1);
+    };
+    const std::string empty =
+        dumped(Json{{"status", "请输入搜索内容"}, {"precise", Json::array()}, {"broad", Json::array()}},
+               -1);
+    EXPECT_EQ(lines[0].toStdString(), expected_line("epic strings"));
+    EXPECT_EQ(lines[1].toStdString(), empty);
+    EXPECT_EQ(lines[2].toStdString(), empty);  // an ideographic space only
+    EXPECT_EQ(lines[3].toStdString(), expected_line("strings"));
+    EXPECT_EQ(lines[4].toStdString(), expected_line("epic strings"));
+    const Json first = Json::parse(lines[0].toStdString());
+    EXPECT_EQ(first["status"], "搜索完成：精准结果 2 个，其他结果 1 个。");
+    EXPECT_EQ(first["precise"].size(), 1u);  // the limit
+    EXPECT_EQ(first["precise"][0]["name"], "Epic Strings Legato");
+}
+
+TEST_F(JsonStream, TheLimitOptionTakesANumber) {
+    replace_sounds(DB, test::worked_example_entries());
+    const test::ProcessRun bad = test::run_cli_in_process(
+        {QStringLiteral("search"), QStringLiteral("--limit"), QStringLiteral("x"),
+         QStringLiteral("strings")});
+    EXPECT_EQ(bad.status, 2);
+    const test::ProcessRun missing = test::run_cli_in_process(
+        {QStringLiteral("search"), QStringLiteral("strings"), QStringLiteral("--limit")});
+    EXPECT_EQ(missing.status, 2);
+    const test::ProcessRun limited = test::run_cli_in_process(
+        {QStringLiteral("search"), QStringLiteral("--json"), QStringLiteral("--limit=1"),
+         QStringLiteral("epic strings")});
+    ASSERT_EQ(limited.status, 0) << limited.err.toStdString();
+    const Json json = Json::parse(limited.out.toStdString());
+    EXPECT_EQ(json["status"], "搜索完成：精准结果 2 个，其他结果 1 个。");  // counts stay whole
+    EXPECT_EQ(json["precise"].size(), 1u);
+    EXPECT_EQ(json["broad"].size(), 1u);
+    // After "--", "-" is a query like any other.
+    const test::ProcessRun dash = test::run_cli_in_process(
+        {QStringLiteral("search"), QStringLiteral("--"), QStringLiteral("-")});
+    EXPECT_EQ(dash.status, 0) << dash.err.toStdString();
+}
+
+}  // namespace
+}  // namespace tembrio
+
+namespace tembrio {
+namespace {
+
+// The program answers each line as it comes: a script may wait for one answer before it
+// writes the next query.
+TEST_F(JsonStream, TheProgramAnswersALineBeforeTheNextOneIsWritten) {
+    replace_sounds(DB, test::worked_example_entries());
+    QProcess cli;
+    cli.start(test::cli_program(), {QStringLiteral("search"), QStringLiteral("-")});
+    ASSERT_TRUE(cli.waitForStarted(10000));
+    for (const char* query : {"epic strings\n", "strings\r\n"}) {
+        cli.write(query);
+        std::string answer;
+        while (answer.find('\n') == std::string::npos) {
+            ASSERT_TRUE(cli.waitForReadyRead(20000)) << "no answer to " << query;
+            answer += cli.readAllStandardOutput().toStdString();
+        }
+        const Json json = Json::parse(answer.substr(0, answer.find('\n')));
+        EXPECT_NE(json["status"].get<std::string>().find("搜索完成"), std::string::npos);
+        EXPECT_EQ(answer.size(), answer.find('\n') + 1);  // one line, nothing after it
+    }
+    cli.closeWriteChannel();
+    ASSERT_TRUE(cli.waitForFinished(20000));
+    EXPECT_EQ(cli.exitCode(), 0);
+}
+
+}  // namespace
+}  // namespace tembrio
