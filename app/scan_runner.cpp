@@ -4,17 +4,19 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <exception>
 #include <utility>
+#include <vector>
 
 #include "index/scan_flow.h"
 
 namespace tembrio {
 
 ScanRunner::ScanRunner(QObject* parent) : QObject(parent) {
-    connect(&watcher_, &QFutureWatcher<ScanJobResult>::finished, this, [this] {
+    connect(&watcher_, &QFutureWatcher<Outcome>::finished, this, [this] {
         running_ = false;
-        const ScanJobResult result = watcher_.result();
-        Q_EMIT finished(result);
+        const Outcome outcome = watcher_.result();
+        Q_EMIT finished(outcome.scan, outcome.metadata);
     });
 }
 
@@ -62,7 +64,30 @@ void ScanRunner::start(const QStringList& folders, const QString& db_path) {
         };
         control.after_folder = shared->hook;
         control.on_writing = [&](qsizetype count) { report(&ScanRunner::writing, count); };
-        return perform_scan(folders, db_path, control);
+        Outcome outcome;
+        outcome.scan = perform_scan(folders, db_path, control);
+        if (outcome.scan.kind != ScanJobResult::Kind::written) return outcome;
+
+        // The rows stay on the worker: the GUI thread needs only the counts.
+        const std::vector<SoundEntry> found = std::move(outcome.scan.found);
+        outcome.scan.found.clear();
+        report(&ScanRunner::replaced, outcome.scan);
+
+        MetadataControl metadata;
+        metadata.cancel = &shared->cancel;
+        metadata.on_progress = [&](const MetadataProgress& progress) {
+            report(&ScanRunner::metadata_progressed, progress);
+        };
+        try {
+            outcome.metadata.outcome = run_metadata_phase(db_path, found, folders, metadata);
+            outcome.metadata.kind = outcome.metadata.outcome.cancelled
+                                        ? MetadataRun::Kind::cancelled
+                                        : MetadataRun::Kind::done;
+        } catch (const std::exception& e) {
+            outcome.metadata.kind = MetadataRun::Kind::failed;
+            outcome.metadata.error = QString::fromUtf8(e.what());
+        }
+        return outcome;
     }));
 }
 
