@@ -29,6 +29,10 @@ void ScanRunner::set_worker_hook(std::function<void(const ScanProgress&)> hook) 
     hook_ = std::move(hook);
 }
 
+void ScanRunner::set_metadata_hook(std::function<void(const MetadataProgress&)> hook) {
+    metadata_hook_ = std::move(hook);
+}
+
 void ScanRunner::cancel_when_closed(QObject* window) { window->installEventFilter(this); }
 
 bool ScanRunner::eventFilter(QObject* /*watched*/, QEvent* event) {
@@ -45,6 +49,7 @@ void ScanRunner::start(const QStringList& folders, const QString& db_path) {
     running_ = true;
     shared_ = std::make_shared<Shared>();
     shared_->hook = hook_;
+    shared_->metadata_hook = metadata_hook_;
 
     // The worker reaches the runner only through queued calls, which Qt drops once the runner
     // is gone; the destructor waits for the worker in any case.
@@ -77,7 +82,9 @@ void ScanRunner::start(const QStringList& folders, const QString& db_path) {
         metadata.cancel = &shared->cancel;
         metadata.on_progress = [&](const MetadataProgress& progress) {
             report(&ScanRunner::metadata_progressed, progress);
+            if (shared->metadata_hook) shared->metadata_hook(progress);
         };
+        if (shared->metadata_hook) metadata.progress_interval = std::chrono::milliseconds(0);
         try {
             outcome.metadata.outcome = run_metadata_phase(db_path, found, folders, metadata);
             outcome.metadata.kind = outcome.metadata.outcome.cancelled

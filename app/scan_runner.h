@@ -55,6 +55,10 @@ public:
     // Runs on the worker after every folder walked; for tests that need the worker held at a
     // known point.
     void set_worker_hook(std::function<void(const ScanProgress&)> hook);
+    // Runs on the worker after every file the metadata phase reads (after that file's progress
+    // report, which then comes for every file); for tests that hold the phase or change files
+    // under it.
+    void set_metadata_hook(std::function<void(const MetadataProgress&)> hook);
 
 Q_SIGNALS:
     void progressed(tembrio::ScanProgress progress);
@@ -67,6 +71,7 @@ private:
     struct Shared {
         std::atomic<bool> cancel{false};
         std::function<void(const ScanProgress&)> hook;
+        std::function<void(const MetadataProgress&)> metadata_hook;
     };
 
     struct Outcome {
@@ -77,6 +82,7 @@ private:
     std::shared_ptr<Shared> shared_;
     QFutureWatcher<Outcome> watcher_;
     std::function<void(const ScanProgress&)> hook_;
+    std::function<void(const MetadataProgress&)> metadata_hook_;
     bool running_ = false;
 };
 
