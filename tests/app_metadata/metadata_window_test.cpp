@@ -297,6 +297,29 @@ private Q_SLOTS:
         QCOMPARE(read_metadata_rows(DB).size(), std::size_t(1));
     }
 
+    // Closing the window stops the phase as the scan button does.
+    void closing_the_window_stops_the_phase() {
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(!instrument(QStringLiteral("China/Erhu %1.nki").arg(i),
+                                fx::container(erhu_info()).bytes)
+                         .isEmpty());
+        }
+        list_library();
+        make_window();
+        window_->scan_runner().set_metadata_hook(
+            [gate = gate_.get()](const MetadataProgress&) { gate->hold_once(); });
+        QSignalSpy progressed(&window_->scan_folder_pane(), &ScanFolderPane::metadata_progressed);
+        QSignalSpy finished(window_.get(), &Tembrio::scan_finished);
+        parts(window_).scan_button->click();
+        QVERIFY(progressed.count() > 0 || progressed.wait(test::WINDOW_WORK_TIMEOUT_MS));
+        QVERIFY(window_->close());
+        gate_->open();
+        QVERIFY(finished.count() == 1 || finished.wait(test::WINDOW_WORK_TIMEOUT_MS));
+        QCOMPARE(parts(window_).status_label->text(), MSG_METADATA_CANCELLED);
+        QCOMPARE(read_metadata_rows(DB).size(), std::size_t(1));
+        QCOMPARE(read_sounds(DB).size(), std::size_t(3));
+    }
+
     // A phase that cannot write its tables is reported after its prefix; the new rows stay.
     void a_failed_phase_is_reported_and_the_index_stays() {
         instrument(QStringLiteral("China/Erhu.nki"), fx::container(erhu_info()).bytes);
