@@ -12,6 +12,8 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QTreeWidgetItemIterator>
+#include <exception>
+#include <optional>
 #include <utility>
 
 #include "app/key_press_filter.h"
@@ -19,10 +21,14 @@
 #include "app/result_tree_widget.h"
 #include "common/path_style.h"
 #include "common/text_rules.h"
+#include "index/index_database.h"
 #include "index/instrument_files.h"
+#include "index/metadata_store.h"
 #include "kontakt/kontakt_launcher.h"
 #include "messages/messages.h"
+#include "messages/metadata_details.h"
 #include "search/result_grouping.h"
+#include "settings/settings.h"
 
 namespace tembrio {
 
@@ -77,6 +83,12 @@ ResultPane::ResultPane(const PaneContext& context, QObject* parent)
     path_row_->addWidget(result_path_box_);
     copy_path_button_ = make_button(QStringLiteral("复制路径"), "copy_path_button");
     path_row_->addWidget(copy_path_button_);
+
+    result_metadata_label_ = new QLabel;
+    result_metadata_label_->setObjectName(QStringLiteral("result_metadata_label"));
+    result_metadata_label_->setTextFormat(Qt::PlainText);
+    result_metadata_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    result_metadata_label_->hide();
 
     result_fill_ = new ResultFill(this);
     connect(result_fill_, &ResultFill::done, this, [this] {
@@ -167,6 +179,7 @@ void ResultPane::fill_result_tree() {
     result_tree_widget_->clear();
     result_name_box_->clear();
     result_path_box_->clear();
+    show_result_metadata({});
 
     const std::vector<ScoredResult>& precise = shown_outcome_->precise;
     const std::vector<ScoredResult>& broad = shown_outcome_->broad;
@@ -204,10 +217,30 @@ void ResultPane::update_result_info(QTreeWidgetItem* item, int /*column*/) {
     if (path.isEmpty()) {
         result_name_box_->clear();
         result_path_box_->clear();
+        show_result_metadata({});
         return;
     }
     result_name_box_->setText(result_item_name(item));
-    result_path_box_->setText(path);
+    result_path_box_->setText(native_path(path));
+    show_result_metadata(path);
+}
+
+// One lookup by the hit's stored path; an index that cannot be read right now (locked, damaged,
+// gone) shows no line rather than an error: the details are extra.
+void ResultPane::show_result_metadata(const QString& path) {
+    QString text;
+    if (!path.isEmpty()) {
+        try {
+            if (const std::optional<StoredMetadata> metadata =
+                    read_metadata_for_path(DB, path, /*busy_timeout_ms=*/0)) {
+                text = result_metadata_text(*metadata);
+            }
+        } catch (const std::exception& e) {
+            qWarning("Tembrio: no sound info for the details: %s", e.what());
+        }
+    }
+    result_metadata_label_->setText(text);
+    result_metadata_label_->setVisible(!text.isEmpty());
 }
 
 void ResultPane::copy_result_name() {
@@ -246,10 +279,13 @@ void ResultPane::set_ranked_view(bool on) {
     const QString current_path = result_item_path(result_tree_widget_->currentItem());
     const QString name = result_name_box_->text();
     const QString path = result_path_box_->text();
+    const QString metadata = result_metadata_label_->text();
     rebuilding_results_ = true;
     fill_result_tree();
     result_name_box_->setText(name);
     result_path_box_->setText(path);
+    result_metadata_label_->setText(metadata);
+    result_metadata_label_->setVisible(!metadata.isEmpty());
     rebuilding_results_ = false;
     current_to_restore_ = current_path;
     restore_current_result();
@@ -370,7 +406,7 @@ void ResultPane::open_result_folder(QTreeWidgetItem* item) {
         context_.show_status(QStringLiteral("打开所在文件夹失败"));
         return;
     }
-    context_.show_status(QStringLiteral("已打开所在文件夹：") + folder);
+    context_.show_status(QStringLiteral("已打开所在文件夹：") + native_path(folder));
 }
 
 // --- Kontakt hand-off ------------------------------------------------------------------------

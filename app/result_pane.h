@@ -13,6 +13,7 @@
 #include "search/scoring.h"
 
 class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPoint;
@@ -25,7 +26,9 @@ namespace tembrio {
 class ResultFill;
 
 // The result pane: the result tree with its two buckets, the switches of its view and of
-// prehear, the detail rows (name and path with their copy buttons), the context menu of a hit
+// prehear, the detail rows (name and path with their copy buttons, and under them a line with
+// the vendor, author and tags the hit's file names, hidden when it names none), the context
+// menu of a hit
 // and the hand-off to Kontakt. It shows a search's lists, grouped by library or ranked, filled
 // in slices. The frame places its widgets.
 class ResultPane : public QObject {
@@ -53,7 +56,8 @@ public:
     // Results still being put into the tree.
     bool filling() const;
 
-    // The detail rows show `item`'s hit (cleared for a header or no item).
+    // The detail rows show `item`'s hit (cleared for a header or no item), its stored metadata
+    // looked up in the index by its path.
     void update_result_info(QTreeWidgetItem* item, int column);
     void copy_result_name();
     void copy_result_path();
@@ -100,6 +104,7 @@ public:
     QHBoxLayout* path_row() const { return path_row_; }
     QLineEdit* result_path_box() const { return result_path_box_; }
     QPushButton* copy_path_button() const { return copy_path_button_; }
+    QLabel* result_metadata_label() const { return result_metadata_label_; }
 
 Q_SIGNALS:
     // A search's lists are all in the tree and the status line counts them.
@@ -109,6 +114,7 @@ Q_SIGNALS:
 
 private:
     void result_tree_filled();
+    void show_result_metadata(const QString& path);
 
     PaneContext context_;
     std::unique_ptr<PreviewPlayer> preview_player_;
@@ -127,6 +133,7 @@ private:
     QHBoxLayout* path_row_ = nullptr;
     QLineEdit* result_path_box_ = nullptr;
     QPushButton* copy_path_button_ = nullptr;
+    QLabel* result_metadata_label_ = nullptr;
 
     ResultFill* result_fill_ = nullptr;
     // The lists the result tree shows (none before the first search), so the view can be

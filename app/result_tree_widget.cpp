@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <QVariant>
 
+#include "common/path_style.h"
+
 namespace tembrio {
 
 QString result_item_path(const QTreeWidgetItem* item) {
@@ -53,9 +55,10 @@ QMimeData* ResultTreeWidget::mimeData(const QList<QTreeWidgetItem*>& items) cons
         const QString path = result_item_path(item);
         if (path.isEmpty()) continue;
         urls.append(QUrl::fromLocalFile(path));
-        paths.append(path);
+        paths.append(native_path(path));
     }
     if (urls.isEmpty()) return nullptr;
+    // The URLs name the files; the text is the paths as the system writes them.
     auto* data = new QMimeData;
     data->setUrls(urls);
     data->setText(paths.join(QLatin1Char('\n')));

@@ -10,8 +10,10 @@
 #include <stdexcept>
 
 #include "app/scan_runner.h"
+#include "common/path_style.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
+#include "index/metadata_messages.h"
 #include "messages/messages.h"
 #include "settings/keep_aside.h"
 #include "settings/scan_folder_file.h"
@@ -21,10 +23,22 @@ namespace tembrio {
 
 namespace {
 
+// A list item shows its folder as the system writes it; the text kept in the scan folder file
+// (and scanned) is the item's SCAN_FOLDER_ROLE, unchanged.
+QString stored_folder(const QListWidgetItem* item) {
+    const QVariant stored = item->data(SCAN_FOLDER_ROLE);
+    return stored.isValid() ? stored.toString() : item->text();
+}
+
+void add_folder_item(QListWidget* list, const QString& folder) {
+    auto* item = new QListWidgetItem(native_path(folder), list);
+    item->setData(SCAN_FOLDER_ROLE, folder);
+}
+
 QStringList listed_folders(const QListWidget* list) {
     QStringList texts;
     texts.reserve(list->count());
-    for (int row = 0; row < list->count(); ++row) texts.append(list->item(row)->text());
+    for (int row = 0; row < list->count(); ++row) texts.append(stored_folder(list->item(row)));
     return texts;
 }
 
@@ -64,8 +78,14 @@ ScanFolderPane::ScanFolderPane(const PaneContext& context, QObject* parent)
             [this](const ScanProgress& progress) { show_scan_progress(progress); });
     connect(scan_runner_, &ScanRunner::writing, this,
             [this](qsizetype count) { show_scan_writing(count); });
+    connect(scan_runner_, &ScanRunner::replaced, this,
+            [this](const ScanJobResult& result) { show_index_replaced(result); });
+    connect(scan_runner_, &ScanRunner::metadata_progressed, this,
+            [this](const MetadataProgress& progress) { show_metadata_progress(progress); });
     connect(scan_runner_, &ScanRunner::finished, this,
-            [this](const ScanJobResult& result) { apply_scan_result(result); });
+            [this](const ScanJobResult& result, const MetadataRun& metadata) {
+                apply_scan_result(result, metadata);
+            });
 
     connect(add_path_button_, &QPushButton::clicked, this, [this] { add_path(); });
     connect(remove_path_button_, &QPushButton::clicked, this, [this] { remove_selected_path(); });
@@ -84,7 +104,7 @@ void ScanFolderPane::load_paths() {
     ensure_scan_folder_file(PATH_FILE);
     const QStringList folders = read_scan_folders(PATH_FILE);
     path_list_->clear();
-    path_list_->addItems(folders);
+    for (const QString& folder : folders) add_folder_item(path_list_, folder);
 }
 
 std::optional<QString> ScanFolderPane::save_paths() {
@@ -101,7 +121,7 @@ void ScanFolderPane::add_path() {
         context_.show_status(MSG_PATH_EXISTS);
         return;
     }
-    path_list_->addItem(folder);
+    add_folder_item(path_list_, folder);
     std::optional<QString> kept;
     try {
         kept = save_paths();
@@ -110,7 +130,7 @@ void ScanFolderPane::add_path() {
         context_.report_failure(SAVE_PATHS_FAILED_PREFIX, e);
         return;
     }
-    context_.show_status(path_added_message(folder) + unreadable_kept_note(kept));
+    context_.show_status(path_added_message(native_path(folder)) + unreadable_kept_note(kept));
 }
 
 void ScanFolderPane::remove_selected_path() {
@@ -120,7 +140,7 @@ void ScanFolderPane::remove_selected_path() {
         context_.show_status(MSG_SELECT_PATH_FIRST);
         return;
     }
-    const QString removed = path_list_->item(row)->text();
+    const QString removed = stored_folder(path_list_->item(row));
     delete path_list_->takeItem(row);
     std::optional<QString> kept;
     try {
@@ -129,7 +149,7 @@ void ScanFolderPane::remove_selected_path() {
         context_.report_failure(SAVE_PATHS_FAILED_PREFIX, e);
         return;
     }
-    context_.show_status(path_removed_message(removed) + unreadable_kept_note(kept));
+    context_.show_status(path_removed_message(native_path(removed)) + unreadable_kept_note(kept));
 }
 
 void ScanFolderPane::scan_library() {
@@ -172,7 +192,24 @@ void ScanFolderPane::show_scan_writing(qsizetype count) {
     Q_EMIT scan_progressed();
 }
 
-void ScanFolderPane::apply_scan_result(const ScanJobResult& result) {
+// The rows can be searched from now on: both labels say what was written while the metadata
+// phase reads on (the scan button still cancels it).
+void ScanFolderPane::show_index_replaced(const ScanJobResult& result) {
+    if (!scan_runner_->running()) return;
+    const QString note = unindexable_note(result.unindexable);
+    scan_status_label_->setText(scan_done_scan_status(result.count) + note);
+    context_.show_status(scan_done_message(result.count) + note +
+                         damaged_index_moved_note(result.moved_damaged));
+    Q_EMIT index_replaced();
+}
+
+void ScanFolderPane::show_metadata_progress(const MetadataProgress& progress) {
+    if (!scan_runner_->running()) return;
+    context_.show_status(metadata_progress_message(progress.done, progress.total));
+    Q_EMIT metadata_progressed();
+}
+
+void ScanFolderPane::apply_scan_result(const ScanJobResult& result, const MetadataRun& metadata) {
     set_scan_running(false);
     const QString note = unindexable_note(result.unindexable);
     switch (result.kind) {
@@ -197,8 +234,22 @@ void ScanFolderPane::apply_scan_result(const ScanJobResult& result) {
             break;
         case ScanJobResult::Kind::written:
             scan_status_label_->setText(scan_done_scan_status(result.count) + note);
-            context_.show_status(scan_done_message(result.count) + note +
-                                 damaged_index_moved_note(result.moved_damaged));
+            switch (metadata.kind) {
+                case MetadataRun::Kind::cancelled:
+                    context_.show_status(MSG_METADATA_CANCELLED);
+                    break;
+                case MetadataRun::Kind::failed:
+                    // The new rows stay; so does what the phase committed before it failed.
+                    context_.report_failure(METADATA_FAILED_PREFIX,
+                                            std::runtime_error(metadata.error.toStdString()));
+                    break;
+                case MetadataRun::Kind::not_run:
+                case MetadataRun::Kind::done:
+                    context_.show_status(scan_done_message(result.count) + note +
+                                         damaged_index_moved_note(result.moved_damaged) +
+                                         metadata_skipped_note(metadata.outcome.skipped));
+                    break;
+            }
             break;
     }
     Q_EMIT scan_finished();

@@ -15,14 +15,21 @@ class QWidget;
 
 namespace tembrio {
 
+// The data role of a scan-folder list item that holds the folder's text as stored (the item
+// shows it with the system's separators).
+inline constexpr int SCAN_FOLDER_ROLE = Qt::UserRole;
+
 class ScanRunner;
 struct ScanRun;
 using ScanJobResult = ScanRun;
 struct ScanProgress;
+struct MetadataRun;
+struct MetadataProgress;
 
 // The scan-folder pane: the list of scan folders (kept in scan_paths.json), its two buttons,
-// the scan button and the scan status. The scan runs in the background; while it runs its
-// button cancels and the list cannot change. The frame places path_container.
+// the scan button and the scan status. The scan runs in the background, and after it the
+// metadata phase over the rows written; while either runs the scan button cancels and the list
+// cannot change. The frame places path_container.
 class ScanFolderPane : public QObject {
     Q_OBJECT
 
@@ -52,16 +59,23 @@ public:
     QLabel* scan_status_label() const { return scan_status_label_; }
 
 Q_SIGNALS:
-    // A scan has ended and both labels show its outcome (after any box).
+    // A scan (with its metadata phase) has ended and both labels show its outcome (after any
+    // box).
     void scan_finished();
     // A scan's progress has reached the labels.
     void scan_progressed();
+    // The new rows are in the index and both labels say so; the metadata phase begins.
+    void index_replaced();
+    // The metadata phase's progress has reached the status line.
+    void metadata_progressed();
 
 private:
     void set_scan_running(bool running);
     void show_scan_progress(const ScanProgress& progress);
     void show_scan_writing(qsizetype count);
-    void apply_scan_result(const ScanJobResult& result);
+    void show_index_replaced(const ScanJobResult& result);
+    void show_metadata_progress(const MetadataProgress& progress);
+    void apply_scan_result(const ScanJobResult& result, const MetadataRun& metadata);
 
     PaneContext context_;
     QWidget* path_container_ = nullptr;

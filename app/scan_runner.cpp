@@ -4,17 +4,19 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <exception>
 #include <utility>
+#include <vector>
 
 #include "index/scan_flow.h"
 
 namespace tembrio {
 
 ScanRunner::ScanRunner(QObject* parent) : QObject(parent) {
-    connect(&watcher_, &QFutureWatcher<ScanJobResult>::finished, this, [this] {
+    connect(&watcher_, &QFutureWatcher<Outcome>::finished, this, [this] {
         running_ = false;
-        const ScanJobResult result = watcher_.result();
-        Q_EMIT finished(result);
+        const Outcome outcome = watcher_.result();
+        Q_EMIT finished(outcome.scan, outcome.metadata);
     });
 }
 
@@ -25,6 +27,10 @@ ScanRunner::~ScanRunner() {
 
 void ScanRunner::set_worker_hook(std::function<void(const ScanProgress&)> hook) {
     hook_ = std::move(hook);
+}
+
+void ScanRunner::set_metadata_hook(std::function<void(const MetadataProgress&)> hook) {
+    metadata_hook_ = std::move(hook);
 }
 
 void ScanRunner::cancel_when_closed(QObject* window) { window->installEventFilter(this); }
@@ -43,6 +49,7 @@ void ScanRunner::start(const QStringList& folders, const QString& db_path) {
     running_ = true;
     shared_ = std::make_shared<Shared>();
     shared_->hook = hook_;
+    shared_->metadata_hook = metadata_hook_;
 
     // The worker reaches the runner only through queued calls, which Qt drops once the runner
     // is gone; the destructor waits for the worker in any case.
@@ -62,7 +69,32 @@ void ScanRunner::start(const QStringList& folders, const QString& db_path) {
         };
         control.after_folder = shared->hook;
         control.on_writing = [&](qsizetype count) { report(&ScanRunner::writing, count); };
-        return perform_scan(folders, db_path, control);
+        Outcome outcome;
+        outcome.scan = perform_scan(folders, db_path, control);
+        if (outcome.scan.kind != ScanJobResult::Kind::written) return outcome;
+
+        // The rows stay on the worker: the GUI thread needs only the counts.
+        const std::vector<SoundEntry> found = std::move(outcome.scan.found);
+        outcome.scan.found.clear();
+        report(&ScanRunner::replaced, outcome.scan);
+
+        MetadataControl metadata;
+        metadata.cancel = &shared->cancel;
+        metadata.on_progress = [&](const MetadataProgress& progress) {
+            report(&ScanRunner::metadata_progressed, progress);
+            if (shared->metadata_hook) shared->metadata_hook(progress);
+        };
+        if (shared->metadata_hook) metadata.progress_interval = std::chrono::milliseconds(0);
+        try {
+            outcome.metadata.outcome = run_metadata_phase(db_path, found, folders, metadata);
+            outcome.metadata.kind = outcome.metadata.outcome.cancelled
+                                        ? MetadataRun::Kind::cancelled
+                                        : MetadataRun::Kind::done;
+        } catch (const std::exception& e) {
+            outcome.metadata.kind = MetadataRun::Kind::failed;
+            outcome.metadata.error = QString::fromUtf8(e.what());
+        }
+        return outcome;
     }));
 }
 

@@ -6,7 +6,10 @@
 #include <exception>
 #include <optional>
 
+#include "common/path_style.h"
+#include "common/version.h"
 #include "kontakt/kontakt_locator.h"
+#include "messages/about_box.h"
 #include "settings/custom_terms_file.h"
 #include "settings/keep_aside.h"
 #include "settings/settings.h"
@@ -19,6 +22,9 @@ SetupPane::SetupPane(const PaneContext& context, QObject* parent)
     set_kontakt_button_->setObjectName(QStringLiteral("set_kontakt_button"));
     custom_terms_button_ = new QPushButton(QStringLiteral("自定义词条"));
     custom_terms_button_->setObjectName(QStringLiteral("custom_terms_button"));
+    about_button_ = new QPushButton(ABOUT_BUTTON_TEXT);
+    about_button_->setObjectName(QStringLiteral("about_button"));
+    connect(about_button_, &QPushButton::clicked, this, [this] { show_about(); });
     connect(set_kontakt_button_, &QPushButton::clicked, this, [this] { set_kontakt_executable(); });
     connect(custom_terms_button_, &QPushButton::clicked, this, [this] { edit_custom_terms(); });
 }
@@ -46,10 +52,10 @@ void SetupPane::set_kontakt_executable() {
         return;
     }
 
-    context_.show_status(QStringLiteral("已设置 Kontakt 路径：") + chosen +
+    context_.show_status(QStringLiteral("已设置 Kontakt 路径：") + native_path(chosen) +
                          unreadable_kept_note(kept));
     context_.dialogs().information(context_.window(), QStringLiteral("设置成功"),
-                                   QStringLiteral("已保存 Kontakt 路径：\n") + chosen);
+                                   QStringLiteral("已保存 Kontakt 路径：\n") + native_path(chosen));
 }
 
 void SetupPane::edit_custom_terms() {
@@ -67,6 +73,10 @@ void SetupPane::edit_custom_terms() {
     }
     context_.show_status(
         QStringLiteral("已打开自定义词条文件：%1（保存后下次搜索生效）").arg(shown));
+}
+
+void SetupPane::show_about() {
+    context_.dialogs().information(context_.window(), ABOUT_BOX_TITLE, version_line());
 }
 
 }  // namespace tembrio

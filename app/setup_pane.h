@@ -8,9 +8,9 @@ class QPushButton;
 
 namespace tembrio {
 
-// The two setup buttons of the action row: "设置 Kontakt 路径" (the Kontakt executable, kept in
-// the settings) and "自定义词条" (the user's own terms, opened in the system's editor). The
-// frame places the buttons.
+// The setup buttons of the action row: "设置 Kontakt 路径" (the Kontakt executable, kept in
+// the settings), "自定义词条" (the user's own terms, opened in the system's editor) and "关于"
+// (a box with the program's version). The frame places the buttons.
 class SetupPane : public QObject {
     Q_OBJECT
 
@@ -20,14 +20,18 @@ public:
     void set_kontakt_executable();
     // Opens custom_terms.json (made as {} first) in the system's editor.
     void edit_custom_terms();
+    // The "关于" box: the program's name and version (version_line()).
+    void show_about();
 
     QPushButton* set_kontakt_button() const { return set_kontakt_button_; }
     QPushButton* custom_terms_button() const { return custom_terms_button_; }
+    QPushButton* about_button() const { return about_button_; }
 
 private:
     PaneContext context_;
     QPushButton* set_kontakt_button_ = nullptr;
     QPushButton* custom_terms_button_ = nullptr;
+    QPushButton* about_button_ = nullptr;
 };
 
 }  // namespace tembrio

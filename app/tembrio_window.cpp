@@ -190,10 +190,12 @@ void Tembrio::_build_ui() {
     action_row->addWidget(result_pane_->collapse_all_button());
     action_row->addWidget(result_pane_->ranked_view_button());
     action_row->addWidget(result_pane_->prehear_button());
+    action_row->addWidget(setup_pane_->about_button());
     layout->addLayout(action_row);
 
     layout->addLayout(result_pane_->name_row());
     layout->addLayout(result_pane_->path_row());
+    layout->addWidget(result_pane_->result_metadata_label());
     layout->addWidget(status_label);
 
     setLayout(layout);
@@ -221,6 +223,7 @@ void Tembrio::_set_tab_order() {
                                    results.collapse_all_button(),
                                    results.ranked_view_button(),
                                    results.prehear_button(),
+                                   setup_pane_->about_button(),
                                    results.result_name_box(),
                                    results.copy_name_button(),
                                    results.result_path_box(),
@@ -243,6 +246,10 @@ void Tembrio::_connect_panes() {
     connect(search, &SearchPane::leave_downwards, results, &ResultPane::enter_result_tree);
     connect(results, &ResultPane::choice_changed, this, &Tembrio::save_layout);
     connect(scan_folder_pane_, &ScanFolderPane::scan_finished, this, &Tembrio::scan_finished);
+    // The metadata just read reaches the details of the hit shown.
+    connect(scan_folder_pane_, &ScanFolderPane::scan_finished, results, [results] {
+        results->update_result_info(results->result_tree_widget()->currentItem(), 0);
+    });
     connect(scan_folder_pane_, &ScanFolderPane::scan_progressed, this, &Tembrio::scan_progressed);
 
     auto* find = new QShortcut(QKeySequence::Find, this);

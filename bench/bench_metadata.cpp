@@ -2,7 +2,8 @@
 // layouts (70% Kontakt 5+ containers, 20% Kontakt 2-4 files, 10% without metadata; 100 library
 // folders of 1,000, each with a .nicnt), from a warm cache:
 //   - the first read of every file (the tables emptied before each iteration);
-//   - a rescan with nothing changed (no file opened: only sizes and times looked at).
+//   - a rescan with nothing changed (no file opened: only sizes and times looked at);
+//   - the window's details lookup of one hit by its path (its own connection each time).
 // The files are written once into TEMBRIO_BENCH_METADATA_TREE or, by default, the system's
 // temporary folder; a first iteration warms the cache.
 #include <benchmark/benchmark.h>
@@ -16,6 +17,7 @@
 
 #include "index/index_database.h"
 #include "index/metadata_phase.h"
+#include "index/metadata_store.h"
 #include "tests/support/instrument_fixtures.h"
 
 namespace {
@@ -125,6 +127,19 @@ void BM_MetadataRescanUnchanged(benchmark::State& state) {
         benchmark::Counter(double(all.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_MetadataRescanUnchanged)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_MetadataLookupByPath(benchmark::State& state) {
+    const std::vector<tembrio::SoundEntry>& all = entries();
+    tembrio::run_metadata_phase(database(), all, {root()});
+    std::size_t i = 0;
+    std::size_t found = 0;
+    for (auto _ : state) {
+        i = (i + 7919) % all.size();
+        found += tembrio::read_metadata_for_path(database(), all[i].path, 0).has_value();
+    }
+    if (found == 0) state.SkipWithError("no row was found");
+}
+BENCHMARK(BM_MetadataLookupByPath)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

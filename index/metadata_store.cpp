@@ -49,6 +49,11 @@ constexpr const char* SELECT_ROWS =
     "       coalesce(p.name, ''), coalesce(p.company, '')\n"
     "FROM instrument_metadata AS m LEFT JOIN library_products AS p ON p.folder = m.library_folder\n"
     "WHERE m.source <> 0 OR p.name <> '' OR p.company <> ''";
+constexpr const char* SELECT_ONE_ROW =
+    "SELECT m.path, m.name, m.author, m.vendor, m.comment, m.bank_chain, m.attributes,\n"
+    "       coalesce(p.name, ''), coalesce(p.company, '')\n"
+    "FROM instrument_metadata AS m LEFT JOIN library_products AS p ON p.folder = m.library_folder\n"
+    "WHERE m.path = ? AND (m.source <> 0 OR p.name <> '' OR p.company <> '')";
 
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
     if (!db) throw DatabaseError(what + "：内存不足");
@@ -187,6 +192,31 @@ std::vector<StoredMetadata> read_metadata_rows(const QString& db_path, int busy_
         db_path, [&rows](const MetadataRowView& row) { rows.push_back(stored_metadata_from(row)); },
         busy_timeout_ms);
     return rows;
+}
+
+std::optional<StoredMetadata> read_metadata_for_path(const QString& db_path, const QString& path,
+                                                     int busy_timeout_ms) {
+    const Connection db = open_existing(db_path, busy_timeout_ms);
+    if (!has_table(db.get(), "instrument_metadata") || !has_table(db.get(), "library_products")) {
+        return std::nullopt;
+    }
+    const Statement select = prepare(db.get(), SELECT_ONE_ROW, "无法读取音色信息");
+    sqlite3_stmt* const s = select.get();
+    if (bind_text(s, 1, path) != SQLITE_OK) fail(db.get(), "无法读取音色信息");
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE) return std::nullopt;
+    if (rc != SQLITE_ROW) fail(db.get(), "无法读取音色信息");
+    MetadataRowView row;
+    row.path = column_text(s, 0);
+    row.name = column_text(s, 1);
+    row.author = column_text(s, 2);
+    row.vendor = column_text(s, 3);
+    row.comment = column_text(s, 4);
+    row.bank_chain = column_text(s, 5);
+    row.attributes = column_text(s, 6);
+    row.product = column_text(s, 7);
+    row.company = column_text(s, 8);
+    return stored_metadata_from(row);
 }
 
 QString metadata_search_text(const StoredMetadata& m) {

@@ -72,6 +72,10 @@ struct StoredMetadata {
 StoredMetadata stored_metadata_from(const MetadataRowView& row);
 std::vector<StoredMetadata> read_metadata_rows(const QString& db_path,
                                                int busy_timeout_ms = BUSY_TIMEOUT_MS);
+// The row of one instrument, by its stored path (one lookup by the table's key), when it holds
+// any text; nothing when it has none, has no row, or the tables are missing.
+std::optional<StoredMetadata> read_metadata_for_path(const QString& db_path, const QString& path,
+                                                     int busy_timeout_ms = BUSY_TIMEOUT_MS);
 
 // The texts of an entry that a search looks at (its own name, vendor, author, bank chain,
 // attributes, and the library's product name and company), in this order, one a line; empty

@@ -22,6 +22,7 @@
 #include "app/scan_runner.h"
 #include "app/search_runner.h"
 #include "app/tembrio_window.h"
+#include "common/path_style.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
 #include "kontakt/kontakt_locator.h"
@@ -412,7 +413,8 @@ private Q_SLOTS:
         QTest::keyClick(tree, Qt::Key_Down);  // its first hit
         QCOMPARE(tree->currentItem(), hit);
         QCOMPARE(parts(window_).result_name_box->text(), hit->text(0));
-        QCOMPARE(parts(window_).result_path_box->text(), hit->data(0, Qt::UserRole).toString());
+        QCOMPARE(parts(window_).result_path_box->text(),
+                 native_path(hit->data(0, Qt::UserRole).toString()));
         QTest::keyClick(tree, Qt::Key_Up);
         QCOMPARE(parts(window_).result_name_box->text(), QString());
         QCOMPARE(parts(window_).result_path_box->text(), QString());
@@ -468,7 +470,7 @@ private Q_SLOTS:
         QVERIFY(test::wait_for_file(out));
         QCOMPARE(test::read_lines(out),
                  (QStringList{QStringLiteral("1"), test::kontakt_argument_for(instrument)}));
-        QCOMPARE(parts(window_).result_path_box->text(), instrument);
+        QCOMPARE(parts(window_).result_path_box->text(), native_path(instrument));
     }
 
     void down_in_the_search_box_enters_the_result_tree() {
@@ -524,9 +526,10 @@ private Q_SLOTS:
             parts(window_).open_button,         parts(window_).set_kontakt_button,
             parts(window_).custom_terms_button, parts(window_).expand_all_button,
             parts(window_).collapse_all_button, parts(window_).ranked_view_button,
-            parts(window_).prehear_button,      parts(window_).result_name_box,
-            parts(window_).copy_name_button,    parts(window_).result_path_box,
-            parts(window_).copy_path_button,    parts(window_).search_box};
+            parts(window_).prehear_button,      parts(window_).about_button,
+            parts(window_).result_name_box,     parts(window_).copy_name_button,
+            parts(window_).result_path_box,     parts(window_).copy_path_button,
+            parts(window_).search_box};
         parts(window_).search_box->setFocus();
         QTRY_VERIFY_WITH_TIMEOUT(parts(window_).search_box->hasFocus(),
                                  tembrio::test::WINDOW_WORK_TIMEOUT_MS);

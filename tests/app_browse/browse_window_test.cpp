@@ -26,6 +26,7 @@
 #include "app/result_fill.h"
 #include "app/result_tree_widget.h"
 #include "app/tembrio_window.h"
+#include "common/path_style.h"
 #include "kontakt/kontakt_locator.h"
 #include "messages/messages.h"
 #include "search/result_grouping.h"
@@ -347,7 +348,7 @@ private Q_SLOTS:
             QCOMPARE(data->urls(), QList<QUrl>{QUrl::fromLocalFile(w.wurli)});
             QVERIFY(data->urls().first().isLocalFile());
             QCOMPARE(data->urls().first().toLocalFile(), w.wurli);
-            QCOMPARE(data->text(), w.wurli);
+            QCOMPARE(data->text(), native_path(w.wurli));
         }
     }
 
@@ -373,7 +374,40 @@ private Q_SLOTS:
         QVERIFY(data != nullptr);
         QCOMPARE(data->urls(),
                  (QList<QUrl>{QUrl::fromLocalFile(w.stage), QUrl::fromLocalFile(w.pad)}));
-        QCOMPARE(data->text(), w.stage + QStringLiteral("\n") + w.pad);
+        QCOMPARE(data->text(), native_path(w.stage) + QStringLiteral("\n") + native_path(w.pad));
+    }
+
+    // A stored path in mixed form (a scan folder in Qt's "/" form joined with "\\") is shown,
+    // copied and dragged as text with the system's separators; the dragged URL names the file.
+    void a_hit_path_is_shown_copied_and_dragged_in_native_form() {
+        Window w(*this);
+        const QString stored = QStringLiteral("D:/Libraries\\China\\Erhu.nki");
+#ifdef _WIN32
+        const QString shown = QStringLiteral("D:\\Libraries\\China\\Erhu.nki");
+#else
+        const QString shown = stored;
+#endif
+        QCOMPARE(native_path(stored), shown);
+        w.window.result_pane().show_results(
+            {hit(QStringLiteral("Erhu"), stored, QStringLiteral("China"), 90)}, {});
+        QTreeWidgetItem* item = w.item_for(stored);
+        QVERIFY(item != nullptr);
+        parts(w.window).result_tree_widget->setCurrentItem(item);
+        QCOMPARE(parts(w.window).result_path_box->text(), shown);
+
+        QGuiApplication::clipboard()->clear();
+        std::unique_ptr<QMenu> menu(w.window.result_pane().make_result_menu(item));
+        action_named(menu.get(), QStringLiteral("复制路径"))->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), shown);
+        QGuiApplication::clipboard()->clear();
+        parts(w.window).copy_path_button->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), shown);
+
+        auto* tree = static_cast<ResultTreeWidget*>(parts(w.window).result_tree_widget);
+        std::unique_ptr<QMimeData> data(tree->mimeData({item}));
+        QVERIFY(data != nullptr);
+        QCOMPARE(data->text(), shown);
+        QCOMPARE(data->urls(), QList<QUrl>{QUrl::fromLocalFile(stored)});
     }
 
     // --- Context menu ---
@@ -427,7 +461,7 @@ private Q_SLOTS:
             QCOMPARE(parts(w.window).status_label->text(),
                      QStringLiteral("已发送到 Kontakt：Wurli 电钢琴"));
             QCOMPARE(parts(w.window).result_name_box->text(), QStringLiteral("Wurli 电钢琴"));
-            QCOMPARE(parts(w.window).result_path_box->text(), w.wurli);
+            QCOMPARE(parts(w.window).result_path_box->text(), native_path(w.wurli));
             QVERIFY(test::wait_for_file(out));
             QCOMPARE(test::read_lines(out),
                      (QStringList{QStringLiteral("1"), test::kontakt_argument_for(w.wurli)}));
@@ -460,7 +494,7 @@ private Q_SLOTS:
             std::unique_ptr<QMenu> other(
                 w.window.result_pane().make_result_menu(w.item_for(w.pad)));
             action_named(other.get(), QStringLiteral("复制路径"))->trigger();
-            QCOMPARE(QGuiApplication::clipboard()->text(), w.pad);
+            QCOMPARE(QGuiApplication::clipboard()->text(), native_path(w.pad));
             QCOMPARE(parts(w.window).status_label->text(), QStringLiteral("已复制完整路径"));
             QCOMPARE(parts(w.window).result_name_box->text(), QStringLiteral("Keys Pad"));
         }
@@ -473,8 +507,8 @@ private Q_SLOTS:
         const QString folder = at(QStringLiteral("Zeta Keys"));
         QCOMPARE(w.opener_calls, QStringList{w.wurli + QStringLiteral(" | ") + folder});
         QCOMPARE(parts(w.window).status_label->text(),
-                 QStringLiteral("已打开所在文件夹：") + folder);
-        QCOMPARE(parts(w.window).result_path_box->text(), w.wurli);
+                 QStringLiteral("已打开所在文件夹：") + native_path(folder));
+        QCOMPARE(parts(w.window).result_path_box->text(), native_path(w.wurli));
 
         w.opener->succeed = false;
         action_named(menu.get(), QStringLiteral("打开所在文件夹"))->trigger();
@@ -595,7 +629,7 @@ private Q_SLOTS:
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
                           tree->visualItemRect(felt).center());
         QCOMPARE(parts(w.window).result_name_box->text(), QStringLiteral("Felt.Soft v2"));
-        QCOMPARE(parts(w.window).result_path_box->text(), w.felt);
+        QCOMPARE(parts(w.window).result_path_box->text(), native_path(w.felt));
         w.window.result_pane().copy_result_name();
         QCOMPARE(parts(w.window).status_label->text(), QStringLiteral("已复制名称：Felt.Soft v2"));
     }
@@ -611,7 +645,7 @@ private Q_SLOTS:
         parts(w.window).ranked_view_button->setChecked(true);
         QCOMPARE(result_item_path(tree->currentItem()), w.felt);
         QCOMPARE(parts(w.window).result_name_box->text(), QStringLiteral("Felt.Soft v2"));
-        QCOMPARE(parts(w.window).result_path_box->text(), w.felt);
+        QCOMPARE(parts(w.window).result_path_box->text(), native_path(w.felt));
         parts(w.window).ranked_view_button->setChecked(false);
         QCOMPARE(result_item_path(tree->currentItem()), w.felt);
         QCOMPARE(w.player_calls, calls);
@@ -671,7 +705,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(result_item_path(tree->currentItem()), chosen.path,
                                   tembrio::test::WINDOW_WORK_TIMEOUT_MS);
         QCOMPARE(parts(w.window).result_name_box->text(), chosen.name);
-        QCOMPARE(parts(w.window).result_path_box->text(), chosen.path);
+        QCOMPARE(parts(w.window).result_path_box->text(), native_path(chosen.path));
 
         parts(w.window).ranked_view_button->setChecked(false);
         QTRY_COMPARE_WITH_TIMEOUT(tree_lines(tree), grouped, tembrio::test::WINDOW_WORK_TIMEOUT_MS);

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "app/tembrio_window.h"
+#include "common/path_style.h"
 #include "kontakt/kontakt_locator.h"
 #include "settings/settings.h"
 #include "tests/kontakt/kontakt_test_support.h"
@@ -444,12 +445,14 @@ private Q_SLOTS:
         w.dialogs->next_answers = QStringList{chosen};
         w.window.setup_pane().set_kontakt_executable();
 
-        const QString status = QStringLiteral("已设置 Kontakt 路径：") + chosen;
+        // Shown with the system's separators; saved as chosen.
+        const QString status = QStringLiteral("已设置 Kontakt 路径：") + tembrio::native_path(chosen);
         QCOMPARE(parts(w.window).status_label->text(), status);
         QCOMPARE(w.dialogs->shown.size(), size_t(2));
         QCOMPARE(w.dialogs->shown[1].kind, QStringLiteral("information"));
         QCOMPARE(w.dialogs->shown[1].title, QStringLiteral("设置成功"));
-        QCOMPARE(w.dialogs->shown[1].text, QStringLiteral("已保存 Kontakt 路径：\n") + chosen);
+        QCOMPARE(w.dialogs->shown[1].text,
+                 QStringLiteral("已保存 Kontakt 路径：\n") + tembrio::native_path(chosen));
         QCOMPARE(w.dialogs->shown[1].parent, &w.window);
         // The open-file dialog came before any status text; the box after it.
         QCOMPARE(w.status_at_box, (QStringList{QStringLiteral("准备就绪"), status}));
@@ -481,7 +484,7 @@ private Q_SLOTS:
         QVERIFY(kept_file.open(QIODevice::ReadOnly));
         QCOMPARE(kept_file.readAll(), by_hand);
         QCOMPARE(parts(w.window).status_label->text(),
-                 QStringLiteral("已设置 Kontakt 路径：") + chosen +
+                 QStringLiteral("已设置 Kontakt 路径：") + tembrio::native_path(chosen) +
                      QStringLiteral("。无法读取的原文件已保留为：") +
                      QDir::toNativeSeparators(kept_path));
         QCOMPARE(tembrio::get_saved_kontakt_executable(), chosen);

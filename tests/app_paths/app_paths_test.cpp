@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/scan_folder_pane.h"
 #include "app/tembrio_window.h"
 #include "common/path_style.h"
 #include "index/index_database.h"
@@ -43,7 +44,18 @@ using tembrio::test::write_bytes;
 
 bool make_file(const QString& path) { return write_bytes(path, QByteArray()); }
 
+QStringList read_scan_folders_of_file() { return tembrio::read_scan_folders(tembrio::PATH_FILE); }
+
+// The folders the list holds, as stored (each item shows its folder with native separators).
 QStringList list_texts(const Tembrio& w) {
+    QStringList texts;
+    for (int row = 0; row < parts(w).path_list->count(); ++row)
+        texts.append(parts(w).path_list->item(row)->data(tembrio::SCAN_FOLDER_ROLE).toString());
+    return texts;
+}
+
+// What the list shows.
+QStringList shown_texts(const Tembrio& w) {
     QStringList texts;
     for (int row = 0; row < parts(w).path_list->count(); ++row)
         texts.append(parts(w).path_list->item(row)->text());
@@ -189,7 +201,51 @@ private Q_SLOTS:
         QCOMPARE(read_bytes(tembrio::PATH_FILE), list_file_text(expected));
         QCOMPARE(tembrio::read_scan_folders(tembrio::PATH_FILE), expected);
         QCOMPARE(parts(w).status_label->text(),
-                 QStringLiteral("已添加扫描路径：E:/音色库/Pack \"B\""));
+                 QStringLiteral("已添加扫描路径：") +
+                     tembrio::native_path(QStringLiteral("E:/音色库/Pack \"B\"")));
+    }
+
+    // The list shows each folder as the system writes it and keeps the stored text, which is
+    // what is saved, scanned and removed; the status lines name the folder as shown.
+    void listed_folders_are_shown_native_and_kept_as_stored() {
+        const QStringList stored{QStringLiteral("D:/Libraries\\China"), QStringLiteral("/srv/k")};
+        QVERIFY(write_bytes(tembrio::PATH_FILE, list_file_text(stored)));
+        auto w = make_window();
+        QCOMPARE(list_texts(*w), stored);
+#ifdef _WIN32
+        QCOMPARE(shown_texts(*w),
+                 (QStringList{QStringLiteral("D:\\Libraries\\China"), QStringLiteral("\\srv\\k")}));
+#else
+        QCOMPARE(shown_texts(*w), stored);
+#endif
+
+        const QString added = QStringLiteral("E:/Sounds\\Pads");
+        dialogs_->next_answers = {added};
+        parts(w).add_path_button->click();
+        QCOMPARE(list_texts(*w), stored + QStringList{added});
+        QCOMPARE(read_scan_folders_of_file(), stored + QStringList{added});
+#ifdef _WIN32
+        QCOMPARE(shown_texts(*w).last(), QStringLiteral("E:\\Sounds\\Pads"));
+        QCOMPARE(parts(w).status_label->text(), QStringLiteral("已添加扫描路径：E:\\Sounds\\Pads"));
+#else
+        QCOMPARE(shown_texts(*w).last(), added);
+        QCOMPARE(parts(w).status_label->text(), QStringLiteral("已添加扫描路径：") + added);
+#endif
+
+        parts(w).path_list->setCurrentRow(0);
+        parts(w).remove_path_button->click();
+        QCOMPARE(list_texts(*w), (QStringList{stored[1], added}));
+        QCOMPARE(read_scan_folders_of_file(), (QStringList{stored[1], added}));
+#ifdef _WIN32
+        QCOMPARE(parts(w).status_label->text(),
+                 QStringLiteral("已删除扫描路径：D:\\Libraries\\China"));
+#else
+        QCOMPARE(parts(w).status_label->text(), QStringLiteral("已删除扫描路径：") + stored[0]);
+#endif
+        // A window started again lists what was saved.
+        w.reset();
+        auto again = make_window();
+        QCOMPARE(list_texts(*again), (QStringList{stored[1], added}));
     }
 
     void add_path_refuses_an_exact_duplicate_but_not_another_case() {

@@ -18,7 +18,9 @@
 #include <algorithm>
 
 #include "app/tembrio_window.h"
+#include "common/version.h"
 #include "settings/settings.h"
+#include "tests/support/fake_dialogs.h"
 #include "tests/support/window_parts.h"
 #include "tests/support/window_waits.h"
 #include "tests/support/window_waits.h"
@@ -89,25 +91,29 @@ private Q_SLOTS:
     void main_layout_order() {
         Tembrio w;
         QCOMPARE(parts(w).layout, w.QWidget::layout());
-        QCOMPARE(parts(w).layout->count(), 7);
+        QCOMPARE(parts(w).layout->count(), 8);
         QCOMPARE(widget_at(parts(w).layout, 0), parts(w).search_box);
         QCOMPARE(widget_at(parts(w).layout, 1), parts(w).search_button);
         QCOMPARE(widget_at(parts(w).layout, 2), parts(w).splitter);
         QCOMPARE(layout_at(parts(w).layout, 3), parts(w).action_row);
         QCOMPARE(layout_at(parts(w).layout, 4), parts(w).name_row);
         QCOMPARE(layout_at(parts(w).layout, 5), parts(w).path_row);
-        QCOMPARE(widget_at(parts(w).layout, 6), parts(w).status_label);
+        // The line of the hit's vendor, author and tags, hidden while there is none.
+        QCOMPARE(widget_at(parts(w).layout, 6), parts(w).result_metadata_label);
+        QVERIFY(parts(w).result_metadata_label->isHidden());
+        QCOMPARE(parts(w).result_metadata_label->textFormat(), Qt::PlainText);
+        QCOMPARE(widget_at(parts(w).layout, 7), parts(w).status_label);
         QCOMPARE(parts(w).search_button->text(), QStringLiteral("搜索"));
 
-        // "自定义词条" stands beside "设置 Kontakt 路径".
-        QCOMPARE(parts(w).action_row->count(), 7);
+        // "自定义词条" stands beside "设置 Kontakt 路径"; "关于" ends the row.
+        QCOMPARE(parts(w).action_row->count(), 8);
         const QList<QPushButton*> actions{parts(w).open_button,         parts(w).set_kontakt_button,
                                           parts(w).custom_terms_button, parts(w).expand_all_button,
                                           parts(w).collapse_all_button, parts(w).ranked_view_button,
-                                          parts(w).prehear_button};
+                                          parts(w).prehear_button,      parts(w).about_button};
         const QStringList action_texts{"加载到 Kontakt", "设置 Kontakt 路径", "自定义词条",
                                        "展开全部",       "收起全部",          "按相关度排列",
-                                       "试听"};
+                                       "试听",           "关于"};
         for (int i = 0; i < actions.size(); ++i) {
             QCOMPARE(widget_at(parts(w).action_row, i), actions[i]);
             QCOMPARE(actions[i]->text(), action_texts[i]);
@@ -130,6 +136,25 @@ private Q_SLOTS:
         QCOMPARE(widget_at(parts(w).path_row, 1), parts(w).result_path_box);
         QCOMPARE(widget_at(parts(w).path_row, 2), parts(w).copy_path_button);
         QCOMPARE(parts(w).copy_path_button->text(), QStringLiteral("复制路径"));
+    }
+
+    // "关于" shows the program's version in a box; the title stays the program's name.
+    void about_shows_the_version() {
+        Tembrio w;
+        auto fake = std::make_unique<tembrio::test::FakeDialogs>();
+        tembrio::test::FakeDialogs* dialogs = fake.get();
+        w.set_dialogs(std::move(fake));
+        parts(w).about_button->click();
+        QCOMPARE(dialogs->shown.size(), std::size_t(1));
+        QCOMPARE(dialogs->shown[0].kind, QStringLiteral("information"));
+        QCOMPARE(dialogs->shown[0].title, QStringLiteral("关于 Tembrio"));
+        QCOMPARE(dialogs->shown[0].text, tembrio::version_line());
+        QVERIFY2(QRegularExpression(QStringLiteral("^Tembrio \\d+\\.\\d+\\.\\d+$"))
+                     .match(dialogs->shown[0].text)
+                     .hasMatch(),
+                 qPrintable(dialogs->shown[0].text));
+        QCOMPARE(dialogs->shown[0].parent, &w);
+        QCOMPARE(w.windowTitle(), QStringLiteral("Tembrio"));
     }
 
     void splitter_panes() {

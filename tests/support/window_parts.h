@@ -49,12 +49,14 @@ struct WindowParts {
     QPushButton* collapse_all_button;
     QPushButton* ranked_view_button;
     QPushButton* prehear_button;
+    QPushButton* about_button;
     QHBoxLayout* name_row;
     QLineEdit* result_name_box;
     QPushButton* copy_name_button;
     QHBoxLayout* path_row;
     QLineEdit* result_path_box;
     QPushButton* copy_path_button;
+    QLabel* result_metadata_label;
     QLabel* status_label;
 };
 
@@ -98,12 +100,14 @@ inline WindowParts parts(const QWidget& w) {
         TEMBRIO_PART(QPushButton, collapse_all_button),
         TEMBRIO_PART(QPushButton, ranked_view_button),
         TEMBRIO_PART(QPushButton, prehear_button),
+        TEMBRIO_PART(QPushButton, about_button),
         TEMBRIO_PART(QHBoxLayout, name_row),
         TEMBRIO_PART(QLineEdit, result_name_box),
         TEMBRIO_PART(QPushButton, copy_name_button),
         TEMBRIO_PART(QHBoxLayout, path_row),
         TEMBRIO_PART(QLineEdit, result_path_box),
         TEMBRIO_PART(QPushButton, copy_path_button),
+        TEMBRIO_PART(QLabel, result_metadata_label),
         TEMBRIO_PART(QLabel, status_label),
     };
 #undef TEMBRIO_PART
