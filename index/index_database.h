@@ -15,7 +15,9 @@ namespace tembrio {
 //  - damaged: the file at the index's place is no index this program can use, and no retry will
 //    make it one: the engine reports it corrupt (SQLITE_CORRUPT, a truncated file included) or
 //    not a database (SQLITE_NOTADB, random bytes), `sounds` is not a table with the columns id,
-//    name, path and library in this order (a view, another table's shape), or the path names
+//    name, path and library in this order (a view, another table's shape), the table refuses the
+//    rows of a scan by a constraint of its own (a CHECK, NOT NULL or UNIQUE, a trigger that
+//    aborts: replace_sounds reports it so), or the path names
 //    something other than a regular file (a folder, a device; a link to a regular file is
 //    fine). A scan moves such a file aside and builds a new index.
 //  - busy: another connection holds a lock (SQLITE_BUSY, SQLITE_LOCKED). Transient.
