@@ -26,10 +26,29 @@ QStringList read_scan_folders(const QString& path_file) {
     return folders;
 }
 
-std::optional<QString> write_scan_folders(const QString& path_file, const QStringList& folders) {
+namespace {
+
+nlohmann::json list_json(const QStringList& folders) {
     nlohmann::json list = nlohmann::json::array();
     for (const QString& folder : folders) list.push_back(folder.toStdString());
-    return safe_save_json(path_file, list);
+    return list;
+}
+
+}  // namespace
+
+std::optional<QString> write_scan_folders(const QString& path_file, const QStringList& folders) {
+    return safe_save_json(path_file, list_json(folders));
+}
+
+ScanFolderEdit edit_scan_folders(const QString& path_file,
+                                 const std::function<bool(QStringList&)>& change) {
+    const SettingsFileLock lock(path_file);
+    ScanFolderEdit edit;
+    edit.folders = read_scan_folders(path_file);
+    if (!change(edit.folders)) return edit;
+    edit.kept = safe_save_json(lock, list_json(edit.folders));
+    edit.changed = true;
+    return edit;
 }
 
 }  // namespace tembrio

@@ -50,6 +50,57 @@ QString blocking_file(const QString& dir) {
     return {};
 }
 
+// Makes the folder `dir` (its parent exists) readable, writable and searchable by its owner
+// only; where the file system has no such permission bits (Windows) it is made as the system
+// makes folders. True when `dir` is a folder afterwards, made now or by someone else meanwhile.
+bool make_private_folder(const QString& dir) {
+#ifdef _WIN32
+    const bool made = QDir().mkdir(dir);
+#else
+    const bool made =
+        QDir().mkdir(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+#endif
+    return made || QFileInfo(dir).isDir();
+}
+
+// The deepest nesting of arrays and objects in the JSON text `bytes`, counted without
+// recursion; brackets inside strings do not count. Stops counting once past `limit`.
+int json_nesting_depth(const QByteArray& bytes, int limit) {
+    int depth = 0;
+    int deepest = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (const char c : bytes) {
+        if (in_string) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                in_string = false;
+            }
+            continue;
+        }
+        switch (c) {
+            case '"':
+                in_string = true;
+                break;
+            case '[':
+            case '{':
+                if (++depth > deepest) deepest = depth;
+                if (deepest > limit) return deepest;
+                break;
+            case ']':
+            case '}':
+                --depth;
+                break;
+            default:
+                break;
+        }
+    }
+    return deepest;
+}
+
 }  // namespace
 
 QString compute_app_dir(const std::optional<QString>& appdata, const QString& home,
@@ -70,7 +121,11 @@ const QString CUSTOM_TERMS_FILE = join_path(APP_DIR, u"custom_terms.json", host_
 void ensure_dir(const QString& dir) {
     if (QFileInfo(dir).isDir()) return;
     std::error_code error;
-    std::filesystem::create_directories(to_fs_path(dir), error);
+    const std::filesystem::path target = to_fs_path(dir);
+    // The parents as the system makes them; the folder itself private from its first moment.
+    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), error);
+    if (!error && make_private_folder(dir)) return;
+    if (!error) std::filesystem::create_directory(target, error);  // for the reason
     if (!error && QFileInfo(dir).isDir()) return;
 
     std::string reason;
@@ -91,25 +146,35 @@ nlohmann::json safe_load_json(const QString& path, const nlohmann::json& fallbac
     return safe_load_json(path, fallback, nullptr);
 }
 
-nlohmann::json safe_load_json(const QString& path, const nlohmann::json& fallback,
-                              const nlohmann::json::parser_callback_t& callback) {
+std::optional<QByteArray> read_json_text(const QString& path) {
     // Nothing there, a folder, or anything else that is not a regular file (a pipe would block
-    // the read) gives the default without touching it.
+    // the read) gives nothing, without touching it.
     const QFileInfo info(path);
-    if (!info.isFile()) return fallback;
+    if (!info.isFile()) return std::nullopt;
 
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return fallback;
-    const QByteArray bytes = file.readAll();
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray bytes = file.readAll();
     const bool read_failed = file.error() != QFileDevice::NoError;
     file.close();
-    if (read_failed) return fallback;
+    if (read_failed) return std::nullopt;
 
     // nlohmann's parser skips a leading byte-order mark; here it makes the file invalid.
-    if (bytes.startsWith("\xEF\xBB\xBF")) return fallback;
-    if (!is_valid_utf8(std::string_view(bytes.constData(), size_t(bytes.size())))) return fallback;
+    if (bytes.startsWith("\xEF\xBB\xBF")) return std::nullopt;
+    if (!is_valid_utf8(std::string_view(bytes.constData(), size_t(bytes.size())))) {
+        return std::nullopt;
+    }
+    // Deeper nesting than any settings file has would only exhaust the stack of whatever walks
+    // the value (copies, comparisons, destruction).
+    if (json_nesting_depth(bytes, MAX_JSON_DEPTH) > MAX_JSON_DEPTH) return std::nullopt;
+    return bytes;
+}
 
-    nlohmann::json value = nlohmann::json::parse(bytes.cbegin(), bytes.cend(), callback,
+nlohmann::json safe_load_json(const QString& path, const nlohmann::json& fallback,
+                              const nlohmann::json::parser_callback_t& callback) {
+    const std::optional<QByteArray> bytes = read_json_text(path);
+    if (!bytes) return fallback;
+    nlohmann::json value = nlohmann::json::parse(bytes->cbegin(), bytes->cend(), callback,
                                                  /*allow_exceptions=*/false,
                                                  /*ignore_comments=*/false);
     if (value.is_discarded()) return fallback;

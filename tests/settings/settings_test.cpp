@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
+#include <memory>
 #include <filesystem>
 #include <future>
 #include <optional>
@@ -102,7 +104,133 @@ TEST_F(SettingsFiles, EnsureDirFailsWhenAFileStandsInTheWay) {
     EXPECT_EQ(read_file(dir + "/blocker"), "not a folder");
 }
 
+#ifndef _WIN32
+// The data folder holds the index and the settings: the folder itself is made private, whatever
+// the process's umask; the parents it makes are the system's usual folders.
+TEST_F(SettingsFiles, EnsureDirMakesTheFolderItselfForTheOwnerOnly) {
+    const QString nested = dir + "/parent/Tembrio";
+    ensure_dir(nested);
+    const auto mode = [](const QString& path) {
+        return std::filesystem::status(QFile::encodeName(path).toStdString()).permissions() &
+               std::filesystem::perms::all;
+    };
+    EXPECT_EQ(mode(nested), std::filesystem::perms::owner_all);
+    EXPECT_NE(mode(dir + "/parent") & std::filesystem::perms::owner_all,
+              std::filesystem::perms::none);
+
+    // A folder that is there already is left as it is.
+    const QString existing = dir + "/existing";
+    ASSERT_TRUE(QDir().mkdir(existing));
+    ASSERT_TRUE(QFile::setPermissions(existing, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                    QFileDevice::ExeOther));
+    const auto before = mode(existing);
+    ensure_dir(existing);
+    EXPECT_EQ(mode(existing), before);
+}
+#endif
+
+// --- Nesting -----------------------------------------------------------------------------------
+
+// `levels` nested arrays (or objects with the member "a") around one number.
+QByteArray nested_json(int levels, bool objects, bool closed = true) {
+    QByteArray text;
+    text.reserve(levels * 6 + 1);
+    for (int i = 0; i < levels; ++i) text += objects ? "{\"a\": " : "[";
+    text += "1";
+    if (closed) {
+        for (int i = 0; i < levels; ++i) text += objects ? "}" : "]";
+    }
+    return text;
+}
+
+void on_small_stack(const std::function<void()>& work) { test::run_on_small_stack(work); }
+
+TEST_F(SettingsFiles, NestingDeeperThanTheLimitIsInvalidAndTheFileStaysAsItIs) {
+    const QString file = dir + "/deep.json";
+    struct Case {
+        const char* why;
+        QByteArray text;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        {"arrays at the limit", nested_json(MAX_JSON_DEPTH, false), true},
+        {"objects at the limit", nested_json(MAX_JSON_DEPTH, true), true},
+        {"arrays one past the limit", nested_json(MAX_JSON_DEPTH + 1, false), false},
+        {"objects one past the limit", nested_json(MAX_JSON_DEPTH + 1, true), false},
+        {"brackets inside texts do not count",
+         "[\"" + QByteArray(1000, '[') + "\\\"\", \"{{{\"]", true},
+        {"a million arrays", nested_json(1000000, false), false},
+        {"a million objects", nested_json(1000000, true), false},
+        {"a million arrays never closed", nested_json(1000000, false, false), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        write_file(file, c.text);
+        json value;
+        on_small_stack([&] { value = safe_load_json(file, json("default")); });
+        if (c.valid) {
+            EXPECT_EQ(value, json::parse(c.text.toStdString()));
+        } else {
+            EXPECT_EQ(value, json("default"));
+        }
+        EXPECT_EQ(read_file(file), c.text);
+    }
+}
+
+TEST_F(SettingsFiles, DeepScanFolderAndKontaktFilesReadAsDefaults) {
+    for (const bool objects : {false, true}) {
+        const QByteArray text = nested_json(1000000, objects);
+        const QString list = dir + "/scan_paths.json";
+        write_file(list, text);
+        QStringList folders{"not read"};
+        on_small_stack([&] { folders = read_scan_folders(list); });
+        EXPECT_TRUE(folders.isEmpty());
+        EXPECT_EQ(read_file(list), text);
+    }
+}
+
 // --- Scan folder file --------------------------------------------------------------------------
+
+// Copies of the program adding folders at once: each add reads the list under the lock it
+// writes with, so none is lost.
+TEST_F(SettingsFiles, EditsAtOnceOfTheScanFolderListEachKeepTheirChange) {
+    const QString file = dir + "/scan_paths.json";
+    ensure_scan_folder_file(file);
+    constexpr int WRITERS = 10;
+    std::vector<std::future<bool>> writers;
+    for (int i = 0; i < WRITERS; ++i) {
+        writers.push_back(std::async(std::launch::async, [&file, i] {
+            const QString folder = QStringLiteral("/libraries/%1").arg(i);
+            return edit_scan_folders(file, [&](QStringList& folders) {
+                       folders.append(folder);
+                       return true;
+                   }).changed;
+        }));
+    }
+    for (auto& writer : writers) EXPECT_TRUE(writer.get());
+    QStringList folders = read_scan_folders(file);
+    folders.sort();
+    QStringList expected;
+    for (int i = 0; i < WRITERS; ++i) expected.append(QStringLiteral("/libraries/%1").arg(i));
+    expected.sort();
+    EXPECT_EQ(folders, expected);
+}
+
+TEST_F(SettingsFiles, AnEditThatChangesNothingWritesNothingAndGivesTheFilesList) {
+    const QString file = dir + "/scan_paths.json";
+    const QByteArray text = "[\"/a\",\"/b\"]";  // not the text form a save writes
+    write_file(file, text);
+    QStringList seen;
+    const ScanFolderEdit edit = edit_scan_folders(file, [&](QStringList& folders) {
+        seen = folders;
+        return false;
+    });
+    EXPECT_EQ(seen, (QStringList{"/a", "/b"}));
+    EXPECT_EQ(edit.folders, (QStringList{"/a", "/b"}));
+    EXPECT_FALSE(edit.changed);
+    EXPECT_EQ(read_file(file), text);
+}
 
 TEST_F(SettingsFiles, ScanFolderFileIsCreatedEmptyOnlyWhenMissing) {
     const QString file = dir + "/scan_paths.json";
@@ -476,6 +604,24 @@ TEST_F(KontaktSetting, SavedPathIsTrimmedOnSaveAndOnRead) {
                QByteArray::fromStdString(
                    json{{"kontakt_exe", "\u3000 " + exe.toStdString() + "\n"}}.dump()));
     EXPECT_EQ(get_saved_kontakt_executable(), exe);
+}
+
+TEST_F(KontaktSetting, ADeepFileHoldsNoExecutableAndStaysAsItIs) {
+    for (const bool objects : {false, true}) {
+        // The executable's member sits in the outermost object, where a shallow file has it.
+        QByteArray text = "{\"kontakt_exe\": \"" + exe.toUtf8() + "\", \"x\": " +
+                          nested_json(1000000, objects) + "}";
+        write_file(KONTAKT_CONFIG_FILE, text);
+        json config = json("not read");
+        QString saved = "not read";
+        on_small_stack([&] {
+            config = load_kontakt_config();
+            saved = get_saved_kontakt_executable();
+        });
+        EXPECT_EQ(config, json::object());
+        EXPECT_EQ(saved, QString());
+        EXPECT_EQ(read_file(KONTAKT_CONFIG_FILE), text);
+    }
 }
 
 TEST_F(KontaktSetting, SaveWritesOnlyTheOneMember) {
