@@ -2,7 +2,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <algorithm>
 #include <exception>
+#include <functional>
 #include <vector>
 
 #include "app/scan_runner.h"
@@ -35,8 +37,15 @@ void Tembrio::load_paths() {
     path_list->addItems(folders);
 }
 
-std::optional<QString> Tembrio::save_paths() {
-    return write_scan_folders(PATH_FILE, listed_folders(path_list));
+ScanFolderEdit Tembrio::save_paths(const std::function<bool(QStringList&)>& change) {
+    // The file, not the list shown, is what gets changed: a folder added meanwhile by another
+    // copy of the program or the command line stays.
+    ScanFolderEdit edit = edit_scan_folders(PATH_FILE, change);
+    const int row = path_list->currentRow();
+    path_list->clear();
+    path_list->addItems(edit.folders);
+    path_list->setCurrentRow(std::min(row, path_list->count() - 1));
+    return edit;
 }
 
 void Tembrio::add_path() {
@@ -44,21 +53,23 @@ void Tembrio::add_path() {
     const QString folder =
         dialogs().get_existing_directory(this, FOLDER_CHOOSER_CAPTION, QString());
     if (folder.isEmpty()) return;
-    QStringList folders = listed_folders(path_list);
-    if (add_scan_folder(folders, folder) == ListChange::already_listed) {
-        status_label->setText(MSG_PATH_EXISTS);
-        return;
-    }
-    path_list->addItem(folder);
-    std::optional<QString> kept;
+    ScanFolderEdit edit;
     try {
-        kept = save_paths();
+        edit = save_paths([&folder](QStringList& folders) {
+            return add_scan_folder(folders, folder) == ListChange::changed;
+        });
     } catch (const std::exception& e) {
         // The item stays listed for this run; the file keeps the previous list.
+        QStringList shown = listed_folders(path_list);
+        if (add_scan_folder(shown, folder) == ListChange::changed) path_list->addItem(folder);
         report_failure(SAVE_PATHS_FAILED_PREFIX, e);
         return;
     }
-    status_label->setText(path_added_message(folder) + unreadable_kept_note(kept));
+    if (!edit.changed) {
+        status_label->setText(MSG_PATH_EXISTS);
+        return;
+    }
+    status_label->setText(path_added_message(folder) + unreadable_kept_note(edit.kept));
 }
 
 void Tembrio::remove_selected_path() {
@@ -69,15 +80,18 @@ void Tembrio::remove_selected_path() {
         return;
     }
     const QString removed = path_list->item(row)->text();
-    delete path_list->takeItem(row);
-    std::optional<QString> kept;
+    ScanFolderEdit edit;
     try {
-        kept = save_paths();
+        edit = save_paths([&removed](QStringList& folders) {
+            remove_scan_folder(folders, removed);  // gone already: the file's list is shown
+            return true;
+        });
     } catch (const std::exception& e) {
+        delete path_list->takeItem(row);
         report_failure(SAVE_PATHS_FAILED_PREFIX, e);
         return;
     }
-    status_label->setText(path_removed_message(removed) + unreadable_kept_note(kept));
+    status_label->setText(path_removed_message(removed) + unreadable_kept_note(edit.kept));
 }
 
 void Tembrio::scan_library() {

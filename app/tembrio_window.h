@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "search/custom_dictionary.h"
 #include "search/result_grouping.h"
 #include "search/scoring.h"
+#include "settings/scan_folder_file.h"
 
 class QHBoxLayout;
 class QLabel;
@@ -57,8 +59,9 @@ public:
 
     // Scan folders and library scan.
     void load_paths();
-    // Gives the path an unreadable scan folder file was kept at, if the save kept one.
-    std::optional<QString> save_paths();
+    // Applies `change` to the list file under its lock (edit_scan_folders) and shows the list
+    // the file then holds. Throws SettingsError; the list shown is then unchanged.
+    ScanFolderEdit save_paths(const std::function<bool(QStringList&)>& change);
     void add_path();
     void remove_selected_path();
     void scan_library();

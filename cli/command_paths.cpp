@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -37,16 +38,16 @@ QString chosen_folder_form(const QString& dir) {
     return QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
 }
 
-int save_or_fail(const QStringList& folders, const QString& confirmation, Console& io) {
-    std::optional<QString> kept;
+// Runs one edit of the list file (read and write under its lock); nullopt after reporting a
+// failure.
+std::optional<ScanFolderEdit> edit_or_fail(const std::function<bool(QStringList&)>& change,
+                                           Console& io) {
     try {
-        kept = write_scan_folders(PATH_FILE, folders);
+        return edit_scan_folders(PATH_FILE, change);
     } catch (const std::exception& e) {
         io.err(SAVE_PATHS_FAILED_PREFIX + terminal_text(QString::fromUtf8(e.what())));
-        return STATUS_FAILURE;
+        return std::nullopt;
     }
-    io.out(terminal_text(confirmation + unreadable_kept_note(kept)));
-    return STATUS_OK;
 }
 
 const QString PATHS_USAGE = QStringLiteral("paths");
@@ -72,27 +73,39 @@ int run_add_path(const QStringList& words, Console& io) {
         return STATUS_USER;
     }
     const QString folder = chosen_folder_form(operands[0]);
-    QStringList folders = read_scan_folders(PATH_FILE);
-    if (add_scan_folder(folders, folder) == ListChange::already_listed) {
+    const auto edit = edit_or_fail(
+        [&](QStringList& folders) {
+            return add_scan_folder(folders, folder) == ListChange::changed;
+        },
+        io);
+    if (!edit) return STATUS_FAILURE;
+    if (!edit->changed) {
         io.out(MSG_PATH_EXISTS);
         return STATUS_USER;
     }
-    return save_or_fail(folders, path_added_message(folder), io);
+    io.out(terminal_text(path_added_message(folder) + unreadable_kept_note(edit->kept)));
+    return STATUS_OK;
 }
 
 int run_remove_path(const QStringList& words, Console& io) {
     QStringList operands;
     if (!take_operands(words, 1, REMOVE_USAGE, operands, io)) return STATUS_FAILURE;
     if (!prepare_data_folder(io, IndexUse::none)) return STATUS_FAILURE;
-    QStringList folders = read_scan_folders(PATH_FILE);
-    // The text as listed; failing that, the form add-path would have stored.
     QString folder = operands[0];
-    if (!folders.contains(folder)) folder = chosen_folder_form(folder);
-    if (remove_scan_folder(folders, folder) == ListChange::not_listed) {
+    const auto edit = edit_or_fail(
+        [&](QStringList& folders) {
+            // The text as listed; failing that, the form add-path would have stored.
+            if (!folders.contains(folder)) folder = chosen_folder_form(folder);
+            return remove_scan_folder(folders, folder) == ListChange::changed;
+        },
+        io);
+    if (!edit) return STATUS_FAILURE;
+    if (!edit->changed) {
         io.out(QStringLiteral("扫描路径列表中没有该路径：") + terminal_text(operands[0]));
         return STATUS_USER;
     }
-    return save_or_fail(folders, path_removed_message(folder), io);
+    io.out(terminal_text(path_removed_message(folder) + unreadable_kept_note(edit->kept)));
+    return STATUS_OK;
 }
 
 int run_scan(const QStringList& words, Console& io) {

@@ -211,6 +211,46 @@ private Q_SLOTS:
         QCOMPARE(read_bytes(tembrio::PATH_FILE), list_file_text({"D:/Libraries", "d:/libraries"}));
     }
 
+    // The window and the command line take turns changing the list: each change is made to the
+    // list as the file holds it, so neither loses the other's, and the window shows the file's.
+    void the_window_and_the_command_line_keep_each_others_changes() {
+        QTemporaryDir from_cli;
+        QVERIFY(from_cli.isValid());
+        const QString cli_folder = QDir::cleanPath(from_cli.path());
+        const auto cli = [](const QStringList& words) {
+            QProcess program;
+            program.start(QCoreApplication::applicationDirPath() + "/tembrio-cli", words);
+            QVERIFY(program.waitForFinished(60000));
+            QVERIFY2(program.exitCode() == 0, program.readAllStandardError().constData());
+        };
+        auto w = make_window();
+        dialogs_->next_answers = {QStringLiteral("D:/Window A")};
+        w->add_path_button->click();
+        cli({"add-path", cli_folder});
+        dialogs_->next_answers = {QStringLiteral("D:/Window B")};
+        w->add_path_button->click();
+        const QStringList all{"D:/Window A", cli_folder, "D:/Window B"};
+        QCOMPARE(tembrio::read_scan_folders(tembrio::PATH_FILE), all);
+        QCOMPARE(list_texts(*w), all);
+        QCOMPARE(w->status_label->text(), QStringLiteral("已添加扫描路径：D:/Window B"));
+
+        // Removed on the command line, the folder is not brought back by the window's removal.
+        cli({"remove-path", cli_folder});
+        w->path_list->setCurrentRow(0);
+        w->remove_path_button->click();
+        QCOMPARE(tembrio::read_scan_folders(tembrio::PATH_FILE), QStringList{"D:/Window B"});
+        QCOMPARE(list_texts(*w), QStringList{"D:/Window B"});
+        QCOMPARE(w->status_label->text(), QStringLiteral("已删除扫描路径：D:/Window A"));
+
+        // A folder the window still shows but the command line listed already is no duplicate
+        // of the file's: the file's own list decides.
+        cli({"add-path", cli_folder});
+        dialogs_->next_answers = {cli_folder};
+        w->add_path_button->click();
+        QCOMPARE(w->status_label->text(), QStringLiteral("该路径已存在"));
+        QCOMPARE(list_texts(*w), (QStringList{"D:/Window B", cli_folder}));
+    }
+
     void remove_without_a_current_row_asks_for_one() {
         const QByteArray text = list_file_text({"A", "B"});
         QVERIFY(write_bytes(tembrio::PATH_FILE, text));
