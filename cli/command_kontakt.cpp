@@ -41,8 +41,13 @@ int run_load(const QStringList& words, Console& io) {
     if (args.operands.size() != 1) return usage_error(io, LOAD_USAGE);
     const QString path = args.operands.front();
     const LoadReport report = load_into_kontakt(path, instrument_name(path));
-    io.out(report.status_text);
-    if (!report.box_title.isEmpty()) io.err(report.box_text);
+    // The status names the instrument, the box may hold the system's reason: both escaped. The
+    // one fixed text of several lines is printed as it is.
+    io.out(terminal_text(report.status_text));
+    if (!report.box_title.isEmpty()) {
+        io.err(report.box_text == NO_KONTAKT_TEXT ? report.box_text
+                                                  : terminal_text(report.box_text));
+    }
     switch (report.outcome) {
         case LoadOutcome::sent:
             return STATUS_OK;

@@ -75,7 +75,7 @@ int stop_with(const QString& status, bool json, Console& io) {
     if (json) {
         print_json(status, {}, {}, io);
     } else {
-        io.out(status);
+        io.out(terminal_text(status));
     }
     return STATUS_USER;
 }
@@ -98,7 +98,7 @@ int run_search(const QStringList& words, Console& io) {
     try {
         analysis = analyze_query(query, *dictionary.dictionary);
     } catch (const SegmenterError& e) {
-        io.err(ANALYSIS_FAILED_PREFIX + QString::fromUtf8(e.what()));
+        io.err(ANALYSIS_FAILED_PREFIX + terminal_text(QString::fromUtf8(e.what())));
         return STATUS_FAILURE;
     }
 
