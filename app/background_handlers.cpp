@@ -85,8 +85,10 @@ void Tembrio::apply_scan_result(const ScanJobResult& result) {
                            std::runtime_error(result.error.toStdString()));
             break;
         case ScanJobResult::Kind::written:
-            scan_status_label->setText(scan_done_scan_status(result.count) + note);
+            scan_status_label->setText(scan_done_scan_status(result.count) + note +
+                                       missing_folders_note(result.missing));
             status_label->setText(scan_done_message(result.count) + note +
+                                  missing_folders_note(result.missing) +
                                   damaged_index_moved_note(result.moved_damaged));
             break;
     }

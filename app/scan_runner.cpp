@@ -75,12 +75,20 @@ void ScanRunner::start(const QStringList& folders, const QString& db_path) {
         ScanJobResult result;
         ScanOutcome outcome = scan_library_folders(folders, control);
         result.unindexable = outcome.unindexable;
+        result.missing = outcome.missing;
         if (outcome.cancelled) {
             result.kind = ScanJobResult::Kind::cancelled;
             return result;
         }
         if (outcome.found.empty()) {
             result.kind = ScanJobResult::Kind::nothing_found;
+            return result;
+        }
+        try {
+            keep_rows_of_missing_folders(db_path, outcome);
+        } catch (const std::exception& error) {
+            result.kind = ScanJobResult::Kind::failed;
+            result.error = QString::fromUtf8(error.what());
             return result;
         }
         const qsizetype count = qsizetype(outcome.found.size());

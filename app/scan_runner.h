@@ -20,6 +20,7 @@ struct ScanJobResult {
     QString error;              // the reason of a failed replacement
     qsizetype unindexable = 0;  // instrument files whose paths could not be stored
     QString moved_damaged;      // where a damaged index was moved; empty when none was
+    QStringList missing;        // scan folders not found, whose rows were kept
 };
 
 // Runs the library walk and the index replacement on a worker thread. Progress reaches the GUI

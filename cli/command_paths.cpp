@@ -130,24 +130,26 @@ int run_scan(const QStringList& words, Console& io) {
             io.progress(scan_progress_message(progress));
         };
     }
-    const ScanOutcome outcome = scan_library_folders(folders, control);
+    ScanOutcome outcome = scan_library_folders(folders, control);
     io.end_progress();
     const std::vector<SoundEntry>& found = outcome.found;
     const QString note = unindexable_note(outcome.unindexable);
     if (found.empty()) {
+        // The index is not touched: the rows of missing folders stay as every other row.
         io.err(SCAN_NOTHING_FOUND_BOX_TEXT);
         io.out(MSG_NOTHING_FOUND + note);
         return STATUS_USER;
     }
     QString moved;
     try {
+        keep_rows_of_missing_folders(DB, outcome);
         moved = replace_sounds_rebuilding_damaged(DB, found);
     } catch (const std::exception& e) {
         io.err(WRITE_INDEX_FAILED_PREFIX + terminal_text(QString::fromUtf8(e.what())));
         return STATUS_FAILURE;
     }
     io.out(terminal_text(scan_done_message(qsizetype(found.size())) + note +
-                         damaged_index_moved_note(moved)));
+                         missing_folders_note(outcome.missing) + damaged_index_moved_note(moved)));
     return STATUS_OK;
 }
 

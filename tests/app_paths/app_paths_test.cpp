@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -338,6 +339,49 @@ private Q_SLOTS:
         QCOMPARE(tembrio::read_sounds(tembrio::DB), previous);
     }
 
+    // A scan folder on a drive that is not connected keeps its instruments from the last
+    // index, and the outcome says so; only removing the folder and scanning drops them.
+    void a_scan_folder_that_is_not_there_keeps_its_instruments() {
+        QTemporaryDir tree;
+        const QString a = tree.filePath("Drive A");
+        const QString b = tree.filePath("Drive B");
+        QVERIFY(make_file(a + "/Pack/one.nki"));
+        QVERIFY(make_file(b + "/Choir/alto.nki"));
+        QVERIFY(make_file(b + "/Choir/tenor.nki"));
+        QVERIFY(write_bytes(tembrio::PATH_FILE, list_file_text({a, b})));
+        auto w = make_window();
+        scan_and_wait(*w);
+        QCOMPARE(w->status_label->text(), tembrio::scan_done_message(3));
+        const std::vector<SoundEntry> before = tembrio::read_sounds(tembrio::DB);
+
+        QVERIFY(QDir().rename(b, tree.filePath("Drive B unplugged")));
+        QVERIFY(make_file(a + "/Pack/two.nki"));
+        scan_and_wait(*w);
+        const QString note = QStringLiteral("。未找到扫描路径：") + b +
+                             QStringLiteral("，其中的音色保留上次的索引");
+        QCOMPARE(w->status_label->text(), tembrio::scan_done_message(4) + note);
+        QCOMPARE(w->scan_status_label->text(), tembrio::scan_done_scan_status(4) + note);
+        QVERIFY(dialogs_->shown.empty());
+        const std::vector<SoundEntry> after = tembrio::read_sounds(tembrio::DB);
+        QCOMPARE(sorted_entries(after),
+                 sorted_entries({{"one", found_at(a, "Pack/one.nki"), "Pack"},
+                                 {"two", found_at(a, "Pack/two.nki"), "Pack"},
+                                 {"alto", found_at(b, "Choir/alto.nki"), "Choir"},
+                                 {"tenor", found_at(b, "Choir/tenor.nki"), "Choir"}}));
+        search_and_wait(*w, QStringLiteral("alto"));
+        QVERIFY2(w->status_label->text().startsWith(QStringLiteral("搜索完成")),
+                 qPrintable(w->status_label->text()));
+        QVERIFY(w->result_tree_widget->topLevelItem(0)->childCount() > 0);
+
+        w->path_list->setCurrentRow(1);
+        w->remove_path_button->click();
+        scan_and_wait(*w);
+        QCOMPARE(w->status_label->text(), tembrio::scan_done_message(2));
+        QCOMPARE(sorted_entries(tembrio::read_sounds(tembrio::DB)),
+                 sorted_entries({{"one", found_at(a, "Pack/one.nki"), "Pack"},
+                                 {"two", found_at(a, "Pack/two.nki"), "Pack"}}));
+    }
+
     void a_scan_replaces_the_index_with_what_it_found() {
         QTemporaryDir tree;
         const QString lib = tree.filePath("Lib");
@@ -350,8 +394,12 @@ private Q_SLOTS:
         tembrio::replace_sounds(tembrio::DB, {{"Old", "/old/Old.nki", "old"}});
 
         scan_and_wait(*w);
-        QCOMPARE(w->scan_status_label->text(), QStringLiteral("状态：扫描完成，共写入 3 个音色"));
-        QCOMPARE(w->status_label->text(), QStringLiteral("扫描完成，共写入 3 个 .nki 文件"));
+        // The folder that is not there is named (its rows, none here, are kept).
+        const QString note = QStringLiteral("。未找到扫描路径：") + tree.filePath("missing") +
+                             QStringLiteral("，其中的音色保留上次的索引");
+        QCOMPARE(w->scan_status_label->text(),
+                 QStringLiteral("状态：扫描完成，共写入 3 个音色") + note);
+        QCOMPARE(w->status_label->text(), QStringLiteral("扫描完成，共写入 3 个 .nki 文件") + note);
         QVERIFY(dialogs_->shown.empty());
         const std::vector<SoundEntry> stored = tembrio::read_sounds(tembrio::DB);
         QCOMPARE(sorted_entries(stored),
@@ -366,8 +414,9 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(lib + "/c.nki"));
         QVERIFY(make_file(lib + "/Pack B/d.nki"));
         scan_and_wait(*w);
-        QCOMPARE(w->scan_status_label->text(), QStringLiteral("状态：扫描完成，共写入 2 个音色"));
-        QCOMPARE(w->status_label->text(), QStringLiteral("扫描完成，共写入 2 个 .nki 文件"));
+        QCOMPARE(w->scan_status_label->text(),
+                 QStringLiteral("状态：扫描完成，共写入 2 个音色") + note);
+        QCOMPARE(w->status_label->text(), QStringLiteral("扫描完成，共写入 2 个 .nki 文件") + note);
         QCOMPARE(sorted_entries(tembrio::read_sounds(tembrio::DB)),
                  sorted_entries({{"b", found_at(lib, "Pack A/Sub/b.NKI"), "Pack A"},
                                  {"d", found_at(lib, "Pack B/d.nki"), "Pack B"}}));
