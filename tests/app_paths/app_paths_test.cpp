@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/start_up.h"
 #include "app/tembrio_window.h"
 #include "common/path_style.h"
 #include "index/index_database.h"
@@ -504,6 +505,45 @@ private Q_SLOTS:
         if (!named_in_reason.isEmpty())
             QVERIFY2(reason.contains(named_in_reason), qPrintable(reason));
         QVERIFY(!QFileInfo::exists(appdata.filePath("Tembrio/scan_paths.json")));
+    }
+
+    // The same start in the test's process, where the box is seen through the dialog seam: the
+    // reason is shown before the program ends, and no window is made.
+    void a_start_that_fails_shows_its_reason_in_a_box_data() {
+        QTest::addColumn<QString>("blocked");  // a folder in its place, below the data folder
+        QTest::addColumn<QString>("reason_start");
+        QTest::addColumn<QString>("named_in_reason");
+        QTest::newRow("data folder is a file") << "" << "无法创建数据文件夹：" << "是文件，不是文件夹";
+        QTest::newRow("list file cannot be written")
+            << "scan_paths.json.tmp" << "启动失败：" << "scan_paths.json";
+    }
+    void a_start_that_fails_shows_its_reason_in_a_box() {
+        QFETCH(QString, blocked);
+        QFETCH(QString, reason_start);
+        QFETCH(QString, named_in_reason);
+        struct RemoveAfter {
+            ~RemoveAfter() {
+                QFile::remove(tembrio::APP_DIR);
+                QDir(tembrio::APP_DIR).removeRecursively();
+            }
+        } remove_after;
+        if (blocked.isEmpty()) {
+            QVERIFY(make_file(tembrio::APP_DIR));
+        } else {
+            QVERIFY(QDir().mkpath(QDir(tembrio::APP_DIR).filePath(blocked)));
+        }
+        FakeDialogs box;
+        const std::unique_ptr<Tembrio> window = tembrio::start_window(&box);
+        QVERIFY(!window);
+        QCOMPARE(box.shown.size(), size_t(1));
+        QCOMPARE(box.shown[0].kind, QStringLiteral("warning"));
+        QCOMPARE(box.shown[0].title, QStringLiteral("Tembrio 无法启动"));
+        QVERIFY2(box.shown[0].text.startsWith(reason_start), qPrintable(box.shown[0].text));
+        QVERIFY2(box.shown[0].text.contains(named_in_reason), qPrintable(box.shown[0].text));
+        QCOMPARE(box.shown[0].parent, nullptr);
+
+        // Without a box (a platform with no screen) the reason goes to standard error only.
+        QVERIFY(!tembrio::start_window(nullptr));
     }
 
     // The same program with nothing in the way starts and keeps running: the failures above
