@@ -43,11 +43,15 @@ constexpr const char* DELETE_ALL = "DELETE FROM sounds";
 constexpr const char* INSERT_ONE = "INSERT INTO sounds (name, path, library) VALUES (?, ?, ?)";
 constexpr const char* SELECT_ALL = "SELECT name, path, library FROM sounds";
 
-// `what` says in Chinese what failed; SQLite's own reason follows as it comes.
+// `what` says in Chinese what failed; SQLite's own reason follows as it comes, after what the
+// user can do about it where the cause is one the user can act on.
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
     if (!db) throw DatabaseError(what + "：内存不足");
-    throw DatabaseError(what + "：" + sqlite3_errmsg(db),
-                        classify_sqlite_failure(sqlite3_extended_errcode(db)));
+    const int code = sqlite3_extended_errcode(db);
+    const std::string engine = sqlite3_errmsg(db);
+    const std::string cause = sqlite_failure_cause(code);
+    throw DatabaseError(what + "：" + (cause.empty() ? engine : cause + "（" + engine + "）"),
+                        classify_sqlite_failure(code));
 }
 
 std::string quoted(const QString& path) {
@@ -174,6 +178,23 @@ private:
 };
 
 }  // namespace
+
+std::string sqlite_failure_cause(int result_code) {
+    switch (result_code & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return "另一个程序正在使用索引，请稍后再试";
+        case SQLITE_FULL:
+            return "磁盘空间不足";
+        case SQLITE_READONLY:
+            return "索引无法写入：磁盘是只读的，或没有写入权限";
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return "没有权限";
+        default:
+            return {};
+    }
+}
 
 DatabaseFailure classify_sqlite_failure(int result_code) {
     switch (result_code & 0xff) {

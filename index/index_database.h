@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -40,6 +41,10 @@ private:
 
 // The kind of failure an SQLite result code (primary or extended) stands for.
 DatabaseFailure classify_sqlite_failure(int result_code);
+// The cause of a failure as the user can act on it, in Chinese, for the codes that have one
+// (a lock held by another program: try again; a full disk; a read-only disk; no permission);
+// empty for the others. A DatabaseError's text gives it before the engine's own message.
+std::string sqlite_failure_cause(int result_code);
 
 // How long a connection waits for a lock held by another connection before a statement fails.
 inline constexpr int BUSY_TIMEOUT_MS = 5000;

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -48,6 +49,23 @@ QString blocking_file(const QString& dir) {
         current = parent;
     }
     return {};
+}
+
+// Why making or writing the file or folder `path` failed, as the user can act on it: its folder
+// is gone, the disk is read-only, the disk is full (less free than the `needed` bytes and a
+// little room); otherwise `reason` (the system's words), or "原因不明" when there are none.
+std::string failure_reason(const QString& path, const QString& reason, qint64 needed = 0) {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo(folder).isDir()) return "所在文件夹" + quoted(folder) + "不存在";
+    const QStorageInfo storage(folder);
+    if (storage.isValid() && storage.isReady()) {
+        if (storage.isReadOnly()) return "磁盘是只读的";
+        constexpr qint64 ROOM = 64 * 1024;
+        const qint64 free = storage.bytesAvailable();
+        if (free >= 0 && free < needed + ROOM) return "磁盘空间不足";
+    }
+    if (reason.isEmpty() || reason == QLatin1String("Unknown error")) return "原因不明";
+    return reason.toStdString();
 }
 
 // Makes the folder `dir` (its parent exists) readable, writable and searchable by its owner
@@ -133,7 +151,7 @@ void ensure_dir(const QString& dir) {
     if (!blocker.isEmpty()) {
         reason = quoted(blocker) + "是文件，不是文件夹";
     } else if (error) {
-        reason = error.message();
+        reason = failure_reason(dir, QString::fromLocal8Bit(error.message()));
     } else {
         reason = "创建后文件夹仍不存在";
     }
@@ -221,9 +239,11 @@ SettingsFileLock::SettingsFileLock(const QString& path, int wait_ms)
             throw SettingsError("无法写入" + quoted(path) + "：另一个程序正在写入它，" +
                                 std::to_string((wait_ms + 999) / 1000) + " 秒内未写完，请稍后再试");
         case QLockFile::PermissionError:
-            throw SettingsError("无法创建锁文件" + quoted(lock_.fileName()) + "：没有权限");
+            throw SettingsError("无法创建锁文件" + quoted(lock_.fileName()) + "：" +
+                                failure_reason(lock_.fileName(), QStringLiteral("没有权限")));
         default:
-            throw SettingsError("无法创建锁文件" + quoted(lock_.fileName()));
+            throw SettingsError("无法创建锁文件" + quoted(lock_.fileName()) + "：" +
+                                failure_reason(lock_.fileName(), QString()));
     }
 }
 
@@ -240,21 +260,23 @@ std::optional<QString> save_locked(const QString& path, const std::string& text,
         throw SettingsError(what);
     };
     {
+        const auto size = static_cast<qint64>(text.size());
+        const auto reason = [&](const QFile& file) {
+            return failure_reason(tmp_path, file.errorString(), size);
+        };
         QFile tmp(tmp_path);
         if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            throw SettingsError("无法写入" + quoted(tmp_path) + "：" +
-                                tmp.errorString().toStdString());
+            throw SettingsError("无法写入" + quoted(tmp_path) + "：" + reason(tmp));
         }
         tmp.setPermissions(OWNER_ONLY);  // keep the content private from the start; may fail
-        const auto size = static_cast<qint64>(text.size());
         if (tmp.write(text.data(), size) != size || !tmp.flush()) {
-            const std::string reason = tmp.errorString().toStdString();
+            const std::string why = reason(tmp);
             tmp.close();
-            fail_with_tmp("无法写入" + quoted(tmp_path) + "：" + reason);
+            fail_with_tmp("无法写入" + quoted(tmp_path) + "：" + why);
         }
         tmp.close();
         if (tmp.error() != QFileDevice::NoError) {
-            fail_with_tmp("无法写入" + quoted(tmp_path) + "：" + tmp.errorString().toStdString());
+            fail_with_tmp("无法写入" + quoted(tmp_path) + "：" + reason(tmp));
         }
     }
     std::optional<QString> kept;

@@ -621,6 +621,9 @@ private Q_SLOTS:
         search_and_wait(*w, QStringLiteral("taiko"));
         QVERIFY2(w->status_label->text().startsWith(QStringLiteral("读取索引失败：")),
                  qPrintable(w->status_label->text()));
+        QVERIFY2(w->status_label->text().contains(
+                     QStringLiteral("另一个程序正在使用索引，请稍后再试")),
+                 qPrintable(w->status_label->text()));
         QVERIFY(lock.release());
         QVERIFY(QDir(tembrio::APP_DIR).entryList({"sounds.db.damaged-*"}).isEmpty());
     }

@@ -296,6 +296,43 @@ TEST(DatabaseFailureKinds, ResultCodesAreClassifiedByTheirPrimaryCode) {
     }
 }
 
+TEST(DatabaseFailureKinds, CausesTheUserCanActOnAreNamed) {
+    struct Case {
+        int code;
+        std::string cause;
+    };
+    const Case cases[] = {
+        {SQLITE_BUSY, "另一个程序正在使用索引，请稍后再试"},
+        {SQLITE_BUSY_TIMEOUT, "另一个程序正在使用索引，请稍后再试"},
+        {SQLITE_LOCKED, "另一个程序正在使用索引，请稍后再试"},
+        {SQLITE_FULL, "磁盘空间不足"},
+        {SQLITE_READONLY, "索引无法写入：磁盘是只读的，或没有写入权限"},
+        {SQLITE_READONLY_DBMOVED, "索引无法写入：磁盘是只读的，或没有写入权限"},
+        {SQLITE_PERM, "没有权限"},
+        {SQLITE_CORRUPT, ""},  // the engine's own text says it
+        {SQLITE_IOERR_WRITE, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sqlite_failure_cause(c.code), c.cause) << sqlite3_errstr(c.code);
+    }
+}
+
+// The text of a failure under a lock says what to do, and keeps the engine's own words.
+TEST_F(IndexDamage, ALockHeldByAnotherProcessIsNamedInTheFailure) {
+    ensure_database(db_);
+    test::LockHolder lock(db_);
+    ASSERT_TRUE(lock.locked()) << lock.error().toStdString();
+    try {
+        read_sounds(db_, 0);
+        ADD_FAILURE() << "no failure";
+    } catch (const DatabaseError& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("另一个程序正在使用索引，请稍后再试"), std::string::npos) << what;
+        EXPECT_NE(what.find("database is locked"), std::string::npos) << what;
+    }
+    ASSERT_TRUE(lock.release());
+}
+
 #ifndef _WIN32
 mode_t mode_of(const QString& path) {
     struct stat info {};

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <functional>
 #include <memory>
 #include <filesystem>
@@ -13,6 +14,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifdef __linux__
+#include <unistd.h>
+#endif
 
 #include "settings/file_replace.h"
 #include "settings/scan_folder_file.h"
@@ -127,6 +132,88 @@ TEST_F(SettingsFiles, EnsureDirMakesTheFolderItselfForTheOwnerOnly) {
     const auto before = mode(existing);
     ensure_dir(existing);
     EXPECT_EQ(mode(existing), before);
+}
+#endif
+
+#ifdef __linux__
+// A small file system of its own (tmpfs), mounted for the test; the test is skipped where this
+// process may not mount (not root, or no right to mount in a container).
+class SmallDisk {
+public:
+    explicit SmallDisk(const QString& at) : at_(at) {
+        QDir().mkpath(at);
+        mounted_ = run({"mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", at});
+    }
+    ~SmallDisk() {
+        if (mounted_) run({"umount", at_});
+    }
+    bool mounted() const { return mounted_; }
+    bool make_read_only() { return run({"mount", "-o", "remount,ro", at_}); }
+    // Writes files until the file system has no room left.
+    void fill() {
+        for (int i = 0;; ++i) {
+            QFile file(at_ + QStringLiteral("/filler-%1").arg(i));
+            if (!file.open(QIODevice::WriteOnly)) return;
+            const QByteArray block(4096, 'f');
+            while (file.write(block) == block.size() && file.flush()) {
+            }
+            file.close();
+            if (file.size() == 0) return;
+        }
+    }
+
+private:
+    static bool run(const QStringList& command) {
+        if (geteuid() != 0) return false;
+        QProcess process;
+        process.start(command.front(), command.mid(1));
+        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
+    }
+    QString at_;
+    bool mounted_ = false;
+};
+
+// What the user can act on is said in words: a full disk, a disk that is read-only.
+TEST_F(SettingsFiles, AFullOrReadOnlyDiskIsNamedInTheFailure) {
+    const QString at = dir + "/disk";
+    SmallDisk disk(at);
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
+    const auto failure_of = [](const std::function<void()>& operation) {
+        try {
+            operation();
+        } catch (const SettingsError& e) {
+            return std::string(e.what());
+        }
+        return std::string("no failure");
+    };
+    ASSERT_EQ(failure_of([&] { safe_save_json(at + "/before.json", json::array({"x"})); }),
+              "no failure");
+    disk.fill();
+    const json big = json::array({std::string(100000, 'x')});
+    const std::string full = failure_of([&] { safe_save_json(at + "/scan_paths.json", big); });
+    EXPECT_NE(full.find("磁盘空间不足"), std::string::npos) << full;
+    EXPECT_EQ(full.find("Unknown error"), std::string::npos) << full;
+
+    ASSERT_TRUE(disk.make_read_only());
+    const std::string read_only =
+        failure_of([&] { safe_save_json(at + "/before.json", json::array()); });
+    EXPECT_NE(read_only.find("磁盘是只读的"), std::string::npos) << read_only;
+    EXPECT_EQ(read_only.find("没有权限"), std::string::npos) << read_only;
+    const std::string folder = failure_of([&] { ensure_dir(at + "/Tembrio"); });
+    EXPECT_NE(folder.find("磁盘是只读的"), std::string::npos) << folder;
+    EXPECT_EQ(read_file(at + "/before.json"), "[\n  \"x\"\n]");
+}
+
+TEST_F(SettingsFiles, ALockFileThatCannotBeMadeSaysWhy) {
+    try {
+        const SettingsFileLock lock(dir + "/gone/scan_paths.json", 0);
+        ADD_FAILURE() << "locked";
+    } catch (const SettingsError& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("无法创建锁文件"), std::string::npos) << what;
+        EXPECT_NE(what.find("不存在"), std::string::npos) << what;
+    }
 }
 #endif
 
