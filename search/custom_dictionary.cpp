@@ -14,7 +14,7 @@ QString custom_terms_problem_text(const QString& path, const QString& reason) {
 }
 
 SearchDictionary load_search_dictionary(const QString& path) {
-    const CustomTerms terms = read_custom_terms(path);
+    CustomTerms terms = read_custom_terms(path);
     SearchDictionary result;
     if (terms.malformed()) {
         result.problem_text = custom_terms_problem_text(path, terms.problem);
@@ -27,7 +27,8 @@ SearchDictionary load_search_dictionary(const QString& path) {
     }
     std::vector<MappingRow> rows;
     rows.reserve(terms.rows.size());
-    for (const CustomTermRow& row : terms.rows) rows.push_back({row.key, row.terms});
+    for (CustomTermRow& row : terms.rows) rows.push_back({std::move(row.key), std::move(row.terms)});
+    std::vector<CustomTermRow>().swap(terms.rows);
     result.dictionary = std::make_shared<const TermDictionary>(rows);
     return result;
 }

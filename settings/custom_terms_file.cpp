@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -149,13 +150,14 @@ CustomTerms read_custom_terms(const QString& path) {
                              .arg(QString::number(double(info.size()) / (1024 * 1024), 'f', 1))
                              .arg(MAX_CUSTOM_TERMS_BYTES / (1024 * 1024)));
     }
-    const std::optional<QByteArray> bytes = read_json_text(path);
+    std::optional<QByteArray> bytes = read_json_text(path);
     MemberReader reader;
     bool parsed = false;
     if (bytes) {
         parsed = nlohmann::json::sax_parse(bytes->cbegin(), bytes->cend(), &reader,
                                            nlohmann::json::input_format_t::json,
                                            /*strict=*/true, /*ignore_comments=*/false);
+        bytes.reset();  // the members hold what is needed
     }
     if (!parsed) {
         return malformed(
@@ -166,10 +168,13 @@ CustomTerms read_custom_terms(const QString& path) {
     }
     std::vector<RawMember>& members = reader.members;
     result.present = true;
-    // Rows are gathered unordered with an index of their keys and of the terms each holds, and
-    // sorted once at the end: a file of many keys is read in time linear in its size.
+    // Rows are gathered unordered with an index of their keys, and sorted once at the end: a
+    // file of many keys is read in time linear in its size. A row's terms are looked through
+    // for a term given twice while they are few; a row that grows long gets a set of its terms
+    // (a set for every row would take many times the file's size).
+    constexpr qsizetype FEW_TERMS = 32;
     QHash<QString, std::size_t> row_of_key;
-    std::vector<QSet<QString>> terms_of_row;
+    std::vector<std::unique_ptr<QSet<QString>>> terms_of_row;
     // In the object's order of keys (code point order of the keys as written), a key written
     // twice in the file's order: its terms come first as the first time, then those added.
     std::stable_sort(members.begin(), members.end(),
@@ -196,18 +201,24 @@ CustomTerms read_custom_terms(const QString& path) {
         }
         // The texts of the file are not needed again.
         std::vector<std::string>().swap(member.terms);
+        std::string().swap(member.key);
         if (terms.isEmpty()) continue;  // no row for a key without terms
         auto found = row_of_key.constFind(key);
         if (found == row_of_key.cend()) {
-            found = row_of_key.insert(key, result.rows.size());
-            result.rows.push_back({key, {}});
+            row_of_key.insert(key, result.rows.size());
+            terms.removeDuplicates();
+            result.rows.push_back({key, std::move(terms)});
             terms_of_row.emplace_back();
+            continue;
         }
         CustomTermRow& row = result.rows[*found];
-        QSet<QString>& held = terms_of_row[*found];
+        std::unique_ptr<QSet<QString>>& held = terms_of_row[*found];
         for (const QString& term : terms) {
-            if (held.contains(term)) continue;
-            held.insert(term);
+            if (!held && row.terms.size() >= FEW_TERMS) {
+                held = std::make_unique<QSet<QString>>(row.terms.cbegin(), row.terms.cend());
+            }
+            if (held ? held->contains(term) : row.terms.contains(term)) continue;
+            if (held) held->insert(term);
             row.terms.append(term);
         }
     }
