@@ -112,7 +112,7 @@ void Tembrio::apply_search_result(const SearchJobResult& result) {
             status_label->setText(MSG_NO_INDEX);
             break;
         case SearchJobResult::Kind::results:
-            filled_status_suffix_ = search_problem_text_;
+            filled_status_suffix_ = result.dictionary_problem;
             show_grouped(result.grouped);  // search_finished follows when the tree is filled
             return;
     }

@@ -47,12 +47,10 @@ void Tembrio::search_sound(std::optional<QString> query_override) {
         Q_EMIT search_finished();
         return;
     }
-    // The user's file is looked at on every search and read again when it changed. Analysis
-    // and the search run in the background; a search still running is superseded.
+    // The user's file is looked at on every search and read again when it changed; that, the
+    // analysis and the search run in the background, and a search still running is superseded.
     // apply_search_result shows the outcome.
-    const SearchDictionary dictionary = search_dictionary_.get(CUSTOM_TERMS_FILE);
-    search_problem_text_ = dictionary.problem_text;
-    search_runner().start(query, DB, dictionary.dictionary);
+    search_runner().start(query, DB, search_dictionary_, CUSTOM_TERMS_FILE);
 }
 
 void Tembrio::show_results(const std::vector<ScoredResult>& precise,

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "search/custom_dictionary.h"
 #include "search/dictionary.h"
 #include "search/result_grouping.h"
 #include "search/scoring.h"
@@ -23,6 +24,9 @@ struct SearchJobResult {
     Kind kind = Kind::results;
     QString error;           // the reason of a failure
     GroupedOutcome grouped;  // the ranked lists and their library groups, for Kind::results
+    // When the user's terms file is malformed: the text the status line adds (see
+    // SearchDictionary); empty otherwise.
+    QString dictionary_problem;
 };
 
 // Runs query analysis and the search over the index on worker threads. A new search supersedes
@@ -39,6 +43,11 @@ public:
     // `dictionary` for its analysis.
     void start(const QString& query, const QString& db_path,
                std::shared_ptr<const TermDictionary> dictionary);
+    // The same with the dictionary that `dictionaries` gives for the user's terms file at
+    // `terms_path`, taken on the worker: reading and building it after the file changed never
+    // holds up the window.
+    void start(const QString& query, const QString& db_path,
+               std::shared_ptr<SearchDictionaryCache> dictionaries, const QString& terms_path);
     // Stops every running search; none of them reports.
     void cancel();
     // Whether any worker, superseded ones included, is still running.
@@ -53,6 +62,9 @@ Q_SIGNALS:
     void idle();  // the last worker has ended
 
 private:
+    // Starts a worker that runs `search` with the job's cancel flag.
+    void start_job(std::function<SearchJobResult(const std::atomic<bool>&)> search,
+                   const QString& query);
     struct Job {
         std::uint64_t generation = 0;
         std::shared_ptr<std::atomic<bool>> cancel;

@@ -220,11 +220,12 @@ private:
     LaunchGuard launch_guard_;
     QString scan_status_before_scan_;  // restored when a scan fails or finds nothing
     QString status_before_scan_;
-    // The dictionary of the searches, read again when the user's file changes.
-    SearchDictionaryCache search_dictionary_;
-    // The status line's addition for the latest search (a malformed file of the user's terms),
-    // and the one shown when the tree being filled is complete.
-    QString search_problem_text_;
+    // The dictionary of the searches, read again (on the search worker) when the user's file
+    // changes.
+    std::shared_ptr<SearchDictionaryCache> search_dictionary_ =
+        std::make_shared<SearchDictionaryCache>();
+    // The status line's addition shown when the tree being filled is complete (for a search: a
+    // malformed file of the user's terms).
     QString filled_status_suffix_;
 };
 

@@ -47,8 +47,10 @@ SearchDictionaryCache::Stamp SearchDictionaryCache::stamp_of(const QString& path
 }
 
 SearchDictionary SearchDictionaryCache::get(const QString& path) {
+    const std::lock_guard<std::mutex> hold(mutex_);
     Stamp stamp = stamp_of(path);
     if (stamp_ && *stamp_ == stamp) return last_;
+    if (on_read) on_read();
     last_ = load_search_dictionary(path);
     stamp_ = std::move(stamp);
     return last_;
