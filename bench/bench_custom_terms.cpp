@@ -5,7 +5,9 @@
 //     resident memory during the benchmark, as a multiple of the file's size (run one benchmark
 //     per process, with --benchmark_filter, for a peak of its own).
 #include <benchmark/benchmark.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <QByteArray>
 #include <QDir>
@@ -18,10 +20,15 @@
 
 namespace {
 
+// The process's peak resident memory; 0 where it is not measured (Windows).
 double peak_rss_mb() {
+#ifndef _WIN32
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
+#else
+    return 0;
+#endif
 }
 
 // A file just under MAX_CUSTOM_TERMS_BYTES of distinct keys with two terms each, in the form a

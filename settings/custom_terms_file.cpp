@@ -235,7 +235,10 @@ void write_custom_terms(const SettingsFileLock& held, const std::vector<CustomTe
 }
 
 void ensure_custom_terms_file(const QString& path) {
-    if (!QFileInfo::exists(path)) safe_save_json(path, nlohmann::json::object());
+    if (QFileInfo::exists(path)) return;
+    // Looked at again under the lock: terms another writer saved meanwhile stay.
+    const SettingsFileLock lock(path);
+    if (!QFileInfo::exists(path)) safe_save_json(lock, nlohmann::json::object());
 }
 
 qsizetype add_custom_terms(std::vector<CustomTermRow>& rows, const QString& key,

@@ -11,7 +11,10 @@ namespace tembrio {
 
 void ensure_scan_folder_file(const QString& path_file) {
     // A dangling link counts as nothing there, as for the reader.
-    if (!QFileInfo::exists(path_file)) safe_save_json(path_file, nlohmann::json::array());
+    if (QFileInfo::exists(path_file)) return;
+    // Looked at again under the lock: a list another writer saved meanwhile stays.
+    const SettingsFileLock lock(path_file);
+    if (!QFileInfo::exists(path_file)) safe_save_json(lock, nlohmann::json::array());
 }
 
 QStringList read_scan_folders(const QString& path_file) {

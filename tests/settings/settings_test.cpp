@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <functional>
 #include <memory>
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <optional>
@@ -302,6 +303,24 @@ TEST_F(SettingsFiles, EditsAtOnceOfTheScanFolderListEachKeepTheirChange) {
     for (int i = 0; i < WRITERS; ++i) expected.append(QStringLiteral("/libraries/%1").arg(i));
     expected.sort();
     EXPECT_EQ(folders, expected);
+}
+
+// Making the empty list of a first start waits for a writer that holds the file and then finds
+// its list there: the list is not replaced by an empty one.
+TEST_F(SettingsFiles, MakingAMissingListFileKeepsAListSavedMeanwhile) {
+    const QString file = dir + "/scan_paths.json";
+    const QByteArray saved = "[\"/saved/meanwhile\"]";
+    std::future<void> ensure;
+    {
+        const SettingsFileLock writer(file);
+        ensure = std::async(std::launch::async, [&file] { ensure_scan_folder_file(file); });
+        // Gives the other thread time to find no file and wait for the lock; in either order
+        // the saved list must stay.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        write_file(file, saved);
+    }
+    ensure.get();
+    EXPECT_EQ(read_file(file), saved);
 }
 
 TEST_F(SettingsFiles, AnEditThatChangesNothingWritesNothingAndGivesTheFilesList) {
