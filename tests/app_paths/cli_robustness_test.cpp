@@ -16,6 +16,7 @@
 #include "index/index_database.h"
 #include "index/library_scan.h"
 #include "tests/support/lock_holder.h"
+#include "tests/support/printers.h"
 #include "tests/support/test_support.h"
 
 namespace tembrio {
