@@ -27,7 +27,8 @@ SearchDictionary load_search_dictionary(const QString& path) {
     }
     std::vector<MappingRow> rows;
     rows.reserve(terms.rows.size());
-    for (CustomTermRow& row : terms.rows) rows.push_back({std::move(row.key), std::move(row.terms)});
+    for (CustomTermRow& row : terms.rows)
+        rows.push_back({std::move(row.key), std::move(row.terms)});
     std::vector<CustomTermRow>().swap(terms.rows);
     result.dictionary = std::make_shared<const TermDictionary>(rows);
     return result;

@@ -34,8 +34,9 @@ inline constexpr qint64 MAX_CUSTOM_TERMS_BYTES = 10 * 1024 * 1024;
 // Reads the file; never throws. No file gives no rows. Keys and terms are brought into
 // custom_term_form; a term given twice for a key (or keys equal in that form) is kept once, at
 // its first place; a key with an empty array has no row. Anything else makes the file
-// malformed, with the reason: a file over MAX_CUSTOM_TERMS_BYTES, bytes that are not one JSON value in strict UTF-8, a value that
-// is no object, a key or term that is empty after trimming, a value that is no array of texts.
+// malformed, with the reason: a file over MAX_CUSTOM_TERMS_BYTES, bytes that are not one JSON value
+// in strict UTF-8, a value that is no object, a key or term that is empty after trimming, a value
+// that is no array of texts.
 CustomTerms read_custom_terms(const QString& path);
 
 // Writes `rows` as the object (keys in code point order) with safe_save_json: atomic, owner

@@ -21,8 +21,8 @@ std::optional<QString> write_scan_folders(const QString& path_file, const QStrin
 // the write and nothing it added is lost. Throws SettingsError when the lock cannot be had or the
 // list cannot be written; the file then keeps its previous list.
 struct ScanFolderEdit {
-    QStringList folders;         // the list the file now holds
-    bool changed = false;        // `change` changed it, and it was written
+    QStringList folders;          // the list the file now holds
+    bool changed = false;         // `change` changed it, and it was written
     std::optional<QString> kept;  // where an unreadable list file was kept (see safe_save_json)
 };
 ScanFolderEdit edit_scan_folders(const QString& path_file,

@@ -358,8 +358,8 @@ private Q_SLOTS:
         QVERIFY(QDir().rename(b, tree.filePath("Drive B unplugged")));
         QVERIFY(make_file(a + "/Pack/two.nki"));
         scan_and_wait(*w);
-        const QString note = QStringLiteral("。未找到扫描路径：") + b +
-                             QStringLiteral("，其中的音色保留上次的索引");
+        const QString note =
+            QStringLiteral("。未找到扫描路径：") + b + QStringLiteral("，其中的音色保留上次的索引");
         QCOMPARE(w->status_label->text(), tembrio::scan_done_message(4) + note);
         QCOMPARE(w->scan_status_label->text(), tembrio::scan_done_scan_status(4) + note);
         QVERIFY(dialogs_->shown.empty());
@@ -513,9 +513,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("blocked");  // a folder in its place, below the data folder
         QTest::addColumn<QString>("reason_start");
         QTest::addColumn<QString>("named_in_reason");
-        QTest::newRow("data folder is a file") << "" << "无法创建数据文件夹：" << "是文件，不是文件夹";
-        QTest::newRow("list file cannot be written")
-            << "scan_paths.json.tmp" << "启动失败：" << "scan_paths.json";
+        QTest::newRow("data folder is a file") << ""
+                                               << "无法创建数据文件夹："
+                                               << "是文件，不是文件夹";
+        QTest::newRow("list file cannot be written") << "scan_paths.json.tmp"
+                                                     << "启动失败："
+                                                     << "scan_paths.json";
     }
     void a_start_that_fails_shows_its_reason_in_a_box() {
         QFETCH(QString, blocked);
@@ -621,9 +624,9 @@ private Q_SLOTS:
         search_and_wait(*w, QStringLiteral("taiko"));
         QVERIFY2(w->status_label->text().startsWith(QStringLiteral("读取索引失败：")),
                  qPrintable(w->status_label->text()));
-        QVERIFY2(w->status_label->text().contains(
-                     QStringLiteral("另一个程序正在使用索引，请稍后再试")),
-                 qPrintable(w->status_label->text()));
+        QVERIFY2(
+            w->status_label->text().contains(QStringLiteral("另一个程序正在使用索引，请稍后再试")),
+            qPrintable(w->status_label->text()));
         QVERIFY(lock.release());
         QVERIFY(QDir(tembrio::APP_DIR).entryList({"sounds.db.damaged-*"}).isEmpty());
     }

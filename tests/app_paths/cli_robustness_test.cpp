@@ -10,8 +10,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
-#include <vector>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "index/index_database.h"
 #include "index/library_scan.h"

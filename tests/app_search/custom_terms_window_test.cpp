@@ -7,8 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <memory>
@@ -134,7 +134,8 @@ private Q_SLOTS:
         search(QStringLiteral("guitar"));
         result = finished.takeFirst().at(0).value<SearchJobResult>();
         QCOMPARE(result.dictionary_problem,
-                 custom_terms_problem_text(CUSTOM_TERMS_FILE, QStringLiteral("应为一个对象：键 → 词条数组")));
+                 custom_terms_problem_text(CUSTOM_TERMS_FILE,
+                                           QStringLiteral("应为一个对象：键 → 词条数组")));
 
         search(QStringLiteral("guitar"));  // unchanged: not read again
         finished.clear();

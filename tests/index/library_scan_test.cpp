@@ -489,9 +489,8 @@ TEST_F(LibraryScan, AFolderThatCannotBeOpenedIsSkippedWithEverythingBelowIt) {
 TEST_F(LibraryScan, TheOutcomeNamesEveryScanFolderThatIsNotThere) {
     file("Lib/a.nki");
     const QString plain_file = file("not-a-folder.nki");
-    const ScanOutcome outcome =
-        scan_library_folders({at("missing"), plain_file, QString(), at("Lib"), at("gone")},
-                             ScanControl());
+    const ScanOutcome outcome = scan_library_folders(
+        {at("missing"), plain_file, QString(), at("Lib"), at("gone")}, ScanControl());
     EXPECT_EQ(paths_of(outcome.found), (std::vector<QString>{at("Lib/a.nki")}));
     EXPECT_EQ(outcome.missing, (QStringList{at("missing"), plain_file, at("gone")}));
     EXPECT_TRUE(scan_library_folders({at("Lib")}, ScanControl()).missing.isEmpty());

@@ -132,7 +132,8 @@ TEST_F(KontaktCli, EchoedArgumentsAndCutItemsAreEscaped) {
         << command.err.toStdString();
     EXPECT_FALSE(command.err.contains(QChar(0x1b)));
 
-    const CliRun option = run({QStringLiteral("cut"), QStringLiteral("--x\ny"), QStringLiteral("a")});
+    const CliRun option =
+        run({QStringLiteral("cut"), QStringLiteral("--x\ny"), QStringLiteral("a")});
     EXPECT_EQ(option.status, 2);
     EXPECT_EQ(option.err, QStringLiteral("未知选项：--x\\ny\n"));
 

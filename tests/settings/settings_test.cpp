@@ -6,11 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <functional>
-#include <memory>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -246,8 +246,8 @@ TEST_F(SettingsFiles, NestingDeeperThanTheLimitIsInvalidAndTheFileStaysAsItIs) {
         {"objects at the limit", nested_json(MAX_JSON_DEPTH, true), true},
         {"arrays one past the limit", nested_json(MAX_JSON_DEPTH + 1, false), false},
         {"objects one past the limit", nested_json(MAX_JSON_DEPTH + 1, true), false},
-        {"brackets inside texts do not count",
-         "[\"" + QByteArray(1000, '[') + "\\\"\", \"{{{\"]", true},
+        {"brackets inside texts do not count", "[\"" + QByteArray(1000, '[') + "\\\"\", \"{{{\"]",
+         true},
         {"a million arrays", nested_json(1000000, false), false},
         {"a million objects", nested_json(1000000, true), false},
         {"a million arrays never closed", nested_json(1000000, false, false), false},
@@ -290,10 +290,12 @@ TEST_F(SettingsFiles, EditsAtOnceOfTheScanFolderListEachKeepTheirChange) {
     for (int i = 0; i < WRITERS; ++i) {
         writers.push_back(std::async(std::launch::async, [&file, i] {
             const QString folder = QStringLiteral("/libraries/%1").arg(i);
-            return edit_scan_folders(file, [&](QStringList& folders) {
-                       folders.append(folder);
-                       return true;
-                   }).changed;
+            return edit_scan_folders(file,
+                                     [&](QStringList& folders) {
+                                         folders.append(folder);
+                                         return true;
+                                     })
+                .changed;
         }));
     }
     for (auto& writer : writers) EXPECT_TRUE(writer.get());
@@ -715,8 +717,8 @@ TEST_F(KontaktSetting, SavedPathIsTrimmedOnSaveAndOnRead) {
 TEST_F(KontaktSetting, ADeepFileHoldsNoExecutableAndStaysAsItIs) {
     for (const bool objects : {false, true}) {
         // The executable's member sits in the outermost object, where a shallow file has it.
-        QByteArray text = "{\"kontakt_exe\": \"" + exe.toUtf8() + "\", \"x\": " +
-                          nested_json(1000000, objects) + "}";
+        QByteArray text = "{\"kontakt_exe\": \"" + exe.toUtf8() +
+                          "\", \"x\": " + nested_json(1000000, objects) + "}";
         write_file(KONTAKT_CONFIG_FILE, text);
         json config = json("not read");
         QString saved = "not read";
