@@ -6,7 +6,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 #include <exception>
+#include <functional>
 #include <stdexcept>
 
 #include "app/scan_runner.h"
@@ -87,8 +89,15 @@ void ScanFolderPane::load_paths() {
     path_list_->addItems(folders);
 }
 
-std::optional<QString> ScanFolderPane::save_paths() {
-    return write_scan_folders(PATH_FILE, listed_folders(path_list_));
+ScanFolderEdit ScanFolderPane::save_paths(const std::function<bool(QStringList&)>& change) {
+    // The file, not the list shown, is what gets changed: a folder added meanwhile by another
+    // copy of the program or the command line stays.
+    ScanFolderEdit edit = edit_scan_folders(PATH_FILE, change);
+    const int row = path_list_->currentRow();
+    path_list_->clear();
+    path_list_->addItems(edit.folders);
+    path_list_->setCurrentRow(std::min(row, path_list_->count() - 1));
+    return edit;
 }
 
 void ScanFolderPane::add_path() {
@@ -96,21 +105,23 @@ void ScanFolderPane::add_path() {
     const QString folder = context_.dialogs().get_existing_directory(
         context_.window(), FOLDER_CHOOSER_CAPTION, QString());
     if (folder.isEmpty()) return;
-    QStringList folders = listed_folders(path_list_);
-    if (add_scan_folder(folders, folder) == ListChange::already_listed) {
-        context_.show_status(MSG_PATH_EXISTS);
-        return;
-    }
-    path_list_->addItem(folder);
-    std::optional<QString> kept;
+    ScanFolderEdit edit;
     try {
-        kept = save_paths();
+        edit = save_paths([&folder](QStringList& folders) {
+            return add_scan_folder(folders, folder) == ListChange::changed;
+        });
     } catch (const std::exception& e) {
         // The item stays listed for this run; the file keeps the previous list.
+        QStringList shown = listed_folders(path_list_);
+        if (add_scan_folder(shown, folder) == ListChange::changed) path_list_->addItem(folder);
         context_.report_failure(SAVE_PATHS_FAILED_PREFIX, e);
         return;
     }
-    context_.show_status(path_added_message(folder) + unreadable_kept_note(kept));
+    if (!edit.changed) {
+        context_.show_status(MSG_PATH_EXISTS);
+        return;
+    }
+    context_.show_status(path_added_message(folder) + unreadable_kept_note(edit.kept));
 }
 
 void ScanFolderPane::remove_selected_path() {
@@ -121,15 +132,18 @@ void ScanFolderPane::remove_selected_path() {
         return;
     }
     const QString removed = path_list_->item(row)->text();
-    delete path_list_->takeItem(row);
-    std::optional<QString> kept;
+    ScanFolderEdit edit;
     try {
-        kept = save_paths();
+        edit = save_paths([&removed](QStringList& folders) {
+            remove_scan_folder(folders, removed);  // gone already: the file's list is shown
+            return true;
+        });
     } catch (const std::exception& e) {
+        delete path_list_->takeItem(row);
         context_.report_failure(SAVE_PATHS_FAILED_PREFIX, e);
         return;
     }
-    context_.show_status(path_removed_message(removed) + unreadable_kept_note(kept));
+    context_.show_status(path_removed_message(removed) + unreadable_kept_note(edit.kept));
 }
 
 void ScanFolderPane::scan_library() {
@@ -196,8 +210,10 @@ void ScanFolderPane::apply_scan_result(const ScanJobResult& result) {
                                     std::runtime_error(result.error.toStdString()));
             break;
         case ScanJobResult::Kind::written:
-            scan_status_label_->setText(scan_done_scan_status(result.count) + note);
+            scan_status_label_->setText(scan_done_scan_status(result.count) + note +
+                                        missing_folders_note(result.missing));
             context_.show_status(scan_done_message(result.count) + note +
+                                 missing_folders_note(result.missing) +
                                  damaged_index_moved_note(result.moved_damaged));
             break;
     }

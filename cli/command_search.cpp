@@ -78,7 +78,7 @@ int stop_with(const QString& status, bool json, Console& io) {
     if (json) {
         print_json(status, {}, {}, io);
     } else {
-        io.out(status);
+        io.out(terminal_text(status));
     }
     return STATUS_USER;
 }
@@ -99,7 +99,7 @@ int run_search(const QStringList& words, Console& io) {
     const SearchRun run = perform_search(query, DB, load_search_dictionary(CUSTOM_TERMS_FILE));
     switch (run.kind) {
         case SearchRun::Kind::analysis_failed:
-            io.err(ANALYSIS_FAILED_PREFIX + run.error);
+            io.err(ANALYSIS_FAILED_PREFIX + terminal_text(run.error));
             return STATUS_FAILURE;
         case SearchRun::Kind::read_failed:
             io.err(READ_INDEX_FAILED_PREFIX + terminal_text(run.error));
