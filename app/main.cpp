@@ -1,29 +1,20 @@
+#include "app/dialogs.h"
 #include "app/qt_translations.h"
+#include "app/start_up.h"
 #include "app/tembrio_window.h"
-#include "settings/settings.h"
 
 #include <QApplication>
 
-#include <cstdio>
-#include <exception>
 #include <memory>
 
 int main(int argc, char* argv[]) {
-    try {
-        tembrio::ensure_app_dir();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "Tembrio：无法创建数据文件夹：%s\n", e.what());
-        return 1;
-    }
+    // The application comes first, so that a failure of the start can be shown in a box.
     QApplication app(argc, argv);
     tembrio::install_qt_translations(app, tembrio::qt_translation_folders());
-    std::unique_ptr<tembrio::Tembrio> window;
-    try {
-        window = std::make_unique<tembrio::Tembrio>();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "Tembrio：启动失败：%s\n", e.what());
-        return 1;
-    }
+    tembrio::QtDialogs boxes;
+    const std::unique_ptr<tembrio::Tembrio> window =
+        tembrio::start_window(tembrio::platform_shows_boxes() ? &boxes : nullptr);
+    if (!window) return 1;
     window->show();
     return app.exec();
 }

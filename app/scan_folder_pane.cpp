@@ -6,7 +6,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 #include <exception>
+#include <functional>
 #include <stdexcept>
 
 #include "app/scan_runner.h"
@@ -107,8 +109,15 @@ void ScanFolderPane::load_paths() {
     for (const QString& folder : folders) add_folder_item(path_list_, folder);
 }
 
-std::optional<QString> ScanFolderPane::save_paths() {
-    return write_scan_folders(PATH_FILE, listed_folders(path_list_));
+ScanFolderEdit ScanFolderPane::save_paths(const std::function<bool(QStringList&)>& change) {
+    // The file, not the list shown, is what gets changed: a folder added meanwhile by another
+    // copy of the program or the command line stays.
+    ScanFolderEdit edit = edit_scan_folders(PATH_FILE, change);
+    const int row = path_list_->currentRow();
+    path_list_->clear();
+    for (const QString& folder : edit.folders) add_folder_item(path_list_, folder);
+    path_list_->setCurrentRow(std::min(row, path_list_->count() - 1));
+    return edit;
 }
 
 void ScanFolderPane::add_path() {
@@ -116,21 +125,25 @@ void ScanFolderPane::add_path() {
     const QString folder = context_.dialogs().get_existing_directory(
         context_.window(), FOLDER_CHOOSER_CAPTION, QString());
     if (folder.isEmpty()) return;
-    QStringList folders = listed_folders(path_list_);
-    if (add_scan_folder(folders, folder) == ListChange::already_listed) {
-        context_.show_status(MSG_PATH_EXISTS);
-        return;
-    }
-    add_folder_item(path_list_, folder);
-    std::optional<QString> kept;
+    ScanFolderEdit edit;
     try {
-        kept = save_paths();
+        edit = save_paths([&folder](QStringList& folders) {
+            return add_scan_folder(folders, folder) == ListChange::changed;
+        });
     } catch (const std::exception& e) {
         // The item stays listed for this run; the file keeps the previous list.
+        QStringList shown = listed_folders(path_list_);
+        if (add_scan_folder(shown, folder) == ListChange::changed) {
+            add_folder_item(path_list_, folder);
+        }
         context_.report_failure(SAVE_PATHS_FAILED_PREFIX, e);
         return;
     }
-    context_.show_status(path_added_message(native_path(folder)) + unreadable_kept_note(kept));
+    if (!edit.changed) {
+        context_.show_status(MSG_PATH_EXISTS);
+        return;
+    }
+    context_.show_status(path_added_message(native_path(folder)) + unreadable_kept_note(edit.kept));
 }
 
 void ScanFolderPane::remove_selected_path() {
@@ -141,15 +154,18 @@ void ScanFolderPane::remove_selected_path() {
         return;
     }
     const QString removed = stored_folder(path_list_->item(row));
-    delete path_list_->takeItem(row);
-    std::optional<QString> kept;
+    ScanFolderEdit edit;
     try {
-        kept = save_paths();
+        edit = save_paths([&removed](QStringList& folders) {
+            remove_scan_folder(folders, removed);  // gone already: the file's list is shown
+            return true;
+        });
     } catch (const std::exception& e) {
+        delete path_list_->takeItem(row);
         context_.report_failure(SAVE_PATHS_FAILED_PREFIX, e);
         return;
     }
-    context_.show_status(path_removed_message(native_path(removed)) + unreadable_kept_note(kept));
+    context_.show_status(path_removed_message(native_path(removed)) + unreadable_kept_note(edit.kept));
 }
 
 void ScanFolderPane::scan_library() {
@@ -197,8 +213,10 @@ void ScanFolderPane::show_scan_writing(qsizetype count) {
 void ScanFolderPane::show_index_replaced(const ScanJobResult& result) {
     if (!scan_runner_->running()) return;
     const QString note = unindexable_note(result.unindexable);
-    scan_status_label_->setText(scan_done_scan_status(result.count) + note);
+    scan_status_label_->setText(scan_done_scan_status(result.count) + note +
+                                missing_folders_note(result.missing));
     context_.show_status(scan_done_message(result.count) + note +
+                         missing_folders_note(result.missing) +
                          damaged_index_moved_note(result.moved_damaged));
     Q_EMIT index_replaced();
 }
@@ -233,7 +251,8 @@ void ScanFolderPane::apply_scan_result(const ScanJobResult& result, const Metada
                                     std::runtime_error(result.error.toStdString()));
             break;
         case ScanJobResult::Kind::written:
-            scan_status_label_->setText(scan_done_scan_status(result.count) + note);
+            scan_status_label_->setText(scan_done_scan_status(result.count) + note +
+                                        missing_folders_note(result.missing));
             switch (metadata.kind) {
                 case MetadataRun::Kind::cancelled:
                     context_.show_status(MSG_METADATA_CANCELLED);
@@ -246,6 +265,7 @@ void ScanFolderPane::apply_scan_result(const ScanJobResult& result, const Metada
                 case MetadataRun::Kind::not_run:
                 case MetadataRun::Kind::done:
                     context_.show_status(scan_done_message(result.count) + note +
+                                         missing_folders_note(result.missing) +
                                          damaged_index_moved_note(result.moved_damaged) +
                                          metadata_skipped_note(metadata.outcome.skipped));
                     break;

@@ -2,9 +2,11 @@
 
 #include <QObject>
 #include <QString>
-#include <optional>
+#include <QStringList>
+#include <functional>
 
 #include "app/pane_context.h"
+#include "settings/scan_folder_file.h"
 
 class QLabel;
 class QListWidget;
@@ -39,8 +41,9 @@ public:
     ~ScanFolderPane() override;
 
     void load_paths();
-    // Gives the path an unreadable scan folder file was kept at, if the save kept one.
-    std::optional<QString> save_paths();
+    // Applies `change` to the list file under its lock (edit_scan_folders) and shows the list
+    // the file then holds. Throws SettingsError; the list shown is then unchanged.
+    ScanFolderEdit save_paths(const std::function<bool(QStringList&)>& change);
     void add_path();
     void remove_selected_path();
     // Starts a scan of the listed folders, or cancels the running one.

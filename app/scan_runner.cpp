@@ -74,8 +74,10 @@ void ScanRunner::start(const QStringList& folders, const QString& db_path) {
         if (outcome.scan.kind != ScanJobResult::Kind::written) return outcome;
 
         // The rows stay on the worker: the GUI thread needs only the counts.
-        const std::vector<SoundEntry> found = std::move(outcome.scan.found);
+        std::vector<SoundEntry> found = std::move(outcome.scan.found);
         outcome.scan.found.clear();
+        // The rows kept for missing scan folders (the last ones) name files not there to read.
+        found.resize(found.size() - std::size_t(outcome.scan.kept));
         report(&ScanRunner::replaced, outcome.scan);
 
         MetadataControl metadata;

@@ -64,10 +64,10 @@ void SearchPane::search_sound(std::optional<QString> query_override) {
         Q_EMIT search_ended();
         return;
     }
-    // The user's file is looked at on every search and read again when it changed. Analysis
-    // and the search run in the background; a search still running is superseded.
+    // The user's file is looked at on every search and read again when it changed; that, the
+    // analysis and the search run in the background, and a search still running is superseded.
     // apply_search_result hands the outcome on.
-    search_runner_->start(query, DB, search_dictionary_.get(CUSTOM_TERMS_FILE));
+    search_runner_->start(query, DB, search_dictionary_, CUSTOM_TERMS_FILE);
 }
 
 void SearchPane::apply_search_result(const SearchJobResult& result) {

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <memory>
 #include <optional>
 
 #include "app/pane_context.h"
@@ -64,8 +65,10 @@ private:
     QPushButton* search_button_ = nullptr;
     QTreeWidget* nav_tree_widget_ = nullptr;
     SearchRunner* search_runner_ = nullptr;
-    // The dictionary of the searches, read again when the user's file changes.
-    SearchDictionaryCache search_dictionary_;
+    // The dictionary of the searches, read again (on the search worker) when the user's file
+    // changes.
+    std::shared_ptr<SearchDictionaryCache> search_dictionary_ =
+        std::make_shared<SearchDictionaryCache>();
 };
 
 }  // namespace tembrio

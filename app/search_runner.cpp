@@ -48,6 +48,27 @@ void SearchRunner::cancel() {
 
 void SearchRunner::start(const QString& query, const QString& db_path,
                          SearchDictionary dictionary) {
+    start_job(
+        [query, db_path, dictionary = std::move(dictionary)](const std::atomic<bool>& cancel) {
+            return run_search(query, db_path, dictionary, cancel);
+        },
+        query);
+}
+
+void SearchRunner::start(const QString& query, const QString& db_path,
+                         std::shared_ptr<SearchDictionaryCache> dictionaries,
+                         const QString& terms_path) {
+    start_job(
+        [query, db_path, dictionaries = std::move(dictionaries),
+         terms_path](const std::atomic<bool>& cancel) {
+            // The dictionary's problem text comes back as the result's status suffix.
+            return run_search(query, db_path, dictionaries->get(terms_path), cancel);
+        },
+        query);
+}
+
+void SearchRunner::start_job(std::function<SearchJobResult(const std::atomic<bool>&)> search,
+                             const QString& query) {
     cancel();
     Job job;
     job.generation = latest_;
@@ -56,9 +77,9 @@ void SearchRunner::start(const QString& query, const QString& db_path,
     const std::uint64_t generation = job.generation;
     connect(job.watcher, &QFutureWatcher<SearchJobResult>::finished, this,
             [this, generation] { job_done(generation); });
-    job.watcher->setFuture(QtConcurrent::run(
-        [query, db_path, dictionary = std::move(dictionary), cancel = job.cancel, hook = hook_] {
-            SearchJobResult result = run_search(query, db_path, dictionary, *cancel);
+    job.watcher->setFuture(
+        QtConcurrent::run([search = std::move(search), query, cancel = job.cancel, hook = hook_] {
+            SearchJobResult result = search(*cancel);
             if (hook) hook(query);
             return result;
         }));

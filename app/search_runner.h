@@ -41,6 +41,11 @@ public:
     // Starts a search of `query` (already trimmed, not empty) over the index at `db_path`, with
     // `dictionary` for its analysis.
     void start(const QString& query, const QString& db_path, SearchDictionary dictionary);
+    // The same with the dictionary that `dictionaries` gives for the user's terms file at
+    // `terms_path`, taken on the worker: reading and building it after the file changed never
+    // holds up the window.
+    void start(const QString& query, const QString& db_path,
+               std::shared_ptr<SearchDictionaryCache> dictionaries, const QString& terms_path);
     // Stops every running search; none of them reports.
     void cancel();
     // Whether any worker, superseded ones included, is still running.
@@ -55,6 +60,9 @@ Q_SIGNALS:
     void idle();  // the last worker has ended
 
 private:
+    // Starts a worker that runs `search` with the job's cancel flag.
+    void start_job(std::function<SearchJobResult(const std::atomic<bool>&)> search,
+                   const QString& query);
     struct Job {
         std::uint64_t generation = 0;
         std::shared_ptr<std::atomic<bool>> cancel;

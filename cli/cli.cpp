@@ -108,7 +108,7 @@ bool parse_arguments(const QStringList& words, const QStringList& allowed, Argum
             only_operands = true;
         } else if (word.startsWith(QLatin1String("--"))) {
             if (!allowed.contains(word)) {
-                io.err(QStringLiteral("未知选项：") + word);
+                io.err(QStringLiteral("未知选项：") + terminal_text(word));
                 return false;
             }
             out.options.append(word);
@@ -182,7 +182,7 @@ int run_cli(const QStringList& arguments, Console& io) {
         }
         return c.run(words, io);
     }
-    io.err(QStringLiteral("未知命令：") + name +
+    io.err(QStringLiteral("未知命令：") + terminal_text(name) +
            QStringLiteral("（tembrio-cli --help 列出全部命令）"));
     return STATUS_FAILURE;
 }

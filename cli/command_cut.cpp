@@ -24,7 +24,7 @@ int run_cut(const QStringList& words, Console& io) {
         if (!dictionary.problem_text.isEmpty()) io.err(terminal_text(dictionary.problem_text));
         items = Segmenter::shared().cut(args.operands.front(), dictionary.dictionary->user_words());
     } catch (const SegmenterError& e) {
-        io.err(QString::fromUtf8(e.what()));
+        io.err(terminal_text(QString::fromUtf8(e.what())));
         return STATUS_FAILURE;
     }
     if (args.has(QStringLiteral("--json"))) {
@@ -33,7 +33,7 @@ int run_cut(const QStringList& words, Console& io) {
         io.out(QString::fromStdString(
             array.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
     } else {
-        for (const QString& item : items) io.out(item);
+        for (const QString& item : items) io.out(terminal_text(item));
     }
     return STATUS_OK;
 }

@@ -59,8 +59,12 @@ int run_load(const QStringList& words, Console& io) {
     const QString path = args.operands.front();
     const LoadReport report = load_into_kontakt(path, instrument_name(path));
     const LoadTexts texts = load_texts(report);
-    io.out(texts.status_text);
-    if (!texts.box_title.isEmpty()) io.err(texts.box_text);
+    // The status names the instrument, the box may hold the system's reason: both escaped. The
+    // one fixed text of several lines is printed as it is.
+    io.out(terminal_text(texts.status_text));
+    if (!texts.box_title.isEmpty()) {
+        io.err(texts.box_text == NO_KONTAKT_TEXT ? texts.box_text : terminal_text(texts.box_text));
+    }
     if (report.outcome == LoadOutcome::sent) remember_load(path, io);
     switch (report.outcome) {
         case LoadOutcome::sent:

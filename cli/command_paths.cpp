@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -40,16 +41,16 @@ QString chosen_folder_form(const QString& dir) {
     return QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
 }
 
-int save_or_fail(const QStringList& folders, const QString& confirmation, Console& io) {
-    std::optional<QString> kept;
+// Runs one edit of the list file (read and write under its lock); nullopt after reporting a
+// failure.
+std::optional<ScanFolderEdit> edit_or_fail(const std::function<bool(QStringList&)>& change,
+                                           Console& io) {
     try {
-        kept = write_scan_folders(PATH_FILE, folders);
+        return edit_scan_folders(PATH_FILE, change);
     } catch (const std::exception& e) {
         io.err(SAVE_PATHS_FAILED_PREFIX + terminal_text(QString::fromUtf8(e.what())));
-        return STATUS_FAILURE;
+        return std::nullopt;
     }
-    io.out(terminal_text(confirmation + unreadable_kept_note(kept)));
-    return STATUS_OK;
 }
 
 const QString PATHS_USAGE = QStringLiteral("paths");
@@ -77,27 +78,41 @@ int run_add_path(const QStringList& words, Console& io) {
         return STATUS_USER;
     }
     const QString folder = chosen_folder_form(operands[0]);
-    QStringList folders = read_scan_folders(PATH_FILE);
-    if (add_scan_folder(folders, folder) == ListChange::already_listed) {
+    const auto edit = edit_or_fail(
+        [&](QStringList& folders) {
+            return add_scan_folder(folders, folder) == ListChange::changed;
+        },
+        io);
+    if (!edit) return STATUS_FAILURE;
+    if (!edit->changed) {
         io.out(MSG_PATH_EXISTS);
         return STATUS_USER;
     }
-    return save_or_fail(folders, path_added_message(native_path(folder)), io);
+    io.out(
+        terminal_text(path_added_message(native_path(folder)) + unreadable_kept_note(edit->kept)));
+    return STATUS_OK;
 }
 
 int run_remove_path(const QStringList& words, Console& io) {
     QStringList operands;
     if (!take_operands(words, 1, REMOVE_USAGE, operands, io)) return STATUS_FAILURE;
     if (!prepare_data_folder(io, IndexUse::none)) return STATUS_FAILURE;
-    QStringList folders = read_scan_folders(PATH_FILE);
-    // The text as listed; failing that, the form add-path would have stored.
     QString folder = operands[0];
-    if (!folders.contains(folder)) folder = chosen_folder_form(folder);
-    if (remove_scan_folder(folders, folder) == ListChange::not_listed) {
+    const auto edit = edit_or_fail(
+        [&](QStringList& folders) {
+            // The text as listed; failing that, the form add-path would have stored.
+            if (!folders.contains(folder)) folder = chosen_folder_form(folder);
+            return remove_scan_folder(folders, folder) == ListChange::changed;
+        },
+        io);
+    if (!edit) return STATUS_FAILURE;
+    if (!edit->changed) {
         io.out(QStringLiteral("扫描路径列表中没有该路径：") + terminal_text(native_path(operands[0])));
         return STATUS_USER;
     }
-    return save_or_fail(folders, path_removed_message(native_path(folder)), io);
+    io.out(terminal_text(path_removed_message(native_path(folder)) +
+                         unreadable_kept_note(edit->kept)));
+    return STATUS_OK;
 }
 
 int run_scan(const QStringList& words, Console& io) {
@@ -117,7 +132,9 @@ int run_scan(const QStringList& words, Console& io) {
             io.progress(scan_progress_message(progress));
         };
     }
-    const ScanRun run = perform_scan(folders, DB, control);
+    // The rows of scan folders not found are kept (perform_scan); found nothing, the index is
+    // not touched.
+    ScanRun run = perform_scan(folders, DB, control);
     io.end_progress();
     const QString note = unindexable_note(run.unindexable);
     switch (run.kind) {
@@ -133,8 +150,10 @@ int run_scan(const QStringList& words, Console& io) {
         case ScanRun::Kind::written:
             break;
     }
+    // The rows kept for missing folders (the last ones) name files that are not there to read.
+    run.found.resize(run.found.size() - std::size_t(run.kept));
     const MetadataStep metadata = read_metadata_after_scan(run.found, folders, io);
-    io.out(terminal_text(scan_done_message(run.count) + note +
+    io.out(terminal_text(scan_done_message(run.count) + note + missing_folders_note(run.missing) +
                          damaged_index_moved_note(run.moved_damaged) + metadata.note));
     return metadata.ok ? STATUS_OK : STATUS_FAILURE;
 }

@@ -43,7 +43,7 @@ int stop_with(const QString& status, bool json, Console& io) {
     if (json) {
         write_search_json(io, status, nullptr, true);
     } else {
-        io.out(status);
+        io.out(terminal_text(status));
     }
     return STATUS_USER;
 }
@@ -94,7 +94,7 @@ int run_search(const QStringList& given_words, Console& io) {
     try {
         analysis = analyze_query(simplified, *dictionary.dictionary);
     } catch (const SegmenterError& e) {
-        io.err(ANALYSIS_FAILED_PREFIX + QString::fromUtf8(e.what()));
+        io.err(ANALYSIS_FAILED_PREFIX + terminal_text(QString::fromUtf8(e.what())));
         return STATUS_FAILURE;
     }
 

@@ -39,6 +39,16 @@ void check_custom_terms(const QString& path, const QByteArray& bytes) {
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         TEMBRIO_FUZZ_CHECK(terms.malformed(), QStringLiteral("a BOM makes the file malformed"));
     }
+    // The terms file is read from the parser's events; whether it is JSON at all and whether
+    // it is an object must agree with the value safe_load_json reads.
+    const nlohmann::json value =
+        safe_load_json(path, nlohmann::json(nlohmann::json::value_t::discarded));
+    const bool invalid = terms.problem.contains(QStringLiteral("不是有效的 JSON"));
+    const bool too_large = terms.problem.contains(QStringLiteral("文件太大"));
+    if (!too_large) {
+        TEMBRIO_FUZZ_CHECK(invalid == value.is_discarded(), terms.problem);
+        if (!invalid) TEMBRIO_FUZZ_CHECK(terms.malformed() || value.is_object(), terms.problem);
+    }
     if (terms.malformed()) {
         TEMBRIO_FUZZ_CHECK(terms.rows.empty(), terms.problem);
         return;

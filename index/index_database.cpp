@@ -52,11 +52,15 @@ constexpr const char* DELETE_ALL = "DELETE FROM sounds";
 constexpr const char* INSERT_ONE = "INSERT INTO sounds (name, path, library) VALUES (?, ?, ?)";
 constexpr const char* SELECT_ALL = "SELECT name, path, library FROM sounds";
 
-// `what` says in Chinese what failed; SQLite's own reason follows as it comes.
+// `what` says in Chinese what failed; SQLite's own reason follows as it comes, after what the
+// user can do about it where the cause is one the user can act on.
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
     if (!db) throw DatabaseError(what + "：内存不足");
-    throw DatabaseError(what + "：" + sqlite3_errmsg(db),
-                        classify_sqlite_failure(sqlite3_extended_errcode(db)));
+    const int code = sqlite3_extended_errcode(db);
+    const std::string engine = sqlite3_errmsg(db);
+    const std::string cause = sqlite_failure_cause(code);
+    throw DatabaseError(what + "：" + (cause.empty() ? engine : cause + "（" + engine + "）"),
+                        classify_sqlite_failure(code));
 }
 
 std::string quoted(const QString& path) {
@@ -191,6 +195,23 @@ private:
 
 }  // namespace
 
+std::string sqlite_failure_cause(int result_code) {
+    switch (result_code & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return "另一个程序正在使用索引，请稍后再试";
+        case SQLITE_FULL:
+            return "磁盘空间不足";
+        case SQLITE_READONLY:
+            return "索引无法写入：磁盘是只读的，或没有写入权限";
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return "没有权限";
+        default:
+            return {};
+    }
+}
+
 DatabaseFailure classify_sqlite_failure(int result_code) {
     switch (result_code & 0xff) {
         case SQLITE_CORRUPT:
@@ -220,6 +241,17 @@ namespace {
 // Rows written between two looks at the cancel flag.
 constexpr size_t CANCEL_CHECK_ROWS = 1024;
 
+// A failure to clear the table or write a row. The rows of a scan break no rule of the index's
+// own table, so a constraint that fails (a CHECK, NOT NULL, UNIQUE, a trigger that aborts) is
+// one the file's table brings with it, and no retry will pass it: the file is damaged.
+[[noreturn]] void fail_write(sqlite3* db, const std::string& what) {
+    if ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_CONSTRAINT) {
+        throw DatabaseError(what + "：" + sqlite3_errmsg(db) + "（表 sounds 的约束不允许写入）",
+                            DatabaseFailure::damaged);
+    }
+    fail(db, what);
+}
+
 bool write_sounds(const QString& db_path, const std::vector<SoundEntry>& entries,
                   const std::atomic<bool>* cancel, int busy_timeout_ms) {
     const auto cancelled = [cancel] {
@@ -237,7 +269,9 @@ bool write_sounds(const QString& db_path, const std::vector<SoundEntry>& entries
     for (const char* sql : {DROP_NAME_INDEX, DROP_PATH_INDEX, DROP_LIBRARY_INDEX}) {
         execute(db.get(), sql, "无法写入索引");
     }
-    execute(db.get(), DELETE_ALL, "无法清空表 sounds");
+    if (sqlite3_exec(db.get(), DELETE_ALL, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        fail_write(db.get(), "无法清空表 sounds");
+    }
     {
         const Statement insert = prepare(db.get(), INSERT_ONE, "无法准备写入索引");
         sqlite3_stmt* const statement = insert.get();
@@ -252,7 +286,7 @@ bool write_sounds(const QString& db_path, const std::vector<SoundEntry>& entries
             }
             if (rc == SQLITE_OK) rc = sqlite3_step(statement);
             if (rc != SQLITE_DONE) {
-                fail(db.get(), "无法写入索引行" + quoted(entry.path));
+                fail_write(db.get(), "无法写入索引行" + quoted(entry.path));
             }
             sqlite3_reset(statement);
         }

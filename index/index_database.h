@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,7 +16,9 @@ namespace tembrio {
 //  - damaged: the file at the index's place is no index this program can use, and no retry will
 //    make it one: the engine reports it corrupt (SQLITE_CORRUPT, a truncated file included) or
 //    not a database (SQLITE_NOTADB, random bytes), `sounds` is not a table with the columns id,
-//    name, path and library in this order (a view, another table's shape), or the path names
+//    name, path and library in this order (a view, another table's shape), the table refuses the
+//    rows of a scan by a constraint of its own (a CHECK, NOT NULL or UNIQUE, a trigger that
+//    aborts: replace_sounds reports it so), or the path names
 //    something other than a regular file (a folder, a device; a link to a regular file is
 //    fine). A scan moves such a file aside and builds a new index.
 //  - busy: another connection holds a lock (SQLITE_BUSY, SQLITE_LOCKED). Transient.
@@ -38,6 +41,10 @@ private:
 
 // The kind of failure an SQLite result code (primary or extended) stands for.
 DatabaseFailure classify_sqlite_failure(int result_code);
+// The cause of a failure as the user can act on it, in Chinese, for the codes that have one
+// (a lock held by another program: try again; a full disk; a read-only disk; no permission);
+// empty for the others. A DatabaseError's text gives it before the engine's own message.
+std::string sqlite_failure_cause(int result_code);
 
 // How long a connection waits for a lock held by another connection before a statement fails.
 inline constexpr int BUSY_TIMEOUT_MS = 5000;

@@ -11,6 +11,7 @@
 
 #include "common/text_rules.h"
 #include "index/folder_listing.h"
+#include "index/index_database.h"
 
 namespace tembrio {
 
@@ -98,10 +99,16 @@ public:
 
     bool cancelled() const { return cancelled_; }
 
+    // Scan folders that named no folder or could not be listed, in the order walked.
+    const QStringList& missing() const { return missing_; }
+
     void walk(const QString& scan_root) {
         if (scan_root.isEmpty() || stop_requested()) return;
         NativeString root_access = to_native_path(scan_root);
-        if (!is_native_folder(root_access)) return;  // follows a link given as scan folder
+        if (!is_native_folder(root_access)) {  // follows a link given as scan folder
+            missing_.append(scan_root);
+            return;
+        }
 
         root_ = scan_root;
         pending_.push_back(
@@ -113,7 +120,8 @@ public:
             }
             const PendingFolder folder = std::move(pending_.back());
             pending_.pop_back();
-            visit(folder);
+            const bool root = folder.library.isNull();
+            if (!visit(folder) && root) missing_.append(scan_root);
             report_progress();
         }
     }
@@ -138,7 +146,8 @@ private:
 
     // Lists the folder completely first: a folder that cannot be fully listed is skipped with
     // everything below it. Then its instrument files, then its subfolders in listed order.
-    void visit(const PendingFolder& folder) {
+    // False when the folder could not be listed.
+    bool visit(const PendingFolder& folder) {
         names_.clear();
         files_.clear();
         subfolders_.clear();
@@ -163,7 +172,7 @@ private:
                 }
             }
         });
-        if (!listed) return;
+        if (!listed) return false;
         drop_unindexable_files(folder);
 
         const bool scan_folder = folder.library.isNull();
@@ -188,6 +197,7 @@ private:
                                 folder.storable && is_storable_name(native_name)});
         }
         std::reverse(pending_.begin() + std::ptrdiff_t(first_new), pending_.end());
+        return true;
     }
 
     // An instrument file whose path cannot be stored as it is (a name on it that is not text, or
@@ -280,6 +290,7 @@ private:
     bool cancelled_ = false;
     qsizetype folders_walked_ = 0;
     QString root_;
+    QStringList missing_;
     std::vector<PendingFolder> pending_;  // a stack: the next folder to visit is at the back
     NativeString names_;
     std::vector<KeptName> files_;  // instrument files of the folder being visited
@@ -322,12 +333,45 @@ ScanOutcome scan_library_folders(const QStringList& scan_folders, PathStyle styl
     ScanOutcome outcome;
     outcome.cancelled = walk.cancelled();
     outcome.unindexable = walk.unindexable();
+    outcome.missing = walk.missing();
     outcome.found = walk.take_found();
     return outcome;
 }
 
 ScanOutcome scan_library_folders(const QStringList& scan_folders, const ScanControl& control) {
     return scan_library_folders(scan_folders, host_path_style(), QDir::currentPath(), control);
+}
+
+qsizetype keep_rows_of_missing_folders(const QString& db_path, ScanOutcome& outcome,
+                                       PathStyle style) {
+    if (outcome.missing.isEmpty()) return 0;
+    // A row lies below a scan folder when its path starts with the folder's text and the
+    // separator the join rule put after it: the scan built it so.
+    QStringList prefixes;
+    for (const QString& folder : outcome.missing) {
+        prefixes.append(join_path(folder, QStringView(), style));
+    }
+    const Qt::CaseSensitivity letter_case =
+        style == PathStyle::windows ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    std::vector<SoundEntry> rows;
+    try {
+        rows = read_sounds(db_path);
+    } catch (const DatabaseError& error) {
+        // A damaged index holds nothing to keep and is rebuilt from what was found; any other
+        // failure ends the scan before the index is changed.
+        if (!error.damaged()) throw;
+        return 0;
+    }
+    qsizetype kept = 0;
+    for (SoundEntry& row : rows) {
+        const bool below = std::any_of(prefixes.cbegin(), prefixes.cend(), [&](const QString& p) {
+            return row.path.size() > p.size() && row.path.startsWith(p, letter_case);
+        });
+        if (!below) continue;
+        outcome.found.push_back(std::move(row));
+        ++kept;
+    }
+    return kept;
 }
 
 }  // namespace tembrio

@@ -60,11 +60,22 @@ struct ScanOutcome {
     bool cancelled = false;         // stopped by ScanControl::cancel; `found` is then partial
     std::vector<SoundEntry> found;  // as scan_library_folders gives it when not cancelled
     qsizetype unindexable = 0;      // instrument files that could not be indexed (see above)
+    // Scan folders (texts as listed, not empty) that named no folder or whose folder could not
+    // be listed: a drive not connected, a folder renamed or locked. In list order.
+    QStringList missing;
 };
 
 // scan_library_folders with progress and a way to stop.
 ScanOutcome scan_library_folders(const QStringList& scan_folders, PathStyle style,
                                  const QString& cwd, const ScanControl& control);
 ScanOutcome scan_library_folders(const QStringList& scan_folders, const ScanControl& control);
+
+// A scan folder that is missing is as a drive not connected: its instruments stay indexed. This
+// appends to `outcome.found`, after what was found, every row of the index at `db_path` whose
+// path lies below one of `outcome.missing` (the folder's text and a separator, without letter
+// case on Windows), and gives their number. Only removing the folder from the list and scanning
+// drops them. A damaged index keeps nothing; any other failure to read it throws DatabaseError.
+qsizetype keep_rows_of_missing_folders(const QString& db_path, ScanOutcome& outcome,
+                                       PathStyle style = host_path_style());
 
 }  // namespace tembrio

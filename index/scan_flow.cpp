@@ -31,12 +31,21 @@ ScanRun perform_scan(const QStringList& folders, const QString& db_path,
     ScanRun run;
     ScanOutcome outcome = scan_library_folders(folders, walk);
     run.unindexable = outcome.unindexable;
+    run.missing = outcome.missing;
     if (outcome.cancelled) {
         run.kind = ScanRun::Kind::cancelled;
         return run;
     }
     if (outcome.found.empty()) {
+        // The index is not touched: the rows of missing folders stay as every other row.
         run.kind = ScanRun::Kind::nothing_found;
+        return run;
+    }
+    try {
+        run.kept = keep_rows_of_missing_folders(db_path, outcome);
+    } catch (const std::exception& error) {
+        run.kind = ScanRun::Kind::failed;
+        run.error = QString::fromUtf8(error.what());
         return run;
     }
     const qsizetype count = qsizetype(outcome.found.size());

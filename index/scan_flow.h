@@ -22,6 +22,8 @@ struct ScanRun {
     QString error;              // the reason of a failed replacement
     qsizetype unindexable = 0;  // instrument files whose paths could not be stored
     QString moved_damaged;      // where a damaged index was moved; empty when none was
+    QStringList missing;        // scan folders not found, whose rows were kept
+    qsizetype kept = 0;         // of `found`, the rows kept for `missing` (they come last)
     std::vector<SoundEntry> found;  // the rows written (for the metadata phase that follows)
 };
 
@@ -38,8 +40,9 @@ struct ScanRunControl {
 };
 
 // Walks `folders` and, when instruments were found, replaces the index at `db_path` with them
-// (a damaged index is moved aside first). Failures come back as kinds, never as exceptions. A
-// cancelled scan writes nothing.
+// (a damaged index is moved aside first). The rows of scan folders that were not found stay
+// (keep_rows_of_missing_folders) and count among the rows written. Failures come back as kinds,
+// never as exceptions. A cancelled scan writes nothing.
 ScanRun perform_scan(const QStringList& folders, const QString& db_path,
                      const ScanRunControl& control);
 

@@ -48,6 +48,12 @@ QString unindexable_note(qsizetype count) {
     return QStringLiteral("。另有 %1 个 .nki 文件的路径无法保存，未写入索引").arg(count);
 }
 
+QString missing_folders_note(const QStringList& missing) {
+    if (missing.isEmpty()) return {};
+    return QStringLiteral("。未找到扫描路径：%1，其中的音色保留上次的索引")
+        .arg(missing.join(QStringLiteral("、")));
+}
+
 namespace {
 
 QString list_text(const QStringList& terms) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "index/library_scan.h"
 #include "kontakt/kontakt_launcher.h"
@@ -10,6 +11,11 @@
 // Every text the window and tembrio-cli show the user about the scan folders, a scan and a
 // search. The core libraries give values and kinds; the texts are made here.
 namespace tembrio {
+
+// Texts of a start of the window that fails: the box's title and the reasons' prefixes.
+inline const QString START_FAILED_TITLE = QStringLiteral("Tembrio 无法启动");
+inline const QString DATA_FOLDER_FAILED_PREFIX = QStringLiteral("无法创建数据文件夹：");
+inline const QString START_UP_FAILED_PREFIX = QStringLiteral("启动失败：");
 
 // Texts of the scan folder list and of the scan, shared by the window and tembrio-cli.
 inline const QString FOLDER_CHOOSER_CAPTION = QStringLiteral("选择 Kontakt 音色总目录");
@@ -37,6 +43,9 @@ QString damaged_index_moved_note(const QString& moved);
 // The sentence the final scan texts gain when `count` instrument files could not be indexed,
 // e.g. "。另有 2 个 .nki 文件的路径无法保存，未写入索引"; empty for 0.
 QString unindexable_note(qsizetype count);
+// The sentence the final scan texts gain for the missing folders, e.g.
+// "。未找到扫描路径：E:\Libraries，其中的音色保留上次的索引"; empty when none is missing.
+QString missing_folders_note(const QStringList& missing);
 
 // Scan progress in the style of the other scan texts.
 QString scan_progress_scan_status(const ScanProgress& progress);

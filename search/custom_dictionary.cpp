@@ -14,7 +14,7 @@ QString custom_terms_problem_text(const QString& path, const QString& reason) {
 }
 
 SearchDictionary load_search_dictionary(const QString& path) {
-    const CustomTerms terms = read_custom_terms(path);
+    CustomTerms terms = read_custom_terms(path);
     SearchDictionary result;
     if (terms.malformed()) {
         result.problem_text = custom_terms_problem_text(path, terms.problem);
@@ -27,7 +27,9 @@ SearchDictionary load_search_dictionary(const QString& path) {
     }
     std::vector<MappingRow> rows;
     rows.reserve(terms.rows.size());
-    for (const CustomTermRow& row : terms.rows) rows.push_back({row.key, row.terms});
+    for (CustomTermRow& row : terms.rows)
+        rows.push_back({std::move(row.key), std::move(row.terms)});
+    std::vector<CustomTermRow>().swap(terms.rows);
     result.dictionary = std::make_shared<const TermDictionary>(rows);
     return result;
 }
@@ -46,8 +48,10 @@ SearchDictionaryCache::Stamp SearchDictionaryCache::stamp_of(const QString& path
 }
 
 SearchDictionary SearchDictionaryCache::get(const QString& path) {
+    const std::lock_guard<std::mutex> hold(mutex_);
     Stamp stamp = stamp_of(path);
     if (stamp_ && *stamp_ == stamp) return last_;
+    if (on_read) on_read();
     last_ = load_search_dictionary(path);
     stamp_ = std::move(stamp);
     return last_;

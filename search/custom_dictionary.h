@@ -2,7 +2,9 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "search/dictionary.h"
@@ -26,10 +28,15 @@ SearchDictionary load_search_dictionary(const QString& path);
 
 // load_search_dictionary once per change of the file: the file is looked at on every call and
 // read again only when its size, modification or status-change time differ from the last read
-// (or it appeared or went away).
+// (or it appeared or went away). Calls from several threads at once follow each other, so a
+// worker can read and build the dictionary while another waits for it.
 class SearchDictionaryCache {
 public:
     SearchDictionary get(const QString& path);
+
+    // Runs on the calling thread each time the file is read again, before it is read; for tests
+    // that need to know where reading happens.
+    std::function<void()> on_read;
 
 private:
     struct Stamp {
@@ -42,6 +49,7 @@ private:
     };
     static Stamp stamp_of(const QString& path);
 
+    std::mutex mutex_;
     std::optional<Stamp> stamp_;
     SearchDictionary last_;
 };

@@ -81,9 +81,15 @@ TermDictionary::TermDictionary(const std::vector<MappingRow>& user_rows) {
         auto found = index_.constFind(user.key);
         if (found == index_.constEnd()) {
             if (user.terms.isEmpty()) continue;  // no row is empty
-            found = index_.insert(user.key, qsizetype(rows_.size()));
-            rows_.push_back({user.key, {}});
+            index_.insert(user.key, qsizetype(rows_.size()));
             new_keys_.append(user.key);
+            // A new row's terms are all the user's: the row and the user's terms share one
+            // list (copied only when a later row of the same key adds to it).
+            QStringList terms = user.terms;
+            terms.removeDuplicates();
+            rows_.push_back({user.key, terms});
+            user_terms_.insert(user.key, terms);
+            continue;
         }
         QStringList& terms = rows_[std::size_t(found.value())].terms;
         for (const QString& term : user.terms) {

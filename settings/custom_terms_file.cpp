@@ -5,7 +5,9 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -56,77 +58,167 @@ QString custom_term_form(const QString& text) {
     return lower_text(narrow_alphanumerics(trim_text(text)));
 }
 
+namespace {
+
+// One member of the file's object as written: its key, and its terms when its value is an array
+// (up to the first element that is not a text).
+struct RawMember {
+    std::string key;
+    bool array = false;
+    std::vector<std::string> terms;
+    bool non_text = false;  // the array holds an element that is not a text, after `terms`
+};
+
+// Gathers the members of the top-level object straight from the parser's events, without
+// building the JSON value: a key written twice is seen each time, and the memory taken is that
+// of the texts. Neither the parser nor this reader recurses.
+class MemberReader {
+public:
+    using json = nlohmann::json;
+
+    bool top_is_object = false;
+    std::vector<RawMember> members;
+
+    bool null() { return scalar(); }
+    bool boolean(bool) { return scalar(); }
+    bool number_integer(json::number_integer_t) { return scalar(); }
+    bool number_unsigned(json::number_unsigned_t) { return scalar(); }
+    bool number_float(json::number_float_t, const json::string_t&) { return scalar(); }
+    bool binary(json::binary_t&) { return scalar(); }
+    bool string(json::string_t& text) {
+        if (in_terms()) {
+            if (!members.back().non_text) members.back().terms.push_back(std::move(text));
+            return true;
+        }
+        return scalar();
+    }
+    bool start_object(std::size_t) {
+        if (depth_ == 0) {
+            top_is_object = true;
+        } else {
+            scalar();
+        }
+        ++depth_;
+        return true;
+    }
+    bool start_array(std::size_t) {
+        if (depth_ == 1 && top_is_object) {
+            members.back().array = true;
+            in_member_array_ = true;
+        } else {
+            scalar();
+        }
+        ++depth_;
+        return true;
+    }
+    bool key(json::string_t& text) {
+        if (depth_ == 1 && top_is_object) members.push_back({std::move(text), false, {}, false});
+        return true;
+    }
+    bool end_object() { return end(); }
+    bool end_array() { return end(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+        return false;
+    }
+
+private:
+    bool in_terms() const { return depth_ == 2 && in_member_array_; }
+    // A value that is no term: at the top it makes the file no object; as an element of a
+    // member's array it is no text.
+    bool scalar() {
+        if (in_terms()) members.back().non_text = true;
+        return true;
+    }
+    bool end() {
+        if (--depth_ == 1) in_member_array_ = false;
+        return true;
+    }
+
+    int depth_ = 0;
+    bool in_member_array_ = false;
+};
+
+}  // namespace
+
 CustomTerms read_custom_terms(const QString& path) {
     CustomTerms result;
     // A dangling link counts as nothing there, as for the other settings files.
     if (!QFileInfo::exists(path)) return result;
-    // The members as written, a key given twice each time: the object keeps only the last.
-    std::vector<std::pair<std::string, nlohmann::json>> members;
-    bool object_read = false;
-    std::string key_read;
-    const auto each_member = [&](int depth, nlohmann::json::parse_event_t event,
-                                 nlohmann::json& parsed) {
-        using Event = nlohmann::json::parse_event_t;
-        if (depth == 0 && event == Event::object_start) object_read = true;
-        if (depth != 1 || !object_read) return true;
-        if (event == Event::key) {
-            key_read = parsed.get<std::string>();
-        } else if (event == Event::value || event == Event::array_end ||
-                   event == Event::object_end) {
-            members.emplace_back(key_read, parsed);  // a member's whole value
-        }
-        return true;
-    };
-    const nlohmann::json value =
-        safe_load_json(path, nlohmann::json(nlohmann::json::value_t::discarded), each_member);
-    if (value.is_discarded()) {
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() > MAX_CUSTOM_TERMS_BYTES) {
+        return malformed(QStringLiteral("文件太大：%1 MB，最多 %2 MB")
+                             .arg(QString::number(double(info.size()) / (1024 * 1024), 'f', 1))
+                             .arg(MAX_CUSTOM_TERMS_BYTES / (1024 * 1024)));
+    }
+    std::optional<QByteArray> bytes = read_json_text(path);
+    MemberReader reader;
+    bool parsed = false;
+    if (bytes) {
+        parsed = nlohmann::json::sax_parse(bytes->cbegin(), bytes->cend(), &reader,
+                                           nlohmann::json::input_format_t::json,
+                                           /*strict=*/true, /*ignore_comments=*/false);
+        bytes.reset();  // the members hold what is needed
+    }
+    if (!parsed) {
         return malformed(
             QStringLiteral("无法读取，或不是有效的 JSON：须为 UTF-8 编码，不带字节顺序标记"));
     }
-    if (!value.is_object()) {
+    if (!reader.top_is_object) {
         return malformed(QStringLiteral("应为一个对象：键 → 词条数组"));
     }
+    std::vector<RawMember>& members = reader.members;
     result.present = true;
-    // Rows are gathered unordered with an index of their keys and of the terms each holds, and
-    // sorted once at the end: a file of many keys is read in time linear in its size.
+    // Rows are gathered unordered with an index of their keys, and sorted once at the end: a
+    // file of many keys is read in time linear in its size. A row's terms are looked through
+    // for a term given twice while they are few; a row that grows long gets a set of its terms
+    // (a set for every row would take many times the file's size).
+    constexpr qsizetype FEW_TERMS = 32;
     QHash<QString, std::size_t> row_of_key;
-    std::vector<QSet<QString>> terms_of_row;
+    std::vector<std::unique_ptr<QSet<QString>>> terms_of_row;
     // In the object's order of keys (code point order of the keys as written), a key written
     // twice in the file's order: its terms come first as the first time, then those added.
     std::stable_sort(members.begin(), members.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [raw_key, raw_terms] : members) {
+                     [](const RawMember& a, const RawMember& b) { return a.key < b.key; });
+    for (RawMember& member : members) {
+        const std::string& raw_key = member.key;
         const QString key = custom_term_form(from_utf8(raw_key));
         if (key.isEmpty()) return malformed(QStringLiteral("有一个键是空的"));
-        if (!raw_terms.is_array()) {
+        if (!member.array) {
             return malformed(
                 QStringLiteral("键%1的值不是词条数组").arg(quoted(from_utf8(raw_key))));
         }
         QStringList terms;
-        for (const nlohmann::json& raw_term : raw_terms) {
-            if (!raw_term.is_string()) {
-                return malformed(
-                    QStringLiteral("键%1的词条不全是文本").arg(quoted(from_utf8(raw_key))));
-            }
-            const QString term =
-                custom_term_form(from_utf8(raw_term.get_ref<const std::string&>()));
+        for (const std::string& raw_term : member.terms) {
+            const QString term = custom_term_form(from_utf8(raw_term));
             if (term.isEmpty()) {
                 return malformed(QStringLiteral("键%1有空词条").arg(quoted(from_utf8(raw_key))));
             }
             terms.append(term);
         }
+        if (member.non_text) {
+            return malformed(
+                QStringLiteral("键%1的词条不全是文本").arg(quoted(from_utf8(raw_key))));
+        }
+        // The texts of the file are not needed again.
+        std::vector<std::string>().swap(member.terms);
+        std::string().swap(member.key);
         if (terms.isEmpty()) continue;  // no row for a key without terms
         auto found = row_of_key.constFind(key);
         if (found == row_of_key.cend()) {
-            found = row_of_key.insert(key, result.rows.size());
-            result.rows.push_back({key, {}});
+            row_of_key.insert(key, result.rows.size());
+            terms.removeDuplicates();
+            result.rows.push_back({key, std::move(terms)});
             terms_of_row.emplace_back();
+            continue;
         }
         CustomTermRow& row = result.rows[*found];
-        QSet<QString>& held = terms_of_row[*found];
+        std::unique_ptr<QSet<QString>>& held = terms_of_row[*found];
         for (const QString& term : terms) {
-            if (held.contains(term)) continue;
-            held.insert(term);
+            if (!held && row.terms.size() >= FEW_TERMS) {
+                held = std::make_unique<QSet<QString>>(row.terms.cbegin(), row.terms.cend());
+            }
+            if (held ? held->contains(term) : row.terms.contains(term)) continue;
+            if (held) held->insert(term);
             row.terms.append(term);
         }
     }
@@ -143,7 +235,10 @@ void write_custom_terms(const SettingsFileLock& held, const std::vector<CustomTe
 }
 
 void ensure_custom_terms_file(const QString& path) {
-    if (!QFileInfo::exists(path)) safe_save_json(path, nlohmann::json::object());
+    if (QFileInfo::exists(path)) return;
+    // Looked at again under the lock: terms another writer saved meanwhile stay.
+    const SettingsFileLock lock(path);
+    if (!QFileInfo::exists(path)) safe_save_json(lock, nlohmann::json::object());
 }
 
 qsizetype add_custom_terms(std::vector<CustomTermRow>& rows, const QString& key,

@@ -27,11 +27,16 @@ struct CustomTerms {
 // ASCII, lower-cased.
 QString custom_term_form(const QString& text);
 
+// The largest terms file read; a larger one is malformed, so that the search never holds a
+// dictionary beyond what a person types.
+inline constexpr qint64 MAX_CUSTOM_TERMS_BYTES = 10 * 1024 * 1024;
+
 // Reads the file; never throws. No file gives no rows. Keys and terms are brought into
 // custom_term_form; a term given twice for a key (or keys equal in that form) is kept once, at
 // its first place; a key with an empty array has no row. Anything else makes the file
-// malformed, with the reason: bytes that are not one JSON value in strict UTF-8, a value that
-// is no object, a key or term that is empty after trimming, a value that is no array of texts.
+// malformed, with the reason: a file over MAX_CUSTOM_TERMS_BYTES, bytes that are not one JSON value
+// in strict UTF-8, a value that is no object, a key or term that is empty after trimming, a value
+// that is no array of texts.
 CustomTerms read_custom_terms(const QString& path);
 
 // Writes `rows` as the object (keys in code point order) with safe_save_json: atomic, owner

@@ -11,7 +11,10 @@ namespace tembrio {
 
 void ensure_scan_folder_file(const QString& path_file) {
     // A dangling link counts as nothing there, as for the reader.
-    if (!QFileInfo::exists(path_file)) safe_save_json(path_file, nlohmann::json::array());
+    if (QFileInfo::exists(path_file)) return;
+    // Looked at again under the lock: a list another writer saved meanwhile stays.
+    const SettingsFileLock lock(path_file);
+    if (!QFileInfo::exists(path_file)) safe_save_json(lock, nlohmann::json::array());
 }
 
 QStringList read_scan_folders(const QString& path_file) {
@@ -26,10 +29,29 @@ QStringList read_scan_folders(const QString& path_file) {
     return folders;
 }
 
-std::optional<QString> write_scan_folders(const QString& path_file, const QStringList& folders) {
+namespace {
+
+nlohmann::json list_json(const QStringList& folders) {
     nlohmann::json list = nlohmann::json::array();
     for (const QString& folder : folders) list.push_back(folder.toStdString());
-    return safe_save_json(path_file, list);
+    return list;
+}
+
+}  // namespace
+
+std::optional<QString> write_scan_folders(const QString& path_file, const QStringList& folders) {
+    return safe_save_json(path_file, list_json(folders));
+}
+
+ScanFolderEdit edit_scan_folders(const QString& path_file,
+                                 const std::function<bool(QStringList&)>& change) {
+    const SettingsFileLock lock(path_file);
+    ScanFolderEdit edit;
+    edit.folders = read_scan_folders(path_file);
+    if (!change(edit.folders)) return edit;
+    edit.kept = safe_save_json(lock, list_json(edit.folders));
+    edit.changed = true;
+    return edit;
 }
 
 }  // namespace tembrio

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -51,6 +52,74 @@ QString blocking_file(const QString& dir) {
     return {};
 }
 
+// Why making or writing the file or folder `path` failed, as the user can act on it: its folder
+// is gone, the disk is read-only, the disk is full (less free than the `needed` bytes and a
+// little room); otherwise `reason` (the system's words), or "原因不明" when there are none.
+std::string failure_reason(const QString& path, const QString& reason, qint64 needed = 0) {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo(folder).isDir()) return "所在文件夹" + quoted(folder) + "不存在";
+    const QStorageInfo storage(folder);
+    if (storage.isValid() && storage.isReady()) {
+        if (storage.isReadOnly()) return "磁盘是只读的";
+        constexpr qint64 ROOM = 64 * 1024;
+        const qint64 free = storage.bytesAvailable();
+        if (free >= 0 && free < needed + ROOM) return "磁盘空间不足";
+    }
+    if (reason.isEmpty() || reason == QLatin1String("Unknown error")) return "原因不明";
+    return reason.toStdString();
+}
+
+// Makes the folder `dir` (its parent exists) readable, writable and searchable by its owner
+// only; where the file system has no such permission bits (Windows) it is made as the system
+// makes folders. True when `dir` is a folder afterwards, made now or by someone else meanwhile.
+bool make_private_folder(const QString& dir) {
+#ifdef _WIN32
+    const bool made = QDir().mkdir(dir);
+#else
+    const bool made =
+        QDir().mkdir(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+#endif
+    return made || QFileInfo(dir).isDir();
+}
+
+// The deepest nesting of arrays and objects in the JSON text `bytes`, counted without
+// recursion; brackets inside strings do not count. Stops counting once past `limit`.
+int json_nesting_depth(const QByteArray& bytes, int limit) {
+    int depth = 0;
+    int deepest = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (const char c : bytes) {
+        if (in_string) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                in_string = false;
+            }
+            continue;
+        }
+        switch (c) {
+            case '"':
+                in_string = true;
+                break;
+            case '[':
+            case '{':
+                if (++depth > deepest) deepest = depth;
+                if (deepest > limit) return deepest;
+                break;
+            case ']':
+            case '}':
+                --depth;
+                break;
+            default:
+                break;
+        }
+    }
+    return deepest;
+}
+
 }  // namespace
 
 QString compute_app_dir(const std::optional<QString>& appdata, const QString& home,
@@ -96,7 +165,11 @@ const QString FAVORITES_FILE = join_path(APP_DIR, u"favorites.json", host_path_s
 void ensure_dir(const QString& dir) {
     if (QFileInfo(dir).isDir()) return;
     std::error_code error;
-    std::filesystem::create_directories(to_fs_path(dir), error);
+    const std::filesystem::path target = to_fs_path(dir);
+    // The parents as the system makes them; the folder itself private from its first moment.
+    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), error);
+    if (!error && make_private_folder(dir)) return;
+    if (!error) std::filesystem::create_directory(target, error);  // for the reason
     if (!error && QFileInfo(dir).isDir()) return;
 
     std::string reason;
@@ -104,7 +177,7 @@ void ensure_dir(const QString& dir) {
     if (!blocker.isEmpty()) {
         reason = quoted(blocker) + "是文件，不是文件夹";
     } else if (error) {
-        reason = error.message();
+        reason = failure_reason(dir, QString::fromLocal8Bit(error.message()));
     } else {
         reason = "创建后文件夹仍不存在";
     }
@@ -117,25 +190,35 @@ nlohmann::json safe_load_json(const QString& path, const nlohmann::json& fallbac
     return safe_load_json(path, fallback, nullptr);
 }
 
-nlohmann::json safe_load_json(const QString& path, const nlohmann::json& fallback,
-                              const nlohmann::json::parser_callback_t& callback) {
+std::optional<QByteArray> read_json_text(const QString& path) {
     // Nothing there, a folder, or anything else that is not a regular file (a pipe would block
-    // the read) gives the default without touching it.
+    // the read) gives nothing, without touching it.
     const QFileInfo info(path);
-    if (!info.isFile()) return fallback;
+    if (!info.isFile()) return std::nullopt;
 
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return fallback;
-    const QByteArray bytes = file.readAll();
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray bytes = file.readAll();
     const bool read_failed = file.error() != QFileDevice::NoError;
     file.close();
-    if (read_failed) return fallback;
+    if (read_failed) return std::nullopt;
 
     // nlohmann's parser skips a leading byte-order mark; here it makes the file invalid.
-    if (bytes.startsWith("\xEF\xBB\xBF")) return fallback;
-    if (!is_valid_utf8(std::string_view(bytes.constData(), size_t(bytes.size())))) return fallback;
+    if (bytes.startsWith("\xEF\xBB\xBF")) return std::nullopt;
+    if (!is_valid_utf8(std::string_view(bytes.constData(), size_t(bytes.size())))) {
+        return std::nullopt;
+    }
+    // Deeper nesting than any settings file has would only exhaust the stack of whatever walks
+    // the value (copies, comparisons, destruction).
+    if (json_nesting_depth(bytes, MAX_JSON_DEPTH) > MAX_JSON_DEPTH) return std::nullopt;
+    return bytes;
+}
 
-    nlohmann::json value = nlohmann::json::parse(bytes.cbegin(), bytes.cend(), callback,
+nlohmann::json safe_load_json(const QString& path, const nlohmann::json& fallback,
+                              const nlohmann::json::parser_callback_t& callback) {
+    const std::optional<QByteArray> bytes = read_json_text(path);
+    if (!bytes) return fallback;
+    nlohmann::json value = nlohmann::json::parse(bytes->cbegin(), bytes->cend(), callback,
                                                  /*allow_exceptions=*/false,
                                                  /*ignore_comments=*/false);
     if (value.is_discarded()) return fallback;
@@ -182,9 +265,11 @@ SettingsFileLock::SettingsFileLock(const QString& path, int wait_ms)
             throw SettingsError("无法写入" + quoted(path) + "：另一个程序正在写入它，" +
                                 std::to_string((wait_ms + 999) / 1000) + " 秒内未写完，请稍后再试");
         case QLockFile::PermissionError:
-            throw SettingsError("无法创建锁文件" + quoted(lock_.fileName()) + "：没有权限");
+            throw SettingsError("无法创建锁文件" + quoted(lock_.fileName()) + "：" +
+                                failure_reason(lock_.fileName(), QStringLiteral("没有权限")));
         default:
-            throw SettingsError("无法创建锁文件" + quoted(lock_.fileName()));
+            throw SettingsError("无法创建锁文件" + quoted(lock_.fileName()) + "：" +
+                                failure_reason(lock_.fileName(), QString()));
     }
 }
 
@@ -201,21 +286,23 @@ std::optional<QString> save_locked(const QString& path, const std::string& text,
         throw SettingsError(what);
     };
     {
+        const auto size = static_cast<qint64>(text.size());
+        const auto reason = [&](const QFile& file) {
+            return failure_reason(tmp_path, file.errorString(), size);
+        };
         QFile tmp(tmp_path);
         if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            throw SettingsError("无法写入" + quoted(tmp_path) + "：" +
-                                tmp.errorString().toStdString());
+            throw SettingsError("无法写入" + quoted(tmp_path) + "：" + reason(tmp));
         }
         tmp.setPermissions(OWNER_ONLY);  // keep the content private from the start; may fail
-        const auto size = static_cast<qint64>(text.size());
         if (tmp.write(text.data(), size) != size || !tmp.flush()) {
-            const std::string reason = tmp.errorString().toStdString();
+            const std::string why = reason(tmp);
             tmp.close();
-            fail_with_tmp("无法写入" + quoted(tmp_path) + "：" + reason);
+            fail_with_tmp("无法写入" + quoted(tmp_path) + "：" + why);
         }
         tmp.close();
         if (tmp.error() != QFileDevice::NoError) {
-            fail_with_tmp("无法写入" + quoted(tmp_path) + "：" + tmp.errorString().toStdString());
+            fail_with_tmp("无法写入" + quoted(tmp_path) + "：" + reason(tmp));
         }
     }
     std::optional<QString> kept;

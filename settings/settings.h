@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QChar>
 #include <QDir>
 #include <QLockFile>
@@ -60,19 +61,30 @@ std::optional<QString> portable_app_dir(const QString& program_folder,
 
 // Creates APP_DIR with its missing parents; throws SettingsError on failure.
 void ensure_app_dir();
-// Creates `dir` with its missing parents; an existing folder is accepted. Throws SettingsError
-// naming the folder and the reason (a file standing in the way, no permission, ...).
+// Creates `dir` with its missing parents; an existing folder is accepted and left as it is. A
+// folder made here is private to its owner (mode 700; parents get the system's default). Throws
+// SettingsError naming the folder and the reason (a file standing in the way, no permission, ...).
 void ensure_dir(const QString& dir);
+
+// The deepest nesting of arrays and objects a settings file may have; every settings file needs
+// at most three levels.
+inline constexpr int MAX_JSON_DEPTH = 64;
 
 // Reads one JSON value from `path`; any failure gives `fallback`, silently: nothing at `path`
 // (nothing is created), a folder, a file that cannot be read, bytes that are not strict UTF-8,
-// a UTF-8 byte-order mark, or anything but exactly one JSON value surrounded by white space.
+// a UTF-8 byte-order mark, arrays and objects nested deeper than MAX_JSON_DEPTH, or anything but
+// exactly one JSON value surrounded by white space.
 nlohmann::json safe_load_json(const QString& path, const nlohmann::json& fallback);
 // The same, with nlohmann's parser callback, which sees every member as parsed (a key written
 // twice too, which the value keeps only the last of); it may be called before a failure is
 // found.
 nlohmann::json safe_load_json(const QString& path, const nlohmann::json& fallback,
                               const nlohmann::json::parser_callback_t& callback);
+
+// The bytes of `path` when safe_load_json would parse them: a regular file that can be read,
+// strict UTF-8 without a byte-order mark, nested no deeper than MAX_JSON_DEPTH; nullopt
+// otherwise. Whether the bytes are valid JSON is left to the caller's parse.
+std::optional<QByteArray> read_json_text(const QString& path);
 
 // The exact text form written by safe_save_json, with the given line break: two-space indent,
 // `": "` after keys, `[]` / `{}` for empty containers, UTF-8 as is (only `"`, `\` and control

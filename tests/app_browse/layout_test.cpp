@@ -1,11 +1,15 @@
 // The remembered window layout: its file form, tolerant reading, and the window restoring and
 // saving it.
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
+#include <QThread>
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,6 +88,26 @@ private Q_SLOTS:
               QByteArray("{\"ranked_view\": true} trailing")}) {
             QVERIFY(write_bytes(window_layout_file(), text));
             QVERIFY2(load_window_layout(window_layout_file()) == defaults, text.constData());
+        }
+    }
+
+    // Nesting no layout needs, a million levels deep beside sound members: read on a small
+    // stack (less than a Windows main thread's), it gives the defaults and stays as it is.
+    void a_deeply_nested_file_gives_the_defaults_on_a_small_stack() {
+        const int levels = 1000000;
+        for (const QByteArray& open : {QByteArray("["), QByteArray("{\"a\": ")}) {
+            const QByteArray close = open == "[" ? "]" : "}";
+            const QByteArray text = "{\"ranked_view\": true, \"splitter\": " +
+                                    open.repeated(levels) + "1" + close.repeated(levels) + "}";
+            QVERIFY(write_bytes(window_layout_file(), text));
+            WindowLayout read = sample_layout();
+            std::unique_ptr<QThread> thread(
+                QThread::create([&read] { read = load_window_layout(window_layout_file()); }));
+            thread->setStackSize(256 * 1024);
+            thread->start();
+            QVERIFY(thread->wait(QDeadlineTimer(120000)));
+            QCOMPARE(read, WindowLayout());
+            QCOMPARE(read_bytes(window_layout_file()), text);
         }
     }
 

@@ -12,12 +12,14 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "app/scan_folder_pane.h"
+#include "app/start_up.h"
 #include "app/tembrio_window.h"
 #include "common/path_style.h"
 #include "index/index_database.h"
@@ -271,6 +273,46 @@ private Q_SLOTS:
 #endif
     }
 
+    // The window and the command line take turns changing the list: each change is made to the
+    // list as the file holds it, so neither loses the other's, and the window shows the file's.
+    void the_window_and_the_command_line_keep_each_others_changes() {
+        QTemporaryDir from_cli;
+        QVERIFY(from_cli.isValid());
+        const QString cli_folder = QDir::cleanPath(from_cli.path());
+        const auto cli = [](const QStringList& words) {
+            QProcess program;
+            program.start(QCoreApplication::applicationDirPath() + "/tembrio-cli", words);
+            QVERIFY(program.waitForFinished(60000));
+            QVERIFY2(program.exitCode() == 0, program.readAllStandardError().constData());
+        };
+        auto w = make_window();
+        dialogs_->next_answers = {QStringLiteral("D:/Window A")};
+        parts(w).add_path_button->click();
+        cli({"add-path", cli_folder});
+        dialogs_->next_answers = {QStringLiteral("D:/Window B")};
+        parts(w).add_path_button->click();
+        const QStringList all{"D:/Window A", cli_folder, "D:/Window B"};
+        QCOMPARE(tembrio::read_scan_folders(tembrio::PATH_FILE), all);
+        QCOMPARE(list_texts(*w), all);
+        QCOMPARE(parts(w).status_label->text(), QStringLiteral("已添加扫描路径：D:/Window B"));
+
+        // Removed on the command line, the folder is not brought back by the window's removal.
+        cli({"remove-path", cli_folder});
+        parts(w).path_list->setCurrentRow(0);
+        parts(w).remove_path_button->click();
+        QCOMPARE(tembrio::read_scan_folders(tembrio::PATH_FILE), QStringList{"D:/Window B"});
+        QCOMPARE(list_texts(*w), QStringList{"D:/Window B"});
+        QCOMPARE(parts(w).status_label->text(), QStringLiteral("已删除扫描路径：D:/Window A"));
+
+        // A folder the window still shows but the command line listed already is no duplicate
+        // of the file's: the file's own list decides.
+        cli({"add-path", cli_folder});
+        dialogs_->next_answers = {cli_folder};
+        parts(w).add_path_button->click();
+        QCOMPARE(parts(w).status_label->text(), QStringLiteral("该路径已存在"));
+        QCOMPARE(list_texts(*w), (QStringList{"D:/Window B", cli_folder}));
+    }
+
     void remove_without_a_current_row_asks_for_one() {
         const QByteArray text = list_file_text({"A", "B"});
         QVERIFY(write_bytes(tembrio::PATH_FILE, text));
@@ -358,6 +400,49 @@ private Q_SLOTS:
         QCOMPARE(tembrio::read_sounds(tembrio::DB), previous);
     }
 
+    // A scan folder on a drive that is not connected keeps its instruments from the last
+    // index, and the outcome says so; only removing the folder and scanning drops them.
+    void a_scan_folder_that_is_not_there_keeps_its_instruments() {
+        QTemporaryDir tree;
+        const QString a = tree.filePath("Drive A");
+        const QString b = tree.filePath("Drive B");
+        QVERIFY(make_file(a + "/Pack/one.nki"));
+        QVERIFY(make_file(b + "/Choir/alto.nki"));
+        QVERIFY(make_file(b + "/Choir/tenor.nki"));
+        QVERIFY(write_bytes(tembrio::PATH_FILE, list_file_text({a, b})));
+        auto w = make_window();
+        scan_and_wait(*w);
+        QCOMPARE(parts(w).status_label->text(), tembrio::scan_done_message(3));
+        const std::vector<SoundEntry> before = tembrio::read_sounds(tembrio::DB);
+
+        QVERIFY(QDir().rename(b, tree.filePath("Drive B unplugged")));
+        QVERIFY(make_file(a + "/Pack/two.nki"));
+        scan_and_wait(*w);
+        const QString note =
+            QStringLiteral("。未找到扫描路径：") + b + QStringLiteral("，其中的音色保留上次的索引");
+        QCOMPARE(parts(w).status_label->text(), tembrio::scan_done_message(4) + note);
+        QCOMPARE(parts(w).scan_status_label->text(), tembrio::scan_done_scan_status(4) + note);
+        QVERIFY(dialogs_->shown.empty());
+        const std::vector<SoundEntry> after = tembrio::read_sounds(tembrio::DB);
+        QCOMPARE(sorted_entries(after),
+                 sorted_entries({{"one", found_at(a, "Pack/one.nki"), "Pack"},
+                                 {"two", found_at(a, "Pack/two.nki"), "Pack"},
+                                 {"alto", found_at(b, "Choir/alto.nki"), "Choir"},
+                                 {"tenor", found_at(b, "Choir/tenor.nki"), "Choir"}}));
+        search_and_wait(*w, QStringLiteral("alto"));
+        QVERIFY2(parts(w).status_label->text().startsWith(QStringLiteral("搜索完成")),
+                 qPrintable(parts(w).status_label->text()));
+        QVERIFY(parts(w).result_tree_widget->topLevelItem(0)->childCount() > 0);
+
+        parts(w).path_list->setCurrentRow(1);
+        parts(w).remove_path_button->click();
+        scan_and_wait(*w);
+        QCOMPARE(parts(w).status_label->text(), tembrio::scan_done_message(2));
+        QCOMPARE(sorted_entries(tembrio::read_sounds(tembrio::DB)),
+                 sorted_entries({{"one", found_at(a, "Pack/one.nki"), "Pack"},
+                                 {"two", found_at(a, "Pack/two.nki"), "Pack"}}));
+    }
+
     void a_scan_replaces_the_index_with_what_it_found() {
         QTemporaryDir tree;
         const QString lib = tree.filePath("Lib");
@@ -370,9 +455,13 @@ private Q_SLOTS:
         tembrio::replace_sounds(tembrio::DB, {{"Old", "/old/Old.nki", "old"}});
 
         scan_and_wait(*w);
+        // The folder that is not there is named (its rows, none here, are kept).
+        const QString note = QStringLiteral("。未找到扫描路径：") + tree.filePath("missing") +
+                             QStringLiteral("，其中的音色保留上次的索引");
         QCOMPARE(parts(w).scan_status_label->text(),
-                 QStringLiteral("状态：扫描完成，共写入 3 个音色"));
-        QCOMPARE(parts(w).status_label->text(), QStringLiteral("扫描完成，共写入 3 个 .nki 文件"));
+                 QStringLiteral("状态：扫描完成，共写入 3 个音色") + note);
+        QCOMPARE(parts(w).status_label->text(),
+                 QStringLiteral("扫描完成，共写入 3 个 .nki 文件") + note);
         QVERIFY(dialogs_->shown.empty());
         const std::vector<SoundEntry> stored = tembrio::read_sounds(tembrio::DB);
         QCOMPARE(sorted_entries(stored),
@@ -388,8 +477,9 @@ private Q_SLOTS:
         QVERIFY(make_file(lib + "/Pack B/d.nki"));
         scan_and_wait(*w);
         QCOMPARE(parts(w).scan_status_label->text(),
-                 QStringLiteral("状态：扫描完成，共写入 2 个音色"));
-        QCOMPARE(parts(w).status_label->text(), QStringLiteral("扫描完成，共写入 2 个 .nki 文件"));
+                 QStringLiteral("状态：扫描完成，共写入 2 个音色") + note);
+        QCOMPARE(parts(w).status_label->text(),
+                 QStringLiteral("扫描完成，共写入 2 个 .nki 文件") + note);
         QCOMPARE(sorted_entries(tembrio::read_sounds(tembrio::DB)),
                  sorted_entries({{"b", found_at(lib, "Pack A/Sub/b.NKI"), "Pack A"},
                                  {"d", found_at(lib, "Pack B/d.nki"), "Pack B"}}));
@@ -480,6 +570,48 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(appdata.filePath("Tembrio/scan_paths.json")));
     }
 
+    // The same start in the test's process, where the box is seen through the dialog seam: the
+    // reason is shown before the program ends, and no window is made.
+    void a_start_that_fails_shows_its_reason_in_a_box_data() {
+        QTest::addColumn<QString>("blocked");  // a folder in its place, below the data folder
+        QTest::addColumn<QString>("reason_start");
+        QTest::addColumn<QString>("named_in_reason");
+        QTest::newRow("data folder is a file") << ""
+                                               << "无法创建数据文件夹："
+                                               << "是文件，不是文件夹";
+        QTest::newRow("list file cannot be written") << "scan_paths.json.tmp"
+                                                     << "启动失败："
+                                                     << "scan_paths.json";
+    }
+    void a_start_that_fails_shows_its_reason_in_a_box() {
+        QFETCH(QString, blocked);
+        QFETCH(QString, reason_start);
+        QFETCH(QString, named_in_reason);
+        struct RemoveAfter {
+            ~RemoveAfter() {
+                QFile::remove(tembrio::APP_DIR);
+                QDir(tembrio::APP_DIR).removeRecursively();
+            }
+        } remove_after;
+        if (blocked.isEmpty()) {
+            QVERIFY(make_file(tembrio::APP_DIR));
+        } else {
+            QVERIFY(QDir().mkpath(QDir(tembrio::APP_DIR).filePath(blocked)));
+        }
+        FakeDialogs box;
+        const std::unique_ptr<Tembrio> window = tembrio::start_window(&box);
+        QVERIFY(!window);
+        QCOMPARE(box.shown.size(), size_t(1));
+        QCOMPARE(box.shown[0].kind, QStringLiteral("warning"));
+        QCOMPARE(box.shown[0].title, QStringLiteral("Tembrio 无法启动"));
+        QVERIFY2(box.shown[0].text.startsWith(reason_start), qPrintable(box.shown[0].text));
+        QVERIFY2(box.shown[0].text.contains(named_in_reason), qPrintable(box.shown[0].text));
+        QCOMPARE(box.shown[0].parent, nullptr);
+
+        // Without a box (a platform with no screen) the reason goes to standard error only.
+        QVERIFY(!tembrio::start_window(nullptr));
+    }
+
     // The same program with nothing in the way starts and keeps running: the failures above
     // come from what blocks them.
     // A damaged index locks nobody out: the window starts and says so, a search says the same,
@@ -554,6 +686,9 @@ private Q_SLOTS:
 
         search_and_wait(*w, QStringLiteral("taiko"));
         QVERIFY2(parts(w).status_label->text().startsWith(QStringLiteral("读取索引失败：")),
+                 qPrintable(parts(w).status_label->text()));
+        QVERIFY2(parts(w).status_label->text().contains(
+                     QStringLiteral("另一个程序正在使用索引，请稍后再试")),
                  qPrintable(parts(w).status_label->text()));
         QVERIFY(lock.release());
         QVERIFY(QDir(tembrio::APP_DIR).entryList({"sounds.db.damaged-*"}).isEmpty());

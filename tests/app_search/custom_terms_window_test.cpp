@@ -6,13 +6,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <memory>
 
+#include "app/search_runner.h"
 #include "app/tembrio_window.h"
 #include "index/index_database.h"
+#include "search/custom_dictionary.h"
 #include "settings/settings.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/files.h"
@@ -97,6 +101,42 @@ private Q_SLOTS:
         ensure_app_dir();
         QFile::remove(CUSTOM_TERMS_FILE);
         QFile::remove(DB);
+    }
+
+    // The file is read and the dictionary built on the search's worker, never on the window's
+    // thread, however large the file; what the file makes of the search is the same.
+    void the_terms_file_is_read_on_the_search_worker() {
+        auto dictionaries = std::make_shared<SearchDictionaryCache>();
+        QList<QThread*> readers;
+        dictionaries->on_read = [&readers] { readers.append(QThread::currentThread()); };
+        SearchRunner runner;
+        QSignalSpy finished(&runner, &SearchRunner::finished);
+        const auto search = [&](const QString& query) {
+            runner.start(query, DB, dictionaries, CUSTOM_TERMS_FILE);
+            if (finished.isEmpty()) QVERIFY(finished.wait(60000));
+            QCOMPARE(finished.size(), 1);
+        };
+
+        write_bytes(CUSTOM_TERMS_FILE, "{\"唐朝\": [\"tang dynasty\"]}");
+        search(QStringLiteral("唐朝"));
+        auto result = finished.takeFirst().at(0).value<SearchJobResult>();
+        QCOMPARE(result.kind, SearchJobResult::Kind::results);
+        QCOMPARE(result.status_suffix, QString());
+        QVERIFY(!result.grouped.outcome->precise.empty());
+        QCOMPARE(result.grouped.outcome->precise.front().name,
+                 QStringLiteral("Tang Dynasty Guitar"));
+
+        write_bytes(CUSTOM_TERMS_FILE, "[\"not an object\"]");
+        search(QStringLiteral("guitar"));
+        result = finished.takeFirst().at(0).value<SearchJobResult>();
+        QCOMPARE(result.status_suffix,
+                 custom_terms_problem_text(CUSTOM_TERMS_FILE,
+                                           QStringLiteral("应为一个对象：键 → 词条数组")));
+
+        search(QStringLiteral("guitar"));  // unchanged: not read again
+        finished.clear();
+        QCOMPARE(readers.size(), 2);
+        for (QThread* reader : readers) QVERIFY(reader != qApp->thread());
     }
 
     void the_button_creates_an_empty_object_and_opens_the_file() {

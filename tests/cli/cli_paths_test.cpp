@@ -166,6 +166,31 @@ TEST_F(CliPaths, ScanReportsAsTheWindowDoes) {
                           {"b", lib + separator + "b.NKI", "Lib"}}));
 }
 
+// As in the window: a scan folder that is not there keeps its rows and is named.
+TEST_F(CliPaths, ScanKeepsTheInstrumentsOfAScanFolderThatIsNotThere) {
+    test::write_file(tree("A/one.nki"), {});
+    test::write_file(tree("B/Pack/two.nki"), {});
+    ASSERT_EQ(cli({"add-path", tree("A")}).status, 0);
+    ASSERT_EQ(cli({"add-path", tree("B")}).status, 0);
+    ASSERT_EQ(cli({"scan"}).status, 0);
+    ASSERT_TRUE(QDir().rename(tree("B"), tree("B away")));
+
+    CliRun run = cli({"scan"});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, "扫描完成，共写入 2 个 .nki 文件。未找到扫描路径：" + tree("B") +
+                           "，其中的音色保留上次的索引\n");
+    const QChar separator = path_separator(host_path_style());
+    EXPECT_EQ(read_sounds(data("sounds.db")),
+              (std::vector<SoundEntry>{
+                  {"one", tree("A") + separator + "one.nki", "A"},
+                  {"two", tree("B") + separator + "Pack" + separator + "two.nki", "Pack"}}));
+
+    ASSERT_EQ(cli({"remove-path", tree("B")}).status, 0);
+    run = cli({"scan"});
+    EXPECT_EQ(run.out, "扫描完成，共写入 1 个 .nki 文件\n");
+    EXPECT_EQ(read_sounds(data("sounds.db")).size(), size_t(1));
+}
+
 // Another connection holds the write lock: the schema check still passes (it only reads), the
 // replacement waits out the busy timeout and fails; the previous rows stay.
 TEST_F(CliPaths, AFailedReplacementExitsWithItsReason) {

@@ -9,12 +9,15 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "index/index_database.h"
 #include "index/library_scan.h"
 #include "messages/messages.h"
 #include "tests/support/lock_holder.h"
+#include "tests/support/printers.h"
 #include "tests/support/test_support.h"
 
 namespace tembrio {
@@ -166,6 +169,34 @@ TEST_F(CliRobustness, PlainOutputEscapesControlCharactersAndJsonKeepsThem) {
     const nlohmann::json hits = nlohmann::json::parse(json.out.toStdString());
     EXPECT_EQ(hits["precise"][0]["name"], "Taiko\x1b]0;x\x07");
     EXPECT_EQ(hits["precise"][0]["library"], "Drums\nfake line");
+}
+
+// Copies of the command line adding folders at the same moment: every folder is kept and
+// every copy says so.
+TEST_F(CliRobustness, ParallelAddsKeepEveryFolder) {
+    constexpr int COPIES = 10;
+    ASSERT_EQ(cli({"paths"}).status, 0);  // the data folder exists before the race
+    std::vector<std::unique_ptr<QProcess>> copies;
+    QStringList expected;
+    for (int i = 0; i < COPIES; ++i) {
+        const QString folder = tree(QStringLiteral("Library %1").arg(i));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        expected.append(QDir::cleanPath(folder));
+        auto copy = std::make_unique<QProcess>();
+        copy->setProcessEnvironment(env_);
+        copy->start(test::cli_program(), {"add-path", folder});
+        copies.push_back(std::move(copy));
+    }
+    for (int i = 0; i < COPIES; ++i) {
+        ASSERT_TRUE(copies[i]->waitForFinished(60000));
+        EXPECT_EQ(copies[i]->exitCode(), 0) << copies[i]->readAllStandardError().toStdString();
+        EXPECT_EQ(QString::fromUtf8(copies[i]->readAllStandardOutput()),
+                  path_added_message(expected[i]) + "\n");
+    }
+    QStringList listed = cli({"paths"}).out.split('\n', Qt::SkipEmptyParts);
+    listed.sort();
+    expected.sort();
+    EXPECT_EQ(listed, expected);
 }
 
 // Operands are taken as the system passed them: a leading byte-order mark stays, and operands

@@ -113,5 +113,41 @@ TEST_F(KontaktCli, LoadReportsEveryOutcome) {
     EXPECT_EQ(read_personal_lists(FAVORITES_FILE).recent, QStringList{QDir::cleanPath(instrument)});
 }
 
+#ifndef _WIN32  // control characters cannot stand in a Windows file name
+// The instrument's name comes from its file name: what a terminal would act on is escaped.
+TEST_F(KontaktCli, LoadEscapesControlCharactersOfTheName) {
+    const QString instrument = at(QStringLiteral("Warm\x1b[2J\nPad\x07.nki"));
+    test::write_file(instrument, "nki");
+    const QString out = at(QStringLiteral("received.txt"));
+    const QString fake = at(test::program_file_name(QStringLiteral("fake kontakt")));
+    ASSERT_TRUE(test::write_argument_recorder(fake, out));
+    const CliRun sent = run({QStringLiteral("load"), instrument},
+                            with(QStringLiteral("TEMBRIO_KONTAKT_EXE"), fake));
+    EXPECT_EQ(sent.status, 0);
+    EXPECT_EQ(sent.out, QStringLiteral("已发送到 Kontakt：Warm\\x1b[2J\\nPad\\x07\n"));
+    ASSERT_TRUE(test::wait_for_file(out));
+}
+#endif
+
+// What the user typed is echoed escaped in every complaint about it, and the segmenter's items
+// are printed escaped, one a line.
+TEST_F(KontaktCli, EchoedArgumentsAndCutItemsAreEscaped) {
+    const CliRun command = run({QStringLiteral("lo\x1b[2Jad")});
+    EXPECT_EQ(command.status, 2);
+    EXPECT_TRUE(command.err.startsWith(QStringLiteral("未知命令：lo\\x1b[2Jad（")))
+        << command.err.toStdString();
+    EXPECT_FALSE(command.err.contains(QChar(0x1b)));
+
+    const CliRun option =
+        run({QStringLiteral("cut"), QStringLiteral("--x\ny"), QStringLiteral("a")});
+    EXPECT_EQ(option.status, 2);
+    EXPECT_EQ(option.err, QStringLiteral("未知选项：--x\\ny\n"));
+
+    const CliRun cut = run({QStringLiteral("cut"), QStringLiteral("\x1b[31m")});
+    EXPECT_EQ(cut.status, 0) << cut.err.toStdString();
+    EXPECT_FALSE(cut.out.contains(QChar(0x1b))) << cut.out.toStdString();
+    EXPECT_TRUE(cut.out.contains(QStringLiteral("\\x1b"))) << cut.out.toStdString();
+}
+
 }  // namespace
 }  // namespace tembrio

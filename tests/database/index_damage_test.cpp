@@ -14,6 +14,7 @@
 #include <csignal>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "index/index_database.h"
@@ -161,6 +162,51 @@ TEST_F(IndexDamage, AnEmptyFileAndAFileWithoutTheTableAreNoDamage) {
     EXPECT_TRUE(moved_names(dir_).isEmpty());
 }
 
+// A table of the right columns whose own rules refuse every scan's rows: no retry passes them,
+// so a scan treats the file as damaged instead of failing the same way forever.
+TEST_F(IndexDamage, ATableThatRefusesTheRowsIsDamagedAndAScanReplacesIt) {
+    const char* const shape =
+        "CREATE TABLE sounds (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, path TEXT, "
+        "library TEXT";
+    struct Case {
+        const char* why;
+        std::string statements;
+        std::vector<SoundEntry> rows;
+    };
+    const std::vector<Case> cases = {
+        {"a CHECK that always fails", std::string(shape) + " CHECK (0))", NEW_ENTRIES},
+        {"NOT NULL on a column the scan fills, with a CHECK on the name",
+         std::string(shape) + " NOT NULL CHECK (length(name) > 99))", NEW_ENTRIES},
+        {"UNIQUE library", std::string(shape) + " UNIQUE)", many_entries(2)},
+        {"a trigger that aborts every insert",
+         std::string(shape) + ");CREATE TRIGGER no_rows BEFORE INSERT ON sounds "
+                              "BEGIN SELECT RAISE(ABORT, 'no rows'); END",
+         NEW_ENTRIES},
+        {"a trigger that aborts the clearing",
+         std::string(shape) + ");INSERT INTO sounds (name, path, library) VALUES "
+                              "('Old', '/old.nki', 'Old');CREATE TRIGGER keep BEFORE DELETE ON "
+                              "sounds BEGIN SELECT RAISE(ABORT, 'keep'); END",
+         NEW_ENTRIES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        QDir(dir_).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dir_));
+        sql(db_, c.statements.c_str());
+        ensure_database(db_);  // the shape itself is an index's
+        const std::vector<SoundEntry> before = read_sounds(db_);
+        EXPECT_EQ(failure_of([&] { replace_sounds(db_, c.rows); }), DatabaseFailure::damaged);
+        EXPECT_EQ(read_sounds(db_), before);
+        EXPECT_TRUE(moved_names(dir_).isEmpty());
+
+        const QString moved = replace_sounds_rebuilding_damaged(db_, c.rows);
+        EXPECT_EQ(moved_names(dir_), QStringList{QFileInfo(moved).fileName()});
+        EXPECT_EQ(read_sounds(moved), before);  // kept as it was
+        EXPECT_EQ(read_sounds(db_), c.rows);
+        EXPECT_EQ(replace_sounds_rebuilding_damaged(db_, c.rows), QString());  // and stays sound
+    }
+}
+
 // (A rollback journal the engine can read is rolled back into the file when it is opened; a
 // write-ahead log stays beside a file that is no database, and must not be taken for the log of
 // the new index.)
@@ -248,6 +294,43 @@ TEST(DatabaseFailureKinds, ResultCodesAreClassifiedByTheirPrimaryCode) {
     for (const Case& c : cases) {
         EXPECT_EQ(classify_sqlite_failure(c.code), c.failure) << sqlite3_errstr(c.code);
     }
+}
+
+TEST(DatabaseFailureKinds, CausesTheUserCanActOnAreNamed) {
+    struct Case {
+        int code;
+        std::string cause;
+    };
+    const Case cases[] = {
+        {SQLITE_BUSY, "另一个程序正在使用索引，请稍后再试"},
+        {SQLITE_BUSY_TIMEOUT, "另一个程序正在使用索引，请稍后再试"},
+        {SQLITE_LOCKED, "另一个程序正在使用索引，请稍后再试"},
+        {SQLITE_FULL, "磁盘空间不足"},
+        {SQLITE_READONLY, "索引无法写入：磁盘是只读的，或没有写入权限"},
+        {SQLITE_READONLY_DBMOVED, "索引无法写入：磁盘是只读的，或没有写入权限"},
+        {SQLITE_PERM, "没有权限"},
+        {SQLITE_CORRUPT, ""},  // the engine's own text says it
+        {SQLITE_IOERR_WRITE, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sqlite_failure_cause(c.code), c.cause) << sqlite3_errstr(c.code);
+    }
+}
+
+// The text of a failure under a lock says what to do, and keeps the engine's own words.
+TEST_F(IndexDamage, ALockHeldByAnotherProcessIsNamedInTheFailure) {
+    ensure_database(db_);
+    test::LockHolder lock(db_);
+    ASSERT_TRUE(lock.locked()) << lock.error().toStdString();
+    try {
+        read_sounds(db_, 0);
+        ADD_FAILURE() << "no failure";
+    } catch (const DatabaseError& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("另一个程序正在使用索引，请稍后再试"), std::string::npos) << what;
+        EXPECT_NE(what.find("database is locked"), std::string::npos) << what;
+    }
+    ASSERT_TRUE(lock.release());
 }
 
 #ifndef _WIN32

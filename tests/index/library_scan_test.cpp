@@ -485,6 +485,81 @@ TEST_F(LibraryScan, AFolderThatCannotBeOpenedIsSkippedWithEverythingBelowIt) {
               sorted({at("Lib/kept.nki"), at("Lib/Deep/shallow.nki"), at("Lib/Other/after.nki")}));
 }
 
+// A scan folder that names no folder is as a drive not connected: the outcome names it, so
+// that its instruments can be kept.
+TEST_F(LibraryScan, TheOutcomeNamesEveryScanFolderThatIsNotThere) {
+    file("Lib/a.nki");
+    const QString plain_file = file("not-a-folder.nki");
+    const ScanOutcome outcome = scan_library_folders(
+        {at("missing"), plain_file, QString(), at("Lib"), at("gone")}, ScanControl());
+    EXPECT_EQ(paths_of(outcome.found), (std::vector<QString>{at("Lib/a.nki")}));
+    EXPECT_EQ(outcome.missing, (QStringList{at("missing"), plain_file, at("gone")}));
+    EXPECT_TRUE(scan_library_folders({at("Lib")}, ScanControl()).missing.isEmpty());
+}
+
+TEST_F(LibraryScan, AScanFolderThatCannotBeOpenedIsNamedAsMissing) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no folder can be made out of reach there (see below)";
+#endif
+    file("Lib/kept.nki");
+    folder("Lib/Deep");
+    const TooDeepFolder deep(at("Lib/Deep"), 18);
+    const ScanOutcome outcome = scan_library_folders({deep.deepest(), at("Lib")}, ScanControl());
+    EXPECT_EQ(outcome.missing, QStringList{deep.deepest()});
+    EXPECT_EQ(paths_of(outcome.found), (std::vector<QString>{at("Lib/kept.nki")}));
+}
+
+TEST_F(LibraryScan, RowsBelowAMissingScanFolderAreKeptFromTheIndex) {
+    const QString db = at("sounds.db");
+    ensure_database(db);
+    const QString sep = path_separator(host_path_style());
+    const std::vector<SoundEntry> previous = {
+        {"Old A", "/present/Lib" + sep + "a.nki", "Lib"},
+        {"Kept", "/drive/Libraries" + sep + "Pack" + sep + "kept.nki", "Pack"},
+        {"Sibling", "/drive/Libraries Extra" + sep + "s.nki", "Libraries Extra"},
+        {"Also kept", "/drive/Libraries" + sep + "b.nki", "Libraries"},
+        {"Other drive", "/other/Libraries" + sep + "o.nki", "Libraries"},
+    };
+    replace_sounds(db, previous);
+
+    ScanOutcome outcome;
+    outcome.found = {{"New", "/present/Lib" + sep + "new.nki", "Lib"}};
+    outcome.missing = {"/drive/Libraries", "/drive/Libraries/Pack"};  // one row, kept once
+    EXPECT_EQ(keep_rows_of_missing_folders(db, outcome), 2);
+    EXPECT_EQ(outcome.found, (std::vector<SoundEntry>{outcome.found[0], previous[1], previous[3]}));
+
+    ScanOutcome none;
+    EXPECT_EQ(keep_rows_of_missing_folders(db, none), 0);
+    EXPECT_TRUE(none.found.empty());
+}
+
+TEST(MissingScanFolders, WindowsRowsAreKeptWithoutLetterCaseAndADamagedIndexKeepsNothing) {
+    const QString db = test::fresh_folder_for_current_test() + "/sounds.db";
+    ensure_database(db);
+    replace_sounds(db, {{"Violins", "E:/Libraries\\Strings\\Violins.nki", "Strings"},
+                        {"Root", "F:\\Root.nki", "Library"}});
+    ScanOutcome outcome;
+    outcome.missing = {"e:/libraries", "F:\\"};
+    EXPECT_EQ(keep_rows_of_missing_folders(db, outcome, PathStyle::windows), 2);
+    ScanOutcome posix;
+    posix.missing = {"e:/libraries"};
+    EXPECT_EQ(keep_rows_of_missing_folders(db, posix, PathStyle::posix), 0);
+
+    test::write_file(db, QByteArray(4096, 'x'));
+    ScanOutcome damaged;
+    damaged.missing = {"e:/libraries"};
+    EXPECT_EQ(keep_rows_of_missing_folders(db, damaged, PathStyle::windows), 0);
+    EXPECT_TRUE(damaged.found.empty());
+}
+
+TEST(MissingScanFolders, TheNoteNamesEachFolder) {
+    EXPECT_EQ(missing_folders_note({}), QString());
+    EXPECT_EQ(missing_folders_note({"E:\\Libraries"}),
+              QStringLiteral("。未找到扫描路径：E:\\Libraries，其中的音色保留上次的索引"));
+    EXPECT_EQ(missing_folders_note({"E:/A", "F:/B"}),
+              QStringLiteral("。未找到扫描路径：E:/A、F:/B，其中的音色保留上次的索引"));
+}
+
 // Deep library folders are common: a path far beyond Windows' classic 260 characters is found,
 // stored in full and accepted by the load's check that the file exists.
 TEST_F(LibraryScan, APathOfMoreThan300CharactersIsFoundStoredAndLoadable) {

@@ -5,10 +5,12 @@
 
 #include <QDir>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <chrono>
 #include <vector>
 
+#include "common/path_style.h"
 #include "index/index_database.h"
 #include "tests/support/test_support.h"
 
@@ -80,6 +82,51 @@ TEST_F(ScanFlow, AFailedReplacementComesBackWithItsReason) {
 
     EXPECT_EQ(run.kind, ScanRun::Kind::failed);
     EXPECT_FALSE(run.error.isEmpty());
+}
+
+// A scan folder that is not there (a drive not connected) keeps its rows, which count among the
+// rows written; one that holds nothing of the index keeps nothing. Found nothing elsewhere, the
+// index is not touched at all.
+TEST_F(ScanFlow, TheRowsOfAMissingScanFolderAreKeptAndTheFolderNamed) {
+    add_instrument(QStringLiteral("Strings/Warm Strings.nki"));
+    const QString gone = root_ + QStringLiteral("/unplugged");
+    const QString never = root_ + QStringLiteral("/never there");
+    const QString sep = path_separator(host_path_style());
+    const SoundEntry kept{QStringLiteral("Taiko"),
+                          gone + sep + QStringLiteral("Drums") + sep + QStringLiteral("Taiko.nki"),
+                          QStringLiteral("Drums")};
+    const SoundEntry dropped{QStringLiteral("Old"), QStringLiteral("/old/Old.nki"),
+                             QStringLiteral("Old Library")};
+    replace_sounds(db_, {dropped, kept});
+    std::vector<qsizetype> writing;
+    ScanRunControl control;
+    control.on_writing = [&](qsizetype count) { writing.push_back(count); };
+
+    const ScanRun run = perform_scan({gone, library_root_, never}, db_, control);
+
+    ASSERT_EQ(run.kind, ScanRun::Kind::written) << run.error.toStdString();
+    EXPECT_EQ(run.missing, (QStringList{gone, never}));
+    EXPECT_EQ(run.count, 2);
+    EXPECT_EQ(run.kept, 1);
+    EXPECT_EQ(writing, std::vector<qsizetype>{2});
+    ASSERT_EQ(run.found.size(), 2u);
+    EXPECT_EQ(run.found.back(), kept);  // after what was found
+    EXPECT_EQ(read_sounds(db_), run.found);
+
+    // Only missing folders: nothing found, and the index stays as it was.
+    EXPECT_EQ(perform_scan({gone}, db_, {}).kind, ScanRun::Kind::nothing_found);
+    EXPECT_EQ(read_sounds(db_), run.found);
+}
+
+TEST_F(ScanFlow, AnIndexThatCannotBeReadForTheKeptRowsFailsTheScanUnchanged) {
+    add_instrument(QStringLiteral("Strings/Warm Strings.nki"));
+    // The index would lie below a file: reading it for the rows to keep fails before any write.
+    test::write_file(root_ + QStringLiteral("/plain file"), QByteArray("x"));
+    const ScanRun run = perform_scan({root_ + QStringLiteral("/unplugged"), library_root_},
+                                     root_ + QStringLiteral("/plain file/sounds.db"), {});
+    EXPECT_EQ(run.kind, ScanRun::Kind::failed);
+    EXPECT_FALSE(run.error.isEmpty());
+    EXPECT_EQ(run.missing, QStringList{root_ + QStringLiteral("/unplugged")});
 }
 
 TEST_F(ScanFlow, ProgressIsThrottledButTheFirstFolderIsReportedAtOnce) {

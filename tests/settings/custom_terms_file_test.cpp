@@ -141,6 +141,59 @@ TEST_F(CustomTermsFile, AMalformedFileSaysWhyAndGivesNoRows) {
     EXPECT_TRUE(read_custom_terms(file).malformed());
 }
 
+// Nesting no terms file needs, as deep as would exhaust the stack of a recursive reader (the
+// value of a member, or the whole file), is malformed like any invalid file.
+TEST_F(CustomTermsFile, ADeeplyNestedFileIsMalformedAndStaysAsItIs) {
+    const int LEVELS = 1000000;
+    const auto nested = [](int levels, const QByteArray& open,
+                           const QByteArray& close) -> QByteArray {
+        return open.repeated(levels) + "\"x\"" + close.repeated(levels);
+    };
+    const std::vector<QByteArray> texts{
+        nested(LEVELS, "{\"a\": ", "}"),
+        nested(LEVELS, "[", "]"),
+        "{\"pad\": " + nested(LEVELS, "[", "]") + "}",
+        "{\"pad\": [\"warm\"], \"deep\": " + nested(LEVELS, "{\"a\": ", "}") + "}",
+        QByteArray("{\"pad\": ").repeated(LEVELS),  // never closed
+    };
+    for (const QByteArray& text : texts) {
+        write_file(file, text);
+        CustomTerms terms;
+        test::run_on_small_stack([&] { terms = read_custom_terms(file); });
+        EXPECT_TRUE(terms.malformed());
+        EXPECT_TRUE(terms.problem.contains(QStringLiteral("不是有效的 JSON")))
+            << terms.problem.toStdString();
+        EXPECT_TRUE(terms.rows.empty());
+        EXPECT_EQ(read_file(file), text);
+    }
+}
+
+// A file of what nobody types by hand would hold the search's memory: refused above the limit,
+// read up to it.
+TEST_F(CustomTermsFile, AFileOverTheSizeLimitIsMalformedAndOneAtItIsRead) {
+    const QByteArray head = "{\"pad\": [\"";
+    const QByteArray tail = "\"]}";
+    const QByteArray at_limit =
+        head + QByteArray(MAX_CUSTOM_TERMS_BYTES - head.size() - tail.size(), 'w') + tail;
+    ASSERT_EQ(at_limit.size(), MAX_CUSTOM_TERMS_BYTES);
+    write_file(file, at_limit);
+    const CustomTerms read = read_custom_terms(file);
+    EXPECT_FALSE(read.malformed()) << read.problem.toStdString();
+    ASSERT_EQ(read.rows.size(), size_t(1));
+    EXPECT_EQ(read.rows[0].terms.front().size(), at_limit.size() - head.size() - tail.size());
+
+    const QByteArray over = head + QByteArray(MAX_CUSTOM_TERMS_BYTES, 'w') + tail;
+    write_file(file, over);
+    const CustomTerms refused = read_custom_terms(file);
+    EXPECT_TRUE(refused.malformed());
+    EXPECT_TRUE(refused.problem.contains(QStringLiteral("文件太大")))
+        << refused.problem.toStdString();
+    EXPECT_TRUE(refused.problem.contains(QStringLiteral("最多 10 MB")))
+        << refused.problem.toStdString();
+    EXPECT_TRUE(refused.rows.empty());
+    EXPECT_EQ(read_file(file), over);
+}
+
 TEST_F(CustomTermsFile, WritingIsTheSettingsTextFormForOwnerOnlyAndReadsBack) {
     const std::vector<CustomTermRow> rows{{"shreddage", {"shreddage 3", "guitar"}},
                                           {"女声", {"chorus - women"}}};

@@ -5,12 +5,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifdef __linux__
+#include <unistd.h>
+#endif
 
 #include "settings/file_replace.h"
 #include "settings/scan_folder_file.h"
@@ -102,7 +110,235 @@ TEST_F(SettingsFiles, EnsureDirFailsWhenAFileStandsInTheWay) {
     EXPECT_EQ(read_file(dir + "/blocker"), "not a folder");
 }
 
+#ifndef _WIN32
+// The data folder holds the index and the settings: the folder itself is made private, whatever
+// the process's umask; the parents it makes are the system's usual folders.
+TEST_F(SettingsFiles, EnsureDirMakesTheFolderItselfForTheOwnerOnly) {
+    const QString nested = dir + "/parent/Tembrio";
+    ensure_dir(nested);
+    const auto mode = [](const QString& path) {
+        return std::filesystem::status(QFile::encodeName(path).toStdString()).permissions() &
+               std::filesystem::perms::all;
+    };
+    EXPECT_EQ(mode(nested), std::filesystem::perms::owner_all);
+    EXPECT_NE(mode(dir + "/parent") & std::filesystem::perms::owner_all,
+              std::filesystem::perms::none);
+
+    // A folder that is there already is left as it is.
+    const QString existing = dir + "/existing";
+    ASSERT_TRUE(QDir().mkdir(existing));
+    ASSERT_TRUE(QFile::setPermissions(existing, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                    QFileDevice::ExeOther));
+    const auto before = mode(existing);
+    ensure_dir(existing);
+    EXPECT_EQ(mode(existing), before);
+}
+#endif
+
+#ifdef __linux__
+// A small file system of its own (tmpfs), mounted for the test; the test is skipped where this
+// process may not mount (not root, or no right to mount in a container).
+class SmallDisk {
+public:
+    explicit SmallDisk(const QString& at) : at_(at) {
+        QDir().mkpath(at);
+        mounted_ = run({"mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", at});
+    }
+    ~SmallDisk() {
+        if (mounted_) run({"umount", at_});
+    }
+    bool mounted() const { return mounted_; }
+    bool make_read_only() { return run({"mount", "-o", "remount,ro", at_}); }
+    // Writes files until the file system has no room left.
+    void fill() {
+        for (int i = 0;; ++i) {
+            QFile file(at_ + QStringLiteral("/filler-%1").arg(i));
+            if (!file.open(QIODevice::WriteOnly)) return;
+            const QByteArray block(4096, 'f');
+            while (file.write(block) == block.size() && file.flush()) {
+            }
+            file.close();
+            if (file.size() == 0) return;
+        }
+    }
+
+private:
+    static bool run(const QStringList& command) {
+        if (geteuid() != 0) return false;
+        QProcess process;
+        process.start(command.front(), command.mid(1));
+        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
+    }
+    QString at_;
+    bool mounted_ = false;
+};
+
+// What the user can act on is said in words: a full disk, a disk that is read-only.
+TEST_F(SettingsFiles, AFullOrReadOnlyDiskIsNamedInTheFailure) {
+    const QString at = dir + "/disk";
+    SmallDisk disk(at);
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
+    const auto failure_of = [](const std::function<void()>& operation) {
+        try {
+            operation();
+        } catch (const SettingsError& e) {
+            return std::string(e.what());
+        }
+        return std::string("no failure");
+    };
+    ASSERT_EQ(failure_of([&] { safe_save_json(at + "/before.json", json::array({"x"})); }),
+              "no failure");
+    disk.fill();
+    const json big = json::array({std::string(100000, 'x')});
+    const std::string full = failure_of([&] { safe_save_json(at + "/scan_paths.json", big); });
+    EXPECT_NE(full.find("磁盘空间不足"), std::string::npos) << full;
+    EXPECT_EQ(full.find("Unknown error"), std::string::npos) << full;
+
+    ASSERT_TRUE(disk.make_read_only());
+    const std::string read_only =
+        failure_of([&] { safe_save_json(at + "/before.json", json::array()); });
+    EXPECT_NE(read_only.find("磁盘是只读的"), std::string::npos) << read_only;
+    EXPECT_EQ(read_only.find("没有权限"), std::string::npos) << read_only;
+    const std::string folder = failure_of([&] { ensure_dir(at + "/Tembrio"); });
+    EXPECT_NE(folder.find("磁盘是只读的"), std::string::npos) << folder;
+    EXPECT_EQ(read_file(at + "/before.json"), "[\n  \"x\"\n]");
+}
+
+TEST_F(SettingsFiles, ALockFileThatCannotBeMadeSaysWhy) {
+    try {
+        const SettingsFileLock lock(dir + "/gone/scan_paths.json", 0);
+        ADD_FAILURE() << "locked";
+    } catch (const SettingsError& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("无法创建锁文件"), std::string::npos) << what;
+        EXPECT_NE(what.find("不存在"), std::string::npos) << what;
+    }
+}
+#endif
+
+// --- Nesting -----------------------------------------------------------------------------------
+
+// `levels` nested arrays (or objects with the member "a") around one number.
+QByteArray nested_json(int levels, bool objects, bool closed = true) {
+    QByteArray text;
+    text.reserve(levels * 6 + 1);
+    for (int i = 0; i < levels; ++i) text += objects ? "{\"a\": " : "[";
+    text += "1";
+    if (closed) {
+        for (int i = 0; i < levels; ++i) text += objects ? "}" : "]";
+    }
+    return text;
+}
+
+void on_small_stack(const std::function<void()>& work) { test::run_on_small_stack(work); }
+
+TEST_F(SettingsFiles, NestingDeeperThanTheLimitIsInvalidAndTheFileStaysAsItIs) {
+    const QString file = dir + "/deep.json";
+    struct Case {
+        const char* why;
+        QByteArray text;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        {"arrays at the limit", nested_json(MAX_JSON_DEPTH, false), true},
+        {"objects at the limit", nested_json(MAX_JSON_DEPTH, true), true},
+        {"arrays one past the limit", nested_json(MAX_JSON_DEPTH + 1, false), false},
+        {"objects one past the limit", nested_json(MAX_JSON_DEPTH + 1, true), false},
+        {"brackets inside texts do not count", "[\"" + QByteArray(1000, '[') + "\\\"\", \"{{{\"]",
+         true},
+        {"a million arrays", nested_json(1000000, false), false},
+        {"a million objects", nested_json(1000000, true), false},
+        {"a million arrays never closed", nested_json(1000000, false, false), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        write_file(file, c.text);
+        json value;
+        on_small_stack([&] { value = safe_load_json(file, json("default")); });
+        if (c.valid) {
+            EXPECT_EQ(value, json::parse(c.text.toStdString()));
+        } else {
+            EXPECT_EQ(value, json("default"));
+        }
+        EXPECT_EQ(read_file(file), c.text);
+    }
+}
+
+TEST_F(SettingsFiles, DeepScanFolderAndKontaktFilesReadAsDefaults) {
+    for (const bool objects : {false, true}) {
+        const QByteArray text = nested_json(1000000, objects);
+        const QString list = dir + "/scan_paths.json";
+        write_file(list, text);
+        QStringList folders{"not read"};
+        on_small_stack([&] { folders = read_scan_folders(list); });
+        EXPECT_TRUE(folders.isEmpty());
+        EXPECT_EQ(read_file(list), text);
+    }
+}
+
 // --- Scan folder file --------------------------------------------------------------------------
+
+// Copies of the program adding folders at once: each add reads the list under the lock it
+// writes with, so none is lost.
+TEST_F(SettingsFiles, EditsAtOnceOfTheScanFolderListEachKeepTheirChange) {
+    const QString file = dir + "/scan_paths.json";
+    ensure_scan_folder_file(file);
+    constexpr int WRITERS = 10;
+    std::vector<std::future<bool>> writers;
+    for (int i = 0; i < WRITERS; ++i) {
+        writers.push_back(std::async(std::launch::async, [&file, i] {
+            const QString folder = QStringLiteral("/libraries/%1").arg(i);
+            return edit_scan_folders(file,
+                                     [&](QStringList& folders) {
+                                         folders.append(folder);
+                                         return true;
+                                     })
+                .changed;
+        }));
+    }
+    for (auto& writer : writers) EXPECT_TRUE(writer.get());
+    QStringList folders = read_scan_folders(file);
+    folders.sort();
+    QStringList expected;
+    for (int i = 0; i < WRITERS; ++i) expected.append(QStringLiteral("/libraries/%1").arg(i));
+    expected.sort();
+    EXPECT_EQ(folders, expected);
+}
+
+// Making the empty list of a first start waits for a writer that holds the file and then finds
+// its list there: the list is not replaced by an empty one.
+TEST_F(SettingsFiles, MakingAMissingListFileKeepsAListSavedMeanwhile) {
+    const QString file = dir + "/scan_paths.json";
+    const QByteArray saved = "[\"/saved/meanwhile\"]";
+    std::future<void> ensure;
+    {
+        const SettingsFileLock writer(file);
+        ensure = std::async(std::launch::async, [&file] { ensure_scan_folder_file(file); });
+        // Gives the other thread time to find no file and wait for the lock; in either order
+        // the saved list must stay.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        write_file(file, saved);
+    }
+    ensure.get();
+    EXPECT_EQ(read_file(file), saved);
+}
+
+TEST_F(SettingsFiles, AnEditThatChangesNothingWritesNothingAndGivesTheFilesList) {
+    const QString file = dir + "/scan_paths.json";
+    const QByteArray text = "[\"/a\",\"/b\"]";  // not the text form a save writes
+    write_file(file, text);
+    QStringList seen;
+    const ScanFolderEdit edit = edit_scan_folders(file, [&](QStringList& folders) {
+        seen = folders;
+        return false;
+    });
+    EXPECT_EQ(seen, (QStringList{"/a", "/b"}));
+    EXPECT_EQ(edit.folders, (QStringList{"/a", "/b"}));
+    EXPECT_FALSE(edit.changed);
+    EXPECT_EQ(read_file(file), text);
+}
 
 TEST_F(SettingsFiles, ScanFolderFileIsCreatedEmptyOnlyWhenMissing) {
     const QString file = dir + "/scan_paths.json";
@@ -476,6 +712,24 @@ TEST_F(KontaktSetting, SavedPathIsTrimmedOnSaveAndOnRead) {
                QByteArray::fromStdString(
                    json{{"kontakt_exe", "\u3000 " + exe.toStdString() + "\n"}}.dump()));
     EXPECT_EQ(get_saved_kontakt_executable(), exe);
+}
+
+TEST_F(KontaktSetting, ADeepFileHoldsNoExecutableAndStaysAsItIs) {
+    for (const bool objects : {false, true}) {
+        // The executable's member sits in the outermost object, where a shallow file has it.
+        QByteArray text = "{\"kontakt_exe\": \"" + exe.toUtf8() +
+                          "\", \"x\": " + nested_json(1000000, objects) + "}";
+        write_file(KONTAKT_CONFIG_FILE, text);
+        json config = json("not read");
+        QString saved = "not read";
+        on_small_stack([&] {
+            config = load_kontakt_config();
+            saved = get_saved_kontakt_executable();
+        });
+        EXPECT_EQ(config, json::object());
+        EXPECT_EQ(saved, QString());
+        EXPECT_EQ(read_file(KONTAKT_CONFIG_FILE), text);
+    }
 }
 
 TEST_F(KontaktSetting, SaveWritesOnlyTheOneMember) {

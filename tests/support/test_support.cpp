@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QThread>
+#include <memory>
 
 #include "settings/settings.h"
 #include "tests/support/files.h"
@@ -69,6 +72,14 @@ QString cli_program() {
 #else
     return QCoreApplication::applicationDirPath() + "/tembrio-cli";
 #endif
+}
+
+void run_on_small_stack(const std::function<void()>& work, unsigned stack_bytes) {
+    std::unique_ptr<QThread> thread(QThread::create(work));
+    thread->setStackSize(stack_bytes);
+    thread->start();
+    const bool ended = thread->wait(QDeadlineTimer(120000));
+    ASSERT_TRUE(ended) << "the work on a small stack did not end";
 }
 
 }  // namespace tembrio::test

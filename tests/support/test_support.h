@@ -4,6 +4,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace tembrio::test {
 
@@ -41,5 +42,10 @@ QString cli_program();
 // An empty folder of the current test's name in the test program's data folder, made anew for
 // each test; fails the test when it cannot be made.
 QString fresh_folder_for_current_test();
+
+// Runs `work` on a thread whose stack is `stack_bytes` (less than a Windows main thread's 1 MB)
+// and waits for it; fails the test when it does not end within two minutes. Whatever runs there
+// must not recurse once per level of its input.
+void run_on_small_stack(const std::function<void()>& work, unsigned stack_bytes = 256 * 1024);
 
 }  // namespace tembrio::test

@@ -1,0 +1,43 @@
+#include "app/start_up.h"
+
+#include <QGuiApplication>
+#include <cstdio>
+#include <exception>
+
+#include "app/dialogs.h"
+#include "app/tembrio_window.h"
+#include "messages/messages.h"
+#include "settings/settings.h"
+
+namespace tembrio {
+
+namespace {
+
+void report(Dialogs* box, const QString& reason) {
+    std::fprintf(stderr, "Tembrio：%s\n", qUtf8Printable(reason));
+    if (box) box->warning(nullptr, START_FAILED_TITLE, reason);
+}
+
+}  // namespace
+
+std::unique_ptr<Tembrio> start_window(Dialogs* box) {
+    try {
+        ensure_app_dir();
+    } catch (const std::exception& e) {
+        report(box, DATA_FOLDER_FAILED_PREFIX + QString::fromUtf8(e.what()));
+        return nullptr;
+    }
+    try {
+        return std::make_unique<Tembrio>();
+    } catch (const std::exception& e) {
+        report(box, START_UP_FAILED_PREFIX + QString::fromUtf8(e.what()));
+        return nullptr;
+    }
+}
+
+bool platform_shows_boxes() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+}  // namespace tembrio
