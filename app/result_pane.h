@@ -24,10 +24,10 @@ namespace tembrio {
 
 class ResultFill;
 
-// The result pane: the result tree with its two buckets, the switches of its view and of
-// prehear, the detail rows (name and path with their copy buttons), the context menu of a hit
-// and the hand-off to Kontakt. It shows a search's lists, grouped by library or ranked, filled
-// in slices. The frame places its widgets.
+// The result pane: the result tree with its two buckets (and the third list's when it has
+// hits), the switches of its view and of prehear, the detail rows (name and path with their copy
+// buttons), the context menu of a hit and the hand-off to Kontakt. It shows a search's lists,
+// grouped by library or ranked, filled in slices. The frame places its widgets.
 class ResultPane : public QObject {
     Q_OBJECT
 
@@ -109,6 +109,8 @@ Q_SIGNALS:
 
 private:
     void result_tree_filled();
+    // Hits of the third list shown (0 when there is none).
+    qsizetype shown_related_count() const;
 
     PaneContext context_;
     std::unique_ptr<PreviewPlayer> preview_player_;

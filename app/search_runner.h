@@ -24,7 +24,8 @@ struct SearchJobResult {
     using Kind = SearchRun::Kind;
     Kind kind = Kind::results;
     QString error;           // the reason of a failure
-    GroupedOutcome grouped;  // the ranked lists and their library groups, for Kind::results
+    GroupedOutcome grouped;  // the ranked lists (the third one too) and their library groups,
+                             // for Kind::results
     QString status_suffix;   // what the status line adds after the count (SearchRun)
 };
 
