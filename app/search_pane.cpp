@@ -7,9 +7,11 @@
 #include <QTreeWidgetItem>
 #include <QVariant>
 #include <stdexcept>
+#include <utility>
 
 #include "app/key_press_filter.h"
 #include "app/search_runner.h"
+#include "app/suggestion_popup.h"
 #include "common/text_rules.h"
 #include "messages/messages.h"
 #include "search/presets.h"
@@ -33,11 +35,16 @@ SearchPane::SearchPane(const PaneContext& context, QObject* parent)
     nav_tree_widget_->setMinimumWidth(280);
 
     search_runner_ = new SearchRunner(this);
+    // Before any search has read the dictionary, the list reads it once on a worker.
+    suggestion_popup_ = new SuggestionPopup(
+        search_box_, [] { return load_search_dictionary(CUSTOM_TERMS_FILE).dictionary; }, this);
 
     // Handlers take no Qt signal arguments they do not need: the button's boolean check state
     // never reaches search_sound as a query.
     connect(search_button_, &QPushButton::clicked, this, [this] { search_sound(); });
     connect(search_box_, &QLineEdit::returnPressed, this, [this] { search_sound(); });
+    connect(suggestion_popup_, &SuggestionPopup::taken, this,
+            [this](const QString& text) { search_sound(text); });
     connect(nav_tree_widget_, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item, int column) { on_nav_item_clicked(item, column); });
     connect(search_runner_, &SearchRunner::finished, this,
@@ -56,6 +63,7 @@ bool SearchPane::busy() const { return search_runner_->busy(); }
 
 void SearchPane::search_sound(std::optional<QString> query_override) {
     Q_EMIT search_started();
+    suggestion_popup_->hide();
     const QString query = trim_text(query_override ? *query_override : search_box_->text());
     if (query.isEmpty()) {
         // The latest search is this one: nothing still running may show its results.
@@ -67,7 +75,10 @@ void SearchPane::search_sound(std::optional<QString> query_override) {
     // The user's file is looked at on every search and read again when it changed. Analysis
     // and the search run in the background; a search still running is superseded.
     // apply_search_result hands the outcome on.
-    search_runner_->start(query, DB, search_dictionary_.get(CUSTOM_TERMS_FILE));
+    SearchDictionary dictionary = search_dictionary_.get(CUSTOM_TERMS_FILE);
+    // Suggestions come from the dictionary the searches use.
+    suggestion_popup_->set_dictionary(dictionary.dictionary);
+    search_runner_->start(query, DB, std::move(dictionary));
 }
 
 void SearchPane::apply_search_result(const SearchJobResult& result) {

@@ -16,9 +16,11 @@ class QTreeWidgetItem;
 namespace tembrio {
 
 class SearchRunner;
+class SuggestionPopup;
 struct SearchJobResult;
 
-// The search pane: the search box with its button, and the navigation tree of presets. It
+// The search pane: the search box with its button and its completion list, and the navigation
+// tree of presets. It
 // starts searches in the background and hands their outcome on; the result pane shows it.
 // The frame places its widgets.
 class SearchPane : public QObject {
@@ -38,6 +40,8 @@ public:
     void focus_search_box();
 
     SearchRunner& search_runner() { return *search_runner_; }
+    // The completion list under the search box.
+    SuggestionPopup& suggestion_popup() { return *suggestion_popup_; }
     // A search still running.
     bool busy() const;
 
@@ -64,6 +68,7 @@ private:
     QPushButton* search_button_ = nullptr;
     QTreeWidget* nav_tree_widget_ = nullptr;
     SearchRunner* search_runner_ = nullptr;
+    SuggestionPopup* suggestion_popup_ = nullptr;
     // The dictionary of the searches, read again when the user's file changes.
     SearchDictionaryCache search_dictionary_;
 };
