@@ -41,7 +41,12 @@ SearchPane::SearchPane(const PaneContext& context, QObject* parent)
 
     // Handlers take no Qt signal arguments they do not need: the button's boolean check state
     // never reaches search_sound as a query.
-    connect(search_button_, &QPushButton::clicked, this, [this] { search_sound(); });
+    // The completion list closes for a search the user asks for (Enter closes it itself); a
+    // search started otherwise leaves it as it is.
+    connect(search_button_, &QPushButton::clicked, this, [this] {
+        suggestion_popup_->hide();
+        search_sound();
+    });
     connect(search_box_, &QLineEdit::returnPressed, this, [this] { search_sound(); });
     connect(suggestion_popup_, &SuggestionPopup::taken, this,
             [this](const QString& text) { search_sound(text); });
@@ -63,7 +68,6 @@ bool SearchPane::busy() const { return search_runner_->busy(); }
 
 void SearchPane::search_sound(std::optional<QString> query_override) {
     Q_EMIT search_started();
-    suggestion_popup_->hide();
     const QString query = trim_text(query_override ? *query_override : search_box_->text());
     if (query.isEmpty()) {
         // The latest search is this one: nothing still running may show its results.
@@ -128,6 +132,7 @@ void SearchPane::on_nav_item_clicked(QTreeWidgetItem* item, int /*column*/) {
     if (preset.isEmpty()) return;
     // Only returnPressed of the search box starts a search, so setting its text does not.
     search_box_->setText(preset);
+    suggestion_popup_->hide();
     search_sound(preset);
 }
 

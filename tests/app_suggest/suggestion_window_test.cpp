@@ -176,6 +176,30 @@ private Q_SLOTS:
         QVERIFY(!popup().visible());
     }
 
+    // The button and a preset search and close the list; a search started by the program
+    // (not asked for by a key or a click) leaves it open.
+    void the_button_and_a_preset_close_it() {
+        type(QStringLiteral("gq"));
+        QVERIFY(test::run_and_wait(window.get(), &Tembrio::search_finished, [&] {
+            QTest::mouseClick(parts(window).search_button, Qt::LeftButton);
+        }));
+        QCOMPARE(searched_queries(), QStringList{QStringLiteral("gq")});
+        QVERIFY(!popup().visible());
+
+        parts(window).search_box->clear();
+        type(QStringLiteral("gq"));
+        QTreeWidgetItem* preset = parts(window).nav_tree_widget->topLevelItem(0)->child(0);
+        QVERIFY(test::run_and_wait(window.get(), &Tembrio::search_finished,
+                                   [&] { window->search_pane().on_nav_item_clicked(preset, 0); }));
+        QVERIFY(!popup().visible());
+
+        parts(window).search_box->clear();
+        type(QStringLiteral("gq"));
+        QVERIFY(test::run_and_wait(window.get(), &Tembrio::search_finished,
+                                   [&] { window->search_pane().search_sound(); }));
+        QVERIFY(popup().visible());
+    }
+
     void a_click_takes_a_suggestion() {
         type(QStringLiteral("gq"));
         const QStringList texts = popup().texts();
