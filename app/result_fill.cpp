@@ -11,6 +11,7 @@
 
 #include "app/result_tree_widget.h"
 #include "messages/messages.h"
+#include "search/related_texts.h"
 #include "search/result_grouping.h"
 
 namespace tembrio {
@@ -40,8 +41,9 @@ QString ranked_item_text(const ScoredResult& hit) {
     return hit.name + QStringLiteral(" · ") + hit.library;
 }
 
-ResultItem::ResultItem(std::shared_ptr<const ScoredResult> hit, ResultView view)
-    : hit_(std::move(hit)), view_(view) {}
+ResultItem::ResultItem(std::shared_ptr<const ScoredResult> hit, ResultView view,
+                       const QStringList* extended_terms)
+    : hit_(std::move(hit)), extended_terms_(extended_terms), view_(view) {}
 
 QVariant ResultItem::data(int column, int role) const {
     const unsigned char bit = role_bit(role);
@@ -53,6 +55,10 @@ QVariant ResultItem::data(int column, int role) const {
         case Qt::EditRole:
             return view_ == ResultView::ranked ? ranked_item_text(*hit_) : hit_->name;
         case Qt::ToolTipRole:
+            if (extended_terms_ != nullptr) {
+                return QString(result_tooltip(*hit_) + QLatin1Char('\n') +
+                               related_terms_line(*extended_terms_));
+            }
             return result_tooltip(*hit_);
         case RESULT_NAME_ROLE:
             return hit_->name;
@@ -76,6 +82,9 @@ struct ResultFill::Pending {
         QTreeWidgetItem* item = nullptr;
         const std::vector<LibraryGroup>* groups = nullptr;
         const std::vector<ScoredResult>* hits = nullptr;  // in ranked order
+        // What the items share ownership of: the outcome, or the third list.
+        std::shared_ptr<const void> owner;
+        const RelatedList* related = nullptr;  // the third list's bucket: its hits' terms
         std::size_t next_group = 0;
         std::size_t next_hit = 0;                 // within the group being made, or the bucket
         QTreeWidgetItem* open_library = nullptr;  // being made, not yet attached
@@ -84,7 +93,8 @@ struct ResultFill::Pending {
         qsizetype next_to_attach = 0;
         qsizetype next_to_open = 0;  // attached closed, opened in stage 3
     };
-    Bucket buckets[2];
+    Bucket buckets[3];
+    int bucket_count = 2;  // 3 with the third list
     int current = 0;
     bool live = true;       // stage 1: libraries go straight into the tree
     bool built = false;     // every library is made
@@ -107,7 +117,8 @@ bool ResultFill::running() const { return pending_ != nullptr; }
 void ResultFill::cancel() {
     timer_->stop();
     if (!pending_) return;
-    for (Pending::Bucket& b : pending_->buckets) {
+    for (int i = 0; i < pending_->bucket_count; ++i) {
+        Pending::Bucket& b = pending_->buckets[i];
         if (b.open_library != nullptr) trash_.append(b.open_library);
         trash_.append(b.built.mid(b.next_to_attach));
     }
@@ -131,10 +142,15 @@ void ResultFill::delete_some(const QElapsedTimer& clock, int budget_ms) {
 }
 
 void ResultFill::start(GroupedOutcome grouped, QTreeWidgetItem* precise_item,
-                       QTreeWidgetItem* broad_item, ResultView view) {
+                       QTreeWidgetItem* broad_item, ResultView view,
+                       QTreeWidgetItem* related_item) {
     cancel();
     if (shown_ && shown_ != grouped.outcome) released_.push_back(std::move(shown_));
+    if (shown_related_ && shown_related_ != grouped.related) {
+        released_.push_back(std::move(shown_related_));
+    }
     shown_ = grouped.outcome;
+    shown_related_ = grouped.related;
     pending_ = std::make_unique<Pending>();
     pending_->grouped = std::move(grouped);
     pending_->view = view;
@@ -144,6 +160,18 @@ void ResultFill::start(GroupedOutcome grouped, QTreeWidgetItem* precise_item,
     pending_->buckets[1].item = broad_item;
     pending_->buckets[1].groups = &pending_->grouped.broad;
     pending_->buckets[1].hits = &pending_->grouped.outcome->broad;
+    pending_->buckets[0].owner = pending_->grouped.outcome;
+    pending_->buckets[1].owner = pending_->grouped.outcome;
+    if (related_item != nullptr && pending_->grouped.related) {
+        const RelatedList* related = pending_->grouped.related.get();
+        Pending::Bucket& b = pending_->buckets[2];
+        b.item = related_item;
+        b.groups = &related->groups;
+        b.hits = &related->hits;
+        b.owner = pending_->grouped.related;
+        b.related = related;
+        pending_->bucket_count = 3;
+    }
     if (build_some(-1, FIRST_SLICE_HITS)) {
         // Everything fitted in the first slice: nothing was built off the tree.
         pending_.reset();
@@ -188,6 +216,17 @@ void ResultFill::next_slice() {
     }
 }
 
+namespace {
+
+// An item for `hit`, one of bucket `b`'s hits: it shares ownership of what holds the hit.
+template <typename Bucket>
+ResultItem* make_result_item(const Bucket& b, const ScoredResult* hit, ResultView view) {
+    return new ResultItem(std::shared_ptr<const ScoredResult>(b.owner, hit), view,
+                          b.related != nullptr ? &b.related->extended_terms_of(hit) : nullptr);
+}
+
+}  // namespace
+
 bool ResultFill::build_some(int budget_ms, qsizetype hit_limit) {
     if (pending_->view == ResultView::ranked) return build_ranked_some(budget_ms, hit_limit);
     QElapsedTimer clock;
@@ -198,7 +237,8 @@ bool ResultFill::build_some(int budget_ms, qsizetype hit_limit) {
         if (hit_limit >= 0 && made >= hit_limit) return true;
         return budget_ms >= 0 && (made & 255) == 0 && clock.elapsed() >= budget_ms;
     };
-    for (; p.current < 2; ++p.current) {
+    const int last = p.bucket_count - 1;
+    for (; p.current <= last; ++p.current) {
         Pending::Bucket& b = p.buckets[p.current];
         const std::vector<LibraryGroup>& groups = *b.groups;
         while (b.next_group < groups.size()) {
@@ -209,9 +249,7 @@ bool ResultFill::build_some(int budget_ms, qsizetype hit_limit) {
             }
             QList<QTreeWidgetItem*> items;
             while (b.next_hit < group.hits.size()) {
-                // The item shares ownership of the outcome and points at its hit.
-                items.append(new ResultItem(std::shared_ptr<const ScoredResult>(
-                    p.grouped.outcome, group.hits[b.next_hit])));
+                items.append(make_result_item(b, group.hits[b.next_hit], ResultView::grouped));
                 ++b.next_hit;
                 ++made;
                 if (out_of_budget()) break;
@@ -227,7 +265,7 @@ bool ResultFill::build_some(int budget_ms, qsizetype hit_limit) {
                 b.built.append(library);
             }
             if (out_of_budget()) {
-                return p.current == 1 && b.next_group == groups.size();
+                return p.current == last && b.next_group == groups.size();
             }
         }
     }
@@ -239,16 +277,14 @@ bool ResultFill::build_ranked_some(int budget_ms, qsizetype hit_limit) {
     clock.start();
     qsizetype made = 0;
     Pending& p = *pending_;
-    for (; p.current < 2; ++p.current) {
+    const int last = p.bucket_count - 1;
+    for (; p.current <= last; ++p.current) {
         Pending::Bucket& b = p.buckets[p.current];
         const std::vector<ScoredResult>& hits = *b.hits;
         QList<QTreeWidgetItem*> items;
         bool out_of_budget = false;
         while (b.next_hit < hits.size() && !out_of_budget) {
-            // The item shares ownership of the outcome and points at its hit.
-            items.append(new ResultItem(
-                std::shared_ptr<const ScoredResult>(p.grouped.outcome, &hits[b.next_hit]),
-                ResultView::ranked));
+            items.append(make_result_item(b, &hits[b.next_hit], ResultView::ranked));
             ++b.next_hit;
             ++made;
             out_of_budget = (hit_limit >= 0 && made >= hit_limit) ||
@@ -260,7 +296,7 @@ bool ResultFill::build_ranked_some(int budget_ms, qsizetype hit_limit) {
             b.built.append(items);
         }
         if (b.next_hit < hits.size()) return false;
-        if (out_of_budget) return p.current == 1;
+        if (out_of_budget) return p.current == last;
     }
     return true;
 }
@@ -275,16 +311,18 @@ bool ResultFill::attach_some(int budget_ms) {
         // more than the run itself (about 30 ms for 300,000 rows against 4 ms for a run), so
         // runs are long and few.
         constexpr qsizetype RANKED_RUN_HITS = 32768;
-        for (Pending::Bucket& b : pending_->buckets) {
+        for (int i = 0; i < pending_->bucket_count; ++i) {
+            Pending::Bucket& b = pending_->buckets[i];
             if (b.next_to_attach == b.built.size()) continue;
             const qsizetype count = std::min(RANKED_RUN_HITS, b.built.size() - b.next_to_attach);
             b.item->addChildren(b.built.mid(b.next_to_attach, count));
             b.next_to_attach += count;
-            return &b == &pending_->buckets[1] && b.next_to_attach == b.built.size();
+            return i == pending_->bucket_count - 1 && b.next_to_attach == b.built.size();
         }
         return true;
     }
-    for (Pending::Bucket& b : pending_->buckets) {
+    for (int i = 0; i < pending_->bucket_count; ++i) {
+        Pending::Bucket& b = pending_->buckets[i];
         while (b.next_to_attach < b.built.size()) {
             const qsizetype first = b.next_to_attach;
             qsizetype hits = 0;
@@ -293,7 +331,7 @@ bool ResultFill::attach_some(int budget_ms) {
             }
             b.item->addChildren(b.built.mid(first, b.next_to_attach - first));
             if (clock.elapsed() >= budget_ms) {
-                return &b == &pending_->buckets[1] && b.next_to_attach == b.built.size();
+                return i == pending_->bucket_count - 1 && b.next_to_attach == b.built.size();
             }
         }
     }
@@ -306,11 +344,12 @@ bool ResultFill::open_some(int budget_ms) {
     QElapsedTimer clock;
     clock.start();
     int opened = 0;
-    for (Pending::Bucket& b : p.buckets) {
+    for (int i = 0; i < p.bucket_count; ++i) {
+        Pending::Bucket& b = p.buckets[i];
         while (b.next_to_open < b.built.size()) {
             b.built[b.next_to_open++]->setExpanded(true);
             if ((++opened & 15) == 0 && clock.elapsed() >= budget_ms) {
-                return &b == &p.buckets[1] && b.next_to_open == b.built.size();
+                return i == p.bucket_count - 1 && b.next_to_open == b.built.size();
             }
         }
     }

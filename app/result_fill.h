@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QStringList>
 #include <QTreeWidgetItem>
 #include <QVariant>
 #include <memory>
@@ -26,12 +27,14 @@ QString ranked_item_text(const ScoredResult& hit);
 // A result item that keeps only a reference to its hit: its text (the name, or
 // ranked_item_text in the ranked view), its data under Qt::UserRole (the path) and
 // RESULT_NAME_ROLE (the name), and its tooltip (result_tooltip, made when asked for) are read
-// from the hit, which the item keeps alive. Values set explicitly through setData take
-// precedence.
+// from the hit, which the item keeps alive. A hit of the third list also has `extended_terms`
+// (kept alive with the hit), named in a last tooltip line (related_terms_line). Values set
+// explicitly through setData take precedence.
 class ResultItem : public QTreeWidgetItem {
 public:
     explicit ResultItem(std::shared_ptr<const ScoredResult> hit,
-                        ResultView view = ResultView::grouped);
+                        ResultView view = ResultView::grouped,
+                        const QStringList* extended_terms = nullptr);
 
     QVariant data(int column, int role) const override;
     void setData(int column, int role, const QVariant& value) override;
@@ -40,14 +43,15 @@ public:
 
 private:
     std::shared_ptr<const ScoredResult> hit_;
+    const QStringList* extended_terms_ = nullptr;
     ResultView view_;
     unsigned char own_roles_ = 0;  // roles of column 0 that were set explicitly
 };
 
-// Fills the two bucket items of the result tree from a grouped outcome in slices through the
-// event loop, so that a long list never holds the GUI thread for long. The tree view lays out
-// every shown row again whenever rows are inserted under an open item, so the work goes in
-// three stages:
+// Fills the bucket items of the result tree (the two lists', and the third list's when there is
+// one) from a grouped outcome in slices through the event loop, so that a long list never holds
+// the GUI thread for long. The tree view lays out every shown row again whenever rows are
+// inserted under an open item, so the work goes in three stages:
 //   1. the first slice goes straight into the tree, open, and is shown at once;
 //   2. the other libraries are made off the tree, then attached closed (the view then lays
 //      out only their header rows);
@@ -70,9 +74,10 @@ public:
     ~ResultFill() override;
 
     // Starts filling `precise_item` and `broad_item` (already in the tree and open) from
-    // `grouped`; stops a fill still running. `done` is emitted when every item is in place.
+    // `grouped`, and `related_item` (the same, when given) from its third list; stops a fill
+    // still running. `done` is emitted when every item is in place.
     void start(GroupedOutcome grouped, QTreeWidgetItem* precise_item, QTreeWidgetItem* broad_item,
-               ResultView view = ResultView::grouped);
+               ResultView view = ResultView::grouped, QTreeWidgetItem* related_item = nullptr);
     // Stops a running fill; items not yet attached are discarded. No `done` follows.
     void cancel();
     bool running() const;
@@ -98,7 +103,8 @@ private:
     QTimer* timer_ = nullptr;
     QList<QTreeWidgetItem*> trash_;               // out of the tree, deleted by later slices
     std::shared_ptr<const SearchOutcome> shown_;  // the lists the items show
-    std::vector<std::shared_ptr<const SearchOutcome>> released_;  // shown before, freed later
+    std::shared_ptr<const RelatedList> shown_related_;   // and the third list
+    std::vector<std::shared_ptr<const void>> released_;  // shown before, freed later
 };
 
 }  // namespace tembrio

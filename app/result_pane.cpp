@@ -27,6 +27,7 @@
 #include "kontakt/kontakt_launcher.h"
 #include "messages/messages.h"
 #include "messages/metadata_details.h"
+#include "search/related_texts.h"
 #include "search/result_grouping.h"
 #include "settings/settings.h"
 
@@ -191,21 +192,35 @@ void ResultPane::fill_result_tree() {
     precise_item->setExpanded(true);
     broad_item->setExpanded(true);
 
+    if (shown_groups_.outcome != shown_outcome_) shown_groups_ = group_outcome(shown_outcome_);
+    // The third list's bucket follows the two only when it has hits.
+    QTreeWidgetItem* related_item = nullptr;
+    const qsizetype related_count = shown_related_count();
+    if (related_count > 0) {
+        related_item = make_header_item(related_header_text(related_count));
+        result_tree_widget_->addTopLevelItem(related_item);
+        related_item->setExpanded(true);
+    }
+
     // Long lists are filled in slices through the event loop, in either view;
     // result_tree_filled follows when every item is in place.
-    if (shown_groups_.outcome != shown_outcome_) shown_groups_ = group_outcome(shown_outcome_);
-    result_fill_->start(
-        shown_groups_, precise_item, broad_item,
-        ranked_view_button_->isChecked() ? ResultView::ranked : ResultView::grouped);
+    result_fill_->start(shown_groups_, precise_item, broad_item,
+                        ranked_view_button_->isChecked() ? ResultView::ranked : ResultView::grouped,
+                        related_item);
     result_tree_widget_->setUpdatesEnabled(true);
 }
 
 bool ResultPane::filling() const { return result_fill_->running(); }
 
+qsizetype ResultPane::shown_related_count() const {
+    return shown_groups_.related ? qsizetype(shown_groups_.related->hits.size()) : 0;
+}
+
 void ResultPane::result_tree_filled() {
     if (!std::exchange(report_when_filled_, false)) return;
     context_.show_status(search_status_text(qsizetype(shown_outcome_->precise.size()),
                                             qsizetype(shown_outcome_->broad.size())) +
+                         related_status_text(shown_related_count()) +
                          std::exchange(filled_status_suffix_, QString()));
     Q_EMIT search_shown();
 }

@@ -25,12 +25,11 @@ namespace tembrio {
 
 class ResultFill;
 
-// The result pane: the result tree with its two buckets, the switches of its view and of
-// prehear, the detail rows (name and path with their copy buttons, and under them a line with
-// the vendor, author and tags the hit's file names, hidden when it names none), the context
-// menu of a hit
-// and the hand-off to Kontakt. It shows a search's lists, grouped by library or ranked, filled
-// in slices. The frame places its widgets.
+// The result pane: the result tree with its two buckets (and the third list's when it has
+// hits), the switches of its view and of prehear, the detail rows (name and path with their copy
+// buttons, and under them a line with the vendor, author and tags the hit's file names, hidden
+// when it names none), the context menu of a hit and the hand-off to Kontakt. It shows a
+// search's lists, grouped by library or ranked, filled in slices. The frame places its widgets.
 class ResultPane : public QObject {
     Q_OBJECT
 
@@ -115,6 +114,8 @@ Q_SIGNALS:
 private:
     void result_tree_filled();
     void show_result_metadata(const QString& path);
+    // Hits of the third list shown (0 when there is none).
+    qsizetype shown_related_count() const;
 
     PaneContext context_;
     std::unique_ptr<PreviewPlayer> preview_player_;

@@ -7,9 +7,11 @@
 #include <QTreeWidgetItem>
 #include <QVariant>
 #include <stdexcept>
+#include <utility>
 
 #include "app/key_press_filter.h"
 #include "app/search_runner.h"
+#include "app/suggestion_popup.h"
 #include "common/text_rules.h"
 #include "messages/messages.h"
 #include "search/presets.h"
@@ -33,11 +35,22 @@ SearchPane::SearchPane(const PaneContext& context, QObject* parent)
     nav_tree_widget_->setMinimumWidth(280);
 
     search_runner_ = new SearchRunner(this);
+    // Before any search has read the dictionary, the list reads it once on a worker.
+    suggestion_popup_ = new SuggestionPopup(
+        search_box_,
+        [cache = search_dictionary_] { return cache->get(CUSTOM_TERMS_FILE).dictionary; }, this);
 
     // Handlers take no Qt signal arguments they do not need: the button's boolean check state
     // never reaches search_sound as a query.
-    connect(search_button_, &QPushButton::clicked, this, [this] { search_sound(); });
+    // The completion list closes for a search the user asks for (Enter closes it itself); a
+    // search started otherwise leaves it as it is.
+    connect(search_button_, &QPushButton::clicked, this, [this] {
+        suggestion_popup_->hide();
+        search_sound();
+    });
     connect(search_box_, &QLineEdit::returnPressed, this, [this] { search_sound(); });
+    connect(suggestion_popup_, &SuggestionPopup::taken, this,
+            [this](const QString& text) { search_sound(text); });
     connect(nav_tree_widget_, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item, int column) { on_nav_item_clicked(item, column); });
     connect(search_runner_, &SearchRunner::finished, this,
@@ -71,6 +84,8 @@ void SearchPane::search_sound(std::optional<QString> query_override) {
 }
 
 void SearchPane::apply_search_result(const SearchJobResult& result) {
+    // Suggestions come from the dictionary the searches use.
+    if (result.dictionary) suggestion_popup_->set_dictionary(result.dictionary);
     switch (result.kind) {
         case SearchJobResult::Kind::analysis_failed:
             context_.report_failure(ANALYSIS_FAILED_PREFIX,
@@ -117,6 +132,7 @@ void SearchPane::on_nav_item_clicked(QTreeWidgetItem* item, int /*column*/) {
     if (preset.isEmpty()) return;
     // Only returnPressed of the search box starts a search, so setting its text does not.
     search_box_->setText(preset);
+    suggestion_popup_->hide();
     search_sound(preset);
 }
 

@@ -17,9 +17,11 @@ class QTreeWidgetItem;
 namespace tembrio {
 
 class SearchRunner;
+class SuggestionPopup;
 struct SearchJobResult;
 
-// The search pane: the search box with its button, and the navigation tree of presets. It
+// The search pane: the search box with its button and its completion list, and the navigation
+// tree of presets. It
 // starts searches in the background and hands their outcome on; the result pane shows it.
 // The frame places its widgets.
 class SearchPane : public QObject {
@@ -39,6 +41,8 @@ public:
     void focus_search_box();
 
     SearchRunner& search_runner() { return *search_runner_; }
+    // The completion list under the search box.
+    SuggestionPopup& suggestion_popup() { return *suggestion_popup_; }
     // A search still running.
     bool busy() const;
 
@@ -65,6 +69,7 @@ private:
     QPushButton* search_button_ = nullptr;
     QTreeWidget* nav_tree_widget_ = nullptr;
     SearchRunner* search_runner_ = nullptr;
+    SuggestionPopup* suggestion_popup_ = nullptr;
     // The dictionary of the searches, read again (on the search worker) when the user's file
     // changes.
     std::shared_ptr<SearchDictionaryCache> search_dictionary_ =

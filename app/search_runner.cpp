@@ -20,8 +20,10 @@ SearchJobResult run_search(const QString& query, const QString& db_path,
     result.kind = run.kind;
     result.error = std::move(run.error);
     result.status_suffix = std::move(run.status_suffix);
-    // Grouping is done here too, so that the window only makes the items.
-    if (run.outcome) result.grouped = group_outcome(std::move(run.outcome));
+    result.dictionary = dictionary.dictionary;
+    // Grouping is done here too, the third list's as well, so that the window only makes the
+    // items.
+    if (run.outcome) result.grouped = group_outcome(std::move(run.outcome), std::move(run.related));
     return result;
 }
 

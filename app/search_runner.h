@@ -24,8 +24,11 @@ struct SearchJobResult {
     using Kind = SearchRun::Kind;
     Kind kind = Kind::results;
     QString error;           // the reason of a failure
-    GroupedOutcome grouped;  // the ranked lists and their library groups, for Kind::results
+    GroupedOutcome grouped;  // the ranked lists (the third one too) and their library groups,
+                             // for Kind::results
     QString status_suffix;   // what the status line adds after the count (SearchRun)
+    // The dictionary the search was analysed with (for the suggestions under the search box).
+    std::shared_ptr<const TermDictionary> dictionary;
 };
 
 // Runs query analysis and the search over the index on worker threads. A new search supersedes

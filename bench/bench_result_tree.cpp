@@ -16,6 +16,7 @@
 #include "app/result_pane.h"
 #include "app/tembrio_window.h"
 #include "bench/scratch_data_folder.h"
+#include "search/result_grouping.h"
 #include "search/scoring.h"
 
 namespace {
@@ -109,6 +110,32 @@ void BM_fill_result_tree(benchmark::State& state) {
     QApplication::processEvents();
 }
 BENCHMARK(BM_fill_result_tree)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The same lists with a third list of as many hits again (each with its extended terms), shown
+// as a search's: what the third bucket adds to the fill.
+void BM_fill_result_tree_with_related(benchmark::State& state) {
+    const Lists lists = make_hits(int(state.range(0)));
+    const Lists more = make_hits(int(state.range(0)));
+    auto outcome = std::make_shared<tembrio::SearchOutcome>();
+    outcome->precise = lists.precise;
+    outcome->broad = lists.broad;
+    auto related = std::make_shared<std::vector<tembrio::RelatedResult>>();
+    for (const std::vector<ScoredResult>* part : {&more.precise, &more.broad}) {
+        for (const ScoredResult& hit : *part) {
+            related->push_back({hit, {QStringLiteral("tenors"), QStringLiteral("sections")}});
+        }
+    }
+    const tembrio::GroupedOutcome grouped = tembrio::group_outcome(outcome, related);
+    tembrio::Tembrio& w = window();
+    for (auto _ : state) {
+        w.result_pane().show_grouped(grouped);
+        wait_until_filled(w);
+    }
+    state.counters["hits"] = double(2 * state.range(0));
+    w.result_pane().show_results({}, {});
+    QApplication::processEvents();
+}
+BENCHMARK(BM_fill_result_tree_with_related)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // The same, followed by the events it leaves behind (layout and painting of the shown tree).
 void BM_fill_and_paint_result_tree(benchmark::State& state) {

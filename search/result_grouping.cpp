@@ -44,4 +44,21 @@ GroupedOutcome group_outcome(std::shared_ptr<const SearchOutcome> outcome) {
     return grouped;
 }
 
+std::shared_ptr<const RelatedList> group_related(
+    std::shared_ptr<const std::vector<RelatedResult>> related) {
+    auto list = std::make_shared<RelatedList>();
+    list->results =
+        related ? std::move(related) : std::make_shared<const std::vector<RelatedResult>>();
+    list->hits = related_hits(*list->results);
+    list->groups = group_results(list->hits);  // after `hits` has its final place
+    return list;
+}
+
+GroupedOutcome group_outcome(std::shared_ptr<const SearchOutcome> outcome,
+                             std::shared_ptr<const std::vector<RelatedResult>> related) {
+    GroupedOutcome grouped = group_outcome(std::move(outcome));
+    if (related && !related->empty()) grouped.related = group_related(std::move(related));
+    return grouped;
+}
+
 }  // namespace tembrio

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "search/related_results.h"
 #include "search/scoring.h"
 
 #include <QString>
@@ -21,13 +22,34 @@ struct LibraryGroup {
 // the order of their first appearance. Each group keeps its hits in ranked order.
 std::vector<LibraryGroup> group_results(const std::vector<ScoredResult>& results);
 
+// The third list grouped by library as the other two are: `hits` are the list's hits
+// (related_hits), `groups` point into them. Made once and shared (never copied), so that the
+// groups stay valid.
+struct RelatedList {
+    std::shared_ptr<const std::vector<RelatedResult>> results;  // never null
+    std::vector<ScoredResult> hits;                             // hits[i] is results[i].hit
+    std::vector<LibraryGroup> groups;
+
+    // The extended terms of the hit `hit` points at (one of `hits`).
+    const QStringList& extended_terms_of(const ScoredResult* hit) const {
+        return (*results)[std::size_t(hit - hits.data())].extended_terms;
+    }
+};
+std::shared_ptr<const RelatedList> group_related(
+    std::shared_ptr<const std::vector<RelatedResult>> related);
+
 // A search outcome with both lists grouped, as the result tree shows them; the groups point
 // into the lists of `outcome`, which they keep alive.
 struct GroupedOutcome {
     std::shared_ptr<const SearchOutcome> outcome;
     std::vector<LibraryGroup> precise;
     std::vector<LibraryGroup> broad;
+    // The third list, grouped; null when the search made none.
+    std::shared_ptr<const RelatedList> related;
 };
 GroupedOutcome group_outcome(std::shared_ptr<const SearchOutcome> outcome);
+// The same with the third list of the search that gave `outcome` (null or empty: none).
+GroupedOutcome group_outcome(std::shared_ptr<const SearchOutcome> outcome,
+                             std::shared_ptr<const std::vector<RelatedResult>> related);
 
 }  // namespace tembrio

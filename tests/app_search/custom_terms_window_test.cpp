@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
+#include <algorithm>
 #include <memory>
 
 #include "app/search_runner.h"
@@ -47,6 +48,15 @@ QStringList hit_lines(const QTreeWidget* tree) {
         }
     }
     return lines;
+}
+
+// The lines of hit_lines that belong to the two lists: the third list ("更多相关结果（n）",
+// from the built-in related vocabulary) is left off.
+QStringList two_list_lines(const QStringList& lines) {
+    const auto third = std::find_if(lines.begin(), lines.end(), [](const QString& line) {
+        return line.startsWith(QStringLiteral("更多相关结果（"));
+    });
+    return QStringList(lines.begin(), third);
 }
 
 const QString BROKEN_PROBLEM_SUFFIX = QStringLiteral("（应为一个对象：键 → 词条数组）");
@@ -192,7 +202,7 @@ private Q_SLOTS:
 
     void new_and_extended_keys_take_effect_at_the_next_search() {
         const QStringList builtin_erhu = hits_for(QStringLiteral("二胡"));
-        QVERIFY(!builtin_erhu.join('\n').contains(QStringLiteral("Huqin Solo")));
+        QVERIFY(!two_list_lines(builtin_erhu).join('\n').contains(QStringLiteral("Huqin Solo")));
         // Without the key only "吉他" reaches the guitar, among the other results.
         QCOMPARE(hits_for(QStringLiteral("唐朝乐队的吉他")),
                  (QStringList{QStringLiteral("精准结果（0）"), QStringLiteral("其他结果（1）"),
@@ -203,8 +213,9 @@ private Q_SLOTS:
         QVERIFY(write_bytes(CUSTOM_TERMS_FILE,
                             "{\"二胡\": [\"Huqin\"], \"唐朝乐队\": [\"tang dynasty\"]}"));
         QStringList erhu = hits_for(QStringLiteral("二胡"));
-        QVERIFY2(erhu.contains(QStringLiteral("  World/Huqin Solo")), qPrintable(erhu.join('\n')));
-        QVERIFY(erhu.contains(QStringLiteral("  World/Erhu Legato")));
+        QVERIFY2(two_list_lines(erhu).contains(QStringLiteral("  World/Huqin Solo")),
+                 qPrintable(erhu.join('\n')));
+        QVERIFY(two_list_lines(erhu).contains(QStringLiteral("  World/Erhu Legato")));
 
         // The new Chinese key is cut whole inside a longer query: its term finds the guitar
         // among the precise results.
