@@ -1,6 +1,8 @@
 #include "app/result_fill.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QList>
 #include <QStringList>
 #include <QTimer>
@@ -9,8 +11,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/favorite_marks.h"
 #include "app/result_tree_widget.h"
 #include "messages/messages.h"
+#include "settings/personal_texts.h"
 #include "search/result_grouping.h"
 
 namespace tembrio {
@@ -40,18 +44,28 @@ QString ranked_item_text(const ScoredResult& hit) {
     return hit.name + QStringLiteral(" · ") + hit.library;
 }
 
-ResultItem::ResultItem(std::shared_ptr<const ScoredResult> hit, ResultView view)
-    : hit_(std::move(hit)), view_(view) {}
+ResultItem::ResultItem(std::shared_ptr<const ScoredResult> hit, ResultView view,
+                       const FavoriteMarks* marks, bool missing)
+    : hit_(std::move(hit)), marks_(marks), view_(view), missing_(missing) {}
 
 QVariant ResultItem::data(int column, int role) const {
+    if (column == 0 && role == Qt::ForegroundRole && missing_) {
+        return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+    }
     const unsigned char bit = role_bit(role);
     if (column != 0 || bit == 0 || (own_roles_ & bit) != 0) {
         return QTreeWidgetItem::data(column, role);
     }
     switch (role) {
         case Qt::DisplayRole:
-        case Qt::EditRole:
-            return view_ == ResultView::ranked ? ranked_item_text(*hit_) : hit_->name;
+        case Qt::EditRole: {
+            QString text = view_ == ResultView::ranked ? ranked_item_text(*hit_) : hit_->name;
+            if (missing_) text += MISSING_FILE_MARK;
+            if (marks_ != nullptr && marks_->contains(hit_->path)) {
+                text.prepend(FAVORITE_MARK + u' ');
+            }
+            return text;
+        }
         case Qt::ToolTipRole:
             return result_tooltip(*hit_);
         case RESULT_NAME_ROLE:
@@ -210,8 +224,10 @@ bool ResultFill::build_some(int budget_ms, qsizetype hit_limit) {
             QList<QTreeWidgetItem*> items;
             while (b.next_hit < group.hits.size()) {
                 // The item shares ownership of the outcome and points at its hit.
-                items.append(new ResultItem(std::shared_ptr<const ScoredResult>(
-                    p.grouped.outcome, group.hits[b.next_hit])));
+                items.append(new ResultItem(
+                    std::shared_ptr<const ScoredResult>(p.grouped.outcome,
+                                                        group.hits[b.next_hit]),
+                    ResultView::grouped, marks_));
                 ++b.next_hit;
                 ++made;
                 if (out_of_budget()) break;
@@ -248,7 +264,7 @@ bool ResultFill::build_ranked_some(int budget_ms, qsizetype hit_limit) {
             // The item shares ownership of the outcome and points at its hit.
             items.append(new ResultItem(
                 std::shared_ptr<const ScoredResult>(p.grouped.outcome, &hits[b.next_hit]),
-                ResultView::ranked));
+                ResultView::ranked, marks_));
             ++b.next_hit;
             ++made;
             out_of_budget = (hit_limit >= 0 && made >= hit_limit) ||

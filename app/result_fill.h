@@ -16,6 +16,8 @@ class QTreeWidget;
 
 namespace tembrio {
 
+class FavoriteMarks;
+
 // The two views of the result tree: hits under their library items, or each bucket's hits in
 // ranked order, each shown as "name · library".
 enum class ResultView { grouped, ranked };
@@ -28,10 +30,13 @@ QString ranked_item_text(const ScoredResult& hit);
 // RESULT_NAME_ROLE (the name), and its tooltip (result_tooltip, made when asked for) are read
 // from the hit, which the item keeps alive. Values set explicitly through setData take
 // precedence.
+// A favourite among `marks` shows FAVORITE_MARK before its text; a hit whose file is gone
+// (`missing`) ends its text with MISSING_FILE_MARK and is greyed.
 class ResultItem : public QTreeWidgetItem {
 public:
     explicit ResultItem(std::shared_ptr<const ScoredResult> hit,
-                        ResultView view = ResultView::grouped);
+                        ResultView view = ResultView::grouped,
+                        const FavoriteMarks* marks = nullptr, bool missing = false);
 
     QVariant data(int column, int role) const override;
     void setData(int column, int role, const QVariant& value) override;
@@ -40,7 +45,9 @@ public:
 
 private:
     std::shared_ptr<const ScoredResult> hit_;
+    const FavoriteMarks* marks_;
     ResultView view_;
+    bool missing_;
     unsigned char own_roles_ = 0;  // roles of column 0 that were set explicitly
 };
 
@@ -73,6 +80,8 @@ public:
     // `grouped`; stops a fill still running. `done` is emitted when every item is in place.
     void start(GroupedOutcome grouped, QTreeWidgetItem* precise_item, QTreeWidgetItem* broad_item,
                ResultView view = ResultView::grouped);
+    // The favourites the items made from now on mark; they must outlive the items.
+    void set_marks(const FavoriteMarks* marks) { marks_ = marks; }
     // Stops a running fill; items not yet attached are discarded. No `done` follows.
     void cancel();
     bool running() const;
@@ -95,6 +104,7 @@ private:
     void delete_some(const QElapsedTimer& clock, int budget_ms);
 
     std::unique_ptr<Pending> pending_;
+    const FavoriteMarks* marks_ = nullptr;
     QTimer* timer_ = nullptr;
     QList<QTreeWidgetItem*> trash_;               // out of the tree, deleted by later slices
     std::shared_ptr<const SearchOutcome> shown_;  // the lists the items show
