@@ -9,7 +9,7 @@ class QPushButton;
 namespace tembrio {
 
 // The two setup buttons of the action row: "设置 Kontakt 路径" (the Kontakt executable, kept in
-// the settings) and "自定义词条" (the user's own terms, opened in the system's editor). The
+// the settings) and "自定义词条" (the user's own terms, in TermsEditorDialog). The
 // frame places the buttons.
 class SetupPane : public QObject {
     Q_OBJECT
@@ -18,7 +18,8 @@ public:
     SetupPane(const PaneContext& context, QObject* parent);
 
     void set_kontakt_executable();
-    // Opens custom_terms.json (made as {} first) in the system's editor.
+    // Opens the editor of custom_terms.json (made as {} first), which can hand the file to the
+    // system's editor.
     void edit_custom_terms();
 
     QPushButton* set_kontakt_button() const { return set_kontakt_button_; }

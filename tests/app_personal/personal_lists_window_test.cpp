@@ -216,10 +216,10 @@ private Q_SLOTS:
         // The ranked view shows the list flat, in its order.
         window_->result_pane().set_ranked_view(true);
         QCOMPARE(tree_lines(results()),
-                 (QStringList{QStringLiteral("收藏（2）"),
-                              QStringLiteral("  ★ Keys Pad · Alpha Pianos => ") + pad_,
-                              QStringLiteral("  ★ Stage Seventy-Three · Zeta Collection => ") +
-                                  stage_}));
+                 (QStringList{
+                     QStringLiteral("收藏（2）"),
+                     QStringLiteral("  ★ Keys Pad · Alpha Pianos => ") + pad_,
+                     QStringLiteral("  ★ Stage Seventy-Three · Zeta Collection => ") + stage_}));
 
         // The usual details and menu.
         results()->setCurrentItem(find_result_item(results(), stage_));
@@ -255,26 +255,23 @@ private Q_SLOTS:
              hit(QStringLiteral("Keys Pad"), pad_, QStringLiteral("Alpha Pianos"))},
             {});
         window_->result_pane().double_load(find_result_item(results(), stage_));
-        QTRY_COMPARE_WITH_TIMEOUT(test::call_files(calls).size(), 1,
-                                  test::WINDOW_WORK_TIMEOUT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(test::call_files(calls).size(), 1, test::WINDOW_WORK_TIMEOUT_MS);
         window_->result_pane().double_load(find_result_item(results(), pad_));
-        QTRY_COMPARE_WITH_TIMEOUT(test::call_files(calls).size(), 2,
-                                  test::WINDOW_WORK_TIMEOUT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(test::call_files(calls).size(), 2, test::WINDOW_WORK_TIMEOUT_MS);
         QCOMPARE(read_personal_lists(FAVORITES_FILE).recent, (QStringList{pad_, stage_}));
 
         show_list(QStringLiteral("最近加载"));
-        QCOMPARE(tree_lines(results()),
-                 (QStringList{QStringLiteral("最近加载（2）"), QStringLiteral("  Alpha Pianos"),
-                              QStringLiteral("    Keys Pad => ") + pad_,
-                              QStringLiteral("  Zeta Keys"),
-                              QStringLiteral("    Stage 73 => ") + stage_}));
+        QCOMPARE(
+            tree_lines(results()),
+            (QStringList{QStringLiteral("最近加载（2）"), QStringLiteral("  Alpha Pianos"),
+                         QStringLiteral("    Keys Pad => ") + pad_, QStringLiteral("  Zeta Keys"),
+                         QStringLiteral("    Stage 73 => ") + stage_}));
         QCOMPARE(status(), QStringLiteral("最近加载：2 个音色"));
 
         // Loading from the list itself works as from a search.
         window_->result_pane().launch_guard() = LaunchGuard();
         window_->result_pane().double_load(find_result_item(results(), stage_));
-        QTRY_COMPARE_WITH_TIMEOUT(test::call_files(calls).size(), 3,
-                                  test::WINDOW_WORK_TIMEOUT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(test::call_files(calls).size(), 3, test::WINDOW_WORK_TIMEOUT_MS);
         QCOMPARE(read_personal_lists(FAVORITES_FILE).recent, (QStringList{stage_, pad_}));
     }
 
@@ -289,8 +286,7 @@ private Q_SLOTS:
         window_->result_pane().show_results(
             {hit(QStringLiteral("Stage 73"), stage_, QStringLiteral("Zeta Keys"))}, {});
         window_->result_pane().double_load(find_result_item(results(), stage_));
-        QTRY_COMPARE_WITH_TIMEOUT(test::call_files(calls).size(), 1,
-                                  test::WINDOW_WORK_TIMEOUT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(test::call_files(calls).size(), 1, test::WINDOW_WORK_TIMEOUT_MS);
         QVERIFY2(status().contains(QStringLiteral("；未能记入最近加载：")), qPrintable(status()));
         QVERIFY2(!status().startsWith(QStringLiteral("未能")), qPrintable(status()));
         QVERIFY(dialogs_->shown.empty());
