@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <exception>
 
 #include "common/utf8.h"
@@ -25,6 +26,9 @@ PersonalHits personal_hits(PersonalList list, const QStringList& paths, const QS
     PersonalHits result;
     result.list = list;
     QHash<QString, qsizetype> wanted;  // path key → place in the list
+    // The UTF-8 lengths of the paths: most rows of a large index are passed over by their length
+    // alone, without making a text of them.
+    QSet<std::size_t> wanted_sizes;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         ScoredResult hit;
         hit.path = paths[i];
@@ -34,10 +38,12 @@ PersonalHits personal_hits(PersonalList list, const QStringList& paths, const QS
         result.hits.push_back(hit);
         result.missing.push_back(!QFileInfo(paths[i]).isFile());
         wanted.insert(personal_path_key(paths[i]), i);
+        wanted_sizes.insert(std::size_t(paths[i].toUtf8().size()));
     }
     if (wanted.isEmpty() || !QFileInfo(db_path).isFile()) return result;
     try {
         visit_sound_rows(db_path, [&](const SoundRowView& row) {
+            if (!wanted_sizes.contains(row.path.size())) return;
             const auto found = wanted.constFind(personal_path_key(text_from_utf8(row.path)));
             if (found == wanted.cend()) return;
             ScoredResult& hit = result.hits[std::size_t(*found)];
