@@ -3,10 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QSet>
 #include <exception>
 
-#include "common/utf8.h"
 #include "index/index_database.h"
 #include "settings/favorites_file.h"
 
@@ -25,10 +23,10 @@ QString name_from_file(const QString& path) {
 PersonalHits personal_hits(PersonalList list, const QStringList& paths, const QString& db_path) {
     PersonalHits result;
     result.list = list;
+    // Each path as kept, and in the other separator form (a path kept with "/" names a row the
+    // scan stored with "\\" on Windows); matched by personal_path_key.
     QHash<QString, qsizetype> wanted;  // path key → place in the list
-    // The UTF-8 lengths of the paths: most rows of a large index are passed over by their length
-    // alone, without making a text of them.
-    QSet<std::size_t> wanted_sizes;
+    QStringList asked;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         ScoredResult hit;
         hit.path = paths[i];
@@ -38,20 +36,20 @@ PersonalHits personal_hits(PersonalList list, const QStringList& paths, const QS
         result.hits.push_back(hit);
         result.missing.push_back(!QFileInfo(paths[i]).isFile());
         wanted.insert(personal_path_key(paths[i]), i);
-        wanted_sizes.insert(std::size_t(paths[i].toUtf8().size()));
+        for (const QString& form :
+             {paths[i], QDir::toNativeSeparators(paths[i]), QDir::fromNativeSeparators(paths[i])}) {
+            if (!asked.contains(form)) asked.append(form);
+        }
     }
     if (wanted.isEmpty() || !QFileInfo(db_path).isFile()) return result;
     try {
-        visit_sound_rows(db_path, [&](const SoundRowView& row) {
-            if (!wanted_sizes.contains(row.path.size())) return;
-            const auto found = wanted.constFind(personal_path_key(text_from_utf8(row.path)));
-            if (found == wanted.cend()) return;
+        for (const SoundEntry& row : read_sounds_with_paths(db_path, asked)) {
+            const auto found = wanted.constFind(personal_path_key(row.path));
+            if (found == wanted.cend()) continue;
             ScoredResult& hit = result.hits[std::size_t(*found)];
-            const QString name = text_from_utf8(row.name);
-            if (!name.isEmpty()) hit.name = name;
-            const QString library = text_from_utf8(row.library);
-            hit.library = library.isEmpty() ? QStringLiteral("Library") : library;
-        });
+            if (!row.name.isEmpty()) hit.name = row.name;
+            hit.library = row.library.isEmpty() ? QStringLiteral("Library") : row.library;
+        }
     } catch (const std::exception&) {
         // The names from the files stand.
     }
