@@ -2,6 +2,7 @@
 
 #include "app/file_editor.h"
 
+#include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -40,5 +41,7 @@ bool QtDialogs::open_in_editor(const QString& path) {
     // The file's own program; on Windows, where ".json" often has none, Notepad.
     return open_for_editing(path);
 }
+
+int QtDialogs::run_dialog(QDialog* dialog) { return dialog->exec(); }
 
 }  // namespace tembrio

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QDialog;
 class QWidget;
 
 namespace tembrio {
@@ -22,6 +23,9 @@ public:
     virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
     // Opens the file at `path` in the program the system uses for it; false when it could not.
     virtual bool open_in_editor(const QString& path) = 0;
+    // Shows one of the window's own dialogs modally; its result (QDialog::Accepted or
+    // Rejected) when it is closed.
+    virtual int run_dialog(QDialog* dialog) = 0;
 };
 
 // Calls QFileDialog and QMessageBox.
@@ -34,6 +38,7 @@ public:
     void warning(QWidget* parent, const QString& title, const QString& text) override;
     void information(QWidget* parent, const QString& title, const QString& text) override;
     bool open_in_editor(const QString& path) override;  // open_for_editing (app/file_editor.h)
+    int run_dialog(QDialog* dialog) override;            // QDialog::exec
 };
 
 }  // namespace tembrio

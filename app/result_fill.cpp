@@ -1,6 +1,8 @@
 #include "app/result_fill.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QList>
 #include <QStringList>
 #include <QTimer>
@@ -9,9 +11,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/favorite_marks.h"
 #include "app/result_tree_widget.h"
 #include "messages/messages.h"
 #include "search/related_texts.h"
+#include "settings/personal_texts.h"
 #include "search/result_grouping.h"
 
 namespace tembrio {
@@ -42,18 +46,32 @@ QString ranked_item_text(const ScoredResult& hit) {
 }
 
 ResultItem::ResultItem(std::shared_ptr<const ScoredResult> hit, ResultView view,
-                       const QStringList* extended_terms)
-    : hit_(std::move(hit)), extended_terms_(extended_terms), view_(view) {}
+                       const QStringList* extended_terms, const FavoriteMarks* marks,
+                       bool missing)
+    : hit_(std::move(hit)),
+      extended_terms_(extended_terms),
+      marks_(marks),
+      view_(view),
+      missing_(missing) {}
 
 QVariant ResultItem::data(int column, int role) const {
+    if (column == 0 && role == Qt::ForegroundRole && missing_) {
+        return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+    }
     const unsigned char bit = role_bit(role);
     if (column != 0 || bit == 0 || (own_roles_ & bit) != 0) {
         return QTreeWidgetItem::data(column, role);
     }
     switch (role) {
         case Qt::DisplayRole:
-        case Qt::EditRole:
-            return view_ == ResultView::ranked ? ranked_item_text(*hit_) : hit_->name;
+        case Qt::EditRole: {
+            QString text = view_ == ResultView::ranked ? ranked_item_text(*hit_) : hit_->name;
+            if (missing_) text += MISSING_FILE_MARK;
+            if (marks_ != nullptr && marks_->contains(hit_->path)) {
+                text.prepend(FAVORITE_MARK + u' ');
+            }
+            return text;
+        }
         case Qt::ToolTipRole:
             if (extended_terms_ != nullptr) {
                 return QString(result_tooltip(*hit_) + QLatin1Char('\n') +
@@ -220,9 +238,11 @@ namespace {
 
 // An item for `hit`, one of bucket `b`'s hits: it shares ownership of what holds the hit.
 template <typename Bucket>
-ResultItem* make_result_item(const Bucket& b, const ScoredResult* hit, ResultView view) {
+ResultItem* make_result_item(const Bucket& b, const ScoredResult* hit, ResultView view,
+                             const FavoriteMarks* marks) {
     return new ResultItem(std::shared_ptr<const ScoredResult>(b.owner, hit), view,
-                          b.related != nullptr ? &b.related->extended_terms_of(hit) : nullptr);
+                          b.related != nullptr ? &b.related->extended_terms_of(hit) : nullptr,
+                          marks);
 }
 
 }  // namespace
@@ -249,7 +269,8 @@ bool ResultFill::build_some(int budget_ms, qsizetype hit_limit) {
             }
             QList<QTreeWidgetItem*> items;
             while (b.next_hit < group.hits.size()) {
-                items.append(make_result_item(b, group.hits[b.next_hit], ResultView::grouped));
+                items.append(
+                    make_result_item(b, group.hits[b.next_hit], ResultView::grouped, marks_));
                 ++b.next_hit;
                 ++made;
                 if (out_of_budget()) break;
@@ -284,7 +305,7 @@ bool ResultFill::build_ranked_some(int budget_ms, qsizetype hit_limit) {
         QList<QTreeWidgetItem*> items;
         bool out_of_budget = false;
         while (b.next_hit < hits.size() && !out_of_budget) {
-            items.append(make_result_item(b, &hits[b.next_hit], ResultView::ranked));
+            items.append(make_result_item(b, &hits[b.next_hit], ResultView::ranked, marks_));
             ++b.next_hit;
             ++made;
             out_of_budget = (hit_limit >= 0 && made >= hit_limit) ||

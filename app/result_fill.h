@@ -17,6 +17,8 @@ class QTreeWidget;
 
 namespace tembrio {
 
+class FavoriteMarks;
+
 // The two views of the result tree: hits under their library items, or each bucket's hits in
 // ranked order, each shown as "name · library".
 enum class ResultView { grouped, ranked };
@@ -30,11 +32,14 @@ QString ranked_item_text(const ScoredResult& hit);
 // from the hit, which the item keeps alive. A hit of the third list also has `extended_terms`
 // (kept alive with the hit), named in a last tooltip line (related_terms_line). Values set
 // explicitly through setData take precedence.
+// A favourite among `marks` shows FAVORITE_MARK before its text; a hit whose file is gone
+// (`missing`) ends its text with MISSING_FILE_MARK and is greyed.
 class ResultItem : public QTreeWidgetItem {
 public:
     explicit ResultItem(std::shared_ptr<const ScoredResult> hit,
                         ResultView view = ResultView::grouped,
-                        const QStringList* extended_terms = nullptr);
+                        const QStringList* extended_terms = nullptr,
+                        const FavoriteMarks* marks = nullptr, bool missing = false);
 
     QVariant data(int column, int role) const override;
     void setData(int column, int role, const QVariant& value) override;
@@ -44,7 +49,9 @@ public:
 private:
     std::shared_ptr<const ScoredResult> hit_;
     const QStringList* extended_terms_ = nullptr;
+    const FavoriteMarks* marks_;
     ResultView view_;
+    bool missing_;
     unsigned char own_roles_ = 0;  // roles of column 0 that were set explicitly
 };
 
@@ -78,6 +85,8 @@ public:
     // still running. `done` is emitted when every item is in place.
     void start(GroupedOutcome grouped, QTreeWidgetItem* precise_item, QTreeWidgetItem* broad_item,
                ResultView view = ResultView::grouped, QTreeWidgetItem* related_item = nullptr);
+    // The favourites the items made from now on mark; they must outlive the items.
+    void set_marks(const FavoriteMarks* marks) { marks_ = marks; }
     // Stops a running fill; items not yet attached are discarded. No `done` follows.
     void cancel();
     bool running() const;
@@ -100,6 +109,7 @@ private:
     void delete_some(const QElapsedTimer& clock, int budget_ms);
 
     std::unique_ptr<Pending> pending_;
+    const FavoriteMarks* marks_ = nullptr;
     QTimer* timer_ = nullptr;
     QList<QTreeWidgetItem*> trash_;               // out of the tree, deleted by later slices
     std::shared_ptr<const SearchOutcome> shown_;  // the lists the items show

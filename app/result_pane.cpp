@@ -1,7 +1,9 @@
 #include "app/result_pane.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,8 +29,11 @@
 #include "kontakt/kontakt_launcher.h"
 #include "messages/messages.h"
 #include "messages/metadata_details.h"
+#include "messages/personal_messages.h"
 #include "search/related_texts.h"
 #include "search/result_grouping.h"
+#include "settings/favorites_file.h"
+#include "settings/personal_texts.h"
 #include "settings/settings.h"
 
 namespace tembrio {
@@ -92,6 +97,9 @@ ResultPane::ResultPane(const PaneContext& context, QObject* parent)
     result_metadata_label_->hide();
 
     result_fill_ = new ResultFill(this);
+    favorite_marks_ = std::make_unique<FavoriteMarks>();
+    result_fill_->set_marks(favorite_marks_.get());
+    refresh_favorite_marks();
     connect(result_fill_, &ResultFill::done, this, [this] {
         result_tree_filled();
         restore_current_result();
@@ -157,6 +165,8 @@ void ResultPane::show_grouped(GroupedOutcome grouped, const QString& status_suff
     stop_preview();
     filled_status_suffix_ = status_suffix;
     current_to_restore_.clear();  // new results: nothing to put back
+    shown_personal_.reset();
+    refresh_favorite_marks();
     shown_outcome_ = grouped.outcome;
     shown_groups_ = std::move(grouped);
     // The status line and search_shown come when the last item is in place.
@@ -181,6 +191,11 @@ void ResultPane::fill_result_tree() {
     result_name_box_->clear();
     result_path_box_->clear();
     show_result_metadata({});
+    if (shown_personal_) {
+        fill_personal_tree();
+        result_tree_widget_->setUpdatesEnabled(true);
+        return;
+    }
 
     const std::vector<ScoredResult>& precise = shown_outcome_->precise;
     const std::vector<ScoredResult>& broad = shown_outcome_->broad;
@@ -223,6 +238,118 @@ void ResultPane::result_tree_filled() {
                          related_status_text(shown_related_count()) +
                          std::exchange(filled_status_suffix_, QString()));
     Q_EMIT search_shown();
+}
+
+// --- Favourites and recently loaded ---------------------------------------------------------
+
+namespace {
+
+// A path as the personal lists keep it: an absolute one made clean, as tembrio-cli keeps it.
+QString kept_path(const QString& path) {
+    return QFileInfo(path).isAbsolute() ? QDir::cleanPath(path) : path;
+}
+
+QString personal_list_name(PersonalList list) {
+    return list == PersonalList::favorites ? FAVORITES_TEXT : RECENT_TEXT;
+}
+
+}  // namespace
+
+void ResultPane::refresh_favorite_marks() {
+    favorite_marks_->set(read_personal_lists(FAVORITES_FILE).favorites);
+}
+
+void ResultPane::show_personal_list(PersonalList list) {
+    stop_preview();
+    current_to_restore_.clear();
+    report_when_filled_ = false;  // a search still being filled reports nothing now
+    const PersonalLists lists = read_personal_lists(FAVORITES_FILE);
+    favorite_marks_->set(lists.favorites);
+    shown_personal_ = std::make_shared<const PersonalHits>(personal_hits(
+        list, list == PersonalList::favorites ? lists.favorites : lists.recent, DB));
+    fill_result_tree();
+    context_.show_status(
+        personal_list_status(personal_list_name(list), qsizetype(shown_personal_->hits.size())));
+}
+
+std::optional<PersonalList> ResultPane::shown_personal_list() const {
+    if (!shown_personal_) return std::nullopt;
+    return shown_personal_->list;
+}
+
+void ResultPane::fill_personal_tree() {
+    const PersonalHits& shown = *shown_personal_;
+    QTreeWidgetItem* header = make_header_item(
+        personal_header_text(personal_list_name(shown.list), qsizetype(shown.hits.size())));
+    result_tree_widget_->addTopLevelItem(header);
+    header->setExpanded(true);
+    const bool ranked = ranked_view_button_->isChecked();
+    // Libraries in the order their first hit has in the list.
+    QHash<QString, QTreeWidgetItem*> library_items;
+    for (std::size_t i = 0; i < shown.hits.size(); ++i) {
+        auto* item = new ResultItem(std::shared_ptr<const ScoredResult>(shown_personal_,
+                                                                        &shown.hits[i]),
+                                    ranked ? ResultView::ranked : ResultView::grouped,
+                                    nullptr, favorite_marks_.get(), shown.missing[i]);
+        if (ranked) {
+            header->addChild(item);
+            continue;
+        }
+        QTreeWidgetItem*& library = library_items[shown.hits[i].library];
+        if (library == nullptr) {
+            library = make_header_item(shown.hits[i].library);
+            header->addChild(library);
+            library->setExpanded(true);
+        }
+        library->addChild(item);
+    }
+}
+
+void ResultPane::toggle_current_favorite() { toggle_favorite(result_tree_widget_->currentItem()); }
+
+void ResultPane::toggle_favorite(QTreeWidgetItem* item) {
+    const QString path = result_item_path(item);
+    if (path.isEmpty()) {
+        context_.show_status(CHOOSE_INSTRUMENT_FOR_FAVORITE);
+        return;
+    }
+    const QString name = result_item_name(item);
+    QString status;
+    try {
+        ensure_app_dir();
+        if (contains_personal_path(read_personal_lists(FAVORITES_FILE).favorites, path)) {
+            remove_favorite(FAVORITES_FILE, path);
+            status = FAVORITE_REMOVED_STATUS + name;
+        } else {
+            add_favorite(FAVORITES_FILE, kept_path(path));
+            status = FAVORITE_ADDED_STATUS + name;
+        }
+    } catch (const std::exception& error) {
+        context_.report_failure(FAVORITES_SAVE_FAILED, error);
+        return;
+    }
+    if (shown_personal_ && shown_personal_->list == PersonalList::favorites) {
+        // The list itself changed: shown again, the hit that was current stays so if it is
+        // still there.
+        const QString current = result_item_path(result_tree_widget_->currentItem());
+        show_personal_list(PersonalList::favorites);
+        if (QTreeWidgetItem* again = find_result_item(result_tree_widget_, current)) {
+            result_tree_widget_->setCurrentItem(again);
+        }
+    } else {
+        refresh_favorite_marks();
+        result_tree_widget_->viewport()->update();
+    }
+    context_.show_status(status);
+}
+
+void ResultPane::remember_load(const QString& path, QString& status) {
+    try {
+        ensure_app_dir();
+        record_recent(FAVORITES_FILE, kept_path(path));
+    } catch (const std::exception& error) {
+        status += QStringLiteral("；") + RECENT_SAVE_FAILED + QString::fromUtf8(error.what());
+    }
 }
 
 // --- Details ---------------------------------------------------------------------------------
@@ -287,7 +414,7 @@ void ResultPane::set_ranked_view(bool on) {
         return;
     }
     Q_EMIT choice_changed();
-    if (!shown_outcome_) return;
+    if (!shown_outcome_ && !shown_personal_) return;
 
     // The same results in the other view; the hit that was current stays current (and shown
     // in the details) without playing its preview again.
@@ -386,6 +513,8 @@ QMenu* ResultPane::make_result_menu(QTreeWidgetItem* item) {
     };
     menu->addAction(QStringLiteral("加载到 Kontakt"), this,
                     on_hit([this](QTreeWidgetItem* hit) { double_load(hit); }));
+    menu->addAction(favorite_marks_->contains(path) ? REMOVE_FAVORITE_TEXT : ADD_FAVORITE_TEXT,
+                    this, on_hit([this](QTreeWidgetItem* hit) { toggle_favorite(hit); }));
     menu->addAction(QStringLiteral("复制名称"), this, on_hit([this](QTreeWidgetItem* hit) {
                         update_result_info(hit, 0);
                         copy_result_name();
@@ -460,7 +589,9 @@ void ResultPane::_launch_kontakt_with_path(const QString& path, const QString& s
     if (report.outcome == LoadOutcome::sent) launch_guard_.record_start(path);
     // The status text stays visible while the modal box is open.
     const LoadTexts texts = load_texts(report);
-    context_.show_status(texts.status_text);
+    QString status = texts.status_text;
+    if (report.outcome == LoadOutcome::sent) remember_load(path, status);
+    context_.show_status(status);
     if (!texts.box_title.isEmpty()) {
         context_.dialogs().warning(context_.window(), texts.box_title, texts.box_text);
     }

@@ -3,11 +3,14 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "app/favorite_marks.h"
 #include "app/folder_opener.h"
 #include "app/launch_guard.h"
 #include "app/pane_context.h"
+#include "app/personal_list.h"
 #include "app/prehear.h"
 #include "search/result_grouping.h"
 #include "search/scoring.h"
@@ -49,6 +52,15 @@ public:
     // The same for an outcome grouped already (off the GUI thread); `status_suffix` goes after
     // the status line's count once the tree is filled.
     void show_grouped(GroupedOutcome grouped, const QString& status_suffix = {});
+    // Shows the user's favourites or recently loaded instruments as one list under one header,
+    // grouped by library or ranked (in the list's order), as a search's hits are.
+    void show_personal_list(PersonalList list);
+    // The list shown, if a personal list is.
+    std::optional<PersonalList> shown_personal_list() const;
+    // Stars `item`'s hit or takes its star away (the menu's "收藏"/"取消收藏", Ctrl+D).
+    void toggle_favorite(QTreeWidgetItem* item);
+    void toggle_current_favorite();
+
     // Clears the tree and the details and fills both buckets from the shown results, grouped
     // or ranked.
     void fill_result_tree();
@@ -116,6 +128,11 @@ private:
     void show_result_metadata(const QString& path);
     // Hits of the third list shown (0 when there is none).
     qsizetype shown_related_count() const;
+    void fill_personal_tree();
+    // Reads the favourites again for the marks of the items.
+    void refresh_favorite_marks();
+    // Puts a successful load first in the recent list; a failure is added to `status`.
+    void remember_load(const QString& path, QString& status);
 
     PaneContext context_;
     std::unique_ptr<PreviewPlayer> preview_player_;
@@ -137,6 +154,10 @@ private:
     QLabel* result_metadata_label_ = nullptr;
 
     ResultFill* result_fill_ = nullptr;
+    // Read by the items as they paint; outlives them (ResultFill's trash is deleted first).
+    std::unique_ptr<FavoriteMarks> favorite_marks_;
+    // The personal list the tree shows instead of a search's lists, if any.
+    std::shared_ptr<const PersonalHits> shown_personal_;
     // The lists the result tree shows (none before the first search), so the view can be
     // switched without searching again; with their library groups, made off the GUI thread.
     std::shared_ptr<const SearchOutcome> shown_outcome_;

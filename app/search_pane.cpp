@@ -15,6 +15,7 @@
 #include "common/text_rules.h"
 #include "messages/messages.h"
 #include "search/presets.h"
+#include "settings/personal_texts.h"
 #include "settings/settings.h"
 
 namespace tembrio {
@@ -114,6 +115,15 @@ void SearchPane::apply_search_result(const SearchJobResult& result) {
 
 void SearchPane::build_navigation_tree() {
     nav_tree_widget_->clear();
+    auto* personal_group = new QTreeWidgetItem(QStringList{MY_GROUP_TEXT});
+    nav_tree_widget_->addTopLevelItem(personal_group);
+    for (const auto& [text, list] : {std::pair{FAVORITES_TEXT, PersonalList::favorites},
+                                     std::pair{RECENT_TEXT, PersonalList::recent}}) {
+        auto* item = new QTreeWidgetItem(QStringList{text});
+        item->setData(0, PERSONAL_LIST_ROLE, int(list));
+        personal_group->addChild(item);
+    }
+    personal_group->setExpanded(true);
     for (const PresetGroup& group : get_navigation_structure()) {
         auto* group_item = new QTreeWidgetItem(QStringList{group.name});
         nav_tree_widget_->addTopLevelItem(group_item);
@@ -127,6 +137,11 @@ void SearchPane::build_navigation_tree() {
 }
 
 void SearchPane::on_nav_item_clicked(QTreeWidgetItem* item, int /*column*/) {
+    const QVariant personal = item == nullptr ? QVariant() : item->data(0, PERSONAL_LIST_ROLE);
+    if (personal.isValid()) {
+        Q_EMIT personal_list_requested(PersonalList(personal.toInt()));
+        return;
+    }
     // A preset item carries its text; a group header carries nothing.
     const QString preset = item == nullptr ? QString() : item->data(0, Qt::UserRole).toString();
     if (preset.isEmpty()) return;

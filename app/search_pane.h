@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/pane_context.h"
+#include "app/personal_list.h"
 #include "search/custom_dictionary.h"
 #include "search/result_grouping.h"
 
@@ -24,6 +25,9 @@ struct SearchJobResult;
 // tree of presets. It
 // starts searches in the background and hands their outcome on; the result pane shows it.
 // The frame places its widgets.
+// Item data of the navigation tree's personal items: the PersonalList, as an int.
+inline constexpr int PERSONAL_LIST_ROLE = Qt::UserRole + 1;
+
 class SearchPane : public QObject {
     Q_OBJECT
 
@@ -34,7 +38,9 @@ public:
     // Searches `query_override`, or the search box's text; a search still running is
     // superseded. An empty query reports at once.
     void search_sound(std::optional<QString> query_override = std::nullopt);
-    // The preset groups and their presets (a preset item carries its text as data).
+    // The group "我的" (favourites and recently loaded, each item carrying its list under
+    // PERSONAL_LIST_ROLE), then the preset groups and their presets (a preset item carries its
+    // text as data).
     void build_navigation_tree();
     void on_nav_item_clicked(QTreeWidgetItem* item, int column);
     // Ctrl+F: the search box gets the focus, its text selected.
@@ -60,6 +66,8 @@ Q_SIGNALS:
     void search_ended();
     // Down in the search box: the result tree is next.
     void leave_downwards();
+    // "收藏" or "最近加载" of the group "我的" was clicked.
+    void personal_list_requested(tembrio::PersonalList list);
 
 private:
     void apply_search_result(const SearchJobResult& result);

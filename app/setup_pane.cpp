@@ -1,15 +1,18 @@
 #include "app/setup_pane.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QPushButton>
 #include <QtGlobal>
 #include <exception>
 #include <optional>
 
+#include "app/terms_editor_dialog.h"
 #include "common/path_style.h"
 #include "common/version.h"
 #include "kontakt/kontakt_locator.h"
 #include "messages/about_box.h"
+#include "messages/terms_editor_messages.h"
 #include "settings/custom_terms_file.h"
 #include "settings/keep_aside.h"
 #include "settings/settings.h"
@@ -60,19 +63,30 @@ void SetupPane::set_kontakt_executable() {
 
 void SetupPane::edit_custom_terms() {
     try {
-        // An existing file, malformed or not, is opened as it is.
+        // An existing file, malformed or not, is kept as it is.
         ensure_custom_terms_file(CUSTOM_TERMS_FILE);
     } catch (const std::exception& e) {
-        context_.report_failure(QStringLiteral("创建自定义词条文件失败："), e);
+        context_.report_failure(TERMS_CREATE_FAILED_PREFIX, e);
         return;
     }
     const QString shown = QDir::toNativeSeparators(CUSTOM_TERMS_FILE);
-    if (!context_.dialogs().open_in_editor(CUSTOM_TERMS_FILE)) {
-        context_.show_status(QStringLiteral("无法打开自定义词条文件：") + shown);
-        return;
+    TermsEditorDialog editor(CUSTOM_TERMS_FILE, context_.dialogs(), context_.window());
+    // A malformed file is named in the status line while the editor says so too.
+    if (editor.refused()) {
+        context_.show_status(terms_file_refused_text(shown, editor.problem()));
     }
-    context_.show_status(
-        QStringLiteral("已打开自定义词条文件：%1（保存后下次搜索生效）").arg(shown));
+    const int result = context_.dialogs().run_dialog(&editor);
+    if (editor.opened_in_editor()) {
+        context_.show_status(terms_opened_text(shown));
+    } else if (result == QDialog::Accepted) {
+        context_.show_status(terms_saved_text(qsizetype(editor.saved_rows().size())));
+    } else if (editor.open_in_editor_failed()) {
+        context_.show_status(terms_open_failed_text(shown));
+    } else if (!editor.problem().isEmpty()) {
+        context_.show_status(terms_file_refused_text(shown, editor.problem()));
+    } else {
+        context_.show_status(TERMS_EDIT_CANCELLED);
+    }
 }
 
 void SetupPane::show_about() {

@@ -255,6 +255,11 @@ void Tembrio::_connect_panes() {
     auto* find = new QShortcut(QKeySequence::Find, this);
     find->setContext(Qt::WindowShortcut);
     connect(find, &QShortcut::activated, search, &SearchPane::focus_search_box);
+    connect(search, &SearchPane::personal_list_requested, results,
+            &ResultPane::show_personal_list);
+    auto* favorite = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this);
+    favorite->setContext(Qt::WindowShortcut);
+    connect(favorite, &QShortcut::activated, results, &ResultPane::toggle_current_favorite);
 }
 
 // --- Remembered layout -----------------------------------------------------------------------

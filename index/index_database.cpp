@@ -51,6 +51,7 @@ constexpr const char* COUNT_ROWS = "SELECT count(*) FROM sounds";
 constexpr const char* DELETE_ALL = "DELETE FROM sounds";
 constexpr const char* INSERT_ONE = "INSERT INTO sounds (name, path, library) VALUES (?, ?, ?)";
 constexpr const char* SELECT_ALL = "SELECT name, path, library FROM sounds";
+constexpr const char* SELECT_BY_PATH = "SELECT name, path, library FROM sounds WHERE path = ?";
 
 // `what` says in Chinese what failed; SQLite's own reason follows as it comes, after what the
 // user can do about it where the cause is one the user can act on.
@@ -334,6 +335,28 @@ void visit_sound_rows(const QString& db_path, const std::function<void(const Sou
         visit(row);
     }
     if (rc != SQLITE_DONE) fail(db.get(), "无法读取表 sounds");
+}
+
+std::vector<SoundEntry> read_sounds_with_paths(const QString& db_path, const QStringList& paths,
+                                               int busy_timeout_ms) {
+    std::vector<SoundEntry> entries;
+    if (paths.isEmpty()) return entries;
+    const Connection db = open_connection(db_path, busy_timeout_ms);
+    const Statement select = prepare(db.get(), SELECT_BY_PATH, "无法读取表 sounds");
+    sqlite3_stmt* const statement = select.get();
+    for (const QString& path : paths) {
+        sqlite3_reset(statement);
+        if (bind_text(statement, 1, path) != SQLITE_OK) fail(db.get(), "无法读取表 sounds");
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            const bool library_is_null = sqlite3_column_type(statement, 2) == SQLITE_NULL;
+            entries.push_back({to_qstring(column_text(statement, 0)),
+                               to_qstring(column_text(statement, 1)),
+                               library_is_null ? QString() : to_qstring(column_text(statement, 2))});
+        }
+        if (rc != SQLITE_DONE) fail(db.get(), "无法读取表 sounds");
+    }
+    return entries;
 }
 
 std::vector<SoundEntry> read_sounds(const QString& db_path, int busy_timeout_ms) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <functional>
 #include <stdexcept>
@@ -97,6 +98,12 @@ bool replace_sounds(const QString& db_path, const std::vector<SoundEntry>& entri
 // Reads every row in insertion order. A NULL library gives a null QString; a NULL name or path
 // gives an empty text.
 std::vector<SoundEntry> read_sounds(const QString& db_path, int busy_timeout_ms = BUSY_TIMEOUT_MS);
+
+// The rows whose path is one of `paths`, exactly as stored: for each path in the given order its
+// rows in insertion order, a path given twice read twice. Found through the index on the path
+// column, without reading the other rows. Throws DatabaseError.
+std::vector<SoundEntry> read_sounds_with_paths(const QString& db_path, const QStringList& paths,
+                                               int busy_timeout_ms = BUSY_TIMEOUT_MS);
 
 // One row as the engine hands it out: the stored text bytes (UTF-8 for every row this program
 // writes), valid only during the callback. NULL name or path gives an empty view.

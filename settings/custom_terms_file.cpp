@@ -1,11 +1,14 @@
 #include "settings/custom_terms_file.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -14,6 +17,7 @@
 #include "common/text_rules.h"
 #include "common/utf8.h"
 #include "settings/settings.h"
+#include "settings/text_position.h"
 
 namespace tembrio {
 
@@ -50,6 +54,19 @@ nlohmann::json rows_to_json(const std::vector<CustomTermRow>& rows) {
         object[row.key.toStdString()] = std::move(terms);
     }
     return object;
+}
+
+// Where the file stops being JSON, "；出错处：第 … 行第 … 列", or nothing when the parser
+// finds no fault (a byte-order mark, a file that cannot be read, or one too long to read again).
+QString json_fault_note(const QString& path) {
+    constexpr qint64 LONGEST_FILE_READ_AGAIN = 10 * 1024 * 1024;
+    QFile file(path);
+    if (file.size() > LONGEST_FILE_READ_AGAIN || !file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    const std::optional<TextPosition> position =
+        json_error_position(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    if (!position) return {};
+    return QStringLiteral("；出错处：") + text_position_text(*position);
 }
 
 }  // namespace
@@ -161,7 +178,8 @@ CustomTerms read_custom_terms(const QString& path) {
     }
     if (!parsed) {
         return malformed(
-            QStringLiteral("无法读取，或不是有效的 JSON：须为 UTF-8 编码，不带字节顺序标记"));
+            QStringLiteral("无法读取，或不是有效的 JSON：须为 UTF-8 编码，不带字节顺序标记") +
+            json_fault_note(path));
     }
     if (!reader.top_is_object) {
         return malformed(QStringLiteral("应为一个对象：键 → 词条数组"));

@@ -526,13 +526,16 @@ private Q_SLOTS:
             QStringLiteral("  低频冲击 => 低频冲击"),
             QStringLiteral("  科幻音效 => 科幻音效"),
         };
-        QCOMPARE(tree_lines(parts(window).nav_tree_widget), expected);
+        // The group of the user's own lists comes first, then the presets.
+        const QStringList personal = {QStringLiteral("我的"), QStringLiteral("  收藏"),
+                                      QStringLiteral("  最近加载")};
+        QCOMPARE(tree_lines(parts(window).nav_tree_widget), personal + expected);
         for (int i = 0; i < parts(window).nav_tree_widget->topLevelItemCount(); ++i) {
             QVERIFY(parts(window).nav_tree_widget->topLevelItem(i)->isExpanded());
         }
         // Building it again gives the same tree, not a second copy.
         window->search_pane().build_navigation_tree();
-        QCOMPARE(tree_lines(parts(window).nav_tree_widget), expected);
+        QCOMPARE(tree_lines(parts(window).nav_tree_widget), personal + expected);
         // Start-up leaves the result side empty.
         QCOMPARE(parts(window).result_tree_widget->topLevelItemCount(), 0);
         QCOMPARE(parts(window).status_label->text(), QStringLiteral("准备就绪"));

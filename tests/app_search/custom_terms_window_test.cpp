@@ -7,17 +7,21 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTest>
 #include <QThread>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <algorithm>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "app/search_runner.h"
 #include "app/tembrio_window.h"
+#include "app/terms_editor_dialog.h"
 #include "index/index_database.h"
 #include "search/custom_dictionary.h"
+#include "settings/custom_terms_file.h"
 #include "settings/settings.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/files.h"
@@ -57,6 +61,40 @@ QStringList two_list_lines(const QStringList& lines) {
         return line.startsWith(QStringLiteral("更多相关结果（"));
     });
     return QStringList(lines.begin(), third);
+}
+
+// Clicks the dialog's button of that object name.
+void click(QDialog* dialog, const char* name) {
+    auto* button = dialog->findChild<QPushButton*>(QString::fromLatin1(name));
+    QVERIFY2(button != nullptr, name);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+QTableWidget* table_of(QDialog* dialog) {
+    return dialog->findChild<QTableWidget*>(QStringLiteral("terms_table"));
+}
+
+// Each row of the editor's table: "key | terms".
+QStringList table_lines(const QTableWidget* table) {
+    QStringList lines;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        lines << table->item(r, 0)->text() + QStringLiteral(" | ") + table->item(r, 1)->text();
+    }
+    return lines;
+}
+
+void set_row(QTableWidget* table, int row, const QString& key, const QString& terms) {
+    table->item(row, 0)->setText(key);
+    table->item(row, 1)->setText(terms);
+}
+
+// The file's JSON value, and an expected one, in one comparable text.
+QString file_json() {
+    return QString::fromStdString(
+        nlohmann::json::parse(read_bytes(CUSTOM_TERMS_FILE).toStdString()).dump());
+}
+QString json_of(const char* text) {
+    return QString::fromStdString(nlohmann::json::parse(text).dump());
 }
 
 const QString BROKEN_PROBLEM_SUFFIX = QStringLiteral("（应为一个对象：键 → 词条数组）");
@@ -150,11 +188,14 @@ private Q_SLOTS:
     }
 
     void the_button_creates_an_empty_object_and_opens_the_file() {
+        dialogs->on_dialog = [](QDialog* editor) { click(editor, "open_in_editor_button"); };
         QTest::mouseClick(parts(window).custom_terms_button, Qt::LeftButton);
         QCOMPARE(read_bytes(CUSTOM_TERMS_FILE), QByteArray("{}"));
-        QCOMPARE(dialogs->shown.size(), std::size_t(1));
-        QCOMPARE(dialogs->shown[0].kind, QStringLiteral("editor"));
-        QCOMPARE(dialogs->shown[0].text, CUSTOM_TERMS_FILE);
+        QCOMPARE(dialogs->shown.size(), std::size_t(2));
+        QCOMPARE(dialogs->shown[0].kind, QStringLiteral("dialog"));
+        QCOMPARE(dialogs->shown[0].title, QStringLiteral("自定义词条"));
+        QCOMPARE(dialogs->shown[1].kind, QStringLiteral("editor"));
+        QCOMPARE(dialogs->shown[1].text, CUSTOM_TERMS_FILE);
         QCOMPARE(parts(window).status_label->text(),
                  QStringLiteral("已打开自定义词条文件：%1（保存后下次搜索生效）")
                      .arg(QDir::toNativeSeparators(CUSTOM_TERMS_FILE)));
@@ -163,10 +204,14 @@ private Q_SLOTS:
     void the_button_opens_an_existing_file_as_it_is() {
         QVERIFY(write_bytes(CUSTOM_TERMS_FILE, "[\"not mended\""));
         dialogs->editor_opens = false;
+        dialogs->on_dialog = [](QDialog* editor) {
+            click(editor, "open_in_editor_button");
+            click(editor, "cancel_button");
+        };
         QTest::mouseClick(parts(window).custom_terms_button, Qt::LeftButton);
         QCOMPARE(read_bytes(CUSTOM_TERMS_FILE), QByteArray("[\"not mended\""));
-        QCOMPARE(dialogs->shown.size(), std::size_t(1));
-        QCOMPARE(dialogs->shown[0].text, CUSTOM_TERMS_FILE);
+        QCOMPARE(dialogs->shown.size(), std::size_t(2));
+        QCOMPARE(dialogs->shown[1].text, CUSTOM_TERMS_FILE);
         QCOMPARE(parts(window).status_label->text(),
                  QStringLiteral("无法打开自定义词条文件：") +
                      QDir::toNativeSeparators(CUSTOM_TERMS_FILE));
@@ -228,6 +273,135 @@ private Q_SLOTS:
             write_bytes(CUSTOM_TERMS_FILE, "{\"唐朝乐队\": [\"tang dynasty\", \"tang band\"]}"));
         QCOMPARE(hits_for(QStringLiteral("二胡")), builtin_erhu);
         QVERIFY(dialogs->shown.empty());
+    }
+
+    // --- The editor ---
+
+    void the_editor_adds_a_key_with_terms_and_saves() {
+        QVERIFY(write_bytes(CUSTOM_TERMS_FILE, "{\"唐朝乐队\": [\"tang dynasty\"]}"));
+        QStringList shown_rows;
+        dialogs->on_dialog = [&](QDialog* editor) {
+            QTableWidget* table = table_of(editor);
+            QVERIFY(table != nullptr);
+            shown_rows = table_lines(table);
+            click(editor, "add_row_button");
+            QCOMPARE(table->rowCount(), 2);
+            set_row(table, 1, QStringLiteral(" 二胡 "), QStringLiteral("Huqin， erhu solo、huqin"));
+            set_row(table, 0, QStringLiteral("唐朝乐队"), QStringLiteral("tang dynasty, tang band"));
+            click(editor, "save_button");
+        };
+        QTest::mouseClick(parts(window).custom_terms_button, Qt::LeftButton);
+        QCOMPARE(shown_rows, QStringList{QStringLiteral("唐朝乐队 | tang dynasty")});
+        QCOMPARE(file_json(), json_of(
+                                  "{\"二胡\": [\"huqin\", \"erhu solo\"],"
+                                  " \"唐朝乐队\": [\"tang dynasty\", \"tang band\"]}"));
+        QCOMPARE(QFileInfo(CUSTOM_TERMS_FILE).permissions() & (QFileDevice::ReadOther |
+                                                               QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+        QCOMPARE(parts(window).status_label->text(),
+                 QStringLiteral("已保存自定义词条：2 个键（下次搜索生效）"));
+        // The next search uses the new key.
+        QVERIFY(hits_for(QStringLiteral("二胡")).contains(QStringLiteral("  World/Huqin Solo")));
+
+        // Opened again, the table shows what was saved; removing a row removes its key.
+        dialogs->on_dialog = [&](QDialog* editor) {
+            QTableWidget* table = table_of(editor);
+            shown_rows = table_lines(table);
+            table->selectRow(0);
+            click(editor, "remove_row_button");
+            click(editor, "save_button");
+        };
+        QTest::mouseClick(parts(window).custom_terms_button, Qt::LeftButton);
+        QCOMPARE(shown_rows, (QStringList{QStringLiteral("二胡 | huqin，erhu solo"),
+                                          QStringLiteral("唐朝乐队 | tang dynasty，tang band")}));
+        QCOMPARE(file_json(),
+                 json_of("{\"唐朝乐队\": [\"tang dynasty\", \"tang band\"]}"));
+    }
+
+    void cancel_writes_nothing() {
+        const QByteArray before = "{\"唐朝乐队\": [\"tang dynasty\"]}";
+        QVERIFY(write_bytes(CUSTOM_TERMS_FILE, before));
+        dialogs->on_dialog = [](QDialog* editor) {
+            QTableWidget* table = table_of(editor);
+            click(editor, "add_row_button");
+            set_row(table, 1, QStringLiteral("二胡"), QStringLiteral("huqin"));
+            set_row(table, 0, QStringLiteral("唐朝乐队"), QString());
+            click(editor, "cancel_button");
+        };
+        QTest::mouseClick(parts(window).custom_terms_button, Qt::LeftButton);
+        QCOMPARE(read_bytes(CUSTOM_TERMS_FILE), before);
+        QCOMPARE(parts(window).status_label->text(), QStringLiteral("未保存自定义词条"));
+    }
+
+    void a_row_with_terms_but_no_key_is_not_saved() {
+        const QByteArray before = "{}";
+        QVERIFY(write_bytes(CUSTOM_TERMS_FILE, before));
+        QString message;
+        bool saved = true;
+        dialogs->on_dialog = [&](QDialog* editor) {
+            QTableWidget* table = table_of(editor);
+            click(editor, "add_row_button");
+            click(editor, "add_row_button");
+            set_row(table, 0, QStringLiteral("二胡"), QStringLiteral("huqin"));
+            set_row(table, 1, QStringLiteral("  "), QStringLiteral("huqin"));
+            click(editor, "save_button");
+            saved = editor->result() == QDialog::Accepted;
+            message = editor->findChild<QLabel*>(QStringLiteral("terms_message_label"))->text();
+            click(editor, "cancel_button");
+        };
+        QTest::mouseClick(parts(window).custom_terms_button, Qt::LeftButton);
+        QVERIFY(!saved);
+        QCOMPARE(message, QStringLiteral("第 2 行有词条但没有键"));
+        QCOMPARE(read_bytes(CUSTOM_TERMS_FILE), before);
+    }
+
+    void a_change_made_meanwhile_is_kept_beside_the_editors() {
+        QVERIFY(write_bytes(CUSTOM_TERMS_FILE, "{\"唐朝乐队\": [\"tang dynasty\"]}"));
+        dialogs->on_dialog = [](QDialog* editor) {
+            // tembrio-cli terms add, while the editor is open.
+            std::vector<CustomTermRow> rows = read_custom_terms(CUSTOM_TERMS_FILE).rows;
+            add_custom_terms(rows, QStringLiteral("古筝"), {QStringLiteral("guzheng")});
+            write_custom_terms(CUSTOM_TERMS_FILE, rows);
+            QTableWidget* table = table_of(editor);
+            click(editor, "add_row_button");
+            set_row(table, 1, QStringLiteral("二胡"), QStringLiteral("huqin"));
+            set_row(table, 0, QStringLiteral("唐朝乐队"), QStringLiteral("tang band"));
+            click(editor, "save_button");
+        };
+        QTest::mouseClick(parts(window).custom_terms_button, Qt::LeftButton);
+        QCOMPARE(file_json(), json_of("{\"二胡\": [\"huqin\"], \"古筝\": [\"guzheng\"],"
+                                                    " \"唐朝乐队\": [\"tang band\"]}"));
+    }
+
+    void a_malformed_file_is_refused_with_its_line_and_column() {
+        const QByteArray broken = "{\n  \"二胡\": [\"huqin\"]\n  \"x\": []\n}";
+        QVERIFY(write_bytes(CUSTOM_TERMS_FILE, broken));
+        QString message;
+        bool save_enabled = true;
+        bool saved = true;
+        dialogs->on_dialog = [&](QDialog* editor) {
+            message = editor->findChild<QLabel*>(QStringLiteral("terms_message_label"))->text();
+            save_enabled =
+                editor->findChild<QPushButton*>(QStringLiteral("save_button"))->isEnabled();
+            saved = qobject_cast<TermsEditorDialog*>(editor)->save();
+            QVERIFY(editor->findChild<QPushButton*>(QStringLiteral("open_in_editor_button"))
+                        ->isEnabled());
+            click(editor, "cancel_button");
+        };
+        QTest::mouseClick(parts(window).custom_terms_button, Qt::LeftButton);
+        QVERIFY(!save_enabled);
+        QVERIFY(!saved);
+        QVERIFY2(message.contains(QStringLiteral("第 3 行第 5 列")), qPrintable(message));
+        QVERIFY2(message.startsWith(QStringLiteral("自定义词条文件有误，未作改动：")),
+                 qPrintable(message));
+        QCOMPARE(read_bytes(CUSTOM_TERMS_FILE), broken);
+        QVERIFY2(parts(window).status_label->text().contains(QStringLiteral("第 3 行第 5 列")),
+                 qPrintable(parts(window).status_label->text()));
+
+        // A search names the place too.
+        search_for(QStringLiteral("二胡"));
+        QVERIFY2(parts(window).status_label->text().contains(QStringLiteral("第 3 行第 5 列")),
+                 qPrintable(parts(window).status_label->text()));
     }
 
     void a_malformed_file_is_named_in_the_status_line_and_the_table_serves() {

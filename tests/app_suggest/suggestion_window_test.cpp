@@ -188,7 +188,8 @@ private Q_SLOTS:
 
         parts(window).search_box->clear();
         type(QStringLiteral("gq"));
-        QTreeWidgetItem* preset = parts(window).nav_tree_widget->topLevelItem(0)->child(0);
+        // The first preset group follows "我的".
+        QTreeWidgetItem* preset = parts(window).nav_tree_widget->topLevelItem(1)->child(0);
         QVERIFY(test::run_and_wait(window.get(), &Tembrio::search_finished,
                                    [&] { window->search_pane().on_nav_item_clicked(preset, 0); }));
         QVERIFY(!popup().visible());
@@ -254,7 +255,7 @@ private Q_SLOTS:
         QVERIFY(!popup().visible());
 
         QTreeWidget* nav = parts(window).nav_tree_widget;
-        QTreeWidgetItem* preset = nav->topLevelItem(0)->child(0);
+        QTreeWidgetItem* preset = nav->topLevelItem(1)->child(0);  // the first after "我的"
         QVERIFY(test::run_and_wait(window.get(), &Tembrio::search_finished,
                                    [&] { window->search_pane().on_nav_item_clicked(preset, 0); }));
         QTest::qWait(50);

@@ -237,6 +237,20 @@ TEST_F(IndexDatabase, ReplaceThatFailsMidwayRollsBackTheDeletionAndTheInserts) {
     EXPECT_EQ(read_sounds(db), entries("old", 3));
 }
 
+TEST_F(IndexDatabase, ReadingByPathGivesTheRowsOfEachPathInTheGivenOrder) {
+    ensure_database(db);
+    std::vector<SoundEntry> rows = entries("a", 4);
+    rows.push_back({"a1 again", rows[1].path, QString()});  // one path in two rows
+    replace_sounds(db, rows);
+    EXPECT_EQ(read_sounds_with_paths(db, {rows[3].path, "D:\\nowhere.nki", rows[1].path}),
+              (std::vector<SoundEntry>{rows[3], rows[1], rows[4]}));
+    // Exactly as stored: another letter case or separator is another path.
+    EXPECT_TRUE(read_sounds_with_paths(db, {rows[0].path.toUpper(),
+                                            QString(rows[0].path).replace('\\', '/')})
+                    .empty());
+    EXPECT_TRUE(read_sounds_with_paths(db, {}).empty());
+}
+
 TEST_F(IndexDatabase, ReadWithoutTheTableFails) {
     // A database file that holds something else.
     sqlite3* raw = nullptr;

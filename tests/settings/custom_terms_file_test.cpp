@@ -194,6 +194,15 @@ TEST_F(CustomTermsFile, AFileOverTheSizeLimitIsMalformedAndOneAtItIsRead) {
     EXPECT_EQ(read_file(file), over);
 }
 
+TEST_F(CustomTermsFile, AFileThatIsNoJsonNamesTheLineAndColumnOfTheFault) {
+    write_file(file, "{\n  \"pad\": [\"warm\"]\n  \"lead\": []\n}");
+    const CustomTerms terms = read_custom_terms(file);
+    ASSERT_TRUE(terms.malformed());
+    EXPECT_EQ(terms.problem,
+              QStringLiteral("无法读取，或不是有效的 JSON：须为 UTF-8 编码，不带字节顺序标记"
+                             "；出错处：第 3 行第 8 列"));
+}
+
 TEST_F(CustomTermsFile, WritingIsTheSettingsTextFormForOwnerOnlyAndReadsBack) {
     const std::vector<CustomTermRow> rows{{"shreddage", {"shreddage 3", "guitar"}},
                                           {"女声", {"chorus - women"}}};

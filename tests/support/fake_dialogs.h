@@ -2,6 +2,7 @@
 
 #include "app/dialogs.h"
 
+#include <QDialog>
 #include <QString>
 #include <QStringList>
 
@@ -14,7 +15,7 @@ namespace tembrio::test {
 class FakeDialogs final : public Dialogs {
 public:
     struct Shown {
-        QString kind;  // "directory", "open_file", "warning", "information", "editor"
+        QString kind;  // "directory", "open_file", "warning", "information", "editor", "dialog"
         QString title; // caption for dialogs
         QString text;  // start folder for dialogs
         QString filter;
@@ -26,6 +27,9 @@ public:
     bool editor_opens = true;  // the answer of open_in_editor
     // Runs while a box is "open", so a test can look at the window at that moment.
     std::function<void(const Shown&)> on_show;
+    // Acts on a dialog of the window while it is "open" (its widgets found by objectName);
+    // without it every dialog is cancelled.
+    std::function<void(QDialog*)> on_dialog;
 
     QString get_existing_directory(QWidget* parent, const QString& caption,
                                    const QString& start) override {
@@ -47,6 +51,17 @@ public:
     bool open_in_editor(const QString& path) override {
         record({"editor", {}, path, {}, nullptr});
         return editor_opens;
+    }
+
+    // Records the dialog's title as `title`; gives the result the dialog was closed with.
+    int run_dialog(QDialog* dialog) override {
+        record({"dialog", dialog->windowTitle(), {}, {}, dialog->parentWidget()});
+        if (on_dialog) {
+            on_dialog(dialog);
+        } else {
+            dialog->reject();
+        }
+        return dialog->result();
     }
 
 private:
