@@ -9,6 +9,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "app/elided_label.h"
 #include "app/scan_runner.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
@@ -53,7 +54,7 @@ ScanFolderPane::ScanFolderPane(const PaneContext& context, QObject* parent)
     scan_button_ = new QPushButton(SCAN_BUTTON_TEXT);
     scan_button_->setObjectName(QStringLiteral("scan_button"));
     path_layout_->addWidget(scan_button_);
-    scan_status_label_ = new QLabel(QStringLiteral("状态：未扫描"));
+    scan_status_label_ = new ElidedLabel(QStringLiteral("状态：未扫描"));
     scan_status_label_->setObjectName(QStringLiteral("scan_status_label"));
     scan_status_label_->setTextFormat(Qt::PlainText);
     path_layout_->addWidget(scan_status_label_);

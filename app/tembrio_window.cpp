@@ -15,6 +15,7 @@
 #include <QtGlobal>
 #include <exception>
 
+#include "app/elided_label.h"
 #include "app/result_pane.h"
 #include "app/scan_folder_pane.h"
 #include "app/search_pane.h"
@@ -27,9 +28,10 @@ namespace tembrio {
 
 namespace {
 
-// Messages name folders and files: a name such as "<b>" must show as typed, not as HTML.
+// Messages name folders and files: a name such as "<b>" must show as typed, not as HTML, and a
+// long one is shortened in the middle instead of widening the window.
 QLabel* make_status_label(QWidget* window) {
-    auto* label = new QLabel(QStringLiteral("准备就绪"), window);
+    auto* label = new ElidedLabel(QStringLiteral("准备就绪"), window);
     label->setObjectName(QStringLiteral("status_label"));
     label->setTextFormat(Qt::PlainText);
     return label;
