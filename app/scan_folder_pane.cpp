@@ -37,10 +37,15 @@ ScanFolderPane::ScanFolderPane(const PaneContext& context, QObject* parent)
     path_container_->setObjectName(QStringLiteral("path_container"));
     path_layout_ = new QVBoxLayout(path_container_);
     path_layout_->setObjectName(QStringLiteral("path_layout"));
+    // The pane stands below the trees, flush with them; on a low screen (1024 x 600) the list
+    // gives up its height first, so that the result tree keeps its rows.
+    path_layout_->setContentsMargins(0, 2, 0, 0);
+    path_layout_->setSpacing(4);
     path_layout_->addWidget(
         new QLabel(QStringLiteral("扫描路径（建议添加 Kontakt 音色总目录，程序会自动递归扫描）")));
     path_list_ = new QListWidget;
     path_list_->setObjectName(QStringLiteral("path_list"));
+    path_list_->setMinimumHeight(34);
     path_layout_->addWidget(path_list_);
     path_button_row_ = new QHBoxLayout;
     path_button_row_->setObjectName(QStringLiteral("path_button_row"));

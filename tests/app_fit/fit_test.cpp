@@ -5,7 +5,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSplitter>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <vector>
 #include <QTest>
 #include <memory>
 
@@ -17,6 +21,7 @@
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/files.h"
 #include "tests/support/window_parts.h"
+#include "tests/support/window_waits.h"
 
 using tembrio::test::parts;
 
@@ -99,6 +104,107 @@ private Q_SLOTS:
         QApplication::processEvents();
         QCOMPARE(w.minimumSizeHint().width(), minimum_width);
         QVERIFY(w.width() <= qMax(800, minimum_width));
+    }
+
+    void pane_sizes_are_mended_to_their_minimums() {
+        const struct {
+            QList<int> sizes;
+            QList<int> minimums;
+            QList<int> expected;
+        } cases[] = {
+            {{650, 230}, {90, 150}, {650, 230}},  // sound: kept
+            {{880, 0}, {90, 150}, {730, 150}},    // the lower pane dragged away
+            {{0, 880}, {90, 150}, {90, 790}},     // the upper one
+            {{100, 100}, {90, 150}, {}},          // cannot hold both minimums
+            {{500, 10, 500}, {50, 60, 50}, {450, 60, 500}},  // the first of two as roomy
+            {{500}, {50, 60}, {}},
+            {{}, {}, {}},
+        };
+        for (const auto& c : cases) {
+            QCOMPARE(mended_pane_sizes(c.sizes, c.minimums), c.expected);
+        }
+    }
+
+    void a_remembered_layout_that_hides_the_scan_folders_is_mended() {
+        for (const QByteArray& sizes : {QByteArray("[900, 0]"), QByteArray("[0, 900]")}) {
+            QVERIFY(test::write_bytes(window_layout_file(),
+                                      "{\"splitter\": " + sizes + ", \"top_splitter\": [0, 1000]}"));
+            Tembrio w;
+            w.resize(1360, 920);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QApplication::processEvents();
+            const QList<int> shown = parts(w).splitter->sizes();
+            QVERIFY2(shown[0] >= parts(w).top_widget->minimumSizeHint().height(),
+                     sizes.constData());
+            QVERIFY2(shown[1] >= parts(w).path_container->minimumSizeHint().height(),
+                     sizes.constData());
+            QVERIFY(parts(w).top_splitter->sizes()[0] >= 280);
+            for (QWidget* button : {static_cast<QWidget*>(parts(w).add_path_button),
+                                    static_cast<QWidget*>(parts(w).scan_button)}) {
+                QVERIFY(button->isVisible());
+                QVERIFY(!button->visibleRegion().isEmpty());
+                QVERIFY(button->height() >= button->minimumSizeHint().height());
+            }
+        }
+    }
+
+    void no_pane_can_be_dragged_away() {
+        Tembrio w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (QSplitter* panes : {parts(w).splitter, parts(w).top_splitter}) {
+            QVERIFY(!panes->childrenCollapsible());
+            const int total = panes->sizes()[0] + panes->sizes()[1];
+            for (const QList<int>& asked : {QList<int>{total, 0}, QList<int>{0, total}}) {
+                panes->setSizes(asked);
+                const QList<int> got = panes->sizes();
+                QVERIFY(got[0] > 0 && got[1] > 0);
+                for (int i = 0; i < 2; ++i) {
+                    const QSize least = panes->widget(i)->minimumSizeHint();
+                    QVERIFY(got[i] >= (panes->orientation() == Qt::Vertical ? least.height()
+                                                                            : least.width()));
+                }
+            }
+        }
+        // What the window remembers then is a layout that shows both panes again.
+        const WindowLayout remembered = w.current_layout();
+        QVERIFY(remembered.splitter_sizes[1] > 0);
+    }
+
+    void a_low_screen_shows_ten_result_rows() {
+        Tembrio w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        std::vector<ScoredResult> hits;
+        for (int i = 0; i < 50; ++i) {
+            ScoredResult hit;
+            hit.name = QStringLiteral("Hit %1").arg(i);
+            hit.path = QStringLiteral("/lib/Hit %1.nki").arg(i);
+            hit.library = QStringLiteral("Library");
+            hit.score = 100 - i;
+            hits.push_back(hit);
+        }
+        QSignalSpy shown(&w.result_pane(), &ResultPane::search_shown);
+        w.result_pane().show_results(hits, {});
+        QVERIFY(!shown.isEmpty() || shown.wait(test::WINDOW_WORK_TIMEOUT_MS));
+
+        // A 1024 x 600 screen, less a title bar and a frame.
+        QVERIFY2(w.minimumSizeHint().height() <= 560,
+                 qPrintable(QString::number(w.minimumSizeHint().height())));
+        w.resize(1024, 600);
+        QApplication::processEvents();
+        QCOMPARE(w.size(), QSize(1024, 600));
+        QTreeWidget* tree = parts(w).result_tree_widget;
+        int rows = 0;
+        for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it) {
+            const QRect row = tree->visualItemRect(*it);
+            if (row.isValid() && row.top() >= 0 && row.bottom() < tree->viewport()->height()) ++rows;
+        }
+        QVERIFY2(rows >= 10, qPrintable(QString::number(rows)));
+        // The scan folders' controls are still there.
+        QVERIFY(!parts(w).scan_button->visibleRegion().isEmpty());
+        QVERIFY(!parts(w).add_path_button->visibleRegion().isEmpty());
     }
 };
 
