@@ -93,6 +93,17 @@ void ScanFolderPane::load_paths() {
     path_list_->addItems(folders);
 }
 
+void ScanFolderPane::show_indexed_count() {
+    qsizetype count = 0;
+    try {
+        count = count_sounds(DB, /*busy_timeout_ms=*/0);  // a lock is not waited for
+    } catch (const DatabaseError& e) {
+        qWarning("Tembrio: index not counted at start-up: %s", e.what());
+        return;
+    }
+    if (count > 0) scan_status_label_->setText(indexed_count_scan_status(count));
+}
+
 std::optional<QString> ScanFolderPane::save_paths() {
     return write_scan_folders(PATH_FILE, listed_folders(path_list_));
 }

@@ -32,6 +32,9 @@ public:
     ~ScanFolderPane() override;
 
     void load_paths();
+    // At start: the scan status names how many instruments the index holds; an empty index, or
+    // one that cannot be counted now (damaged, locked), leaves "状态：未扫描".
+    void show_indexed_count();
     // Gives the path an unreadable scan folder file was kept at, if the save kept one.
     std::optional<QString> save_paths();
     void add_path();

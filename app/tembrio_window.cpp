@@ -104,6 +104,7 @@ Tembrio::Tembrio()
     apply_layout(load_window_layout(window_layout_file()));
     ensure_database_at_start();
     scan_folder_pane_->load_paths();
+    scan_folder_pane_->show_indexed_count();
     search_pane_->build_navigation_tree();
 }
 

@@ -267,6 +267,13 @@ void visit_sound_rows(const QString& db_path, const std::function<void(const Sou
     if (rc != SQLITE_DONE) fail(db.get(), "无法读取表 sounds");
 }
 
+qsizetype count_sounds(const QString& db_path, int busy_timeout_ms) {
+    const Connection db = open_connection(db_path, busy_timeout_ms);
+    const Statement count = prepare(db.get(), "SELECT COUNT(*) FROM sounds", "无法读取表 sounds");
+    if (sqlite3_step(count.get()) != SQLITE_ROW) fail(db.get(), "无法读取表 sounds");
+    return qsizetype(sqlite3_column_int64(count.get(), 0));
+}
+
 std::vector<SoundEntry> read_sounds(const QString& db_path, int busy_timeout_ms) {
     std::vector<SoundEntry> entries;
     visit_sound_rows(

@@ -30,6 +30,9 @@ QString path_added_message(const QString& folder);    // "已添加扫描路径�
 QString path_removed_message(const QString& folder);  // "已删除扫描路径：{folder}"
 QString scan_done_message(qsizetype count);           // status line after a scan
 QString scan_done_scan_status(qsizetype count);       // scan status line after a scan
+// The scan status line at start when the index holds `count` (> 0) instruments:
+// "状态：索引中共有 {count} 个音色".
+QString indexed_count_scan_status(qsizetype count);
 // The sentence the status line gains after a scan moved a damaged index aside to `moved`
 // ("。损坏的索引已移至：{moved}"); empty when `moved` is empty.
 QString damaged_index_moved_note(const QString& moved);

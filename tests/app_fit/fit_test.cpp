@@ -17,9 +17,12 @@
 #include "app/scan_folder_pane.h"
 #include "app/tembrio_window.h"
 #include "app/window_layout.h"
+#include "index/index_database.h"
+#include "messages/messages.h"
 #include "settings/settings.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/files.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/window_parts.h"
 #include "tests/support/window_waits.h"
 
@@ -205,6 +208,43 @@ private Q_SLOTS:
         // The scan folders' controls are still there.
         QVERIFY(!parts(w).scan_button->visibleRegion().isEmpty());
         QVERIFY(!parts(w).add_path_button->visibleRegion().isEmpty());
+    }
+
+    void the_scan_status_names_the_indexed_count_at_start() {
+        QFile::remove(DB);
+        {
+            Tembrio w;  // makes an empty index
+            QCOMPARE(parts(w).scan_status_label->text(), QStringLiteral("状态：未扫描"));
+        }
+        for (int count : {1, 811}) {
+            std::vector<SoundEntry> entries;
+            for (int i = 0; i < count; ++i) {
+                entries.push_back({QStringLiteral("Cello %1").arg(i),
+                                   QStringLiteral("/lib/Cello %1.nki").arg(i),
+                                   QStringLiteral("Cellos")});
+            }
+            replace_sounds(DB, entries);
+            Tembrio w;
+            QCOMPARE(parts(w).scan_status_label->text(),
+                     QStringLiteral("状态：索引中共有 %1 个音色").arg(count));
+            QCOMPARE(parts(w).status_label->text(), QStringLiteral("准备就绪"));
+        }
+        {
+            // An index held by another program: start-up does not wait, and says nothing new.
+            test::LockHolder lock(DB);
+            QVERIFY2(lock.locked(), qPrintable(lock.error()));
+            Tembrio w;
+            QCOMPARE(parts(w).scan_status_label->text(), QStringLiteral("状态：未扫描"));
+        }
+        {
+            // A damaged index: the status line says so, the scan status stays.
+            QFile::remove(DB);
+            QVERIFY(test::write_bytes(DB, QByteArray(4096, '\x5a')));
+            Tembrio w;
+            QCOMPARE(parts(w).scan_status_label->text(), QStringLiteral("状态：未扫描"));
+            QCOMPARE(parts(w).status_label->text(), MSG_INDEX_DAMAGED);
+        }
+        QFile::remove(DB);
     }
 };
 
