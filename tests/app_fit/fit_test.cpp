@@ -1,6 +1,8 @@
 // The window keeps its size and its panes whatever it is told: long texts, a remembered layout
 // that hides a pane, a small screen.
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -14,6 +16,9 @@
 #include <memory>
 
 #include "app/elided_label.h"
+#include "app/prehear.h"
+#include "app/result_fill.h"
+#include "app/result_tree_widget.h"
 #include "app/scan_folder_pane.h"
 #include "app/tembrio_window.h"
 #include "app/window_layout.h"
@@ -39,6 +44,18 @@ QString long_folder(int length) {
     while (path.size() < length) path += QStringLiteral("/Folder %1").arg(++part);
     return path.left(length);
 }
+
+// Plays nothing; the test ends a preview as the audio output does when it has played it.
+class EndingPlayer final : public PreviewPlayer {
+public:
+    void play(const QString& file) override { playing = file; }
+    void stop() override { playing.clear(); }
+    void end_by_itself() {
+        playing.clear();
+        report_ended();
+    }
+    QString playing;
+};
 
 }  // namespace
 
@@ -245,6 +262,65 @@ private Q_SLOTS:
             QCOMPARE(parts(w).status_label->text(), MSG_INDEX_DAMAGED);
         }
         QFile::remove(DB);
+    }
+
+    void the_prehear_text_follows_the_sound() {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        std::vector<ScoredResult> hits;
+        for (const QString& name : {QStringLiteral("Stage 73"), QStringLiteral("Felt")}) {
+            ScoredResult hit;
+            hit.name = name;
+            hit.path = root.filePath(name + QStringLiteral(".nki"));
+            hit.library = QStringLiteral("Keys");
+            hit.score = 10;
+            QVERIFY(test::write_bytes(hit.path, "nki"));
+            QVERIFY(QDir(root.path()).mkpath(QStringLiteral(".previews")));
+            QVERIFY(test::write_bytes(
+                root.filePath(QStringLiteral(".previews/") + name + QStringLiteral(".nki.ogg")),
+                "OggS"));
+            hits.push_back(hit);
+        }
+        Tembrio w;
+        auto owned = std::make_unique<EndingPlayer>();
+        EndingPlayer* player = owned.get();
+        w.set_preview_player(std::move(owned));
+        QSignalSpy shown(&w.result_pane(), &ResultPane::search_shown);
+        w.result_pane().show_results(hits, {});
+        QVERIFY(!shown.isEmpty() || shown.wait(test::WINDOW_WORK_TIMEOUT_MS));
+        QTreeWidget* tree = parts(w).result_tree_widget;
+        QLabel* status = parts(w).status_label;
+        const auto item = [&](int i) { return find_result_item(tree, hits[i].path); };
+        parts(w).prehear_button->setChecked(true);
+
+        // Played to its end.
+        tree->setCurrentItem(item(0));
+        QVERIFY(!player->playing.isEmpty());
+        QCOMPARE(status->text(), QStringLiteral("正在试听：Stage 73"));
+        player->end_by_itself();
+        QCOMPARE(status->text(), QStringLiteral("试听结束"));
+        // Switched off afterwards: the prehear text goes.
+        parts(w).prehear_button->setChecked(false);
+        QCOMPARE(status->text(), QString());
+
+        // Switched off while it plays: silence and no prehear text.
+        parts(w).prehear_button->setChecked(true);
+        tree->setCurrentItem(item(1));
+        QCOMPARE(status->text(), QStringLiteral("正在试听：Felt"));
+        parts(w).prehear_button->setChecked(false);
+        QVERIFY(player->playing.isEmpty());
+        QCOMPARE(status->text(), QString());
+
+        // Another message since: neither the end nor the switch touch it.
+        parts(w).prehear_button->setChecked(true);
+        tree->setCurrentItem(item(0));
+        QCOMPARE(status->text(), QStringLiteral("正在试听：Stage 73"));
+        w.result_pane().copy_result_name();
+        QCOMPARE(status->text(), QStringLiteral("已复制名称：Stage 73"));
+        player->end_by_itself();
+        QCOMPARE(status->text(), QStringLiteral("已复制名称：Stage 73"));
+        parts(w).prehear_button->setChecked(false);
+        QCOMPARE(status->text(), QStringLiteral("已复制名称：Stage 73"));
     }
 };
 
