@@ -82,6 +82,11 @@ QString broad_header_text(qsizetype count) {
     return QStringLiteral("其他结果（") + QString::number(count) + QStringLiteral("）");
 }
 
+QString search_hint_text(const QStringList& hints) {
+    if (hints.isEmpty()) return {};
+    return QStringLiteral("可以试试：") + hints.join(QStringLiteral("、")) + QStringLiteral("。");
+}
+
 QString search_run_status(const SearchRun& run) {
     const qsizetype precise = run.outcome ? qsizetype(run.outcome->precise.size()) : 0;
     const qsizetype broad = run.outcome ? qsizetype(run.outcome->broad.size()) : 0;

@@ -64,6 +64,10 @@ QString search_status_text(qsizetype precise_count, qsizetype broad_count);
 QString precise_header_text(qsizetype count);
 QString broad_header_text(qsizetype count);
 
+// The sentence the window's status line gains after a search that found nothing (SearchRun's
+// hints): "可以试试：{a}、{b}、{c}。"; empty when there is nothing to try.
+QString search_hint_text(const QStringList& hints);
+
 // The status line after a search with results: the count of both lists, then the suffix.
 QString search_run_status(const SearchRun& run);
 

@@ -20,10 +20,13 @@
 #include "app/result_fill.h"
 #include "app/result_tree_widget.h"
 #include "app/scan_folder_pane.h"
+#include "app/search_pane.h"
 #include "app/tembrio_window.h"
 #include "app/window_layout.h"
 #include "index/index_database.h"
 #include "messages/messages.h"
+#include "search/dictionary.h"
+#include "search/search_hints.h"
 #include "settings/settings.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/files.h"
@@ -321,6 +324,34 @@ private Q_SLOTS:
         QCOMPARE(status->text(), QStringLiteral("已复制名称：Stage 73"));
         parts(w).prehear_button->setChecked(false);
         QCOMPARE(status->text(), QStringLiteral("已复制名称：Stage 73"));
+    }
+
+    void a_search_that_finds_nothing_suggests_what_to_try() {
+        QFile::remove(DB);
+        ensure_database(DB);
+        replace_sounds(DB, {{QStringLiteral("Solo Violin"), QStringLiteral("/lib/Solo Violin.nki"),
+                             QStringLiteral("Strings")}});
+        Tembrio w;
+        const auto search = [&w](const QString& query) {
+            QSignalSpy done(&w, &Tembrio::search_finished);
+            w.search_pane().search_sound(query);
+            return !done.isEmpty() || done.wait(test::WINDOW_WORK_TIMEOUT_MS);
+        };
+        QLabel* status = parts(w).status_label;
+
+        QVERIFY(search(QStringLiteral("钢琴")));
+        const QStringList hints = search_hints(QStringLiteral("钢琴"), builtin_dictionary());
+        QVERIFY(!hints.isEmpty());
+        QCOMPARE(status->text(),
+                 search_status_text(0, 0) + QStringLiteral("可以试试：") +
+                     hints.join(QStringLiteral("、")) + QStringLiteral("。"));
+
+        // A search with hits says only its counts.
+        QVERIFY(search(QStringLiteral("小提琴")));
+        QVERIFY2(status->text().startsWith(QStringLiteral("搜索完成：精准结果 1 个")),
+                 qPrintable(status->text()));
+        QVERIFY(!status->text().contains(QStringLiteral("可以试试")));
+        QFile::remove(DB);
     }
 };
 
