@@ -40,4 +40,6 @@ QString previewing_text(const QString& name) { return QStringLiteral("正在试�
 
 QString preview_failed_prefix() { return QStringLiteral("试听失败："); }
 
+QString preview_ended_text() { return QStringLiteral("试听结束"); }
+
 }  // namespace tembrio

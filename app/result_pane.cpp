@@ -61,6 +61,7 @@ ResultPane::ResultPane(const PaneContext& context, QObject* parent)
       context_(context),
       preview_player_(make_preview_player()),
       folder_opener_(make_folder_opener()) {
+    watch_preview_player();
     result_tree_widget_ = new ResultTreeWidget;
     result_tree_widget_->setObjectName(QStringLiteral("result_tree_widget"));
     result_tree_widget_->setHeaderHidden(true);
@@ -141,6 +142,11 @@ ResultPane::~ResultPane() { delete result_fill_; }
 void ResultPane::set_preview_player(std::unique_ptr<PreviewPlayer> player) {
     if (preview_player_) preview_player_->stop();
     preview_player_ = std::move(player);
+    watch_preview_player();
+}
+
+void ResultPane::watch_preview_player() {
+    if (preview_player_) preview_player_->set_ended_handler([this] { preview_ended(); });
 }
 
 void ResultPane::set_folder_opener(std::unique_ptr<FolderOpener> opener) {
@@ -471,6 +477,7 @@ void ResultPane::set_prehear(bool on) {
         on_current_result_changed(result_tree_widget_->currentItem());
     } else {
         stop_preview();
+        clear_preview_status();
     }
 }
 
@@ -491,7 +498,20 @@ void ResultPane::on_current_result_changed(QTreeWidgetItem* current) {
         context_.report_failure(preview_failed_prefix(), error);
         return;
     }
-    context_.show_status(previewing_text(result_item_name(current)));
+    preview_status_ = previewing_text(result_item_name(current));
+    context_.show_status(preview_status_);
+}
+
+void ResultPane::preview_ended() {
+    if (preview_status_.isEmpty() || context_.status_text() != preview_status_) return;
+    preview_status_ = preview_ended_text();
+    context_.show_status(preview_status_);
+}
+
+void ResultPane::clear_preview_status() {
+    if (preview_status_.isEmpty() || context_.status_text() != preview_status_) return;
+    preview_status_.clear();
+    context_.show_status(QString());
 }
 
 void ResultPane::stop_preview() {

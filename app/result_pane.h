@@ -133,6 +133,11 @@ private:
     void refresh_favorite_marks();
     // Puts a successful load first in the recent list; a failure is added to `status`.
     void remember_load(const QString& path, QString& status);
+    // The preview has ended by itself: "正在试听：{name}" becomes "试听结束".
+    void preview_ended();
+    // Prehear was switched off: its text leaves the status line.
+    void clear_preview_status();
+    void watch_preview_player();
 
     PaneContext context_;
     std::unique_ptr<PreviewPlayer> preview_player_;
@@ -172,6 +177,9 @@ private:
     bool report_when_filled_ = false;
     // The status line's addition shown when the tree being filled is complete.
     QString filled_status_suffix_;
+    // The prehear text last put on the status line ("正在试听：{name}", then "试听结束"), so
+    // that it is only changed while the status line still shows it.
+    QString preview_status_;
 };
 
 }  // namespace tembrio

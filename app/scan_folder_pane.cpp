@@ -11,6 +11,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "app/elided_label.h"
 #include "app/scan_runner.h"
 #include "common/path_style.h"
 #include "index/index_database.h"
@@ -52,10 +53,15 @@ ScanFolderPane::ScanFolderPane(const PaneContext& context, QObject* parent)
     path_container_->setObjectName(QStringLiteral("path_container"));
     path_layout_ = new QVBoxLayout(path_container_);
     path_layout_->setObjectName(QStringLiteral("path_layout"));
+    // The pane stands below the trees, flush with them; on a low screen (1024 x 600) the list
+    // gives up its height first, so that the result tree keeps its rows.
+    path_layout_->setContentsMargins(0, 2, 0, 0);
+    path_layout_->setSpacing(4);
     path_layout_->addWidget(
         new QLabel(QStringLiteral("扫描路径（建议添加 Kontakt 音色总目录，程序会自动递归扫描）")));
     path_list_ = new QListWidget;
     path_list_->setObjectName(QStringLiteral("path_list"));
+    path_list_->setMinimumHeight(34);
     path_layout_->addWidget(path_list_);
     path_button_row_ = new QHBoxLayout;
     path_button_row_->setObjectName(QStringLiteral("path_button_row"));
@@ -69,7 +75,7 @@ ScanFolderPane::ScanFolderPane(const PaneContext& context, QObject* parent)
     scan_button_ = new QPushButton(SCAN_BUTTON_TEXT);
     scan_button_->setObjectName(QStringLiteral("scan_button"));
     path_layout_->addWidget(scan_button_);
-    scan_status_label_ = new QLabel(QStringLiteral("状态：未扫描"));
+    scan_status_label_ = new ElidedLabel(QStringLiteral("状态：未扫描"));
     scan_status_label_->setObjectName(QStringLiteral("scan_status_label"));
     scan_status_label_->setTextFormat(Qt::PlainText);
     path_layout_->addWidget(scan_status_label_);
@@ -107,6 +113,17 @@ void ScanFolderPane::load_paths() {
     const QStringList folders = read_scan_folders(PATH_FILE);
     path_list_->clear();
     for (const QString& folder : folders) add_folder_item(path_list_, folder);
+}
+
+void ScanFolderPane::show_indexed_count() {
+    qsizetype count = 0;
+    try {
+        count = count_sounds(DB, /*busy_timeout_ms=*/0);  // a lock is not waited for
+    } catch (const DatabaseError& e) {
+        qWarning("Tembrio: index not counted at start-up: %s", e.what());
+        return;
+    }
+    if (count > 0) scan_status_label_->setText(indexed_count_scan_status(count));
 }
 
 ScanFolderEdit ScanFolderPane::save_paths(const std::function<bool(QStringList&)>& change) {

@@ -41,6 +41,9 @@ public:
     ~ScanFolderPane() override;
 
     void load_paths();
+    // At start: the scan status names how many instruments the index holds; an empty index, or
+    // one that cannot be counted now (damaged, locked), leaves "状态：未扫描".
+    void show_indexed_count();
     // Applies `change` to the list file under its lock (edit_scan_folders) and shows the list
     // the file then holds. Throws SettingsError; the list shown is then unchanged.
     ScanFolderEdit save_paths(const std::function<bool(QStringList&)>& change);

@@ -6,6 +6,7 @@
 #include <exception>
 #include <utility>
 
+#include "messages/messages.h"
 #include "search/search_flow.h"
 
 namespace tembrio {
@@ -19,7 +20,8 @@ SearchJobResult run_search(const QString& query, const QString& db_path,
     SearchJobResult result;
     result.kind = run.kind;
     result.error = std::move(run.error);
-    result.status_suffix = std::move(run.status_suffix);
+    // A search that found nothing names what to try before the dictionary's note.
+    result.status_suffix = search_hint_text(run.hints) + run.status_suffix;
     result.dictionary = dictionary.dictionary;
     // Grouping is done here too, the third list's as well, so that the window only makes the
     // items.

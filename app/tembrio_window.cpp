@@ -15,6 +15,7 @@
 #include <QtGlobal>
 #include <exception>
 
+#include "app/elided_label.h"
 #include "app/result_pane.h"
 #include "app/scan_folder_pane.h"
 #include "app/search_pane.h"
@@ -27,9 +28,10 @@ namespace tembrio {
 
 namespace {
 
-// Messages name folders and files: a name such as "<b>" must show as typed, not as HTML.
+// Messages name folders and files: a name such as "<b>" must show as typed, not as HTML, and a
+// long one is shortened in the middle instead of widening the window.
 QLabel* make_status_label(QWidget* window) {
-    auto* label = new QLabel(QStringLiteral("准备就绪"), window);
+    auto* label = new ElidedLabel(QStringLiteral("准备就绪"), window);
     label->setObjectName(QStringLiteral("status_label"));
     label->setTextFormat(Qt::PlainText);
     return label;
@@ -102,6 +104,7 @@ Tembrio::Tembrio()
     apply_layout(load_window_layout(window_layout_file()));
     ensure_database_at_start();
     scan_folder_pane_->load_paths();
+    scan_folder_pane_->show_indexed_count();
     search_pane_->build_navigation_tree();
 }
 
@@ -179,6 +182,8 @@ void Tembrio::_build_ui() {
     splitter->addWidget(top_widget);
 
     splitter->addWidget(scan_folder_pane_->path_container());
+    // Neither pane can be dragged away: the scan folders' buttons stay within reach.
+    splitter->setChildrenCollapsible(false);
     splitter->setSizes({650, 230});
     layout->addWidget(splitter);
 
@@ -277,12 +282,21 @@ WindowLayout Tembrio::current_layout() const {
 void Tembrio::apply_layout(const WindowLayout& remembered) {
     // A geometry that does not restore (another Qt's, or for no screen) leaves the built size.
     if (!remembered.geometry.isEmpty()) restoreGeometry(remembered.geometry);
-    if (remembered.splitter_sizes.size() == splitter->count()) {
-        splitter->setSizes(remembered.splitter_sizes);
-    }
-    if (remembered.top_splitter_sizes.size() == top_splitter->count()) {
-        top_splitter->setSizes(remembered.top_splitter_sizes);
-    }
+    // A remembered size that would hide a pane (or squeeze it below its minimum) is mended.
+    const auto apply_sizes = [](QSplitter* panes, const QList<int>& sizes) {
+        if (sizes.size() != panes->count()) return;
+        QList<int> minimums;
+        for (int i = 0; i < panes->count(); ++i) {
+            QWidget* pane = panes->widget(i);
+            pane->ensurePolished();
+            const QSize least = pane->minimumSizeHint().expandedTo(pane->minimumSize());
+            minimums.append(panes->orientation() == Qt::Vertical ? least.height() : least.width());
+        }
+        const QList<int> mended = mended_pane_sizes(sizes, minimums);
+        if (!mended.isEmpty()) panes->setSizes(mended);
+    };
+    apply_sizes(splitter, remembered.splitter_sizes);
+    apply_sizes(top_splitter, remembered.top_splitter_sizes);
     // Nothing is shown or playing yet, and what was just read need not be written back.
     result_pane_->set_switches(remembered.ranked_view, remembered.prehear);
 }

@@ -72,6 +72,37 @@ WindowLayout layout_from_json(const nlohmann::json& value) {
     return layout;
 }
 
+QList<int> mended_pane_sizes(const QList<int>& sizes, const QList<int>& minimums) {
+    if (sizes.size() != minimums.size() || sizes.isEmpty()) return {};
+    long long total = 0;
+    long long needed = 0;
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        total += sizes[i];
+        needed += qMax(0, minimums[i]);
+    }
+    if (total < needed) return {};
+    QList<int> mended = sizes;
+    long long missing = 0;
+    for (qsizetype i = 0; i < mended.size(); ++i) {
+        if (mended[i] < minimums[i]) {
+            missing += minimums[i] - mended[i];
+            mended[i] = minimums[i];
+        }
+    }
+    // Taken from the panes with the most room above their minimum first.
+    while (missing > 0) {
+        qsizetype roomiest = 0;
+        for (qsizetype i = 1; i < mended.size(); ++i) {
+            if (mended[i] - minimums[i] > mended[roomiest] - minimums[roomiest]) roomiest = i;
+        }
+        const long long room = mended[roomiest] - minimums[roomiest];
+        const long long taken = qMin(room, missing);
+        mended[roomiest] -= int(taken);
+        missing -= taken;
+    }
+    return mended;
+}
+
 WindowLayout load_window_layout(const QString& path) {
     return layout_from_json(safe_load_json(path, nlohmann::json::object()));
 }

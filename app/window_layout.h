@@ -29,6 +29,13 @@ nlohmann::json layout_to_json(const WindowLayout& layout);
 // that are not two non-negative integers with a positive sum, geometry that is not base64.
 WindowLayout layout_from_json(const nlohmann::json& value);
 
+// Remembered pane sizes made fit for panes with the given minimum sizes: sizes that all reach
+// their minimum are kept; a pane below its minimum (one dragged away, or a file edited by
+// hand) is raised to it, the room taken from the other panes as far as they stay at their
+// own minimum. Empty (the built layout) when the counts differ or the sum cannot hold every
+// minimum.
+QList<int> mended_pane_sizes(const QList<int>& sizes, const QList<int>& minimums);
+
 // Reads `path` tolerantly (a missing or broken file gives the defaults, silently).
 WindowLayout load_window_layout(const QString& path);
 // Writes `path` like every settings file (atomic replace, owner only); throws SettingsError.

@@ -359,6 +359,13 @@ std::vector<SoundEntry> read_sounds_with_paths(const QString& db_path, const QSt
     return entries;
 }
 
+qsizetype count_sounds(const QString& db_path, int busy_timeout_ms) {
+    const Connection db = open_connection(db_path, busy_timeout_ms);
+    const Statement count = prepare(db.get(), "SELECT COUNT(*) FROM sounds", "无法读取表 sounds");
+    if (sqlite3_step(count.get()) != SQLITE_ROW) fail(db.get(), "无法读取表 sounds");
+    return qsizetype(sqlite3_column_int64(count.get(), 0));
+}
+
 std::vector<SoundEntry> read_sounds(const QString& db_path, int busy_timeout_ms) {
     std::vector<SoundEntry> entries;
     visit_sound_rows(

@@ -105,6 +105,10 @@ std::vector<SoundEntry> read_sounds(const QString& db_path, int busy_timeout_ms 
 std::vector<SoundEntry> read_sounds_with_paths(const QString& db_path, const QStringList& paths,
                                                int busy_timeout_ms = BUSY_TIMEOUT_MS);
 
+// The number of rows of `sounds`, counted by the engine without reading them. Throws
+// DatabaseError (damaged, busy after `busy_timeout_ms`, or other) like every read.
+qsizetype count_sounds(const QString& db_path, int busy_timeout_ms = BUSY_TIMEOUT_MS);
+
 // One row as the engine hands it out: the stored text bytes (UTF-8 for every row this program
 // writes), valid only during the callback. NULL name or path gives an empty view.
 struct SoundRowView {

@@ -24,6 +24,10 @@ QString scan_done_scan_status(qsizetype count) {
     return QStringLiteral("状态：扫描完成，共写入 %1 个音色").arg(count);
 }
 
+QString indexed_count_scan_status(qsizetype count) {
+    return QStringLiteral("状态：索引中共有 %1 个音色").arg(count);
+}
+
 QString damaged_index_moved_note(const QString& moved) {
     if (moved.isEmpty()) return {};
     return QStringLiteral("。损坏的索引已移至：") + QDir::toNativeSeparators(moved);
@@ -82,6 +86,11 @@ QString precise_header_text(qsizetype count) {
 
 QString broad_header_text(qsizetype count) {
     return QStringLiteral("其他结果（") + QString::number(count) + QStringLiteral("）");
+}
+
+QString search_hint_text(const QStringList& hints) {
+    if (hints.isEmpty()) return {};
+    return QStringLiteral("可以试试：") + hints.join(QStringLiteral("、")) + QStringLiteral("。");
 }
 
 QString search_run_status(const SearchRun& run) {

@@ -36,6 +36,9 @@ QString path_added_message(const QString& folder);    // "已添加扫描路径�
 QString path_removed_message(const QString& folder);  // "已删除扫描路径：{folder}"
 QString scan_done_message(qsizetype count);           // status line after a scan
 QString scan_done_scan_status(qsizetype count);       // scan status line after a scan
+// The scan status line at start when the index holds `count` (> 0) instruments:
+// "状态：索引中共有 {count} 个音色".
+QString indexed_count_scan_status(qsizetype count);
 // The sentence the status line gains after a scan moved a damaged index aside to `moved`
 // ("。损坏的索引已移至：{moved}"); empty when `moved` is empty.
 QString damaged_index_moved_note(const QString& moved);
@@ -69,6 +72,10 @@ QString search_status_text(qsizetype precise_count, qsizetype broad_count);
 // The two bucket headers: "精准结果（{n}）" and "其他结果（{n}）".
 QString precise_header_text(qsizetype count);
 QString broad_header_text(qsizetype count);
+
+// The sentence the window's status line gains after a search that found nothing (SearchRun's
+// hints): "可以试试：{a}、{b}、{c}。"; empty when there is nothing to try.
+QString search_hint_text(const QStringList& hints);
 
 // The status line after a search with results: the count of both lists, then the suffix.
 QString search_run_status(const SearchRun& run);

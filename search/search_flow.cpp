@@ -4,6 +4,7 @@
 
 #include "index/index_database.h"
 #include "search/query_analysis.h"
+#include "search/search_hints.h"
 #include "search/traditional_chinese.h"
 #include "segmenter/segmenter.h"
 
@@ -41,6 +42,9 @@ SearchRun perform_search(const QString& query, const QString& db_path,
                 return run;
             }
             run.related = std::move(related);
+            if (outcome->precise.empty() && outcome->broad.empty() && run.related->empty()) {
+                run.hints = search_hints(simplified, *dictionary.dictionary);
+            }
         }
         run.outcome = std::move(outcome);
     } catch (const DatabaseError& error) {

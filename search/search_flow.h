@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -29,6 +30,9 @@ struct SearchRun {
     // The third list: hits neither list holds that the dictionary extended by the built-in
     // related vocabulary finds (set with results; may be empty).
     std::shared_ptr<const std::vector<RelatedResult>> related;
+    // When neither list nor the related list has a hit: presets and keys near the query to try
+    // instead (search_hints), at most three; empty otherwise.
+    QStringList hints;
     // What the status line adds after the count of a search with results (the dictionary's
     // problem text: a malformed file of the user's terms); empty when nothing is added.
     QString status_suffix;

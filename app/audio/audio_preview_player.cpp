@@ -102,7 +102,10 @@ void AudioPreviewPlayer::on_state_changed(QAudio::State state) {
     // the device went away.
     const bool finished = state == QAudio::IdleState && source_->atEnd();
     const bool lost = state == QAudio::StoppedState && sink_->error() != QAudio::NoError;
-    if (finished || lost) stop();
+    if (finished || lost) {
+        stop();
+        report_ended();
+    }
 }
 
 }  // namespace tembrio

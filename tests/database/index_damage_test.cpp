@@ -248,6 +248,25 @@ TEST_F(IndexDamage, ALockHeldByAnotherProcessIsBusyAndNeverMovesTheFile) {
     EXPECT_EQ(read_sounds(db_), many_entries(3));
 }
 
+TEST_F(IndexDamage, CountingTellsTheRowsOrFailsAsAReadDoes) {
+    ensure_database(db_);
+    EXPECT_EQ(count_sounds(db_), 0);
+    replace_sounds(db_, many_entries(811));
+    EXPECT_EQ(count_sounds(db_), 811);
+    {
+        test::LockHolder lock(db_);
+        ASSERT_TRUE(lock.locked()) << lock.error().toStdString();
+        EXPECT_EQ(failure_of([&] { count_sounds(db_, 0); }), DatabaseFailure::busy);
+    }
+    for (const DamageCase& c : damage_cases()) {
+        SCOPED_TRACE(c.name);
+        QDir(dir_).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dir_));
+        c.make(db_);
+        EXPECT_EQ(failure_of([&] { count_sounds(db_); }), DatabaseFailure::damaged);
+    }
+}
+
 #ifndef _WIN32
 // A write that fails for want of space (here: the process's file size limit, which fails the
 // write as a full disk does) is transient: the previous rows stay and nothing is moved.

@@ -367,6 +367,34 @@ private Q_SLOTS:
         player.stop();
         QVERIFY(!player.playing());
     }
+
+    void tells_when_a_preview_ends_by_itself_and_not_when_stopped() {
+        if (QMediaDevices::audioOutputs().isEmpty()) {
+            QSKIP("no audio output device on this machine: the end of playback not checked");
+        }
+        AudioPreviewPlayer player;
+        int ended = 0;
+        player.set_ended_handler([&ended] { ++ended; });
+        try {
+            player.play(fixture());
+        } catch (const PreviewError& error) {
+            const QByteArray why = QByteArray("the audio output does not open here (") +
+                                   error.what() + "): the end of playback not checked";
+            QSKIP(why.constData());
+        }
+        if (!QTest::qWaitFor([&] { return player.processed_microseconds() > 0; }, 10000)) {
+            QSKIP("the audio output takes no samples here: the end of playback not checked");
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!player.playing(), 10000);
+        QCOMPARE(ended, 1);
+
+        // Stopped, or replaced by the next preview: no end is told.
+        player.play(fixture());
+        player.play(fixture());
+        player.stop();
+        QTest::qWait(50);
+        QCOMPARE(ended, 1);
+    }
 };
 
 QTEST_MAIN(PrehearAudioTest)
