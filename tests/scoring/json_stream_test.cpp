@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/path_style.h"
 #include "common/utf8.h"
 #include "index/index_database.h"
 #include "random_index.h"
@@ -46,7 +47,7 @@ Json document(const QString& status, const RankedHits& hits) {
         for (const ScoredResult& r : *list) {
             Json hit = Json::object();
             hit["name"] = r.name.toStdString();
-            hit["path"] = r.path.toStdString();
+            hit["path"] = native_path(r.path).toStdString();  // shown in the system's form
             hit["library"] = r.library.toStdString();
             hit["score"] = r.score;
             hit["bucket"] = bucket_name(r.bucket).toStdString();
