@@ -88,7 +88,7 @@ SearchRun perform_search(const QString& query, MemoryIndexStore& store,
             run.kind = SearchRun::Kind::cancelled;
             return run;
         }
-        index = store.get();
+        index = store.current();
     } catch (const DatabaseError& error) {
         run.kind = error.damaged() ? SearchRun::Kind::index_damaged : SearchRun::Kind::read_failed;
         run.error = QString::fromUtf8(error.what());

@@ -160,5 +160,36 @@ TEST_F(SearchFlow, OverTheMemoryIndexAnEmptyIndexADamagedOneAndACancelEndAsTheir
     EXPECT_EQ(run.outcome, nullptr);
 }
 
+// The index held answers while the file stays as it was read; a write to the file (a scan
+// here or by another program) is seen by the next search.
+TEST_F(SearchFlow, OverTheMemoryIndexASearchSeesTheFileAsItIsNow) {
+    ensure_database(db_);
+    replace_sounds(db_, test::worked_example_entries());
+    MemoryIndexStore store(db_);
+    const SearchRun first = perform_search(QStringLiteral("taiko"), store, builtin_);
+    ASSERT_EQ(first.kind, SearchRun::Kind::results);
+    const std::shared_ptr<const MemoryIndex> loaded = store.held();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(perform_search(QStringLiteral("taiko"), store, builtin_).kind,
+              SearchRun::Kind::results);
+    EXPECT_EQ(store.held(), loaded);  // not read again
+
+    for (const char* name : {"Taiko Solo", "Taiko Duo"}) {
+        SCOPED_TRACE(name);
+        const QString text = QString::fromUtf8(name);
+        replace_sounds(db_, {{text, QStringLiteral("D:\\T\\") + text + QStringLiteral(".nki"),
+                              QStringLiteral("T")}});
+        const SearchRun run = perform_search(QStringLiteral("taiko"), store, builtin_);
+        ASSERT_EQ(run.kind, SearchRun::Kind::results);
+        ASSERT_EQ(run.outcome->precise.size() + run.outcome->broad.size(), 1u);
+        const ScoredResult& hit = run.outcome->precise.empty() ? run.outcome->broad.front()
+                                                               : run.outcome->precise.front();
+        EXPECT_EQ(hit.name, text);
+    }
+    replace_sounds(db_, {});
+    EXPECT_EQ(perform_search(QStringLiteral("taiko"), store, builtin_).kind,
+              SearchRun::Kind::index_empty);
+}
+
 }  // namespace
 }  // namespace tembrio
