@@ -14,9 +14,17 @@ namespace {
 
 // The search and the grouping of its lists, on the worker.
 SearchJobResult run_search(const QString& query, const QString& db_path,
-                           const SearchDictionary& dictionary, const std::atomic<bool>& cancel) {
-    SearchRun run = perform_search(query, db_path, dictionary, &cancel);
+                           const SearchDictionary& dictionary, const std::atomic<bool>& cancel,
+                           MemoryIndexStore* store) {
+    SearchRun run = store != nullptr ? perform_search(query, *store, dictionary, &cancel)
+                                     : perform_search(query, db_path, dictionary, &cancel);
     SearchJobResult result;
+    // A superseded search lets go of its lists here, ungrouped: only the one shown and the one
+    // being built stay alive.
+    if (cancel.load()) {
+        result.kind = SearchJobResult::Kind::cancelled;
+        return result;
+    }
     result.kind = run.kind;
     result.error = std::move(run.error);
     result.status_suffix = std::move(run.status_suffix);
@@ -41,6 +49,10 @@ void SearchRunner::set_worker_hook(std::function<void(const QString&)> hook) {
     hook_ = std::move(hook);
 }
 
+void SearchRunner::set_index_store(std::shared_ptr<MemoryIndexStore> store) {
+    store_ = std::move(store);
+}
+
 void SearchRunner::cancel() {
     for (Job& job : jobs_) job.cancel->store(true);
     ++latest_;  // no running search is the latest any more
@@ -57,8 +69,9 @@ void SearchRunner::start(const QString& query, const QString& db_path,
     connect(job.watcher, &QFutureWatcher<SearchJobResult>::finished, this,
             [this, generation] { job_done(generation); });
     job.watcher->setFuture(QtConcurrent::run(
-        [query, db_path, dictionary = std::move(dictionary), cancel = job.cancel, hook = hook_] {
-            SearchJobResult result = run_search(query, db_path, dictionary, *cancel);
+        [query, db_path, dictionary = std::move(dictionary), cancel = job.cancel, hook = hook_,
+         store = store_] {
+            SearchJobResult result = run_search(query, db_path, dictionary, *cancel, store.get());
             if (hook) hook(query);
             return result;
         }));
