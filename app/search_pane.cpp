@@ -82,19 +82,21 @@ SearchPane::SearchPane(const PaneContext& context, QObject* parent)
 // the index is waited for too.
 SearchPane::~SearchPane() {
     delete search_runner_;
-    index_load_.waitForFinished();
+    for (QFuture<void>& load : index_loads_) load.waitForFinished();
 }
 
 void SearchPane::load_index_in_background() {
-    if (index_load_.isRunning()) index_load_.waitForFinished();
-    index_load_ = QtConcurrent::run([store = index_store_] {
+    // A load still running is never waited for here: the store runs one load at a time, and
+    // this one then looks at the file again.
+    std::erase_if(index_loads_, [](const QFuture<void>& load) { return load.isFinished(); });
+    index_loads_.push_back(QtConcurrent::run([store = index_store_] {
         try {
             store->current();
         } catch (const std::exception& error) {
             // A search meets the same failure and reports it.
             qWarning("Tembrio: index not loaded: %s", error.what());
         }
-    });
+    }));
 }
 
 bool SearchPane::instant_search() const { return instant_search_button_->isChecked(); }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/pane_context.h"
 #include "search/custom_dictionary.h"
@@ -96,7 +97,7 @@ private:
     QTimer* searching_note_timer_ = nullptr;  // started with each search
     // The memory index of DB, shared with the searches on the workers.
     std::shared_ptr<MemoryIndexStore> index_store_;
-    QFuture<void> index_load_;
+    std::vector<QFuture<void>> index_loads_;  // one at a time in the store; waited for at the end
     // The dictionary of the searches, read again when the user's file changes.
     SearchDictionaryCache search_dictionary_;
 };
