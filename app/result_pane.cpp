@@ -231,6 +231,23 @@ void ResultPane::fill_result_tree() {
     result_tree_widget_->setUpdatesEnabled(true);
 }
 
+void ResultPane::clear_results() {
+    stop_preview();
+    result_fill_->cancel();
+    report_when_filled_ = false;
+    current_to_restore_.clear();
+    for (int i = 0; i < result_tree_widget_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* bucket = result_tree_widget_->topLevelItem(i);
+        bucket->setExpanded(false);
+        result_fill_->discard(bucket->takeChildren());
+    }
+    result_tree_widget_->clear();
+    result_name_box_->clear();
+    result_path_box_->clear();
+    shown_outcome_.reset();
+    shown_groups_ = {};
+}
+
 bool ResultPane::filling() const { return result_fill_->running(); }
 
 qsizetype ResultPane::shown_related_count() const {

@@ -64,6 +64,8 @@ public:
     // Clears the tree and the details and fills both buckets from the shown results, grouped
     // or ranked.
     void fill_result_tree();
+    // No results: the tree and the details are emptied, the status line is left as it is.
+    void clear_results();
     // Results still being put into the tree.
     bool filling() const;
 

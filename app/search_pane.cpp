@@ -2,10 +2,14 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QStringList>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QVariant>
+#include <exception>
 #include <stdexcept>
 #include <utility>
 
@@ -14,6 +18,7 @@
 #include "app/suggestion_popup.h"
 #include "common/text_rules.h"
 #include "messages/messages.h"
+#include "search/memory_index.h"
 #include "search/presets.h"
 #include "settings/personal_texts.h"
 #include "settings/settings.h"
@@ -35,11 +40,36 @@ SearchPane::SearchPane(const PaneContext& context, QObject* parent)
     nav_tree_widget_->setColumnCount(1);
     nav_tree_widget_->setMinimumWidth(280);
 
+    instant_search_button_ = new QPushButton(QStringLiteral("即时搜索"));
+    instant_search_button_->setObjectName(QStringLiteral("instant_search_button"));
+    instant_search_button_->setCheckable(true);
+    instant_search_button_->setChecked(true);
+
     search_runner_ = new SearchRunner(this);
     // Before any search has read the dictionary, the list reads it once on a worker.
     suggestion_popup_ = new SuggestionPopup(
         search_box_,
         [cache = search_dictionary_] { return cache->get(CUSTOM_TERMS_FILE).dictionary; }, this);
+
+    index_store_ = std::make_shared<MemoryIndexStore>(DB);
+    search_runner_->set_index_store(index_store_);
+
+    instant_search_timer_ = new QTimer(this);
+    instant_search_timer_->setSingleShot(true);
+    instant_search_timer_->setInterval(INSTANT_SEARCH_DELAY_MS);
+    connect(instant_search_timer_, &QTimer::timeout, this, [this] { search_sound(); });
+    searching_note_timer_ = new QTimer(this);
+    searching_note_timer_->setSingleShot(true);
+    searching_note_timer_->setInterval(SEARCHING_NOTE_DELAY_MS);
+    connect(searching_note_timer_, &QTimer::timeout, this, [this] { show_searching_note(); });
+    // textEdited comes from the user's typing only (never from setText), with the committed
+    // text: an input method's pre-edit text is not part of it.
+    connect(search_box_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { text_edited(text); });
+    connect(instant_search_button_, &QPushButton::toggled, this, [this](bool on) {
+        if (!on) instant_search_timer_->stop();
+        Q_EMIT instant_search_changed();
+    });
 
     // Handlers take no Qt signal arguments they do not need: the button's boolean check state
     // never reaches search_sound as a query.
@@ -63,12 +93,58 @@ SearchPane::SearchPane(const PaneContext& context, QObject* parent)
     });
 }
 
-// The runner stops its workers and waits for them, so no worker outlives the pane.
-SearchPane::~SearchPane() { delete search_runner_; }
+// The runner stops its workers and waits for them, so no worker outlives the pane; a load of
+// the index is waited for too.
+SearchPane::~SearchPane() {
+    delete search_runner_;
+    for (QFuture<void>& load : index_loads_) load.waitForFinished();
+}
+
+void SearchPane::load_index_in_background() {
+    // A load still running is never waited for here: the store runs one load at a time, and
+    // this one then looks at the file again.
+    std::erase_if(index_loads_, [](const QFuture<void>& load) { return load.isFinished(); });
+    index_loads_.push_back(QtConcurrent::run([store = index_store_] {
+        try {
+            store->current();
+        } catch (const std::exception& error) {
+            // A search meets the same failure and reports it.
+            qWarning("Tembrio: index not loaded: %s", error.what());
+        }
+    }));
+}
+
+bool SearchPane::instant_search() const { return instant_search_button_->isChecked(); }
+
+void SearchPane::set_instant_search(bool on) {
+    const QSignalBlocker block(instant_search_button_);
+    instant_search_button_->setChecked(on);
+}
+
+void SearchPane::text_edited(const QString& text) {
+    if (!instant_search()) return;
+    if (!trim_text(text).isEmpty()) {
+        instant_search_timer_->start();
+        return;
+    }
+    // An emptied box: nothing still running may show, and nothing is said.
+    instant_search_timer_->stop();
+    searching_note_timer_->stop();
+    search_runner_->cancel();
+    Q_EMIT search_started();
+    Q_EMIT results_cleared();
+}
+
+void SearchPane::search_shown() { searching_note_timer_->stop(); }
+
+// Due only while the latest search is neither shown nor ended: the timer is stopped then.
+void SearchPane::show_searching_note() { context_.show_status(MSG_SEARCHING); }
 
 bool SearchPane::busy() const { return search_runner_->busy(); }
 
 void SearchPane::search_sound(std::optional<QString> query_override) {
+    instant_search_timer_->stop();  // Enter, the button or a preset: searched now
+    searching_note_timer_->stop();
     Q_EMIT search_started();
     const QString query = trim_text(query_override ? *query_override : search_box_->text());
     if (query.isEmpty()) {
@@ -82,6 +158,7 @@ void SearchPane::search_sound(std::optional<QString> query_override) {
     // analysis and the search run in the background, and a search still running is superseded.
     // apply_search_result hands the outcome on.
     search_runner_->start(query, DB, search_dictionary_, CUSTOM_TERMS_FILE);
+    searching_note_timer_->start();
 }
 
 void SearchPane::apply_search_result(const SearchJobResult& result) {
@@ -105,11 +182,13 @@ void SearchPane::apply_search_result(const SearchJobResult& result) {
             break;
         case SearchJobResult::Kind::results:
             // The status line and search_finished follow when the tree is filled.
+            // "正在搜索…" stays due until the tree is filled (search_shown).
             Q_EMIT outcome_ready(result.grouped, result.status_suffix);
             return;
         case SearchJobResult::Kind::cancelled:
             return;  // never reported by the runner
     }
+    searching_note_timer_->stop();
     Q_EMIT search_ended();
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/pane_context.h"
 #include "app/personal_list.h"
@@ -12,11 +14,13 @@
 
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace tembrio {
 
+class MemoryIndexStore;
 class SearchRunner;
 class SuggestionPopup;
 struct SearchJobResult;
@@ -46,6 +50,17 @@ public:
     // Ctrl+F: the search box gets the focus, its text selected.
     void focus_search_box();
 
+    // Reads the index into memory on a worker, or again when the database file has changed
+    // (after a scan): the next search finds it ready. A search meanwhile waits for the load.
+    void load_index_in_background();
+    // The latest search is on screen (its status line is set): "正在搜索…" is no longer due.
+    void search_shown();
+
+    // "即时搜索": while on, the results follow the search box's text as it is typed.
+    bool instant_search() const;
+    // Sets the switch without telling anyone (a remembered layout being applied).
+    void set_instant_search(bool on);
+
     SearchRunner& search_runner() { return *search_runner_; }
     // The completion list under the search box.
     SuggestionPopup& suggestion_popup() { return *suggestion_popup_; }
@@ -55,6 +70,12 @@ public:
     QLineEdit* search_box() const { return search_box_; }
     QPushButton* search_button() const { return search_button_; }
     QTreeWidget* nav_tree_widget() const { return nav_tree_widget_; }
+    QPushButton* instant_search_button() const { return instant_search_button_; }
+
+    // How long typing rests before the text is searched, and how long a search may take before
+    // the status line says it is searching.
+    static constexpr int INSTANT_SEARCH_DELAY_MS = 150;
+    static constexpr int SEARCHING_NOTE_DELAY_MS = 200;
 
 Q_SIGNALS:
     // A search begins (before anything else happens): what plays stops.
@@ -68,15 +89,27 @@ Q_SIGNALS:
     void leave_downwards();
     // "收藏" or "最近加载" of the group "我的" was clicked.
     void personal_list_requested(tembrio::PersonalList list);
+    // The user emptied the search box while "即时搜索" is on: the results go, silently.
+    void results_cleared();
+    // The user turned "即时搜索" on or off.
+    void instant_search_changed();
 
 private:
     void apply_search_result(const SearchJobResult& result);
+    void text_edited(const QString& text);
+    void show_searching_note();
 
     PaneContext context_;
     QLineEdit* search_box_ = nullptr;
     QPushButton* search_button_ = nullptr;
     QTreeWidget* nav_tree_widget_ = nullptr;
+    QPushButton* instant_search_button_ = nullptr;
     SearchRunner* search_runner_ = nullptr;
+    QTimer* instant_search_timer_ = nullptr;  // restarted by each edit
+    QTimer* searching_note_timer_ = nullptr;  // started with each search
+    // The memory index of DB, shared with the searches on the workers.
+    std::shared_ptr<MemoryIndexStore> index_store_;
+    std::vector<QFuture<void>> index_loads_;  // one at a time in the store; waited for at the end
     SuggestionPopup* suggestion_popup_ = nullptr;
     // The dictionary of the searches, read again (on the search worker) when the user's file
     // changes.

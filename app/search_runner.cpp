@@ -15,9 +15,17 @@ namespace {
 
 // The search and the grouping of its lists, on the worker.
 SearchJobResult run_search(const QString& query, const QString& db_path,
-                           const SearchDictionary& dictionary, const std::atomic<bool>& cancel) {
-    SearchRun run = perform_search(query, db_path, dictionary, &cancel);
+                           const SearchDictionary& dictionary, const std::atomic<bool>& cancel,
+                           MemoryIndexStore* store) {
+    SearchRun run = store != nullptr ? perform_search(query, *store, dictionary, &cancel)
+                                     : perform_search(query, db_path, dictionary, &cancel);
     SearchJobResult result;
+    // A superseded search lets go of its lists here, ungrouped: only the one shown and the one
+    // being built stay alive.
+    if (cancel.load()) {
+        result.kind = SearchJobResult::Kind::cancelled;
+        return result;
+    }
     result.kind = run.kind;
     result.error = std::move(run.error);
     // A search that found nothing names what to try before the dictionary's note.
@@ -45,6 +53,10 @@ void SearchRunner::set_worker_hook(std::function<void(const QString&)> hook) {
     hook_ = std::move(hook);
 }
 
+void SearchRunner::set_index_store(std::shared_ptr<MemoryIndexStore> store) {
+    store_ = std::move(store);
+}
+
 void SearchRunner::cancel() {
     for (Job& job : jobs_) job.cancel->store(true);
     ++latest_;  // no running search is the latest any more
@@ -53,8 +65,9 @@ void SearchRunner::cancel() {
 void SearchRunner::start(const QString& query, const QString& db_path,
                          SearchDictionary dictionary) {
     start_job(
-        [query, db_path, dictionary = std::move(dictionary)](const std::atomic<bool>& cancel) {
-            return run_search(query, db_path, dictionary, cancel);
+        [query, db_path, dictionary = std::move(dictionary),
+         store = store_](const std::atomic<bool>& cancel) {
+            return run_search(query, db_path, dictionary, cancel, store.get());
         },
         query);
 }
@@ -63,10 +76,10 @@ void SearchRunner::start(const QString& query, const QString& db_path,
                          std::shared_ptr<SearchDictionaryCache> dictionaries,
                          const QString& terms_path) {
     start_job(
-        [query, db_path, dictionaries = std::move(dictionaries),
-         terms_path](const std::atomic<bool>& cancel) {
+        [query, db_path, dictionaries = std::move(dictionaries), terms_path,
+         store = store_](const std::atomic<bool>& cancel) {
             // The dictionary's problem text comes back as the result's status suffix.
-            return run_search(query, db_path, dictionaries->get(terms_path), cancel);
+            return run_search(query, db_path, dictionaries->get(terms_path), cancel, store.get());
         },
         query);
 }

@@ -10,6 +10,7 @@
 
 #include "search/custom_dictionary.h"
 #include "search/dictionary.h"
+#include "search/memory_index.h"
 #include "search/result_grouping.h"
 #include "search/scoring.h"
 #include "search/search_flow.h"
@@ -54,6 +55,10 @@ public:
     // Whether any worker, superseded ones included, is still running.
     bool busy() const { return !jobs_.empty(); }
 
+    // The memory index the searches rank over (the database at the path start() is given must
+    // be the one the store reads); without one, each search reads the database row by row.
+    void set_index_store(std::shared_ptr<MemoryIndexStore> store);
+
     // Runs on the worker when its search is done, before the result is handed back; for tests
     // that need a finished search held back.
     void set_worker_hook(std::function<void(const QString& query)> hook);
@@ -76,6 +81,7 @@ private:
     std::vector<Job> jobs_;
     std::uint64_t latest_ = 0;
     std::function<void(const QString&)> hook_;
+    std::shared_ptr<MemoryIndexStore> store_;
 };
 
 }  // namespace tembrio

@@ -106,6 +106,7 @@ Tembrio::Tembrio()
     scan_folder_pane_->load_paths();
     scan_folder_pane_->show_indexed_count();
     search_pane_->build_navigation_tree();
+    search_pane_->load_index_in_background();
 }
 
 Tembrio::~Tembrio() {
@@ -195,6 +196,7 @@ void Tembrio::_build_ui() {
     action_row->addWidget(result_pane_->collapse_all_button());
     action_row->addWidget(result_pane_->ranked_view_button());
     action_row->addWidget(result_pane_->prehear_button());
+    action_row->addWidget(search_pane_->instant_search_button());
     action_row->addWidget(setup_pane_->about_button());
     layout->addLayout(action_row);
 
@@ -228,6 +230,7 @@ void Tembrio::_set_tab_order() {
                                    results.collapse_all_button(),
                                    results.ranked_view_button(),
                                    results.prehear_button(),
+                                   search.instant_search_button(),
                                    setup_pane_->about_button(),
                                    results.result_name_box(),
                                    results.copy_name_button(),
@@ -248,6 +251,12 @@ void Tembrio::_connect_panes() {
             });
     connect(search, &SearchPane::search_ended, this, &Tembrio::search_finished);
     connect(results, &ResultPane::search_shown, this, &Tembrio::search_finished);
+    connect(results, &ResultPane::search_shown, search, &SearchPane::search_shown);
+    connect(search, &SearchPane::results_cleared, results, &ResultPane::clear_results);
+    connect(search, &SearchPane::instant_search_changed, this, &Tembrio::save_layout);
+    // A scan has written the index: it is read into memory again before the next search.
+    connect(scan_folder_pane_, &ScanFolderPane::scan_finished, search,
+            &SearchPane::load_index_in_background);
     connect(search, &SearchPane::leave_downwards, results, &ResultPane::enter_result_tree);
     connect(results, &ResultPane::choice_changed, this, &Tembrio::save_layout);
     connect(scan_folder_pane_, &ScanFolderPane::scan_finished, this, &Tembrio::scan_finished);
@@ -276,6 +285,7 @@ WindowLayout Tembrio::current_layout() const {
     remembered.top_splitter_sizes = top_splitter->sizes();
     remembered.ranked_view = result_pane_->ranked_view_button()->isChecked();
     remembered.prehear = prehear_supported() && result_pane_->prehear_button()->isChecked();
+    remembered.instant_search = search_pane_->instant_search();
     return remembered;
 }
 
@@ -299,6 +309,7 @@ void Tembrio::apply_layout(const WindowLayout& remembered) {
     apply_sizes(top_splitter, remembered.top_splitter_sizes);
     // Nothing is shown or playing yet, and what was just read need not be written back.
     result_pane_->set_switches(remembered.ranked_view, remembered.prehear);
+    search_pane_->set_instant_search(remembered.instant_search);
 }
 
 void Tembrio::save_layout() {

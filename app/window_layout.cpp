@@ -49,6 +49,7 @@ nlohmann::json layout_to_json(const WindowLayout& layout) {
         {"top_splitter", sizes_to_json(layout.top_splitter_sizes)},
         {"ranked_view", layout.ranked_view},
         {"prehear", layout.prehear},
+        {"instant_search", layout.instant_search},
     };
 }
 
@@ -69,6 +70,10 @@ WindowLayout layout_from_json(const nlohmann::json& value) {
     }
     layout.ranked_view = bool_from_json(value, "ranked_view");
     layout.prehear = bool_from_json(value, "prehear");
+    // A file from before the switch, or one whose member is unsound, leaves it on.
+    if (const auto it = value.find("instant_search"); it != value.end() && it->is_boolean()) {
+        layout.instant_search = it->get<bool>();
+    }
     return layout;
 }
 

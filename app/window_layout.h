@@ -15,6 +15,7 @@ struct WindowLayout {
     QList<int> top_splitter_sizes;  // the navigation tree beside the result tree
     bool ranked_view = false;
     bool prehear = false;
+    bool instant_search = true;  // "即时搜索": on unless the file says off
 
     bool operator==(const WindowLayout&) const = default;
 };
@@ -23,7 +24,7 @@ struct WindowLayout {
 QString window_layout_file();
 
 // The file's JSON form: {"geometry": base64 text, "splitter": [a, b], "top_splitter": [a, b],
-// "ranked_view": bool, "prehear": bool}.
+// "ranked_view": bool, "prehear": bool, "instant_search": bool}.
 nlohmann::json layout_to_json(const WindowLayout& layout);
 // Reads what is sound and leaves the rest at its default: a member of the wrong type, sizes
 // that are not two non-negative integers with a positive sum, geometry that is not base64.

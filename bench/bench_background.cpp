@@ -6,6 +6,11 @@
 //     on the same tree;
 //   - filling the result tree from a real search's outcome (about 300,000 hits at 1,000,000
 //     rows) until the last item is in place, in the grouped and in the ranked view;
+//   - typing with "即时搜索" on: each of the 32 presets typed one character at a time, each
+//     character waited for until the first screen of its results is in the tree (the items of
+//     the first fill slice, the event loop back); counters first_screen_median_ms (from the
+//     search's start, when the pause after the keystroke ends), key_to_screen_median_ms (from
+//     the keystroke, the pause included) and their p90, with gap_max_ms;
 //   - the process's resident and peak memory after the search, counters rss_mb / peak_rss_mb
 //     (run one benchmark per process, with --benchmark_filter, for a peak of its own).
 //
@@ -20,6 +25,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QKeyEvent>
+#include <QTreeWidget>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -31,6 +38,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/result_fill.h"
 #include "app/result_pane.h"
@@ -42,6 +50,7 @@
 #include "bench/sound_index_generator.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
+#include "search/presets.h"
 #include "search/query_analysis.h"
 #include "search/result_grouping.h"
 #include "search/scoring.h"
@@ -236,6 +245,98 @@ void BM_SearchInWindow(benchmark::State& state) {
     set_memory_counters(state);
 }
 
+double percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, std::size_t(fraction * double(values.size())))];
+}
+
+// Each preset typed key by key into the search box with "即时搜索" on. A key waits for its own
+// search's first screen: hits in the tree once its outcome has come, or its status line when
+// it has none.
+void BM_TypeAheadInWindow(benchmark::State& state) {
+    use_index(int(state.range(0)));
+    tembrio::Tembrio& w = window();
+    tembrio::SearchPane& search = w.search_pane();
+    search.set_instant_search(true);
+    QLineEdit* box = search.search_box();
+    QTreeWidget* tree = w.result_pane().result_tree_widget();
+    // The index is read in the background after start; the first key must not wait for it.
+    search.load_index_in_background();
+    run_until(&tembrio::Tembrio::search_finished, [&] {
+        box->setText(BROAD_QUERY);
+        search.search_sound();
+    });
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 started_ns = 0;
+    bool outcome_came = false;
+    bool ended = false;
+    // What a fill of an earlier key's results does after a new search started is not this
+    // search's: only its own outcome, or its own end without one, counts.
+    const auto on_start = QObject::connect(&search, &tembrio::SearchPane::search_started, [&] {
+        started_ns = clock.nsecsElapsed();
+        outcome_came = false;
+        ended = false;
+    });
+    const auto on_outcome = QObject::connect(&search, &tembrio::SearchPane::outcome_ready,
+                                             [&] { outcome_came = true; });
+    const auto on_end = QObject::connect(&w, &tembrio::Tembrio::search_finished,
+                                         [&] { ended = ended || outcome_came; });
+    const auto on_none = QObject::connect(&search, &tembrio::SearchPane::search_ended,
+                                          [&] { ended = true; });
+    const auto first_screen = [&] {
+        if (ended) return true;
+        if (!outcome_came) return false;
+        for (int b = 0; b < tree->topLevelItemCount(); ++b) {
+            if (tree->topLevelItem(b)->childCount() > 0) return true;
+        }
+        return false;
+    };
+    std::vector<double> from_start;
+    std::vector<double> from_key;
+    GapProbe probe;
+    double worst = 0;
+    for (auto _ : state) {
+        probe.start();
+        for (const tembrio::PresetGroup& group : tembrio::get_navigation_structure()) {
+            for (const QString& preset : group.presets) {
+                box->clear();
+                for (const QChar c : preset) {
+                    started_ns = -1;
+                    outcome_came = false;
+                    ended = false;
+                    const qint64 key_ns = clock.nsecsElapsed();
+                    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                    QApplication::sendEvent(box, &press);
+                    if (c.isSpace()) continue;  // the same query: nothing new to show
+                    while (started_ns < 0 || !first_screen()) {
+                        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                    }
+                    const qint64 now = clock.nsecsElapsed();
+                    from_start.push_back(double(now - started_ns) / 1e6);
+                    from_key.push_back(double(now - key_ns) / 1e6);
+                }
+                // The fill of the last screen ends before the next preset.
+                while (!ended) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            }
+        }
+        worst = std::max(worst, probe.stop());
+    }
+    QObject::disconnect(on_start);
+    QObject::disconnect(on_outcome);
+    QObject::disconnect(on_end);
+    QObject::disconnect(on_none);
+    state.counters["keys"] = double(from_start.size());
+    state.counters["first_screen_median_ms"] = percentile(from_start, 0.5);
+    state.counters["first_screen_p90_ms"] = percentile(from_start, 0.9);
+    state.counters["key_to_screen_median_ms"] = percentile(from_key, 0.5);
+    state.counters["key_to_screen_p90_ms"] = percentile(from_key, 0.9);
+    state.counters["gap_max_ms"] = worst;
+    set_memory_counters(state);
+}
+
 // The fill alone: the outcome of the search at that size, grouped, shown until its last item
 // is in place, while the event loop runs; in the grouped view (second argument 0) or the
 // ranked one (1).
@@ -278,6 +379,12 @@ BENCHMARK(BM_SearchInWindow)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK(BM_TypeAheadInWindow)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
     ->UseRealTime();
 BENCHMARK(BM_FillResultTree)
     ->Args({1000000, 0})

@@ -62,6 +62,8 @@ inline const QString SCAN_BUTTON_TEXT = QStringLiteral("扫描音色");
 
 // Texts of a search that stops before its results, shared by the window and tembrio-cli.
 inline const QString MSG_ENTER_QUERY = QStringLiteral("请输入搜索内容");
+// The window's status line while a search takes longer than a moment.
+inline const QString MSG_SEARCHING = QStringLiteral("正在搜索…");
 inline const QString MSG_NO_INDEX = QStringLiteral("没有可搜索的本地索引，请先扫描音色");
 inline const QString ANALYSIS_FAILED_PREFIX = QStringLiteral("分析查询失败：");
 inline const QString READ_INDEX_FAILED_PREFIX = QStringLiteral("读取索引失败：");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -148,12 +149,29 @@ public:
     std::shared_ptr<const MemoryIndex> reload();
     // Lets go of the index: the next get() reads the database again.
     void drop();
+    // The index as the database file is now: the one held when the file has not changed since
+    // it was read (its size, time of change and the engine's change counter, and those of its
+    // write-ahead log), else loaded anew. Another program's scan is seen so. Throws as get().
+    std::shared_ptr<const MemoryIndex> current();
+
+    // What tells one state of the database file from another, read from the file system.
+    struct FileState {
+        qint64 size = -1;
+        qint64 changed_ms = 0;
+        qint64 wal_size = -1;
+        qint64 wal_changed_ms = 0;
+        QByteArray header;  // the engine's change counter
+        bool operator==(const FileState&) const = default;
+    };
 
 private:
+    std::shared_ptr<const MemoryIndex> load_locked(bool keep_held);
+
     const QString db_path_;
     mutable std::mutex mutex_;
     std::mutex load_mutex_;  // one load at a time
     std::shared_ptr<const MemoryIndex> index_;
+    FileState loaded_state_;  // the file as it was before index_ was read
 };
 
 }  // namespace tembrio

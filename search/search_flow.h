@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "search/custom_dictionary.h"
+#include "search/memory_index.h"
 #include "search/related_results.h"
 #include "search/scoring.h"
 
@@ -42,6 +43,14 @@ struct SearchRun {
 // kinds, never as exceptions. With `cancel`, a search stopped by it (before or after the index
 // was read) ends as cancelled.
 SearchRun perform_search(const QString& query, const QString& db_path,
+                         const SearchDictionary& dictionary,
+                         const std::atomic<bool>* cancel = nullptr);
+
+// The same search over the memory index `store` holds (loaded now when it holds none): both
+// lists and the related list equal those of the search row by row over the database the index
+// was loaded from. `cancel` is asked inside the scoring loop; a search it stops frees what it
+// built and ends as cancelled.
+SearchRun perform_search(const QString& query, MemoryIndexStore& store,
                          const SearchDictionary& dictionary,
                          const std::atomic<bool>* cancel = nullptr);
 

@@ -526,7 +526,8 @@ private Q_SLOTS:
             parts(window_).open_button,         parts(window_).set_kontakt_button,
             parts(window_).custom_terms_button, parts(window_).expand_all_button,
             parts(window_).collapse_all_button, parts(window_).ranked_view_button,
-            parts(window_).prehear_button,      parts(window_).about_button,
+            parts(window_).prehear_button,      parts(window_).instant_search_button,
+            parts(window_).about_button,
             parts(window_).result_name_box,     parts(window_).copy_name_button,
             parts(window_).result_path_box,     parts(window_).copy_path_button,
             parts(window_).search_box};

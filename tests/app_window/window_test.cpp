@@ -105,15 +105,17 @@ private Q_SLOTS:
         QCOMPARE(widget_at(parts(w).layout, 7), parts(w).status_label);
         QCOMPARE(parts(w).search_button->text(), QStringLiteral("搜索"));
 
-        // "自定义词条" stands beside "设置 Kontakt 路径"; "关于" ends the row.
-        QCOMPARE(parts(w).action_row->count(), 8);
+        // "自定义词条" stands beside "设置 Kontakt 路径"; "即时搜索" follows the two view switches;
+        // "关于" ends the row.
+        QCOMPARE(parts(w).action_row->count(), 9);
         const QList<QPushButton*> actions{parts(w).open_button,         parts(w).set_kontakt_button,
                                           parts(w).custom_terms_button, parts(w).expand_all_button,
                                           parts(w).collapse_all_button, parts(w).ranked_view_button,
-                                          parts(w).prehear_button,      parts(w).about_button};
+                                          parts(w).prehear_button,      parts(w).instant_search_button,
+                                          parts(w).about_button};
         const QStringList action_texts{"加载到 Kontakt", "设置 Kontakt 路径", "自定义词条",
                                        "展开全部",       "收起全部",          "按相关度排列",
-                                       "试听",           "关于"};
+                                       "试听",           "即时搜索",          "关于"};
         for (int i = 0; i < actions.size(); ++i) {
             QCOMPARE(widget_at(parts(w).action_row, i), actions[i]);
             QCOMPARE(actions[i]->text(), action_texts[i]);
@@ -123,6 +125,9 @@ private Q_SLOTS:
             QVERIFY(toggle->isCheckable());
             QVERIFY(!toggle->isChecked());
         }
+        // Searching as one types is a switch too, on at the first start.
+        QVERIFY(parts(w).instant_search_button->isCheckable());
+        QVERIFY(parts(w).instant_search_button->isChecked());
         QVERIFY(!parts(w).open_button->isCheckable());
 
         QCOMPARE(parts(w).name_row->count(), 3);

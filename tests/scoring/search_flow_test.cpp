@@ -9,6 +9,8 @@
 
 #include "index/index_database.h"
 #include "messages/messages.h"
+#include "random_index.h"
+#include "search/presets.h"
 #include "search/query_analysis.h"
 #include "search/result_grouping.h"
 #include "tests/scoring/scoring_fixtures.h"
@@ -68,6 +70,130 @@ TEST_F(SearchFlow, AnEmptyIndexADamagedOneAndACancelEachEndAsTheirKind) {
     EXPECT_EQ(run.kind, SearchRun::Kind::index_damaged);
     EXPECT_FALSE(run.error.isEmpty());
     EXPECT_EQ(run.outcome, nullptr);
+}
+
+void expect_same_hits(const std::vector<ScoredResult>& fast, const std::vector<ScoredResult>& plain,
+                      const char* list_name) {
+    ASSERT_EQ(fast.size(), plain.size()) << list_name;
+    for (std::size_t i = 0; i < fast.size(); ++i) {
+        ASSERT_EQ(fast[i], plain[i]) << list_name << " hit " << i;
+    }
+}
+
+// Both runs end alike: kind, lists, related list with what brought each hit in, hints and
+// status.
+void expect_same_run(const SearchRun& fast, const SearchRun& plain) {
+    ASSERT_EQ(fast.kind, plain.kind);
+    EXPECT_EQ(fast.status_suffix, plain.status_suffix);
+    EXPECT_EQ(fast.hints, plain.hints);
+    ASSERT_EQ(fast.outcome == nullptr, plain.outcome == nullptr);
+    if (plain.outcome) {
+        EXPECT_EQ(fast.outcome->index_empty, plain.outcome->index_empty);
+        expect_same_hits(fast.outcome->precise, plain.outcome->precise, "precise");
+        expect_same_hits(fast.outcome->broad, plain.outcome->broad, "broad");
+    }
+    ASSERT_EQ(fast.related == nullptr, plain.related == nullptr);
+    if (plain.related) {
+        ASSERT_EQ(fast.related->size(), plain.related->size());
+        for (std::size_t i = 0; i < plain.related->size(); ++i) {
+            ASSERT_EQ((*fast.related)[i].hit, (*plain.related)[i].hit) << "related hit " << i;
+            EXPECT_EQ((*fast.related)[i].extended_terms, (*plain.related)[i].extended_terms);
+        }
+    }
+    if (plain.kind == SearchRun::Kind::results) {
+        EXPECT_EQ(search_run_status(fast), search_run_status(plain));
+    }
+}
+
+TEST_F(SearchFlow, TheMemoryIndexGivesWhatTheRowByRowSearchGivesForEveryPreset) {
+    RandomIndex random(7);
+    std::vector<RawRow> rows = random.rows(400);
+    const char* const NAMED[][3] = {
+        {"Taiko Ensemble", R"(D:\Epic\Taiko Ensemble.nki)", "Epic Drums"},
+        {"Warm Strings Legato", R"(D:\Strings\Warm Strings Legato.nki)", "Strings"},
+        {"Solo Female Breathy", R"(D:\Voices\Solo Female Breathy.nki)", "Voices"},
+        {"古筝 Guzheng", R"(D:\中国\古筝 Guzheng.nki)", "中国"},
+        {"Distorted Guitar Crunch", R"(D:\Guitars\Distorted Guitar Crunch.nki)", "Guitars"},
+        {"Grand Piano Felt", R"(D:\Kontakt 8\Grand Piano Felt.nki)", "Pianos"},
+        {"Cinematic Braams", R"(D:\Cinematic\Braams.nki)", "Cinematic"},
+        {"Analog Synth Pad", R"(D:\Synths\Analog Synth Pad.nki)", "Synths"},
+    };
+    for (const auto& r : NAMED) rows.push_back({r[0], r[1], std::string(r[2])});
+    write_rows(db_, rows);
+    MemoryIndexStore store(db_);
+    const SearchDictionary noted{builtin_.dictionary, QStringLiteral("（词条文件有误）")};
+    std::size_t presets = 0;
+    std::size_t with_related = 0;
+    for (const PresetGroup& group : get_navigation_structure()) {
+        for (const QString& preset : group.presets) {
+            SCOPED_TRACE(preset.toStdString());
+            const SearchRun fast = perform_search(preset, store, noted);
+            expect_same_run(fast, perform_search(preset, db_, noted));
+            if (fast.related && !fast.related->empty()) ++with_related;
+            ++presets;
+        }
+    }
+    // A query no row answers: both give the same hints.
+    const SearchRun nothing = perform_search(QStringLiteral("qqqzzz"), store, noted);
+    expect_same_run(nothing, perform_search(QStringLiteral("qqqzzz"), db_, noted));
+    EXPECT_EQ(presets, 32u);
+    EXPECT_GT(with_related, 0u);  // the related lists were compared, not only empty ones
+}
+
+TEST_F(SearchFlow, OverTheMemoryIndexAnEmptyIndexADamagedOneAndACancelEndAsTheirKind) {
+    ensure_database(db_);
+    MemoryIndexStore empty_store(db_);
+    expect_same_run(perform_search(QStringLiteral("taiko"), empty_store, builtin_),
+                    perform_search(QStringLiteral("taiko"), db_, builtin_));
+    EXPECT_EQ(perform_search(QStringLiteral("taiko"), empty_store, builtin_).kind,
+              SearchRun::Kind::index_empty);
+
+    replace_sounds(db_, test::worked_example_entries());
+    MemoryIndexStore store(db_);
+    const std::atomic<bool> cancel{true};
+    const SearchRun cancelled = perform_search(QStringLiteral("taiko"), store, builtin_, &cancel);
+    EXPECT_EQ(cancelled.kind, SearchRun::Kind::cancelled);
+    EXPECT_EQ(cancelled.outcome, nullptr);
+    EXPECT_EQ(cancelled.related, nullptr);
+
+    const QString damaged = dir_.filePath(QStringLiteral("damaged.db"));
+    test::write_file(damaged, QByteArray(4096, 'x'));
+    MemoryIndexStore damaged_store(damaged);
+    const SearchRun run = perform_search(QStringLiteral("taiko"), damaged_store, builtin_);
+    EXPECT_EQ(run.kind, SearchRun::Kind::index_damaged);
+    EXPECT_FALSE(run.error.isEmpty());
+    EXPECT_EQ(run.outcome, nullptr);
+}
+
+// The index held answers while the file stays as it was read; a write to the file (a scan
+// here or by another program) is seen by the next search.
+TEST_F(SearchFlow, OverTheMemoryIndexASearchSeesTheFileAsItIsNow) {
+    ensure_database(db_);
+    replace_sounds(db_, test::worked_example_entries());
+    MemoryIndexStore store(db_);
+    const SearchRun first = perform_search(QStringLiteral("taiko"), store, builtin_);
+    ASSERT_EQ(first.kind, SearchRun::Kind::results);
+    const std::shared_ptr<const MemoryIndex> loaded = store.held();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(perform_search(QStringLiteral("taiko"), store, builtin_).kind,
+              SearchRun::Kind::results);
+    EXPECT_EQ(store.held(), loaded);  // not read again
+
+    for (const char* name : {"Taiko Solo", "Taiko Duo"}) {
+        SCOPED_TRACE(name);
+        const QString text = QString::fromUtf8(name);
+        replace_sounds(db_, {{text, QStringLiteral("D:\\T\\") + text + QStringLiteral(".nki"),
+                              QStringLiteral("T")}});
+        const SearchRun run = perform_search(QStringLiteral("taiko"), store, builtin_);
+        ASSERT_EQ(run.kind, SearchRun::Kind::results);
+        ASSERT_EQ(run.outcome->precise.size() + run.outcome->broad.size(), 1u);
+        const ScoredResult& hit = run.outcome->precise.empty() ? run.outcome->broad.front()
+                                                               : run.outcome->precise.front();
+        EXPECT_EQ(hit.name, text);
+    }
+    replace_sounds(db_, {});
+    EXPECT_EQ(perform_search(QStringLiteral("taiko"), store, builtin_).kind,
+              SearchRun::Kind::index_empty);
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ struct WindowParts {
     QPushButton* ranked_view_button;
     QPushButton* prehear_button;
     QPushButton* about_button;
+    QPushButton* instant_search_button;
     QHBoxLayout* name_row;
     QLineEdit* result_name_box;
     QPushButton* copy_name_button;
@@ -101,6 +102,7 @@ inline WindowParts parts(const QWidget& w) {
         TEMBRIO_PART(QPushButton, ranked_view_button),
         TEMBRIO_PART(QPushButton, prehear_button),
         TEMBRIO_PART(QPushButton, about_button),
+        TEMBRIO_PART(QPushButton, instant_search_button),
         TEMBRIO_PART(QHBoxLayout, name_row),
         TEMBRIO_PART(QLineEdit, result_name_box),
         TEMBRIO_PART(QPushButton, copy_name_button),
