@@ -23,5 +23,6 @@ cmake --build "$BUILD_DIR" --parallel "$JOBS" "$@"
 shopt -s nullglob
 exes=("$BUILD_DIR"/bin/*.exe)
 deploy_runtime "$BUILD_DIR/bin" "${exes[@]}"
+deploy_translations "$BUILD_DIR/bin"
 end=$(date +%s)
 echo "[build] Windows build in $BUILD_DIR/bin: $((end - start)) s"

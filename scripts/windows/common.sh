@@ -115,3 +115,18 @@ deploy_runtime() {
     cp -u "$dll" "$dir/"
   done < <(dll_closure "$@" "${plugins[@]}" | sort -u)
 }
+
+# Qt's own Chinese texts (dialog buttons, context menus): the host's translation catalogues,
+# which are the same files for every platform of this Qt version.
+QT_TRANSLATIONS_HOST=/usr/share/qt6/translations
+deploy_translations() {
+  local dir="$1/translations" f
+  mkdir -p "$dir"
+  for f in qtbase_zh_CN.qm qt_zh_CN.qm; do
+    if [ ! -f "$QT_TRANSLATIONS_HOST/$f" ]; then
+      echo "[windows] $QT_TRANSLATIONS_HOST/$f is missing (Debian package qt6-translations-l10n)" >&2
+      return 1
+    fi
+    cp -u "$QT_TRANSLATIONS_HOST/$f" "$dir/"
+  done
+}

@@ -31,6 +31,7 @@ mkdir -p "$top"
 
 cp "$bin/tembrio.exe" "$bin/tembrio-cli.exe" "$bin/tembrio-jieba.dat" "$top/"
 deploy_runtime "$top" "$top/tembrio.exe" "$top/tembrio-cli.exe"
+deploy_translations "$top"
 # Debian's MinGW runtime and the Qt build keep their symbols: not needed to run.
 find "$top" -iname '*.dll' -o -iname '*.exe' | while IFS= read -r f; do
   "$TRIPLE-strip" --strip-unneeded "$f"
@@ -50,6 +51,7 @@ while IFS= read -r dir; do
     platforms) what="Qt 的窗口系统插件（qwindows.dll；qoffscreen.dll 供无界面运行）" ;;
     styles) what="Qt 的 Windows 界面风格" ;;
     multimedia) what="Qt Multimedia 的 Windows 音频后端（试听）" ;;
+    translations) what="Qt 自带界面文字（对话框按钮等）的中文翻译" ;;
     *) what="Qt 插件" ;;
   esac
   folders+="$(printf '  %-20s %s' "$(basename "$dir")\\" "$what")"$'\n'

@@ -233,7 +233,7 @@ ZIP_TREE = [
     "Felt Piano/Soft Felt Piano.nki",
 ]
 ZIP_REQUIRED = ["tembrio.exe", "tembrio-cli.exe", "tembrio-jieba.dat", "README.txt",
-                "platforms/qwindows.dll", "Qt6Core.dll", "Qt6Widgets.dll", "libstdc++-6.dll"]
+                "platforms/qwindows.dll", "translations/qtbase_zh_CN.qm", "Qt6Core.dll", "Qt6Widgets.dll", "libstdc++-6.dll"]
 
 
 def png_picture(path):

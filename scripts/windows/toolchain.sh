@@ -72,7 +72,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest nlohmann-json3-dev
   python3-jieba fonts-dejavu-core fonts-droid-fallback
   opencc rime-data-luna-pinyin
-  nsis osslsigncode
+  nsis osslsigncode qt6-translations-l10n
 )
 
 ensure_deb_src() {

@@ -17,8 +17,15 @@ class QtTranslationsTest : public QObject {
 
 private Q_SLOTS:
     void chinese_texts_from_the_first_folder_that_has_them() {
-        const QString system = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-        if (!QFile::exists(QDir(system).filePath(QStringLiteral("qtbase_zh_CN.qm")))) {
+        // The program's own folder (the Windows build ships them there), or Qt's.
+        QString system;
+        for (const QString& folder : qt_translation_folders()) {
+            if (QFile::exists(QDir(folder).filePath(QStringLiteral("qtbase_zh_CN.qm")))) {
+                system = folder;
+                break;
+            }
+        }
+        if (system.isEmpty()) {
             QSKIP("Qt's Chinese translations are not installed (qt6-translations-l10n)");
         }
         QDialogButtonBox before(QDialogButtonBox::Cancel);
