@@ -14,8 +14,8 @@
 #include "app/favorite_marks.h"
 #include "app/result_tree_widget.h"
 #include "messages/messages.h"
-#include "search/related_texts.h"
-#include "settings/personal_texts.h"
+#include "messages/related_texts.h"
+#include "messages/personal_texts.h"
 #include "search/result_grouping.h"
 
 namespace tembrio {

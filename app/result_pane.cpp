@@ -30,10 +30,10 @@
 #include "messages/messages.h"
 #include "messages/metadata_details.h"
 #include "messages/personal_messages.h"
-#include "search/related_texts.h"
+#include "messages/related_texts.h"
 #include "search/result_grouping.h"
 #include "settings/favorites_file.h"
-#include "settings/personal_texts.h"
+#include "messages/personal_texts.h"
 #include "settings/settings.h"
 
 namespace tembrio {

@@ -16,7 +16,7 @@
 #include "common/path_style.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
-#include "index/metadata_messages.h"
+#include "messages/metadata_messages.h"
 #include "messages/messages.h"
 #include "settings/keep_aside.h"
 #include "settings/scan_folder_file.h"

@@ -20,7 +20,7 @@
 #include "messages/messages.h"
 #include "search/memory_index.h"
 #include "search/presets.h"
-#include "settings/personal_texts.h"
+#include "messages/personal_texts.h"
 #include "settings/settings.h"
 
 namespace tembrio {

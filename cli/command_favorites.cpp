@@ -7,7 +7,7 @@
 #include "cli/commands.h"
 #include "cli/terminal_text.h"
 #include "settings/favorites_file.h"
-#include "settings/personal_texts.h"
+#include "messages/personal_texts.h"
 #include "settings/settings.h"
 
 namespace tembrio::cli {

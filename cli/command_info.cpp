@@ -6,7 +6,7 @@
 #include "cli/commands.h"
 #include "cli/terminal_text.h"
 #include "index/instrument_metadata.h"
-#include "index/metadata_messages.h"
+#include "messages/metadata_messages.h"
 
 namespace tembrio::cli {
 

@@ -10,7 +10,7 @@
 #include "kontakt/kontakt_locator.h"
 #include "messages/messages.h"
 #include "settings/favorites_file.h"
-#include "settings/personal_texts.h"
+#include "messages/personal_texts.h"
 #include "settings/settings.h"
 
 namespace tembrio::cli {

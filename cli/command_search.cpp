@@ -14,7 +14,7 @@
 #include "search/memory_index.h"
 #include "search/query_analysis.h"
 #include "search/related_results.h"
-#include "search/related_texts.h"
+#include "messages/related_texts.h"
 #include "search/result_grouping.h"
 #include "search/scoring.h"
 #include "search/traditional_chinese.h"

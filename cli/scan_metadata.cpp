@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "cli/terminal_text.h"
-#include "index/metadata_messages.h"
+#include "messages/metadata_messages.h"
 #include "index/metadata_phase.h"
 #include "settings/settings.h"
 

@@ -1,5 +1,5 @@
 #include "messages/messages.h"
-#include "search/related_texts.h"
+#include "messages/related_texts.h"
 
 #include <QDir>
 #include <QStringList>

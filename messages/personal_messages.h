@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "settings/personal_texts.h"
+#include "messages/personal_texts.h"
 
 namespace tembrio {
 

@@ -24,7 +24,7 @@
 #include "app/scan_runner.h"
 #include "app/tembrio_window.h"
 #include "index/index_database.h"
-#include "index/metadata_messages.h"
+#include "messages/metadata_messages.h"
 #include "index/metadata_store.h"
 #include "messages/messages.h"
 #include "search/scoring.h"

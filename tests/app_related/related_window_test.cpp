@@ -18,7 +18,7 @@
 #include "kontakt/kontakt_launcher.h"
 #include "messages/messages.h"
 #include "search/custom_dictionary.h"
-#include "search/related_texts.h"
+#include "messages/related_texts.h"
 #include "search/result_grouping.h"
 #include "search/search_flow.h"
 #include "settings/settings.h"

@@ -7,7 +7,7 @@
 #include "index/index_database.h"
 #include "related_fixture.h"
 #include "search/related_results.h"
-#include "search/related_texts.h"
+#include "messages/related_texts.h"
 #include "search/result_grouping.h"
 #include "settings/settings.h"
 #include "messages/messages.h"

@@ -1,4 +1,4 @@
-#include "index/metadata_messages.h"
+#include "messages/metadata_messages.h"
 
 namespace tembrio {
 
