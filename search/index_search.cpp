@@ -27,6 +27,7 @@
 #include <unordered_map>
 
 #include "common/utf8.h"
+#include "index/metadata_store.h"
 #include "search/hit_collector.h"
 #include "search/score_rules.h"
 #include "search/term_matcher.h"
@@ -112,6 +113,8 @@ void append_utf8(char32_t c, std::string& out) {
 constexpr std::size_t LANES = 4;
 constexpr std::size_t BATCH_ROWS = 256;
 constexpr char SEPARATOR = char(0xFF);
+// Stands between a row's search text and its metadata text; like SEPARATOR it is in no pattern.
+constexpr char METADATA_SEPARATOR = char(0xFE);
 
 struct RowRanker::Impl {
     SearchTerms terms;
@@ -133,6 +136,7 @@ struct RowRanker::Impl {
         std::size_t starts_begin;                   // when lowered, into starts: its word starts
         std::size_t text_begin;                     // into stream: the search text as matched
         std::size_t name_end, path_end, text_size;  // name, path and library ends in it
+        std::size_t row_size;  // the search text, then METADATA_SEPARATOR and the metadata text
     };
     std::vector<BatchRow> batch;
     std::string stream;  // the batch's search texts, each followed by SEPARATOR
@@ -153,7 +157,7 @@ struct RowRanker::Impl {
     HitCollector hits{terms};
 
     explicit Impl(const QueryAnalysis& analysis);
-    void add_row(const SoundRowView& row);
+    void add_row(const SoundRowView& row, std::string_view metadata);
     void append_lowered(std::string_view field);
     bool at_word_start(const BatchRow& row, std::size_t begin) const;
     void match_batch();
@@ -188,6 +192,11 @@ RowRanker::Impl::Impl(const QueryAnalysis& analysis) : terms(analysis) {
         matcher->byte_classes()[static_cast<unsigned char>(SEPARATOR)] != 0) {
         throw std::logic_error("RowRanker: a pattern holds the row separator");
     }
+    if (matcher->next(matcher->start(), static_cast<unsigned char>(METADATA_SEPARATOR)) !=
+            matcher->start() ||
+        matcher->byte_classes()[static_cast<unsigned char>(METADATA_SEPARATOR)] != 0) {
+        throw std::logic_error("RowRanker: a pattern holds the metadata separator");
+    }
     batch.reserve(BATCH_ROWS);
 }
 
@@ -200,7 +209,7 @@ void RowRanker::Impl::append_lowered(std::string_view field) {
     });
 }
 
-void RowRanker::Impl::add_row(const SoundRowView& row) {
+void RowRanker::Impl::add_row(const SoundRowView& row, std::string_view metadata) {
     const std::string_view library = row.library_is_null ? std::string_view() : row.library;
     BatchRow b;
     b.sequence = row_count++;
@@ -221,7 +230,8 @@ void RowRanker::Impl::add_row(const SoundRowView& row) {
     stream.push_back(' ');
     stream.append(library);
     b.text_size = stream.size() - b.text_begin;
-    b.lowered = !keeps_case(std::string_view(stream).substr(b.text_begin));
+    b.lowered = !keeps_case(std::string_view(stream).substr(b.text_begin)) ||
+                (!metadata.empty() && !keeps_case(metadata));
     if (b.lowered) {
         // Keep the stored fields aside and put the lower-cased search text in their place.
         b.raw_begin = raw.size();
@@ -239,6 +249,16 @@ void RowRanker::Impl::add_row(const SoundRowView& row) {
         append_lowered(library);
         b.text_size = stream.size() - b.text_begin;
     }
+    if (!metadata.empty()) {
+        stream.push_back(METADATA_SEPARATOR);
+        if (b.lowered) {
+            starts.push_back(0);
+            append_lowered(metadata);
+        } else {
+            stream.append(metadata);
+        }
+    }
+    b.row_size = stream.size() - b.text_begin;
     stream.push_back(SEPARATOR);
 
     batch.push_back(b);
@@ -255,13 +275,17 @@ inline bool RowRanker::Impl::at_word_start(const BatchRow& row, std::size_t begi
 // Records a match ending at stream position `end` in state `state`, first finishing the rows
 // the lane has left behind.
 inline void RowRanker::Impl::report(Lane& lane, TermMatcher::State state, std::size_t end) {
-    while (end > batch[lane.row].text_begin + batch[lane.row].text_size) finish_row(lane);
+    while (end > batch[lane.row].text_begin + batch[lane.row].row_size) finish_row(lane);
     const BatchRow& r = batch[lane.row];
     end -= r.text_begin;
     matcher->for_each_output(state, [&](std::size_t pattern) {
         const std::size_t begin = end - matcher->pattern_length(pattern);
         std::uint8_t bits = ANYWHERE;
-        if (!bound[pattern] || at_word_start(r, begin)) {
+        if (begin > r.text_size) {
+            // In the metadata text: it counts there only.
+            if (bound[pattern] && !at_word_start(r, begin)) return;
+            bits = IN_METADATA;
+        } else if (!bound[pattern] || at_word_start(r, begin)) {
             bits |= IN_TEXT;
             if (end <= r.name_end) {
                 bits |= IN_NAME;
@@ -369,7 +393,21 @@ RowRanker::RowRanker(const QueryAnalysis& analysis) : impl_(std::make_unique<Imp
 
 RowRanker::~RowRanker() = default;
 
-void RowRanker::add_row(const SoundRowView& row) { impl_->add_row(row); }
+void RowRanker::add_row(const SoundRowView& row) { impl_->add_row(row, {}); }
+
+void RowRanker::add_row(const SoundRowView& row, std::string_view metadata_text) {
+    impl_->add_row(row, metadata_text);
+}
+
+std::unordered_map<std::string, std::string> read_metadata_texts(const QString& db_path) {
+    std::unordered_map<std::string, std::string> texts;
+    visit_metadata_rows(db_path, [&](const MetadataRowView& row) {
+        const QByteArray text = metadata_search_text(stored_metadata_from(row)).toUtf8();
+        if (text.isEmpty()) return;
+        texts.emplace(std::string(row.path), std::string(text.constData(), std::size_t(text.size())));
+    });
+    return texts;
+}
 
 SearchOutcome RowRanker::finish() {
     Impl& d = *impl_;
@@ -385,9 +423,25 @@ SearchOutcome RowRanker::finish() {
     return outcome;
 }
 
+namespace {
+
+std::string_view metadata_of(const std::unordered_map<std::string, std::string>& texts,
+                             std::string_view path, std::string& key) {
+    if (texts.empty()) return {};
+    key.assign(path);
+    const auto found = texts.find(key);
+    return found == texts.end() ? std::string_view() : std::string_view(found->second);
+}
+
+}  // namespace
+
 SearchOutcome search_index(const QString& db_path, const QueryAnalysis& analysis) {
+    const std::unordered_map<std::string, std::string> metadata = read_metadata_texts(db_path);
     RowRanker ranker(analysis);
-    visit_sound_rows(db_path, [&](const SoundRowView& row) { ranker.add_row(row); });
+    std::string key;
+    visit_sound_rows(db_path, [&](const SoundRowView& row) {
+        ranker.add_row(row, metadata_of(metadata, row.path, key));
+    });
     return ranker.finish();
 }
 
@@ -405,14 +459,16 @@ SearchOutcome search_index(const QString& db_path, const QueryAnalysis& analysis
     SearchOutcome stopped;
     stopped.cancelled = true;
     if (cancel.load(std::memory_order_relaxed)) return stopped;
+    const std::unordered_map<std::string, std::string> metadata = read_metadata_texts(db_path);
     RowRanker ranker(analysis);
+    std::string key;
     std::size_t rows = 0;
     try {
         visit_sound_rows(db_path, [&](const SoundRowView& row) {
             if (++rows % CANCEL_CHECK_ROWS == 0 && cancel.load(std::memory_order_relaxed)) {
                 throw SearchStopped{};
             }
-            ranker.add_row(row);
+            ranker.add_row(row, metadata_of(metadata, row.path, key));
         });
     } catch (const SearchStopped&) {
         return stopped;
