@@ -123,6 +123,7 @@ struct RowRanker::Impl {
     // have the same bits in every row.
     std::vector<std::uint32_t> text_of_pattern;
     std::vector<std::uint8_t> bound;   // per pattern: it occurs only where a word starts
+    std::vector<std::uint8_t> line_break;  // per pattern: it holds one (never in metadata)
     std::vector<std::uint8_t> always;  // per text: the bits it has in every row
     bool any_always = false;
     std::optional<TermMatcher> matcher;
@@ -180,6 +181,7 @@ RowRanker::Impl::Impl(const QueryAnalysis& analysis) : terms(analysis) {
             patterns.emplace_back(bytes.constData(), std::size_t(bytes.size()));
             text_of_pattern.push_back(id);
             bound.push_back(bound_to_word_start(text) ? 1 : 0);
+            line_break.push_back(text.contains(u'\n') ? 1 : 0);
         }
     }
     for (Lane& lane : lanes) {
@@ -283,7 +285,7 @@ inline void RowRanker::Impl::report(Lane& lane, TermMatcher::State state, std::s
         std::uint8_t bits = ANYWHERE;
         if (begin > r.text_size) {
             // In the metadata text: it counts there only.
-            if (bound[pattern] && !at_word_start(r, begin)) return;
+            if (line_break[pattern] || (bound[pattern] && !at_word_start(r, begin))) return;
             bits = IN_METADATA;
         } else if (!bound[pattern] || at_word_start(r, begin)) {
             bits |= IN_TEXT;

@@ -156,19 +156,22 @@ struct MemoryIndex::Data {
     std::vector<std::uint8_t> starts;
     std::vector<Lowered> lowered;
     std::vector<Piece> names, rests, folders, libraries;  // each distinct text once
-    std::vector<Piece> metadata;  // each distinct metadata text once
-    // The rows that have a metadata text, in row order, with its piece.
+    // Each distinct line of the metadata texts once: vendors, authors, tags and products repeat
+    // over many rows and are matched once per search.
+    std::vector<Piece> metadata;
+    // The rows that have a metadata text, in row order, with its lines in metadata_lines.
     struct RowMetadata {
         std::uint32_t row;
-        std::uint32_t piece;
+        std::uint32_t begin, end;  // into metadata_lines
     };
     std::vector<RowMetadata> row_metadata;
-    // The metadata piece of row `i`, or NONE.
-    std::uint32_t metadata_of(std::size_t i) const {
+    std::vector<std::uint32_t> metadata_lines;
+    // The metadata of row `i`, or null.
+    const RowMetadata* metadata_of(std::size_t i) const {
         const auto found = std::lower_bound(
             row_metadata.begin(), row_metadata.end(), i,
             [](const RowMetadata& m, std::size_t row) { return m.row < row; });
-        return found != row_metadata.end() && found->row == i ? found->piece : NONE;
+        return found != row_metadata.end() && found->row == i ? &*found : nullptr;
     }
     // Per name: its place in the order of the lower-cased names by code point (their UTF-8
     // bytes), the same for names that lower-case alike.
@@ -249,7 +252,8 @@ std::size_t MemoryIndex::memory_bytes() const {
                sizeof(Data::Piece) +
            d.name_rank.capacity() * sizeof(std::uint32_t) +
            d.rows.capacity() * sizeof(Data::Row) +
-           d.row_metadata.capacity() * sizeof(Data::RowMetadata);
+           d.row_metadata.capacity() * sizeof(Data::RowMetadata) +
+           d.metadata_lines.capacity() * sizeof(std::uint32_t);
 }
 
 std::shared_ptr<const MemoryIndex> MemoryIndex::load(const QString& db_path) {
@@ -302,8 +306,22 @@ std::shared_ptr<const MemoryIndex> MemoryIndex::build(
     std::vector<std::uint32_t> rest_of_name;
     source([&](const SoundRowView& row, std::string_view metadata) {
         if (!metadata.empty()) {
-            d.row_metadata.push_back(
-                {std::uint32_t(d.rows.size()), intern(metadata_ids, d.metadata, metadata)});
+            // Line by line: a term never counts across a line break.
+            Data::RowMetadata m;
+            m.row = std::uint32_t(d.rows.size());
+            m.begin = std::uint32_t(d.metadata_lines.size());
+            std::size_t from = 0;
+            while (from <= metadata.size()) {
+                std::size_t to = metadata.find('\n', from);
+                if (to == std::string_view::npos) to = metadata.size();
+                if (to > from) {
+                    d.metadata_lines.push_back(
+                        intern(metadata_ids, d.metadata, metadata.substr(from, to - from)));
+                }
+                from = to + 1;
+            }
+            m.end = std::uint32_t(d.metadata_lines.size());
+            d.row_metadata.push_back(m);
         }
         Data::Row r;
         r.name = intern(name_ids, d.names, row.name);
@@ -379,6 +397,7 @@ std::shared_ptr<const MemoryIndex> MemoryIndex::build(
     d.lowered.shrink_to_fit();
     d.rows.shrink_to_fit();
     d.row_metadata.shrink_to_fit();
+    d.metadata_lines.shrink_to_fit();
     return index;
 }
 
@@ -439,12 +458,15 @@ public:
         return true;
     }
 
-    // Adds the matches inside metadata piece `piece` (NONE for a row without) to where().
-    void match_metadata(std::uint32_t piece) {
-        if (piece == NONE) return;
+    // Adds the matches inside a row's metadata lines (none for null) to where().
+    void match_metadata(const Data::RowMetadata* metadata) {
+        if (metadata == nullptr) return;
         const Inside& in = in_->metadata;
-        for (std::uint32_t k = in.begin[piece]; k < in.begin[piece + 1]; ++k) {
-            mark(in.found[k].text, in.found[k].bits);
+        for (std::uint32_t l = metadata->begin; l < metadata->end; ++l) {
+            const std::uint32_t piece = d_.metadata_lines[l];
+            for (std::uint32_t k = in.begin[piece]; k < in.begin[piece + 1]; ++k) {
+                mark(in.found[k].text, in.found[k].bits);
+            }
         }
     }
 
@@ -751,7 +773,7 @@ std::unique_ptr<RankedSearch> MemoryIndex::rank(const QueryAnalysis& analysis, s
             searcher.prefetch_after(i);
             searcher.match_row(i);
             if (metadata != d.row_metadata.end() && metadata->row == i) {
-                searcher.match_metadata(metadata->piece);
+                searcher.match_metadata(&*metadata);
                 ++metadata;
             }
             if (searcher.any_match()) {

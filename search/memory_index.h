@@ -89,8 +89,9 @@ RankedHits collect_hits(const RankedSearch& ranked);
 // row's texts up to that edge only as far as a term can reach. A file part that repeats the
 // name is matched once for both.
 //
-// A row's metadata text (metadata_search_text) is stored once, for the rows that have one, and
-// matched as a field of its own; a row without metadata holds nothing for it.
+// A row's metadata text (metadata_search_text) is matched as a field of its own, line by line:
+// each distinct line (a vendor, an author, a tag, a library's product) is stored and matched
+// once, and a row that has metadata holds the ids of its lines; a row without holds nothing.
 //
 // A search gives exactly what rank_entries gives for the entries read_sounds returned when the
 // index was loaded, with their metadata texts: the same lists in the same order with the same scores and matched terms.

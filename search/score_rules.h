@@ -26,7 +26,9 @@ constexpr std::uint8_t IN_LIBRARY = 8;  // the lower-cased library alone
 constexpr std::uint8_t ANYWHERE = 16;   // the search text, word starts or not
 // The entry's metadata text (see metadata_search_text), a field of its own beside the search
 // text: a term found there counts as matched, with the placement points of the path. The
-// empty text never counts there, and the bonus rows look at the search text only.
+// metadata text holds one part a line, and a term counts only inside one part: the empty text
+// and a text holding a line break never count there. The bonus rows look at the search text
+// only.
 constexpr std::uint8_t IN_METADATA = 32;
 constexpr std::uint8_t MATCHED = IN_TEXT | IN_METADATA;
 constexpr std::uint32_t NO_TERM = UINT32_MAX;

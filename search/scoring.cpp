@@ -38,7 +38,9 @@ std::optional<ScoredResult> score_with(const SearchTerms& terms, const SoundEntr
         if (occurs_at_word_start(text, path)) bits |= IN_PATH;
         if (occurs_at_word_start(text, lower_library)) bits |= IN_LIBRARY;
         if (search_text.text.contains(text) && !holds_lone_surrogate(text)) bits |= ANYWHERE;
-        if (!metadata.text.isEmpty() && !text.isEmpty() && occurs_at_word_start(text, metadata)) {
+        // The metadata text holds one part a line; a term never runs across two.
+        if (!metadata.text.isEmpty() && !text.isEmpty() && !text.contains(u'\n') &&
+            occurs_at_word_start(text, metadata)) {
             bits |= IN_METADATA;
         }
         where.push_back(bits);
