@@ -401,14 +401,38 @@ void RowRanker::add_row(const SoundRowView& row, std::string_view metadata_text)
     impl_->add_row(row, metadata_text);
 }
 
-std::unordered_map<std::string, std::string> read_metadata_texts(const QString& db_path) {
-    std::unordered_map<std::string, std::string> texts;
+MetadataTexts MetadataTexts::read(const QString& db_path) {
+    MetadataTexts out;
     visit_metadata_rows(db_path, [&](const MetadataRowView& row) {
         const QByteArray text = metadata_search_text(stored_metadata_from(row)).toUtf8();
         if (text.isEmpty()) return;
-        texts.emplace(std::string(row.path), std::string(text.constData(), std::size_t(text.size())));
+        Entry e;
+        e.hash = std::hash<std::string_view>()(row.path);
+        e.begin = out.bytes_.size();
+        e.path_size = std::uint32_t(row.path.size());
+        e.text_size = std::uint32_t(text.size());
+        out.bytes_.append(row.path);
+        out.bytes_.append(text.constData(), std::size_t(text.size()));
+        out.entries_.push_back(e);
     });
-    return texts;
+    // Stable: of equal paths (never stored twice) the first would win.
+    std::stable_sort(out.entries_.begin(), out.entries_.end(),
+                     [](const Entry& a, const Entry& b) { return a.hash < b.hash; });
+    out.bytes_.shrink_to_fit();
+    out.entries_.shrink_to_fit();
+    return out;
+}
+
+std::string_view MetadataTexts::find(std::string_view path) const {
+    if (entries_.empty()) return {};
+    const std::uint64_t h = std::hash<std::string_view>()(path);
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), h,
+                               [](const Entry& e, std::uint64_t hash) { return e.hash < hash; });
+    for (; it != entries_.end() && it->hash == h; ++it) {
+        const std::string_view stored(bytes_.data() + it->begin, it->path_size);
+        if (stored == path) return std::string_view(bytes_.data() + it->begin + it->path_size, it->text_size);
+    }
+    return {};
 }
 
 SearchOutcome RowRanker::finish() {
@@ -425,24 +449,11 @@ SearchOutcome RowRanker::finish() {
     return outcome;
 }
 
-namespace {
-
-std::string_view metadata_of(const std::unordered_map<std::string, std::string>& texts,
-                             std::string_view path, std::string& key) {
-    if (texts.empty()) return {};
-    key.assign(path);
-    const auto found = texts.find(key);
-    return found == texts.end() ? std::string_view() : std::string_view(found->second);
-}
-
-}  // namespace
-
 SearchOutcome search_index(const QString& db_path, const QueryAnalysis& analysis) {
-    const std::unordered_map<std::string, std::string> metadata = read_metadata_texts(db_path);
+    const MetadataTexts metadata = MetadataTexts::read(db_path);
     RowRanker ranker(analysis);
-    std::string key;
     visit_sound_rows(db_path, [&](const SoundRowView& row) {
-        ranker.add_row(row, metadata_of(metadata, row.path, key));
+        ranker.add_row(row, metadata.find(row.path));
     });
     return ranker.finish();
 }
@@ -461,16 +472,15 @@ SearchOutcome search_index(const QString& db_path, const QueryAnalysis& analysis
     SearchOutcome stopped;
     stopped.cancelled = true;
     if (cancel.load(std::memory_order_relaxed)) return stopped;
-    const std::unordered_map<std::string, std::string> metadata = read_metadata_texts(db_path);
+    const MetadataTexts metadata = MetadataTexts::read(db_path);
     RowRanker ranker(analysis);
-    std::string key;
     std::size_t rows = 0;
     try {
         visit_sound_rows(db_path, [&](const SoundRowView& row) {
             if (++rows % CANCEL_CHECK_ROWS == 0 && cancel.load(std::memory_order_relaxed)) {
                 throw SearchStopped{};
             }
-            ranker.add_row(row, metadata_of(metadata, row.path, key));
+            ranker.add_row(row, metadata.find(row.path));
         });
     } catch (const SearchStopped&) {
         return stopped;

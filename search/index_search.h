@@ -3,7 +3,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <cstdint>
+#include <vector>
 
 #include "index/index_database.h"
 #include "search/query_analysis.h"
@@ -56,8 +57,25 @@ bool keeps_case(std::string_view text);
 // Appends the UTF-8 form of `c` to `out`.
 void append_utf8(char32_t c, std::string& out);
 
-// The metadata texts of the index at `db_path` (metadata_search_text, UTF-8) by stored path;
-// empty when it holds none. Throws DatabaseError.
-std::unordered_map<std::string, std::string> read_metadata_texts(const QString& db_path);
+// The metadata texts of an index (metadata_search_text, UTF-8) by stored path, in one buffer
+// with a sorted table of path hashes, so that reading them leaves few allocations behind.
+class MetadataTexts {
+public:
+    bool empty() const { return entries_.empty(); }
+    // The text of `path`; empty when it has none.
+    std::string_view find(std::string_view path) const;
+
+    // Reads them from the index at `db_path`; none when it holds none. Throws DatabaseError.
+    static MetadataTexts read(const QString& db_path);
+
+private:
+    struct Entry {
+        std::uint64_t hash;
+        std::uint64_t begin;  // into bytes_: the path, then the text
+        std::uint32_t path_size, text_size;
+    };
+    std::string bytes_;
+    std::vector<Entry> entries_;  // by hash
+};
 
 }  // namespace tembrio

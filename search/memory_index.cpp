@@ -257,18 +257,10 @@ std::size_t MemoryIndex::memory_bytes() const {
 }
 
 std::shared_ptr<const MemoryIndex> MemoryIndex::load(const QString& db_path) {
-    const std::unordered_map<std::string, std::string> metadata = read_metadata_texts(db_path);
-    std::string key;
+    const MetadataTexts metadata = MetadataTexts::read(db_path);
     return build([&](const RowSink& add) {
-        visit_sound_rows(db_path, [&](const SoundRowView& row) {
-            std::string_view text;
-            if (!metadata.empty()) {
-                key.assign(row.path);
-                const auto found = metadata.find(key);
-                if (found != metadata.end()) text = found->second;
-            }
-            add(row, text);
-        });
+        visit_sound_rows(db_path,
+                         [&](const SoundRowView& row) { add(row, metadata.find(row.path)); });
     });
 }
 
