@@ -403,16 +403,40 @@ void RowRanker::add_row(const SoundRowView& row, std::string_view metadata_text)
 
 MetadataTexts MetadataTexts::read(const QString& db_path) {
     MetadataTexts out;
+    std::string text;
     visit_metadata_rows(db_path, [&](const MetadataRowView& row) {
-        const QByteArray text = metadata_search_text(stored_metadata_from(row)).toUtf8();
-        if (text.isEmpty()) return;
+        // metadata_search_text's parts joined straight from the bytes when they are valid
+        // UTF-8 (decoding and encoding them again gives the same bytes); through QString else.
+        text.clear();
+        const std::string_view fields[] = {row.name,       row.vendor,  row.author, row.bank_chain,
+                                           row.attributes, row.product, row.company};
+        bool valid = true;
+        for (const std::string_view field : fields) valid = valid && is_valid_utf8(field);
+        if (valid) {
+            for (const std::string_view field : fields) {
+                std::size_t from = 0;
+                while (from < field.size()) {
+                    std::size_t to = field.find('\n', from);
+                    if (to == std::string_view::npos) to = field.size();
+                    if (to > from) {
+                        if (!text.empty()) text.push_back('\n');
+                        text.append(field.substr(from, to - from));
+                    }
+                    from = to + 1;
+                }
+            }
+        } else {
+            const QByteArray joined = metadata_search_text(stored_metadata_from(row)).toUtf8();
+            text.assign(joined.constData(), std::size_t(joined.size()));
+        }
+        if (text.empty()) return;
         Entry e;
         e.hash = std::hash<std::string_view>()(row.path);
         e.begin = out.bytes_.size();
         e.path_size = std::uint32_t(row.path.size());
         e.text_size = std::uint32_t(text.size());
         out.bytes_.append(row.path);
-        out.bytes_.append(text.constData(), std::size_t(text.size()));
+        out.bytes_.append(text);
         out.entries_.push_back(e);
     });
     // Stable: of equal paths (never stored twice) the first would win.
