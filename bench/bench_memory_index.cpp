@@ -14,6 +14,7 @@
 // One run:
 //   bench_memory_index --benchmark_filter='first_screen|full' --benchmark_min_time=0.3
 // (`full` also selects full_order).
+// `--metadata` uses an index with stored metadata on every other row.
 // `--verify` first checks, for every preset, that the memory index gives exactly what
 // search_index gives (which the tests hold to the plain path) on the same database.
 // The index is generated once into the temporary folder and reused by later runs.
@@ -44,9 +45,12 @@ using namespace tembrio;
 constexpr std::size_t FIRST_SCREEN = 200;
 
 std::size_t row_count = 1000000;
+bool with_metadata = false;  // --metadata: stored metadata on every other row
 
 QString db_path() {
-    return QDir::temp().filePath(QStringLiteral("tembrio-bench-search-%1-v1.db").arg(row_count));
+    return QDir::temp().filePath(QStringLiteral("tembrio-bench-search-%1%2-v1.db")
+                                     .arg(row_count)
+                                     .arg(with_metadata ? QStringLiteral("-metadata") : QString()));
 }
 
 std::vector<QString> presets() {
@@ -231,6 +235,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--verify") == 0) {
             verify = true;
+        } else if (std::strcmp(argv[i], "--metadata") == 0) {
+            with_metadata = true;
         } else if (std::strncmp(argv[i], "--rows=", 7) == 0) {
             row_count = std::stoul(argv[i] + 7);
         } else {
@@ -241,6 +247,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&count, args.data());
 
     tembrio::bench::ensure_generated_index(db_path(), row_count);
+    if (with_metadata) tembrio::bench::ensure_generated_metadata(db_path());
     const double before_load = status_mib("VmRSS:");
     the_index() = MemoryIndex::load(db_path());
     const double after_load = status_mib("VmRSS:");

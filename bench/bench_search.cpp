@@ -45,9 +45,13 @@ using namespace tembrio;
 
 constexpr std::size_t ROW_COUNT = 100000;
 
+bool with_metadata = false;  // --metadata: stored metadata on every other row
+
 const QString& db_path() {
-    static const QString path =
-        QDir::temp().filePath(QStringLiteral("tembrio-bench-search-%1-v1.db").arg(ROW_COUNT));
+    static const QString path = QDir::temp().filePath(
+        QStringLiteral("tembrio-bench-search-%1%2-v1.db")
+            .arg(ROW_COUNT)
+            .arg(with_metadata ? QStringLiteral("-metadata") : QString()));
     return path;
 }
 
@@ -240,11 +244,17 @@ bool same(const std::vector<ScoredResult>& a, const std::vector<ScoredResult>& b
 
 bool verify_presets() {
     const std::vector<SoundEntry> entries = read_sounds(db_path());
+    const MetadataTexts metadata = MetadataTexts::read(db_path());
+    std::vector<QString> texts;
+    for (const SoundEntry& e : entries) {
+        const std::string_view text = metadata.find(e.path.toStdString());
+        texts.push_back(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    }
     bool all_same = true;
     for (const QString& preset : presets()) {
         const QueryAnalysis analysis = analyze_query(preset);
         const SearchOutcome fast = search_index(db_path(), analysis);
-        const SearchOutcome plain = rank_entries(analysis, entries);
+        const SearchOutcome plain = rank_entries(analysis, entries, texts);
         const bool ok = same(fast.precise, plain.precise) && same(fast.broad, plain.broad);
         std::printf("verify %-12s precise %6zu broad %6zu %s\n", preset.toUtf8().constData(),
                     fast.precise.size(), fast.broad.size(), ok ? "same" : "DIFFERENT");
@@ -322,6 +332,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--verify") == 0) {
             verify = true;
+        } else if (std::strcmp(argv[i], "--metadata") == 0) {
+            with_metadata = true;
         } else {
             args.push_back(argv[i]);
         }
@@ -330,6 +342,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&count, args.data());
 
     tembrio::bench::ensure_generated_index(db_path(), ROW_COUNT);
+    if (with_metadata) tembrio::bench::ensure_generated_metadata(db_path());
     if (verify && !verify_presets()) return 1;
 
     benchmark::RegisterBenchmark("read_rows", BM_read_rows)->Unit(benchmark::kMillisecond);

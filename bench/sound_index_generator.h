@@ -8,12 +8,14 @@
 #include <QFileInfo>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "index/index_database.h"
+#include "index/metadata_store.h"
 #include "index/sound_entry.h"
 
 namespace tembrio::bench {
@@ -230,6 +232,46 @@ inline void ensure_generated_index(const QString& db_path, std::size_t count) {
     }
     ensure_database(db_path);
     replace_sounds(db_path, generate_sound_index(count));
+}
+
+// Stored metadata for every other entry of the index at `db_path` (made once, kept while the
+// index holds rows with metadata): the file's own name, a vendor and author, a bank chain and
+// tags of real library words, and one product per library.
+inline void ensure_generated_metadata(const QString& db_path) {
+    std::size_t held = 0;
+    visit_metadata_rows(db_path, [&](const MetadataRowView&) { ++held; });
+    if (held > 0) return;
+    using namespace generator_detail;
+    Picker pick(20261221);
+    const std::vector<SoundEntry> entries = read_sounds(db_path);
+    MetadataWriter writer(db_path);
+    writer.begin();
+    QString last_library;
+    std::optional<std::string> folder;
+    for (std::size_t i = 0; i < entries.size(); i += 2) {
+        const SoundEntry& e = entries[i];
+        if (e.library != last_library) {
+            last_library = e.library;
+            folder = e.library.toStdString();
+            ProductHints hints;
+            hints.name = e.library;
+            hints.company = QString::fromUtf8(pick.from(library_prefixes())) + " Audio";
+            writer.put_product(*folder, *folder + "\\library.nicnt", 1, 1, hints);
+        }
+        MetadataReading reading;
+        reading.status = ReadStatus::read;
+        reading.source = MetadataSource::kontakt5_container;
+        reading.instrument.name = e.name;
+        reading.instrument.vendor = QString::fromUtf8(pick.from(library_prefixes())) + " Sounds";
+        reading.instrument.author = QStringLiteral("Designer %1").arg(pick.below(40));
+        const Family& family = pick.from(families());
+        reading.instrument.bank_chain = {QString::fromUtf8(family.name),
+                                         QString::fromUtf8(pick.from(family.instruments))};
+        reading.instrument.attributes = {QString::fromUtf8(pick.from(moods())),
+                                         QString::fromUtf8(pick.from(family.articulations))};
+        writer.put_instrument(e.path.toStdString(), 1, 1, reading, folder);
+    }
+    writer.commit();
 }
 
 }  // namespace tembrio::bench

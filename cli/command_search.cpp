@@ -100,9 +100,11 @@ int run_search(const QStringList& given_words, Console& io) {
 
     std::shared_ptr<const MemoryIndex> index;
     std::unique_ptr<RankedSearch> ranked;
+    HitMetadata metadata;
     try {
         index = MemoryIndex::load(DB);
         ranked = index->rank(analysis, limit);
+        if (json) metadata = read_hit_metadata(DB);
     } catch (const DatabaseError& e) {
         if (e.damaged()) {
             io.err(terminal_text(QString::fromUtf8(e.what())));
@@ -125,7 +127,7 @@ int run_search(const QStringList& given_words, Console& io) {
     if (json) {
         const std::string related_text =
             related_json(related).dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-        write_search_json(io, status, ranked.get(), true, &related_text);
+        write_search_json(io, status, ranked.get(), true, &related_text, &metadata);
     } else {
         const RankedHits hits = collect_hits(*ranked);
         io.out(terminal_text(status));

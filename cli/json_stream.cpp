@@ -88,8 +88,46 @@ std::string& scratch_path() {
     return path;
 }
 
+void append_texts(std::string& out, const Layout& layout, int depth, const QStringList& texts) {
+    if (texts.isEmpty()) {
+        out.append("[]");
+        return;
+    }
+    out.push_back('[');
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i > 0) out.push_back(',');
+        layout.line(out, depth + 1);
+        append_json_string(out, texts[i].toStdString());
+    }
+    layout.line(out, depth);
+    out.push_back(']');
+}
+
+void append_metadata(std::string& out, const Layout& layout, int depth, const StoredMetadata& m) {
+    out.push_back('{');
+    const std::pair<const char*, const QString*> texts[] = {
+        {"name", &m.name}, {"author", &m.author}, {"vendor", &m.vendor}};
+    bool first = true;
+    for (const auto& [key, text] : texts) {
+        append_key(out, layout, depth + 1, key, first);
+        first = false;
+        append_json_string(out, text->toStdString());
+    }
+    append_key(out, layout, depth + 1, "bank_chain", false);
+    append_texts(out, layout, depth + 1, m.bank_chain);
+    append_key(out, layout, depth + 1, "tags", false);
+    append_texts(out, layout, depth + 1, m.attributes);
+    append_key(out, layout, depth + 1, "product", false);
+    append_json_string(out, m.product.toStdString());
+    append_key(out, layout, depth + 1, "company", false);
+    append_json_string(out, m.company.toStdString());
+    layout.line(out, depth);
+    out.push_back('}');
+}
+
 void append_hit(std::string& out, const Layout& layout, int depth, const HitView& hit,
-                const std::vector<std::string>& texts, const std::string& bucket) {
+                const std::vector<std::string>& texts, const std::string& bucket,
+                const HitMetadata* metadata) {
     out.push_back('{');
     append_key(out, layout, depth + 1, "name", true);
     append_json_string(out, hit.name);
@@ -97,6 +135,11 @@ void append_hit(std::string& out, const Layout& layout, int depth, const HitView
     std::string& path = scratch_path();
     path.assign(hit.path_head);
     path.append(hit.path_tail);
+    const StoredMetadata* own = nullptr;
+    if (metadata != nullptr && !metadata->empty()) {
+        const auto found = metadata->find(path);
+        if (found != metadata->end()) own = &found->second;
+    }
     // Shown in the system's form; the separators are ASCII, so the bytes can be replaced.
     if (host_path_style() == PathStyle::windows) std::replace(path.begin(), path.end(), '/', '\\');
     append_json_string(out, path);
@@ -114,12 +157,18 @@ void append_hit(std::string& out, const Layout& layout, int depth, const HitView
     append_list(out, layout, depth + 1, *hit.phrases, texts);
     append_key(out, layout, depth + 1, "matched_negative", false);
     append_list(out, layout, depth + 1, *hit.negative, texts);
+    if (own != nullptr) {
+        append_key(out, layout, depth + 1, "matched_metadata", false);
+        append_list(out, layout, depth + 1, *hit.metadata, texts);
+        append_key(out, layout, depth + 1, "metadata", false);
+        append_metadata(out, layout, depth + 1, *own);
+    }
     layout.line(out, depth);
     out.push_back('}');
 }
 
 void append_hits(Output& output, const Layout& layout, const RankedSearch* ranked, Bucket bucket,
-                 const std::vector<std::string>& texts) {
+                 const std::vector<std::string>& texts, const HitMetadata* metadata) {
     std::string& out = output.text();
     const std::size_t count =
         ranked == nullptr
@@ -138,7 +187,7 @@ void append_hits(Output& output, const Layout& layout, const RankedSearch* ranke
         if (!first) out.push_back(',');
         first = false;
         layout.line(out, 2);
-        append_hit(out, layout, 2, hit, texts, bucket_text);
+        append_hit(out, layout, 2, hit, texts, bucket_text, metadata);
         output.maybe_flush();
     });
     layout.line(out, 1);
@@ -193,8 +242,16 @@ void append_json_string(std::string& out, std::string_view text) {
     out.push_back('"');
 }
 
+HitMetadata read_hit_metadata(const QString& db_path) {
+    HitMetadata out;
+    visit_metadata_rows(db_path, [&](const MetadataRowView& row) {
+        out.emplace(std::string(row.path), stored_metadata_from(row));
+    });
+    return out;
+}
+
 void write_search_json(Console& io, const QString& status, const RankedSearch* ranked,
-                       bool indented, const std::string* related) {
+                       bool indented, const std::string* related, const HitMetadata* metadata) {
     const Layout layout{indented};
     std::vector<std::string> texts;
     if (ranked != nullptr && !ranked->index_empty() && !ranked->cancelled()) {
@@ -212,9 +269,9 @@ void write_search_json(Console& io, const QString& status, const RankedSearch* r
     append_key(out, layout, 1, "status", true);
     append_json_string(out, status.toStdString());
     append_key(out, layout, 1, "precise", false);
-    append_hits(output, layout, ranked, Bucket::precise, texts);
+    append_hits(output, layout, ranked, Bucket::precise, texts, metadata);
     append_key(output.text(), layout, 1, "broad", false);
-    append_hits(output, layout, ranked, Bucket::broad, texts);
+    append_hits(output, layout, ranked, Bucket::broad, texts, metadata);
     if (related != nullptr) {
         append_key(output.text(), layout, 1, "related", false);
         for (const char c : *related) {
@@ -260,8 +317,10 @@ bool take_limit_option(QStringList& words, std::size_t& limit, Console& io) {
 
 int answer_query_lines(Console& io, std::size_t limit) {
     std::shared_ptr<const MemoryIndex> index;
+    HitMetadata metadata;
     try {
         index = MemoryIndex::load(DB);
+        metadata = read_hit_metadata(DB);
     } catch (const DatabaseError& e) {
         io.err((e.damaged() ? QString() : READ_INDEX_FAILED_PREFIX) +
                terminal_text(QString::fromUtf8(e.what())));
@@ -294,7 +353,7 @@ int answer_query_lines(Console& io, std::size_t limit) {
         const QString status = search_status_text(qsizetype(ranked->precise_count()),
                                                   qsizetype(ranked->broad_count())) +
                                dictionary.problem_text;
-        write_search_json(io, status, ranked.get(), false);
+        write_search_json(io, status, ranked.get(), false, nullptr, &metadata);
         io.flush_out();
     }
     return STATUS_OK;

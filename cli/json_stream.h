@@ -10,8 +10,10 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "cli/cli.h"
+#include "index/metadata_store.h"
 #include "search/memory_index.h"
 
 namespace tembrio::cli {
@@ -21,13 +23,22 @@ namespace tembrio::cli {
 // decoded as text_from_utf8 decodes it (U+FFFD for invalid bytes).
 void append_json_string(std::string& out, std::string_view text);
 
+// The stored metadata of the index's instruments by stored path (UTF-8), for the hits' JSON.
+using HitMetadata = std::unordered_map<std::string, StoredMetadata>;
+// Reads it from the index at `db_path`; empty when the index holds none. Throws DatabaseError.
+HitMetadata read_hit_metadata(const QString& db_path);
+
 // Writes {"status", "precise", "broad"} for `ranked` (or empty lists when it is null) to
 // standard output: indented by two spaces per level and followed by a line break when
 // `indented`, else on one line. Each list holds the hits `ranked` hands out.
 // `related`, when given, is the JSON text of the "related" array (written after "broad", laid
 // out as the rest of the document: re-indented one level when `indented`).
+// A hit whose path `metadata` holds gets two more members after "matched_negative":
+// "matched_metadata" (the terms found in its metadata text) and "metadata" (its own name,
+// author, vendor, bank chain, tags and the library's product and company).
 void write_search_json(Console& io, const QString& status, const RankedSearch* ranked,
-                       bool indented, const std::string* related = nullptr);
+                       bool indented, const std::string* related = nullptr,
+                       const HitMetadata* metadata = nullptr);
 
 // Takes "--limit N" or "--limit=N" out of `words`; false (reported on `io`) when N is not a
 // number. `limit` keeps its value when the option is not there.

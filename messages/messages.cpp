@@ -71,7 +71,10 @@ QString result_tooltip(const ScoredResult& result) {
            QStringLiteral("\n短语命中: ") + list_text(result.matched_phrases) +
            QStringLiteral("\n主类命中: ") + list_text(result.matched_category) +
            QStringLiteral("\n属性命中: ") + list_text(result.matched_support) +
-           QStringLiteral("\n负向命中: ") + list_text(result.matched_negative);
+           QStringLiteral("\n负向命中: ") + list_text(result.matched_negative) +
+           (result.matched_metadata.isEmpty()
+                ? QString()
+                : QStringLiteral("\n元数据命中: ") + result.matched_metadata.join(QStringLiteral(", ")));
 }
 
 QString search_status_text(qsizetype precise_count, qsizetype broad_count) {

@@ -83,7 +83,8 @@ QString search_hint_text(const QStringList& hints);
 QString search_run_status(const SearchRun& run);
 
 // The five tooltip lines of a hit, joined by "\n", without a final line feed; an empty list is
-// written as "无", the others joined by ", ".
+// written as "无", the others joined by ", ". A hit with terms found in its metadata has a sixth
+// line naming them.
 QString result_tooltip(const ScoredResult& result);
 
 // Texts of a load, shared by the window and the command line.

@@ -19,7 +19,7 @@ struct HitCollector::Impl {
         std::size_t stored_begin;         // name and path as stored, in stored
         std::uint32_t name_size, path_size;
         std::uint32_t library;   // into libraries
-        std::uint32_t lists[4];  // into lists: phrases, category, support, negative
+        std::uint32_t lists[5];  // into lists: phrases, category, support, negative, metadata
         int score;
         Bucket bucket;
     };
@@ -29,7 +29,7 @@ struct HitCollector::Impl {
     std::vector<QString> libraries;
     std::string last_library_bytes;
     std::vector<QStringList> lists;
-    std::unordered_map<std::string, std::uint32_t> list_ids[4];
+    std::unordered_map<std::string, std::uint32_t> list_ids[5];
     std::string list_key;
 
     explicit Impl(const SearchTerms& t) : terms(t) {}
@@ -67,8 +67,9 @@ void HitCollector::add(std::size_t sequence, const Verdict& verdict, const std::
     hit.library = std::uint32_t(d.libraries.size() - 1);
 
     using List = SearchTerms::List;
-    const List kinds[4] = {List::phrases, List::category, List::support, List::negative};
-    for (int k = 0; k < 4; ++k) {
+    const List kinds[5] = {List::phrases, List::category, List::support, List::negative,
+                           List::metadata};
+    for (int k = 0; k < 5; ++k) {
         d.terms.matched_key(kinds[k], where, d.list_key);
         auto found = d.list_ids[k].find(d.list_key);
         if (found == d.list_ids[k].end()) {
@@ -140,6 +141,7 @@ RankedHits HitCollector::finish(std::size_t limit) {
             r.matched_category = d.lists[k.lists[1]];
             r.matched_support = d.lists[k.lists[2]];
             r.matched_negative = d.lists[k.lists[3]];
+            r.matched_metadata = d.lists[k.lists[4]];
         }
     };
     make(d.kept.begin(), out.precise_count, out.precise);

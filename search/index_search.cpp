@@ -27,6 +27,7 @@
 #include <unordered_map>
 
 #include "common/utf8.h"
+#include "index/metadata_store.h"
 #include "search/hit_collector.h"
 #include "search/score_rules.h"
 #include "search/term_matcher.h"
@@ -112,6 +113,8 @@ void append_utf8(char32_t c, std::string& out) {
 constexpr std::size_t LANES = 4;
 constexpr std::size_t BATCH_ROWS = 256;
 constexpr char SEPARATOR = char(0xFF);
+// Stands between a row's search text and its metadata text; like SEPARATOR it is in no pattern.
+constexpr char METADATA_SEPARATOR = char(0xFE);
 
 struct RowRanker::Impl {
     SearchTerms terms;
@@ -120,6 +123,7 @@ struct RowRanker::Impl {
     // have the same bits in every row.
     std::vector<std::uint32_t> text_of_pattern;
     std::vector<std::uint8_t> bound;   // per pattern: it occurs only where a word starts
+    std::vector<std::uint8_t> line_break;  // per pattern: it holds one (never in metadata)
     std::vector<std::uint8_t> always;  // per text: the bits it has in every row
     bool any_always = false;
     std::optional<TermMatcher> matcher;
@@ -133,6 +137,7 @@ struct RowRanker::Impl {
         std::size_t starts_begin;                   // when lowered, into starts: its word starts
         std::size_t text_begin;                     // into stream: the search text as matched
         std::size_t name_end, path_end, text_size;  // name, path and library ends in it
+        std::size_t row_size;  // the search text, then METADATA_SEPARATOR and the metadata text
     };
     std::vector<BatchRow> batch;
     std::string stream;  // the batch's search texts, each followed by SEPARATOR
@@ -153,7 +158,7 @@ struct RowRanker::Impl {
     HitCollector hits{terms};
 
     explicit Impl(const QueryAnalysis& analysis);
-    void add_row(const SoundRowView& row);
+    void add_row(const SoundRowView& row, std::string_view metadata);
     void append_lowered(std::string_view field);
     bool at_word_start(const BatchRow& row, std::size_t begin) const;
     void match_batch();
@@ -176,6 +181,7 @@ RowRanker::Impl::Impl(const QueryAnalysis& analysis) : terms(analysis) {
             patterns.emplace_back(bytes.constData(), std::size_t(bytes.size()));
             text_of_pattern.push_back(id);
             bound.push_back(bound_to_word_start(text) ? 1 : 0);
+            line_break.push_back(text.contains(u'\n') ? 1 : 0);
         }
     }
     for (Lane& lane : lanes) {
@@ -187,6 +193,11 @@ RowRanker::Impl::Impl(const QueryAnalysis& analysis) : terms(analysis) {
             matcher->start() ||
         matcher->byte_classes()[static_cast<unsigned char>(SEPARATOR)] != 0) {
         throw std::logic_error("RowRanker: a pattern holds the row separator");
+    }
+    if (matcher->next(matcher->start(), static_cast<unsigned char>(METADATA_SEPARATOR)) !=
+            matcher->start() ||
+        matcher->byte_classes()[static_cast<unsigned char>(METADATA_SEPARATOR)] != 0) {
+        throw std::logic_error("RowRanker: a pattern holds the metadata separator");
     }
     batch.reserve(BATCH_ROWS);
 }
@@ -200,7 +211,7 @@ void RowRanker::Impl::append_lowered(std::string_view field) {
     });
 }
 
-void RowRanker::Impl::add_row(const SoundRowView& row) {
+void RowRanker::Impl::add_row(const SoundRowView& row, std::string_view metadata) {
     const std::string_view library = row.library_is_null ? std::string_view() : row.library;
     BatchRow b;
     b.sequence = row_count++;
@@ -221,7 +232,8 @@ void RowRanker::Impl::add_row(const SoundRowView& row) {
     stream.push_back(' ');
     stream.append(library);
     b.text_size = stream.size() - b.text_begin;
-    b.lowered = !keeps_case(std::string_view(stream).substr(b.text_begin));
+    b.lowered = !keeps_case(std::string_view(stream).substr(b.text_begin)) ||
+                (!metadata.empty() && !keeps_case(metadata));
     if (b.lowered) {
         // Keep the stored fields aside and put the lower-cased search text in their place.
         b.raw_begin = raw.size();
@@ -239,6 +251,16 @@ void RowRanker::Impl::add_row(const SoundRowView& row) {
         append_lowered(library);
         b.text_size = stream.size() - b.text_begin;
     }
+    if (!metadata.empty()) {
+        stream.push_back(METADATA_SEPARATOR);
+        if (b.lowered) {
+            starts.push_back(0);
+            append_lowered(metadata);
+        } else {
+            stream.append(metadata);
+        }
+    }
+    b.row_size = stream.size() - b.text_begin;
     stream.push_back(SEPARATOR);
 
     batch.push_back(b);
@@ -255,13 +277,17 @@ inline bool RowRanker::Impl::at_word_start(const BatchRow& row, std::size_t begi
 // Records a match ending at stream position `end` in state `state`, first finishing the rows
 // the lane has left behind.
 inline void RowRanker::Impl::report(Lane& lane, TermMatcher::State state, std::size_t end) {
-    while (end > batch[lane.row].text_begin + batch[lane.row].text_size) finish_row(lane);
+    while (end > batch[lane.row].text_begin + batch[lane.row].row_size) finish_row(lane);
     const BatchRow& r = batch[lane.row];
     end -= r.text_begin;
     matcher->for_each_output(state, [&](std::size_t pattern) {
         const std::size_t begin = end - matcher->pattern_length(pattern);
         std::uint8_t bits = ANYWHERE;
-        if (!bound[pattern] || at_word_start(r, begin)) {
+        if (begin > r.text_size) {
+            // In the metadata text: it counts there only.
+            if (line_break[pattern] || (bound[pattern] && !at_word_start(r, begin))) return;
+            bits = IN_METADATA;
+        } else if (!bound[pattern] || at_word_start(r, begin)) {
             bits |= IN_TEXT;
             if (end <= r.name_end) {
                 bits |= IN_NAME;
@@ -369,7 +395,69 @@ RowRanker::RowRanker(const QueryAnalysis& analysis) : impl_(std::make_unique<Imp
 
 RowRanker::~RowRanker() = default;
 
-void RowRanker::add_row(const SoundRowView& row) { impl_->add_row(row); }
+void RowRanker::add_row(const SoundRowView& row) { impl_->add_row(row, {}); }
+
+void RowRanker::add_row(const SoundRowView& row, std::string_view metadata_text) {
+    impl_->add_row(row, metadata_text);
+}
+
+MetadataTexts MetadataTexts::read(const QString& db_path) {
+    MetadataTexts out;
+    std::string text;
+    visit_metadata_rows(db_path, [&](const MetadataRowView& row) {
+        // metadata_search_text's parts joined straight from the bytes when they are valid
+        // UTF-8 (decoding and encoding them again gives the same bytes); through QString else.
+        text.clear();
+        const std::string_view fields[] = {row.name,       row.vendor,  row.author, row.bank_chain,
+                                           row.attributes, row.product, row.company};
+        bool valid = true;
+        for (const std::string_view field : fields) valid = valid && is_valid_utf8(field);
+        if (valid) {
+            for (const std::string_view field : fields) {
+                std::size_t from = 0;
+                while (from < field.size()) {
+                    std::size_t to = field.find('\n', from);
+                    if (to == std::string_view::npos) to = field.size();
+                    if (to > from) {
+                        if (!text.empty()) text.push_back('\n');
+                        text.append(field.substr(from, to - from));
+                    }
+                    from = to + 1;
+                }
+            }
+        } else {
+            const QByteArray joined = metadata_search_text(stored_metadata_from(row)).toUtf8();
+            text.assign(joined.constData(), std::size_t(joined.size()));
+        }
+        if (text.empty()) return;
+        Entry e;
+        e.hash = std::hash<std::string_view>()(row.path);
+        e.begin = out.bytes_.size();
+        e.path_size = std::uint32_t(row.path.size());
+        e.text_size = std::uint32_t(text.size());
+        out.bytes_.append(row.path);
+        out.bytes_.append(text);
+        out.entries_.push_back(e);
+    });
+    // Stable: of equal paths (never stored twice) the first would win.
+    std::stable_sort(out.entries_.begin(), out.entries_.end(),
+                     [](const Entry& a, const Entry& b) { return a.hash < b.hash; });
+    out.bytes_.shrink_to_fit();
+    out.entries_.shrink_to_fit();
+    return out;
+}
+
+std::string_view MetadataTexts::find(std::string_view path) const {
+    if (entries_.empty()) return {};
+    const std::uint64_t h = std::hash<std::string_view>()(path);
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), h,
+                               [](const Entry& e, std::uint64_t hash) { return e.hash < hash; });
+    for (; it != entries_.end() && it->hash == h; ++it) {
+        const std::string_view stored(bytes_.data() + it->begin, it->path_size);
+        if (stored == path) return std::string_view(bytes_.data() + it->begin + it->path_size, it->text_size);
+    }
+    return {};
+}
 
 SearchOutcome RowRanker::finish() {
     Impl& d = *impl_;
@@ -386,8 +474,11 @@ SearchOutcome RowRanker::finish() {
 }
 
 SearchOutcome search_index(const QString& db_path, const QueryAnalysis& analysis) {
+    const MetadataTexts metadata = MetadataTexts::read(db_path);
     RowRanker ranker(analysis);
-    visit_sound_rows(db_path, [&](const SoundRowView& row) { ranker.add_row(row); });
+    visit_sound_rows(db_path, [&](const SoundRowView& row) {
+        ranker.add_row(row, metadata.find(row.path));
+    });
     return ranker.finish();
 }
 
@@ -405,6 +496,7 @@ SearchOutcome search_index(const QString& db_path, const QueryAnalysis& analysis
     SearchOutcome stopped;
     stopped.cancelled = true;
     if (cancel.load(std::memory_order_relaxed)) return stopped;
+    const MetadataTexts metadata = MetadataTexts::read(db_path);
     RowRanker ranker(analysis);
     std::size_t rows = 0;
     try {
@@ -412,7 +504,7 @@ SearchOutcome search_index(const QString& db_path, const QueryAnalysis& analysis
             if (++rows % CANCEL_CHECK_ROWS == 0 && cancel.load(std::memory_order_relaxed)) {
                 throw SearchStopped{};
             }
-            ranker.add_row(row);
+            ranker.add_row(row, metadata.find(row.path));
         });
     } catch (const SearchStopped&) {
         return stopped;

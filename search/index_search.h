@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <cstdint>
+#include <vector>
 
 #include "index/index_database.h"
 #include "search/query_analysis.h"
@@ -19,7 +21,8 @@ namespace tembrio {
 // and whether a word starts there. ASCII letters are lower-cased on the fly and caseless
 // characters (CJK and the like) need nothing; a row holding other non-ASCII text is lower-cased
 // by the Unicode mapping first. A row that matches nothing costs no allocation; QStrings are
-// made only for kept hits. The score rules are those of score_rules.h. A ranker serves one
+// made only for kept hits. A row's metadata text follows its search text in the matched bytes,
+// behind a byte that no pattern holds. The score rules are those of score_rules.h. A ranker serves one
 // search and keeps nothing afterwards.
 class RowRanker {
 public:
@@ -29,6 +32,9 @@ public:
     RowRanker& operator=(const RowRanker&) = delete;
 
     void add_row(const SoundRowView& row);
+    // A row with its metadata text (metadata_search_text, UTF-8), searched as a field of its
+    // own; an empty text is a row without metadata.
+    void add_row(const SoundRowView& row, std::string_view metadata_text);
 
     // Sorts and splits the kept hits; index_empty when no row was added.
     SearchOutcome finish();
@@ -50,5 +56,26 @@ bool keeps_case(std::string_view text);
 
 // Appends the UTF-8 form of `c` to `out`.
 void append_utf8(char32_t c, std::string& out);
+
+// The metadata texts of an index (metadata_search_text, UTF-8) by stored path, in one buffer
+// with a sorted table of path hashes, so that reading them leaves few allocations behind.
+class MetadataTexts {
+public:
+    bool empty() const { return entries_.empty(); }
+    // The text of `path`; empty when it has none.
+    std::string_view find(std::string_view path) const;
+
+    // Reads them from the index at `db_path`; none when it holds none. Throws DatabaseError.
+    static MetadataTexts read(const QString& db_path);
+
+private:
+    struct Entry {
+        std::uint64_t hash;
+        std::uint64_t begin;  // into bytes_: the path, then the text
+        std::uint32_t path_size, text_size;
+    };
+    std::string bytes_;
+    std::vector<Entry> entries_;  // by hash
+};
 
 }  // namespace tembrio

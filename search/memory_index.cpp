@@ -160,6 +160,23 @@ struct MemoryIndex::Data {
     std::vector<std::uint8_t> starts;
     std::vector<Lowered> lowered;
     std::vector<Piece> names, rests, folders, libraries;  // each distinct text once
+    // Each distinct line of the metadata texts once: vendors, authors, tags and products repeat
+    // over many rows and are matched once per search.
+    std::vector<Piece> metadata;
+    // The rows that have a metadata text, in row order, with its lines in metadata_lines.
+    struct RowMetadata {
+        std::uint32_t row;
+        std::uint32_t begin, end;  // into metadata_lines
+    };
+    std::vector<RowMetadata> row_metadata;
+    std::vector<std::uint32_t> metadata_lines;
+    // The metadata of row `i`, or null.
+    const RowMetadata* metadata_of(std::size_t i) const {
+        const auto found = std::lower_bound(
+            row_metadata.begin(), row_metadata.end(), i,
+            [](const RowMetadata& m, std::size_t row) { return m.row < row; });
+        return found != row_metadata.end() && found->row == i ? &*found : nullptr;
+    }
     // Per name: its place in the order of the lower-cased names by code point (their UTF-8
     // bytes), the same for names that lower-case alike.
     std::vector<std::uint32_t> name_rank;
@@ -238,23 +255,31 @@ std::size_t MemoryIndex::memory_bytes() const {
             d.libraries.capacity()) *
                sizeof(Data::Piece) +
            d.name_rank.capacity() * sizeof(std::uint32_t) +
-           d.rows.capacity() * sizeof(Data::Row);
+           d.rows.capacity() * sizeof(Data::Row) +
+           d.row_metadata.capacity() * sizeof(Data::RowMetadata) +
+           d.metadata_lines.capacity() * sizeof(std::uint32_t);
 }
 
 std::shared_ptr<const MemoryIndex> MemoryIndex::load(const QString& db_path) {
-    return build([&](const std::function<void(const SoundRowView&)>& add) {
-        visit_sound_rows(db_path, add);
+    const MetadataTexts metadata = MetadataTexts::read(db_path);
+    return build([&](const RowSink& add) {
+        visit_sound_rows(db_path,
+                         [&](const SoundRowView& row) { add(row, metadata.find(row.path)); });
     });
 }
 
-std::shared_ptr<const MemoryIndex> MemoryIndex::from_rows(const std::vector<SoundRowView>& rows) {
-    return build([&](const std::function<void(const SoundRowView&)>& add) {
-        for (const SoundRowView& row : rows) add(row);
+std::shared_ptr<const MemoryIndex> MemoryIndex::from_rows(
+    const std::vector<SoundRowView>& rows, const std::vector<std::string>& metadata_texts) {
+    return build([&](const RowSink& add) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            add(rows[i], i < metadata_texts.size() ? std::string_view(metadata_texts[i])
+                                                   : std::string_view());
+        }
     });
 }
 
 std::shared_ptr<const MemoryIndex> MemoryIndex::build(
-    const std::function<void(const std::function<void(const SoundRowView&)>&)>& source) {
+    const std::function<void(const RowSink&)>& source) {
     std::shared_ptr<MemoryIndex> index(new MemoryIndex());
     Data& d = *index->d_;
     // Each distinct text once, looked up by its bytes; a text equal to the previous row's
@@ -273,9 +298,27 @@ std::shared_ptr<const MemoryIndex> MemoryIndex::build(
         });
         return in.last_id;
     };
-    Interned name_ids, rest_ids, folder_ids, library_ids;
+    Interned name_ids, rest_ids, folder_ids, library_ids, metadata_ids;
     std::vector<std::uint32_t> rest_of_name;
-    source([&](const SoundRowView& row) {
+    source([&](const SoundRowView& row, std::string_view metadata) {
+        if (!metadata.empty()) {
+            // Line by line: a term never counts across a line break.
+            Data::RowMetadata m;
+            m.row = std::uint32_t(d.rows.size());
+            m.begin = std::uint32_t(d.metadata_lines.size());
+            std::size_t from = 0;
+            while (from <= metadata.size()) {
+                std::size_t to = metadata.find('\n', from);
+                if (to == std::string_view::npos) to = metadata.size();
+                if (to > from) {
+                    d.metadata_lines.push_back(
+                        intern(metadata_ids, d.metadata, metadata.substr(from, to - from)));
+                }
+                from = to + 1;
+            }
+            m.end = std::uint32_t(d.metadata_lines.size());
+            d.row_metadata.push_back(m);
+        }
         Data::Row r;
         r.name = intern(name_ids, d.names, row.name);
         const std::string_view path = row.path;
@@ -349,6 +392,8 @@ std::shared_ptr<const MemoryIndex> MemoryIndex::build(
     d.starts.shrink_to_fit();
     d.lowered.shrink_to_fit();
     d.rows.shrink_to_fit();
+    d.row_metadata.shrink_to_fit();
+    d.metadata_lines.shrink_to_fit();
     return index;
 }
 
@@ -404,7 +449,21 @@ public:
         find_inside(d_.folders, IN_PATH, in.folders);
         if (stopped()) return false;
         find_inside(d_.libraries, IN_LIBRARY, in.libraries);
+        if (stopped()) return false;
+        find_inside(d_.metadata, IN_METADATA, in.metadata);
         return true;
+    }
+
+    // Adds the matches inside a row's metadata lines (none for null) to where().
+    void match_metadata(const Data::RowMetadata* metadata) {
+        if (metadata == nullptr) return;
+        const Inside& in = in_->metadata;
+        for (std::uint32_t l = metadata->begin; l < metadata->end; ++l) {
+            const std::uint32_t piece = d_.metadata_lines[l];
+            for (std::uint32_t k = in.begin[piece]; k < in.begin[piece + 1]; ++k) {
+                mark(in.found[k].text, in.found[k].bits);
+            }
+        }
     }
 
     // Finds where every text occurs in row `i`; the bits stay in where() until clear().
@@ -462,7 +521,7 @@ private:
     State first_output_ = 0;
     // The matches inside the distinct texts, shared by the copies that score parts of the rows.
     struct Insides {
-        Inside names, folders, libraries;
+        Inside names, folders, libraries, metadata;
         std::vector<NameMatches> name_matches;
     };
     std::shared_ptr<Insides> in_;
@@ -488,6 +547,11 @@ void MemoryIndex::Searcher::find_inside(const std::vector<Data::Piece>& pieces,
                 const std::size_t at = k + 1 - m.pattern_length(pattern);
                 std::uint8_t bits = ANYWHERE;
                 if (!bound_[pattern] || d_.word_start(piece, at)) bits |= IN_TEXT | field;
+                // A metadata text is no part of the search text: it counts there only.
+                if (field == IN_METADATA) {
+                    if (!(bits & IN_METADATA)) return;
+                    bits = IN_METADATA;
+                }
                 const std::uint32_t id = text_of_pattern_[pattern];
                 if (scratch[id] == 0) touched.push_back(id);
                 scratch[id] |= bits;
@@ -641,13 +705,15 @@ void RankedSearch::for_each_hit(Bucket bucket, const std::function<void(const Hi
     const std::size_t count = std::min(
         std::min(r.limit, first), bucket == Bucket::precise ? r.precise_count : broad_count());
     using List = SearchTerms::List;
-    std::vector<std::uint32_t> lists[4];
-    const List kinds[4] = {List::phrases, List::category, List::support, List::negative};
+    std::vector<std::uint32_t> lists[5];
+    const List kinds[5] = {List::phrases, List::category, List::support, List::negative,
+                           List::metadata};
     for (std::size_t i = begin; i < begin + count; ++i) {
         const Impl::Kept& k = r.kept[i];
         const MemoryIndex::Data::Row& row = d.rows[k.row];
         searcher.match_row(k.row);
-        for (int list = 0; list < 4; ++list) {
+        searcher.match_metadata(d.metadata_of(k.row));
+        for (int list = 0; list < 5; ++list) {
             searcher.terms().matched_ids(kinds[list], searcher.where(), lists[list]);
         }
         searcher.clear();
@@ -662,6 +728,7 @@ void RankedSearch::for_each_hit(Bucket bucket, const std::function<void(const Hi
         view.category = &lists[1];
         view.support = &lists[2];
         view.negative = &lists[3];
+        view.metadata = &lists[4];
         visit(view);
     }
 }
@@ -693,10 +760,18 @@ std::unique_ptr<RankedSearch> MemoryIndex::rank(const QueryAnalysis& analysis, s
     // Scores rows [begin, end) into `out`; false when `halt` said so.
     const auto score_rows = [&d](Searcher& searcher, std::size_t begin, std::size_t end,
                                  std::vector<Kept>& out, const std::function<bool()>& halt) {
+        // The rows with metadata, walked beside the rows.
+        auto metadata = std::lower_bound(
+            d.row_metadata.begin(), d.row_metadata.end(), begin,
+            [](const Data::RowMetadata& m, std::size_t row) { return m.row < row; });
         for (std::size_t i = begin; i < end; ++i) {
             if ((i - begin) % CANCEL_CHECK_ROWS == 0 && i > begin && halt()) return false;
             searcher.prefetch_after(i);
             searcher.match_row(i);
+            if (metadata != d.row_metadata.end() && metadata->row == i) {
+                searcher.match_metadata(&*metadata);
+                ++metadata;
+            }
             if (searcher.any_match()) {
                 const std::optional<Verdict> verdict = searcher.terms().judge(searcher.where());
                 if (verdict) {
@@ -820,11 +895,11 @@ RankedHits collect_hits(const RankedSearch& search) {
     std::unordered_map<std::string, QString> libraries;
     std::string key;
     // Hits in ranked order often have the lists of the hit before: those are taken as they are.
-    std::vector<std::uint32_t> last_ids[4];
-    QStringList last_list[4];
-    bool have_last[4] = {false, false, false, false};
+    std::vector<std::uint32_t> last_ids[5];
+    QStringList last_list[5];
+    bool have_last[5] = {false, false, false, false, false};
     const auto list_of = [&](char kind, const std::vector<std::uint32_t>& ids) -> QStringList {
-        const int slot = kind == 'p' ? 0 : kind == 'c' ? 1 : kind == 's' ? 2 : 3;
+        const int slot = kind == 'p' ? 0 : kind == 'c' ? 1 : kind == 's' ? 2 : kind == 'n' ? 3 : 4;
         if (have_last[slot] && last_ids[slot] == ids) return last_list[slot];
         key.assign(1, kind);
         key.append(reinterpret_cast<const char*>(ids.data()), ids.size() * sizeof(std::uint32_t));
@@ -863,6 +938,7 @@ RankedHits collect_hits(const RankedSearch& search) {
             r.matched_category = list_of('c', *hit.category);
             r.matched_support = list_of('s', *hit.support);
             r.matched_negative = list_of('n', *hit.negative);
+            r.matched_metadata = list_of('m', *hit.metadata);
         });
     }
     return hits;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,6 +43,7 @@ struct HitView {
     const std::vector<std::uint32_t>* category = nullptr;
     const std::vector<std::uint32_t>* support = nullptr;
     const std::vector<std::uint32_t>* negative = nullptr;
+    const std::vector<std::uint32_t>* metadata = nullptr;  // the terms found in its metadata
 };
 
 class MemoryIndex;
@@ -88,8 +90,12 @@ RankedHits collect_hits(const RankedSearch& ranked);
 // row's texts up to that edge only as far as a term can reach. A file part that repeats the
 // name is matched once for both.
 //
+// A row's metadata text (metadata_search_text) is matched as a field of its own, line by line:
+// each distinct line (a vendor, an author, a tag, a library's product) is stored and matched
+// once, and a row that has metadata holds the ids of its lines; a row without holds nothing.
+//
 // A search gives exactly what rank_entries gives for the entries read_sounds returned when the
-// index was loaded: the same lists in the same order with the same scores and matched terms.
+// index was loaded, with their metadata texts: the same lists in the same order with the same scores and matched terms.
 // The analysis (and the dictionary behind it) is the search's own: nothing of a query is
 // prepared at load time. An index never changes after loading; a scan makes a new one.
 // Searches may run on several threads at once.
@@ -97,8 +103,11 @@ class MemoryIndex : public std::enable_shared_from_this<MemoryIndex> {
 public:
     // Reads every row of the index at `db_path`; throws DatabaseError when it cannot be read.
     static std::shared_ptr<const MemoryIndex> load(const QString& db_path);
-    // The same from rows given as the database would hand them out, in this order.
-    static std::shared_ptr<const MemoryIndex> from_rows(const std::vector<SoundRowView>& rows);
+    // The same from rows given as the database would hand them out, in this order, with the
+    // metadata text (UTF-8) of each: `metadata_texts[i]` is that of `rows[i]`, empty (or no
+    // element) for a row without metadata.
+    static std::shared_ptr<const MemoryIndex> from_rows(
+        const std::vector<SoundRowView>& rows, const std::vector<std::string>& metadata_texts = {});
 
     ~MemoryIndex();
     MemoryIndex(const MemoryIndex&) = delete;
@@ -126,8 +135,8 @@ public:
 private:
     friend class RankedSearch;
     MemoryIndex();
-    static std::shared_ptr<const MemoryIndex> build(
-        const std::function<void(const std::function<void(const SoundRowView&)>&)>& source);
+    using RowSink = std::function<void(const SoundRowView&, std::string_view metadata_text)>;
+    static std::shared_ptr<const MemoryIndex> build(const std::function<void(const RowSink&)>& source);
     struct Data;
     class Searcher;
     std::unique_ptr<Data> d_;

@@ -1,5 +1,6 @@
 #include "search/score_rules.h"
 
+#include <algorithm>
 #include <map>
 
 namespace tembrio {
@@ -13,7 +14,7 @@ enum class Placement { name, library, path, across };
 Placement placement_of(std::uint8_t where) {
     if (where & IN_NAME) return Placement::name;
     if (where & IN_LIBRARY) return Placement::library;
-    if (where & IN_PATH) return Placement::path;
+    if (where & (IN_PATH | IN_METADATA)) return Placement::path;
     return Placement::across;
 }
 
@@ -90,6 +91,14 @@ SearchTerms::SearchTerms(const QueryAnalysis& analysis) {
     has_categories_ = !analysis.categories.empty();
     strict_mode_ = analysis.strict_mode;
     drumkit_category_ = analysis.categories.count(QStringLiteral("drumkit")) > 0;
+    // The map orders the ids by their texts; the bonus texts are no terms.
+    for (const auto& [text, id] : ids) {
+        const bool term = id == query_ || std::find(phrases_.begin(), phrases_.end(), id) != phrases_.end() ||
+                          std::find(category_.begin(), category_.end(), id) != category_.end() ||
+                          std::find(support_.begin(), support_.end(), id) != support_.end() ||
+                          std::find(negative_.begin(), negative_.end(), id) != negative_.end();
+        if (term) terms_.push_back(id);
+    }
 }
 
 const std::vector<std::uint32_t>& SearchTerms::ids(List list) const {
@@ -101,13 +110,15 @@ const std::vector<std::uint32_t>& SearchTerms::ids(List list) const {
         case List::support:
             return support_;
         case List::negative:
+            return negative_;
+        case List::metadata:
             break;
     }
-    return negative_;
+    return terms_;
 }
 
 std::optional<Verdict> SearchTerms::judge(const std::uint8_t* where) const {
-    auto occurs = [&](std::uint32_t id) { return id != NO_TERM && (where[id] & IN_TEXT); };
+    auto occurs = [&](std::uint32_t id) { return id != NO_TERM && (where[id] & MATCHED); };
     auto anywhere = [&](std::uint32_t id) { return (where[id] & ANYWHERE) != 0; };
     auto count = [&](const std::vector<std::uint32_t>& set) {
         int n = 0;
@@ -150,20 +161,22 @@ std::optional<Verdict> SearchTerms::judge(const std::uint8_t* where) const {
 void SearchTerms::matched_ids(List list, const std::uint8_t* where,
                               std::vector<std::uint32_t>& out) const {
     out.clear();
+    const std::uint8_t bit = list == List::metadata ? IN_METADATA : MATCHED;
     for (std::uint32_t id : ids(list)) {
-        if (where[id] & IN_TEXT) out.push_back(id);
+        if (where[id] & bit) out.push_back(id);
     }
-    if (list == List::phrases && query_ != NO_TERM && (where[query_] & IN_TEXT)) {
+    if (list == List::phrases && query_ != NO_TERM && (where[query_] & MATCHED)) {
         out.push_back(query_);
     }
 }
 
 QStringList SearchTerms::matched(List list, const std::uint8_t* where) const {
     QStringList out;
+    const std::uint8_t bit = list == List::metadata ? IN_METADATA : MATCHED;
     for (std::uint32_t id : ids(list)) {
-        if (where[id] & IN_TEXT) out.append(texts_[id]);
+        if (where[id] & bit) out.append(texts_[id]);
     }
-    if (list == List::phrases && query_ != NO_TERM && (where[query_] & IN_TEXT)) {
+    if (list == List::phrases && query_ != NO_TERM && (where[query_] & MATCHED)) {
         out.append(texts_[query_]);
     }
     return out;
@@ -171,10 +184,11 @@ QStringList SearchTerms::matched(List list, const std::uint8_t* where) const {
 
 void SearchTerms::matched_key(List list, const std::uint8_t* where, std::string& key) const {
     key.clear();
+    const std::uint8_t bit = list == List::metadata ? IN_METADATA : MATCHED;
     for (std::uint32_t id : ids(list)) {
-        if (where[id] & IN_TEXT) key.append(reinterpret_cast<const char*>(&id), sizeof id);
+        if (where[id] & bit) key.append(reinterpret_cast<const char*>(&id), sizeof id);
     }
-    if (list == List::phrases && query_ != NO_TERM && (where[query_] & IN_TEXT)) {
+    if (list == List::phrases && query_ != NO_TERM && (where[query_] & MATCHED)) {
         key.push_back('q');
     }
 }

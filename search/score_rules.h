@@ -24,6 +24,13 @@ constexpr std::uint8_t IN_NAME = 2;     // the lower-cased name alone
 constexpr std::uint8_t IN_PATH = 4;     // the lower-cased path alone
 constexpr std::uint8_t IN_LIBRARY = 8;  // the lower-cased library alone
 constexpr std::uint8_t ANYWHERE = 16;   // the search text, word starts or not
+// The entry's metadata text (see metadata_search_text), a field of its own beside the search
+// text: a term found there counts as matched, with the placement points of the path. The
+// metadata text holds one part a line, and a term counts only inside one part: the empty text
+// and a text holding a line break never count there. The bonus rows look at the search text
+// only.
+constexpr std::uint8_t IN_METADATA = 32;
+constexpr std::uint8_t MATCHED = IN_TEXT | IN_METADATA;
 constexpr std::uint32_t NO_TERM = UINT32_MAX;
 
 struct Verdict {
@@ -45,9 +52,11 @@ public:
     // `where` holds the bits of every text by id.
     std::optional<Verdict> judge(const std::uint8_t* where) const;
 
-    enum class List { phrases, category, support, negative };
-    // The terms of one set that occur in the search text, sorted; the matched phrases are
-    // followed by the normalised query when it occurs, also when it is among them.
+    enum class List { phrases, category, support, negative, metadata };
+    // The terms of one set that occur in the search text or the metadata text, sorted; the
+    // matched phrases are followed by the normalised query when it occurs, also when it is
+    // among them. `metadata` is the texts of all four sets and the normalised query that occur
+    // in the metadata text, each once, sorted.
     QStringList matched(List list, const std::uint8_t* where) const;
     // The same list as the ids of its texts, in its order.
     void matched_ids(List list, const std::uint8_t* where, std::vector<std::uint32_t>& out) const;
@@ -59,6 +68,7 @@ private:
 
     std::vector<QString> texts_;
     std::vector<std::uint32_t> phrases_, category_, support_, negative_;  // in code point order
+    std::vector<std::uint32_t> terms_;  // the ids of the four sets and the query, by text
     std::uint32_t query_ = NO_TERM;
     bool query_among_phrases_ = false;
     std::uint32_t mixwave_ = NO_TERM, studio_drummer_ = NO_TERM, drumkit_ = NO_TERM,

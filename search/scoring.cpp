@@ -19,13 +19,15 @@ QString bucket_name(Bucket bucket) {
 
 namespace {
 
-std::optional<ScoredResult> score_with(const SearchTerms& terms, const SoundEntry& entry) {
+std::optional<ScoredResult> score_with(const SearchTerms& terms, const SoundEntry& entry,
+                                       const QString& metadata_text) {
     // A NULL library is matched as the empty text.
     const QString library = entry.library.isNull() ? QString(QLatin1String("")) : entry.library;
     const MarkedText name = lower_marking_starts(entry.name);
     const MarkedText path = lower_marking_starts(entry.path);
     const MarkedText lower_library = lower_marking_starts(library);
     const MarkedText search_text = join_marked(join_marked(name, path), lower_library);
+    const MarkedText metadata = lower_marking_starts(metadata_text);
 
     std::vector<std::uint8_t> where;
     where.reserve(terms.texts().size());
@@ -36,6 +38,11 @@ std::optional<ScoredResult> score_with(const SearchTerms& terms, const SoundEntr
         if (occurs_at_word_start(text, path)) bits |= IN_PATH;
         if (occurs_at_word_start(text, lower_library)) bits |= IN_LIBRARY;
         if (search_text.text.contains(text) && !holds_lone_surrogate(text)) bits |= ANYWHERE;
+        // The metadata text holds one part a line; a term never runs across two.
+        if (!metadata.text.isEmpty() && !text.isEmpty() && !text.contains(u'\n') &&
+            occurs_at_word_start(text, metadata)) {
+            bits |= IN_METADATA;
+        }
         where.push_back(bits);
     }
 
@@ -51,13 +58,19 @@ std::optional<ScoredResult> score_with(const SearchTerms& terms, const SoundEntr
     result.matched_support = terms.matched(SearchTerms::List::support, where.data());
     result.matched_phrases = terms.matched(SearchTerms::List::phrases, where.data());
     result.matched_negative = terms.matched(SearchTerms::List::negative, where.data());
+    result.matched_metadata = terms.matched(SearchTerms::List::metadata, where.data());
     return result;
 }
 
 }  // namespace
 
 std::optional<ScoredResult> score_entry(const QueryAnalysis& analysis, const SoundEntry& entry) {
-    return score_with(SearchTerms(analysis), entry);
+    return score_with(SearchTerms(analysis), entry, QString());
+}
+
+std::optional<ScoredResult> score_entry(const QueryAnalysis& analysis, const SoundEntry& entry,
+                                        const QString& metadata_text) {
+    return score_with(SearchTerms(analysis), entry, metadata_text);
 }
 
 void sort_results(std::vector<ScoredResult>& results) {
@@ -82,6 +95,11 @@ void sort_results(std::vector<ScoredResult>& results) {
 }
 
 SearchOutcome rank_entries(const QueryAnalysis& analysis, const std::vector<SoundEntry>& entries) {
+    return rank_entries(analysis, entries, {});
+}
+
+SearchOutcome rank_entries(const QueryAnalysis& analysis, const std::vector<SoundEntry>& entries,
+                           const std::vector<QString>& metadata_texts) {
     if (entries.empty()) {
         SearchOutcome outcome;
         outcome.index_empty = true;
@@ -89,8 +107,11 @@ SearchOutcome rank_entries(const QueryAnalysis& analysis, const std::vector<Soun
     }
     const SearchTerms terms(analysis);
     std::vector<ScoredResult> results;
-    for (const SoundEntry& entry : entries) {
-        if (std::optional<ScoredResult> hit = score_with(terms, entry)) {
+    const QString none;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const SoundEntry& entry = entries[i];
+        const QString& metadata = i < metadata_texts.size() ? metadata_texts[i] : none;
+        if (std::optional<ScoredResult> hit = score_with(terms, entry, metadata)) {
             results.push_back(std::move(*hit));
         }
     }

@@ -105,6 +105,16 @@ TEST(GroupResults, TooltipWithEveryListEmptyAndALargeScore) {
         QStringLiteral("得分: 12345\n短语命中: 无\n主类命中: 无\n属性命中: 无\n负向命中: 无"));
 }
 
+TEST(GroupResults, TooltipNamesTheTermsFoundInTheMetadata) {
+    ScoredResult r = hit(QStringLiteral("Patch 01"), QStringLiteral("Vendor X"), 18);
+    r.matched_category = {QStringLiteral("strings")};
+    r.matched_support = {QStringLiteral("epic")};
+    r.matched_metadata = {QStringLiteral("epic"), QStringLiteral("strings")};
+    EXPECT_EQ(result_tooltip(r),
+              QStringLiteral("得分: 18\n短语命中: 无\n主类命中: strings\n属性命中: epic\n"
+                             "负向命中: 无\n元数据命中: epic, strings"));
+}
+
 // Each case lists the hits in ranked order as "library/name" and the expected grouping.
 struct GroupingCase {
     const char* what;

@@ -16,6 +16,7 @@
 #include "common/path_style.h"
 #include "common/utf8.h"
 #include "index/index_database.h"
+#include "metadata_rows.h"
 #include "random_index.h"
 #include "scoring_fixtures.h"
 #include "search/custom_dictionary.h"
@@ -38,8 +39,10 @@ Json text_array(const QStringList& texts) {
     return out;
 }
 
-// The document as the JSON library writes it, from the ScoredResults.
-Json document(const QString& status, const RankedHits& hits) {
+// The document as the JSON library writes it, from the ScoredResults (and the metadata of the
+// hits whose paths `metadata` holds).
+Json document(const QString& status, const RankedHits& hits,
+              const cli::HitMetadata* metadata = nullptr) {
     Json out = Json::object();
     out["status"] = status.toStdString();
     for (const auto* list : {&hits.precise, &hits.broad}) {
@@ -55,6 +58,20 @@ Json document(const QString& status, const RankedHits& hits) {
             hit["matched_support"] = text_array(r.matched_support);
             hit["matched_phrases"] = text_array(r.matched_phrases);
             hit["matched_negative"] = text_array(r.matched_negative);
+            const auto own = metadata ? metadata->find(r.path.toStdString()) : cli::HitMetadata::const_iterator();
+            if (metadata && own != metadata->end()) {
+                const StoredMetadata& m = own->second;
+                hit["matched_metadata"] = text_array(r.matched_metadata);
+                Json fields = Json::object();
+                fields["name"] = m.name.toStdString();
+                fields["author"] = m.author.toStdString();
+                fields["vendor"] = m.vendor.toStdString();
+                fields["bank_chain"] = text_array(m.bank_chain);
+                fields["tags"] = text_array(m.attributes);
+                fields["product"] = m.product.toStdString();
+                fields["company"] = m.company.toStdString();
+                hit["metadata"] = fields;
+            }
             array.push_back(hit);
         }
         out[list == &hits.precise ? "precise" : "broad"] = array;
@@ -121,6 +138,73 @@ TEST_F(JsonStream, TheDocumentIsTheJsonLibrarysOnRandomIndexes) {
             }
         }
     }
+}
+
+// Metadata on every other row, with quotes, line breaks and Chinese in its fields: the hits
+// with metadata carry it, the others are written as before.
+TEST_F(JsonStream, HitsWithMetadataCarryItAsTheJsonLibraryWritesIt) {
+    for (unsigned seed = 5; seed <= 7; ++seed) {
+        RandomIndex random(seed);
+        const std::vector<RawRow> rows = random.rows(200);
+        write_rows(DB, rows);
+        std::vector<StoredMetadata> stored;
+        for (std::size_t i = 0; i < rows.size(); i += 2) {
+            // The store keys valid UTF-8 paths only, as a scan writes them.
+            if (!is_valid_utf8(rows[i].path)) continue;
+            stored.push_back(metadata_for(
+                QString::fromStdString(rows[i].path), "Own \"Name\"", "Vendor\tX", "作者",
+                {QStringLiteral("Strings"), QStringLiteral("弦乐")}, {QStringLiteral("Warm")},
+                i % 4 == 0 ? "Product" : "", i % 4 == 0 ? "Company" : ""));
+        }
+        write_metadata(DB, stored);
+        const cli::HitMetadata metadata = cli::read_hit_metadata(DB);
+        ASSERT_FALSE(metadata.empty());
+        const auto index = MemoryIndex::load(DB);
+        std::vector<RawRow> sources = rows;
+        sources.push_back({"warm strings", "", std::nullopt});
+        std::size_t with_metadata = 0;
+        for (int i = 0; i < 15; ++i) {
+            const QueryAnalysis analysis = random.analysis(sources);
+            for (bool indented : {true, false}) {
+                const auto ranked = index->rank(analysis);
+                BufferConsole console;
+                tembrio::cli::write_search_json(console, QStringLiteral("s"), ranked.get(),
+                                                indented, nullptr, &metadata);
+                const Json expected = document(QStringLiteral("s"), collect_hits(*ranked), &metadata);
+                ASSERT_EQ(console.out_bytes.toStdString(), dumped(expected, indented ? 2 : -1) + "\n")
+                    << "seed " << seed << " analysis " << i;
+                for (const Json& hit : expected["precise"]) with_metadata += hit.contains("metadata");
+            }
+        }
+        EXPECT_GT(with_metadata, 0u);
+    }
+}
+
+TEST_F(JsonStream, SearchJsonGivesAHitFoundByItsTagsItsMetadata) {
+    replace_sounds(DB, {test::make_entry("Patch 01", R"(D:\Sounds\Vendor X\Patch 01.nki)", "Vendor X"),
+                        test::make_entry("Patch 02", R"(D:\Sounds\Vendor X\Patch 02.nki)", "Vendor X")});
+    write_metadata(DB, {metadata_for(QStringLiteral(R"(D:\Sounds\Vendor X\Patch 01.nki)"), "Patch 01",
+                                     "Great Strings Co", "Ann", {QStringLiteral("Orchestral")},
+                                     {QStringLiteral("Strings")}, "Big Library", "Big Co")});
+    const test::ProcessRun run = test::run_cli_in_process(
+        {QStringLiteral("search"), QStringLiteral("--json"), QStringLiteral("弦乐")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const Json json = Json::parse(run.out.toStdString());
+    Json hits = json["precise"];
+    for (const Json& hit : json["broad"]) hits.push_back(hit);
+    ASSERT_EQ(hits.size(), 1u) << run.out.toStdString();
+    const Json& hit = hits[0];
+    EXPECT_EQ(hit["name"], "Patch 01");
+    EXPECT_TRUE(hit["matched_category"].size() > 0);
+    EXPECT_TRUE(hit["matched_metadata"].size() > 0);
+    for (const Json& term : hit["matched_metadata"]) {
+        EXPECT_TRUE(std::string("strings").find(term.get<std::string>()) == 0) << term;
+    }
+    const Json expected = {{"name", "Patch 01"},       {"author", "Ann"},
+                           {"vendor", "Great Strings Co"}, {"bank_chain", {"Orchestral"}},
+                           {"tags", {"Strings"}},      {"product", "Big Library"},
+                           {"company", "Big Co"}};
+    EXPECT_EQ(hit["metadata"], expected);
 }
 
 TEST_F(JsonStream, SearchJsonWritesTheDocumentOfTheWholeLists) {

@@ -91,14 +91,15 @@ inline void PrintTo(const ScoredResult& r, std::ostream* os) {
         << " | P[" << r.matched_phrases.join(",").toStdString() << "] C["
         << r.matched_category.join(",").toStdString() << "] S["
         << r.matched_support.join(",").toStdString() << "] N["
-        << r.matched_negative.join(",").toStdString() << "]}";
+        << r.matched_negative.join(",").toStdString() << "] M["
+        << r.matched_metadata.join(",").toStdString() << "]}";
 }
 
 inline bool operator==(const ScoredResult& a, const ScoredResult& b) {
     return a.name == b.name && a.path == b.path && a.library == b.library && a.score == b.score &&
            a.bucket == b.bucket && a.matched_category == b.matched_category &&
            a.matched_support == b.matched_support && a.matched_phrases == b.matched_phrases &&
-           a.matched_negative == b.matched_negative;
+           a.matched_negative == b.matched_negative && a.matched_metadata == b.matched_metadata;
 }
 
 }  // namespace tembrio
