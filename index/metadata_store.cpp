@@ -55,10 +55,15 @@ constexpr const char* SELECT_ONE_ROW =
     "FROM instrument_metadata AS m LEFT JOIN library_products AS p ON p.folder = m.library_folder\n"
     "WHERE m.path = ? AND (m.source <> 0 OR p.name <> '' OR p.company <> '')";
 
+// The cause first where it is one the user can act on, the engine's words after it, as for the
+// rest of the index.
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
     if (!db) throw DatabaseError(what + "：内存不足");
-    throw DatabaseError(what + "：" + sqlite3_errmsg(db),
-                        classify_sqlite_failure(sqlite3_extended_errcode(db)));
+    const int code = sqlite3_extended_errcode(db);
+    const std::string engine = sqlite3_errmsg(db);
+    const std::string cause = sqlite_failure_cause(code);
+    throw DatabaseError(what + "：" + (cause.empty() ? engine : cause + "（" + engine + "）"),
+                        classify_sqlite_failure(code));
 }
 
 std::string quoted(const QString& path) {
