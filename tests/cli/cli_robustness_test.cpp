@@ -3,6 +3,8 @@
 // arguments the application object would change.
 #include <gtest/gtest.h>
 
+#include "common/path_style.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -181,7 +183,7 @@ TEST_F(CliRobustness, ParallelAddsKeepEveryFolder) {
     for (int i = 0; i < COPIES; ++i) {
         const QString folder = tree(QStringLiteral("Library %1").arg(i));
         ASSERT_TRUE(QDir().mkpath(folder));
-        expected.append(QDir::cleanPath(folder));
+        expected.append(native_path(QDir::cleanPath(folder)));  // as the CLI shows paths
         auto copy = std::make_unique<QProcess>();
         copy->setProcessEnvironment(env_);
         copy->start(test::cli_program(), {"add-path", folder});
