@@ -92,7 +92,9 @@ private:
 
     // `relative` below the library, with `bytes`; the path the scan stores for it.
     QString instrument(const QString& relative, const QByteArray& bytes) const {
-        const QString path = at(QStringLiteral("Libraries/") + relative);
+        // The scan joins what lies below the scan folder with the system's separator.
+        const QString path = at(QStringLiteral("Libraries")) + QDir::separator() +
+                             QDir::toNativeSeparators(relative);
         if (!test::write_bytes(path, bytes)) return {};
         return path;
     }
