@@ -294,7 +294,8 @@ private Q_SLOTS:
         const QStringList all{"D:/Window A", cli_folder, "D:/Window B"};
         QCOMPARE(tembrio::read_scan_folders(tembrio::PATH_FILE), all);
         QCOMPARE(list_texts(*w), all);
-        QCOMPARE(parts(w).status_label->text(), QStringLiteral("已添加扫描路径：D:/Window B"));
+        QCOMPARE(parts(w).status_label->text(),
+                 tembrio::path_added_message(tembrio::native_path(QStringLiteral("D:/Window B"))));
 
         // Removed on the command line, the folder is not brought back by the window's removal.
         cli({"remove-path", cli_folder});
@@ -639,7 +640,8 @@ private Q_SLOTS:
 
         dialogs_->next_answers = {tree.path()};
         parts(w).add_path_button->click();
-        QCOMPARE(parts(w).status_label->text(), tembrio::path_added_message(tree.path()));
+        QCOMPARE(parts(w).status_label->text(),
+                 tembrio::path_added_message(tembrio::native_path(tree.path())));
         QCOMPARE(tembrio::read_scan_folders(tembrio::PATH_FILE), QStringList{tree.path()});
 
         scan_and_wait(*w);
@@ -679,7 +681,8 @@ private Q_SLOTS:
         QCOMPARE(parts(w).status_label->text(), QStringLiteral("准备就绪"));
         dialogs_->next_answers = {QStringLiteral("D:/Libraries")};
         parts(w).add_path_button->click();
-        QCOMPARE(parts(w).status_label->text(), QStringLiteral("已添加扫描路径：D:/Libraries"));
+        QCOMPARE(parts(w).status_label->text(),
+                 tembrio::path_added_message(tembrio::native_path(QStringLiteral("D:/Libraries"))));
         parts(w).path_list->setCurrentRow(0);
         parts(w).remove_path_button->click();
         QCOMPARE(parts(w).status_label->text(), QStringLiteral("已删除扫描路径：D:/Libraries"));
@@ -719,7 +722,8 @@ private Q_SLOTS:
         QCOMPARE(read_bytes(kept_path), bytes);
         QCOMPARE(read_bytes(tembrio::PATH_FILE), list_file_text({"D:/New"}));
         QCOMPARE(parts(w).status_label->text(),
-                 QStringLiteral("已添加扫描路径：D:/New。无法读取的原文件已保留为：") +
+                 tembrio::path_added_message(tembrio::native_path(QStringLiteral("D:/New"))) +
+                     QStringLiteral("。无法读取的原文件已保留为：") +
                      QDir::toNativeSeparators(kept_path));
 
         // The next save replaces a readable file: nothing more is kept.
