@@ -15,6 +15,7 @@
 #include <QTest>
 #include <memory>
 
+#include "common/path_style.h"
 #include "app/elided_label.h"
 #include "app/prehear.h"
 #include "app/result_fill.h"
@@ -89,7 +90,7 @@ private Q_SLOTS:
         fake->next_answers = {folder};
         w.scan_folder_pane().add_path();
         QLabel* status = parts(w).status_label;
-        QCOMPARE(status->text(), QStringLiteral("已添加扫描路径：") + folder);
+        QCOMPARE(status->text(), QStringLiteral("已添加扫描路径：") + tembrio::native_path(folder));
         const QString long_text = QString(300, QChar(u'字'));
         parts(w).scan_status_label->setText(long_text);
         QApplication::processEvents();

@@ -191,7 +191,7 @@ private Q_SLOTS:
         QCOMPARE(w.dialogs->shown[0].parent, &w.window);
         QCOMPARE(w.status_at_box, QStringList{MISSING_STATUS});
         QCOMPARE(parts(w.window).result_name_box->text(), QStringLiteral("Gone Pad"));
-        QCOMPARE(parts(w.window).result_path_box->text(), gone);
+        QCOMPARE(parts(w.window).result_path_box->text(), tembrio::native_path(gone));
 
         // A load that does start a process afterwards is the only one the fake ever records.
         const QString present = make_instrument();
@@ -271,7 +271,7 @@ private Q_SLOTS:
                  QStringLiteral("已发送到 Kontakt：暖 弦 Pad"));
         QVERIFY(w.dialogs->shown.empty());
         QCOMPARE(parts(w.window).result_name_box->text(), QStringLiteral("暖 弦 Pad"));
-        QCOMPARE(parts(w.window).result_path_box->text(), instrument);
+        QCOMPARE(parts(w.window).result_path_box->text(), tembrio::native_path(instrument));
         QVERIFY(tembrio::test::wait_for_file(out));
         QCOMPARE(tembrio::test::read_lines(out), (QStringList{QStringLiteral("1"), tembrio::test::kontakt_argument_for(instrument)}));
     }
@@ -293,7 +293,7 @@ private Q_SLOTS:
         QCOMPARE(parts(w.window).status_label->text(),
                  QStringLiteral("已发送到 Kontakt：暖 弦 Pad"));
         QVERIFY(w.dialogs->shown.empty());
-        QCOMPARE(parts(w.window).result_path_box->text(), instrument);
+        QCOMPARE(parts(w.window).result_path_box->text(), tembrio::native_path(instrument));
         QVERIFY(tembrio::test::wait_for_file(out));
         QCOMPARE(tembrio::test::read_lines(out), (QStringList{QStringLiteral("1"), tembrio::test::kontakt_argument_for(instrument)}));
     }

@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/path_style.h"
 #include "app/result_tree_widget.h"
 #include "app/tembrio_window.h"
 #include "index/index_database.h"
@@ -224,7 +225,7 @@ private Q_SLOTS:
         // The usual details and menu.
         results()->setCurrentItem(find_result_item(results(), stage_));
         QCOMPARE(parts(window_).result_name_box->text(), QStringLiteral("Stage Seventy-Three"));
-        QCOMPARE(parts(window_).result_path_box->text(), stage_);
+        QCOMPARE(parts(window_).result_path_box->text(), native_path(stage_));
         std::unique_ptr<QMenu> menu(
             window_->result_pane().make_result_menu(find_result_item(results(), stage_)));
         QVERIFY(action_texts(menu.get()).contains(QStringLiteral("取消收藏")));
@@ -280,6 +281,9 @@ private Q_SLOTS:
         const QString fake = at(QStringLiteral("Kontakt 8.exe"));
         QVERIFY(test::write_call_recorder(fake, calls));
         ScopedEnv exe(KONTAKT_EXE_VARIABLE, fake);
+#ifdef _WIN32
+        QSKIP("Windows keeps the open index file, and with it the data folder, from being removed");
+#endif
         // A file where the data folder belongs: nothing can be written in it.
         QVERIFY(QDir(APP_DIR).removeRecursively());
         QVERIFY(test::write_bytes(APP_DIR, "not a folder"));

@@ -16,6 +16,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "common/path_style.h"
 #include "app/search_runner.h"
 #include "app/tembrio_window.h"
 #include "app/terms_editor_dialog.h"
@@ -295,9 +296,11 @@ private Q_SLOTS:
         QCOMPARE(file_json(), json_of(
                                   "{\"二胡\": [\"huqin\", \"erhu solo\"],"
                                   " \"唐朝乐队\": [\"tang dynasty\", \"tang band\"]}"));
+#ifndef _WIN32  // owner-only is a POSIX mode
         QCOMPARE(QFileInfo(CUSTOM_TERMS_FILE).permissions() & (QFileDevice::ReadOther |
                                                                QFileDevice::WriteOther),
                  QFileDevice::Permissions());
+#endif
         QCOMPARE(parts(window).status_label->text(),
                  QStringLiteral("已保存自定义词条：2 个键（下次搜索生效）"));
         // The next search uses the new key.
