@@ -60,6 +60,9 @@ private:
             const std::lock_guard<std::mutex> lock(searched_mutex);
             searched << query;
         });
+        // Typing here tests the list alone: no search may follow the text by itself, however
+        // slowly the keys come.
+        parts(window).instant_search_button->setChecked(false);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get(), test::WINDOW_WORK_TIMEOUT_MS));
         replace_sounds(DB, {{QStringLiteral("Guqin Solo"), QStringLiteral("D:\\W\\Guqin Solo.nki"),
