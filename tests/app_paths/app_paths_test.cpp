@@ -240,7 +240,7 @@ private Q_SLOTS:
         QCOMPARE(read_scan_folders_of_file(), (QStringList{stored[1], added}));
 #ifdef _WIN32
         QCOMPARE(parts(w).status_label->text(),
-                 QStringLiteral("已删除扫描路径：D:\\Libraries\\China"));
+                 tembrio::path_removed_message(tembrio::native_path(QStringLiteral("D:\\Libraries\\China"))));
 #else
         QCOMPARE(parts(w).status_label->text(), QStringLiteral("已删除扫描路径：") + stored[0]);
 #endif
@@ -303,7 +303,7 @@ private Q_SLOTS:
         parts(w).remove_path_button->click();
         QCOMPARE(tembrio::read_scan_folders(tembrio::PATH_FILE), QStringList{"D:/Window B"});
         QCOMPARE(list_texts(*w), QStringList{"D:/Window B"});
-        QCOMPARE(parts(w).status_label->text(), QStringLiteral("已删除扫描路径：D:/Window A"));
+        QCOMPARE(parts(w).status_label->text(), tembrio::path_removed_message(tembrio::native_path(QStringLiteral("D:/Window A"))));
 
         // A folder the window still shows but the command line listed already is no duplicate
         // of the file's: the file's own list decides.
@@ -515,6 +515,8 @@ private Q_SLOTS:
         sqlite3* raw = nullptr;
         QCOMPARE(sqlite3_open(tembrio::DB.toUtf8().constData(), &raw), SQLITE_OK);
         std::unique_ptr<sqlite3, decltype(&sqlite3_close)> holder(raw, &sqlite3_close);
+        // The window reads the index into memory after start: the lock waits for that read.
+        sqlite3_busy_timeout(raw, tembrio::test::WINDOW_WORK_TIMEOUT_MS);
         QCOMPARE(sqlite3_exec(raw, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
 
         scan_and_wait(*w);
@@ -685,7 +687,7 @@ private Q_SLOTS:
                  tembrio::path_added_message(tembrio::native_path(QStringLiteral("D:/Libraries"))));
         parts(w).path_list->setCurrentRow(0);
         parts(w).remove_path_button->click();
-        QCOMPARE(parts(w).status_label->text(), QStringLiteral("已删除扫描路径：D:/Libraries"));
+        QCOMPARE(parts(w).status_label->text(), tembrio::path_removed_message(tembrio::native_path(QStringLiteral("D:/Libraries"))));
 
         search_and_wait(*w, QStringLiteral("taiko"));
         QVERIFY2(parts(w).status_label->text().startsWith(QStringLiteral("读取索引失败：")),
@@ -729,7 +731,7 @@ private Q_SLOTS:
         // The next save replaces a readable file: nothing more is kept.
         dialogs_->next_answers = {QStringLiteral("D:/Newer")};
         parts(w).add_path_button->click();
-        QCOMPARE(parts(w).status_label->text(), QStringLiteral("已添加扫描路径：D:/Newer"));
+        QCOMPARE(parts(w).status_label->text(), tembrio::path_added_message(tembrio::native_path(QStringLiteral("D:/Newer"))));
         QCOMPARE(QDir(tembrio::APP_DIR).entryList({"*.unreadable-*"}, QDir::Files).size(), 1);
     }
 
