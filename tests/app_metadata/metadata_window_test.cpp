@@ -330,6 +330,8 @@ private Q_SLOTS:
         // A table of that name the phase cannot write to.
         sqlite3* db = nullptr;
         QCOMPARE(sqlite3_open(DB.toUtf8().constData(), &db), SQLITE_OK);
+        // The window reads the index into memory after start: the change waits for that read.
+        sqlite3_busy_timeout(db, test::WINDOW_WORK_TIMEOUT_MS);
         QCOMPARE(sqlite3_exec(db, "CREATE TABLE instrument_metadata (x)", nullptr, nullptr, nullptr),
                  SQLITE_OK);
         sqlite3_close(db);
