@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/utf8.h"
+#include "index/sqlite_support.h"
 #include "settings/keep_aside.h"
 #include "settings/settings.h"
 
@@ -17,14 +18,14 @@ namespace tembrio {
 
 namespace {
 
-struct ConnectionCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+using sqlite::bind_text;
+using sqlite::column_text;
+using sqlite::Connection;
+using sqlite::execute;
+using sqlite::fail;
+using sqlite::prepare;
+using sqlite::quoted;
+using sqlite::Statement;
 
 constexpr const char* CREATE_TABLE =
     "CREATE TABLE IF NOT EXISTS sounds (\n"
@@ -53,20 +54,6 @@ constexpr const char* INSERT_ONE = "INSERT INTO sounds (name, path, library) VAL
 constexpr const char* SELECT_ALL = "SELECT name, path, library FROM sounds";
 constexpr const char* SELECT_BY_PATH = "SELECT name, path, library FROM sounds WHERE path = ?";
 
-// `what` says in Chinese what failed; SQLite's own reason follows as it comes, after what the
-// user can do about it where the cause is one the user can act on.
-[[noreturn]] void fail(sqlite3* db, const std::string& what) {
-    if (!db) throw DatabaseError(what + "：内存不足");
-    const int code = sqlite3_extended_errcode(db);
-    const std::string engine = sqlite3_errmsg(db);
-    const std::string cause = sqlite_failure_cause(code);
-    throw DatabaseError(what + "：" + (cause.empty() ? engine : cause + "（" + engine + "）"),
-                        classify_sqlite_failure(code));
-}
-
-std::string quoted(const QString& path) {
-    return "“" + QDir::toNativeSeparators(path).toStdString() + "”";
-}
 
 constexpr auto OWNER_ONLY = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
@@ -78,7 +65,6 @@ void create_private_file(const QString& db_path) {
     if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, OWNER_ONLY)) file.close();
 }
 
-Statement prepare(sqlite3* db, const char* sql, const char* what);
 
 // Table `sounds`, if there is one, must be a table whose columns are id (the primary key),
 // name, path and library, in this order; names compare without letter case, as in SQL.
@@ -141,19 +127,6 @@ Connection open_connection(const QString& db_path, int busy_timeout_ms) {
     return db;
 }
 
-// Runs one statement; a failure names `what`.
-void execute(sqlite3* db, const char* sql, const char* what) {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(db, what);
-}
-
-Statement prepare(sqlite3* db, const char* sql, const char* what) {
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(raw);
-        fail(db, what);
-    }
-    return Statement(raw);
-}
 
 // The number of rows in table sounds.
 std::int64_t count_rows(sqlite3* db) {
@@ -162,21 +135,6 @@ std::int64_t count_rows(sqlite3* db) {
     return sqlite3_column_int64(count.get(), 0);
 }
 
-// Binds a text in the database's UTF-8. Not as UTF-16: SQLite takes a U+FEFF at the start of
-// UTF-16 text for a byte-order mark and drops it, so a name that starts with one would be
-// stored without it.
-int bind_text(sqlite3_stmt* statement, int index, const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    return sqlite3_bind_text(statement, index, utf8.constData(), static_cast<int>(utf8.size()),
-                             SQLITE_TRANSIENT);
-}
-
-std::string_view column_text(sqlite3_stmt* statement, int column) {
-    // sqlite3_column_text before sqlite3_column_bytes, so the length is that of the UTF-8 form.
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    if (!text) return {};
-    return {text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))};
-}
 
 QString to_qstring(std::string_view text) { return text_from_utf8(text); }
 

@@ -7,19 +7,20 @@
 #include <QFileInfo>
 
 #include "common/utf8.h"
+#include "index/sqlite_support.h"
 
 namespace tembrio {
 
 namespace {
 
-struct ConnectionCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+using sqlite::bind_text;
+using sqlite::column_text;
+using sqlite::Connection;
+using sqlite::execute;
+using sqlite::fail;
+using sqlite::prepare;
+using sqlite::quoted;
+using sqlite::Statement;
 
 constexpr const char* CREATE_INSTRUMENTS =
     "CREATE TABLE IF NOT EXISTS instrument_metadata (\n"
@@ -55,20 +56,6 @@ constexpr const char* SELECT_ONE_ROW =
     "FROM instrument_metadata AS m LEFT JOIN library_products AS p ON p.folder = m.library_folder\n"
     "WHERE m.path = ? AND (m.source <> 0 OR p.name <> '' OR p.company <> '')";
 
-// The cause first where it is one the user can act on, the engine's words after it, as for the
-// rest of the index.
-[[noreturn]] void fail(sqlite3* db, const std::string& what) {
-    if (!db) throw DatabaseError(what + "：内存不足");
-    const int code = sqlite3_extended_errcode(db);
-    const std::string engine = sqlite3_errmsg(db);
-    const std::string cause = sqlite_failure_cause(code);
-    throw DatabaseError(what + "：" + (cause.empty() ? engine : cause + "（" + engine + "）"),
-                        classify_sqlite_failure(code));
-}
-
-std::string quoted(const QString& path) {
-    return "“" + QDir::toNativeSeparators(path).toStdString() + "”";
-}
 
 // The index file is made by ensure_database; a missing one is not created here.
 Connection open_existing(const QString& db_path, int busy_timeout_ms) {
@@ -89,24 +76,6 @@ Connection open_existing(const QString& db_path, int busy_timeout_ms) {
     return db;
 }
 
-void execute(sqlite3* db, const char* sql, const char* what) {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(db, what);
-}
-
-Statement prepare(sqlite3* db, const char* sql, const char* what) {
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(raw);
-        fail(db, what);
-    }
-    return Statement(raw);
-}
-
-std::string_view column_text(sqlite3_stmt* statement, int column) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    if (!text) return {};
-    return {text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))};
-}
 
 bool has_table(sqlite3* db, const char* name) {
     const Statement s = prepare(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?",
@@ -122,11 +91,6 @@ int bind_view(sqlite3_stmt* statement, int index, std::string_view text) {
     return sqlite3_bind_text(statement, index, text.data(), int(text.size()), SQLITE_TRANSIENT);
 }
 
-int bind_text(sqlite3_stmt* statement, int index, const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    return sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()),
-                             SQLITE_TRANSIENT);
-}
 
 int bind_folder(sqlite3_stmt* statement, int index, const std::optional<std::string>& folder) {
     return folder ? bind_view(statement, index, *folder) : sqlite3_bind_null(statement, index);

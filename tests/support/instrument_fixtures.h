@@ -207,7 +207,7 @@ inline QByteArray nicnt(const QString& name, const QString& company) {
     QXmlStreamWriter w(&xml);
     w.writeStartDocument();
     w.writeStartElement(QStringLiteral("ProductHints"));
-    w.writeAttribute(QStringLiteral("spec"), QStringLiteral("1.0"));
+    w.writeAttribute(QStringLiteral("format"), QStringLiteral("1.0"));
     w.writeStartElement(QStringLiteral("Product"));
     w.writeAttribute(QStringLiteral("version"), QStringLiteral("1"));
     w.writeTextElement(QStringLiteral("UPID"), QStringLiteral("00000000-0000-0000-0000-0000"));
