@@ -4,6 +4,8 @@
 #include <QDir>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "common/executable_location.h"
@@ -94,6 +96,29 @@ struct Scratch {
 
 struct Segmenter::Impl {
     SegmenterModel model;
+
+    // Scratch spaces of finished cuts, lent to the next ones: a cut on any thread takes one and
+    // gives it back, so there are never more than the cuts running at once. (Not thread_local:
+    // MinGW's emulated TLS frees a thread's storage before its thread_local destructors run,
+    // and a fault there at thread exit can leave the process unable to end.)
+    std::mutex spare_mutex;
+    std::vector<std::unique_ptr<Scratch>> spare;
+
+    std::unique_ptr<Scratch> take_scratch() {
+        {
+            const std::lock_guard<std::mutex> lock(spare_mutex);
+            if (!spare.empty()) {
+                std::unique_ptr<Scratch> kept = std::move(spare.back());
+                spare.pop_back();
+                return kept;
+            }
+        }
+        return std::make_unique<Scratch>();
+    }
+    void give_back(std::unique_ptr<Scratch> scratch) {
+        const std::lock_guard<std::mutex> lock(spare_mutex);
+        spare.push_back(std::move(scratch));
+    }
 
     void cut_block(const QString& text, int begin, int end, QStringList& out, Scratch& scratch,
                    const UserWords* user_words) const;
@@ -344,7 +369,12 @@ QStringList Segmenter::cut(const QString& text, const UserWords* user_words) con
     QStringList out;
     const char16_t* u = reinterpret_cast<const char16_t*>(text.utf16());
     const int n = int(text.size());
-    thread_local Scratch scratch;  // per thread, so the shared instance stays safe to share
+    struct Lent {
+        Impl& impl;
+        std::unique_ptr<Scratch> scratch;
+        ~Lent() { impl.give_back(std::move(scratch)); }
+    } lent{*impl_, impl_->take_scratch()};
+    Scratch& scratch = *lent.scratch;
     int i = 0;
     while (i < n) {
         if (sd::is_block_char(u[i])) {
