@@ -53,12 +53,16 @@ std::optional<FileStamp> stamp_of(const QString& path) {
 }
 
 // The library file of a folder: its first .nicnt by name, any letter case; empty when none.
+// Matched by hand rather than with a name filter: a filter is a regular expression, whose
+// per-thread JIT stack a MinGW build frees after its storage at the end of this worker thread,
+// which faults there and can leave the process unable to exit.
 QString library_file_in(const QString& folder) {
     const QStringList names =
-        QDir(folder).entryList({QStringLiteral("*.nicnt")},
-                               QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    if (names.isEmpty()) return {};
-    return join_path(folder, names.front(), host_path_style());
+        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : names)
+        if (name.endsWith(QLatin1String(".nicnt"), Qt::CaseInsensitive))
+            return join_path(folder, name, host_path_style());
+    return {};
 }
 
 class Batches {
