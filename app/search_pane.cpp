@@ -1,5 +1,6 @@
 #include "app/search_pane.h"
 
+#include <algorithm>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -112,6 +113,11 @@ void SearchPane::load_index_in_background() {
             qWarning("Tembrio: index not loaded: %s", error.what());
         }
     }));
+}
+
+bool SearchPane::index_loading() const {
+    return std::any_of(index_loads_.begin(), index_loads_.end(),
+                       [](const QFuture<void>& load) { return !load.isFinished(); });
 }
 
 bool SearchPane::instant_search() const { return instant_search_button_->isChecked(); }

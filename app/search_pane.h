@@ -53,6 +53,8 @@ public:
     // Reads the index into memory on a worker, or again when the database file has changed
     // (after a scan): the next search finds it ready. A search meanwhile waits for the load.
     void load_index_in_background();
+    // A read of the index into memory is still running (it holds the database file open).
+    bool index_loading() const;
     // The latest search is on screen (its status line is set): "正在搜索…" is no longer due.
     void search_shown();
 

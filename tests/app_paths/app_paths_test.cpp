@@ -493,6 +493,9 @@ private Q_SLOTS:
         QVERIFY(make_file(tree.filePath("Lib/a.nki")));
         QVERIFY(write_bytes(tembrio::PATH_FILE, list_file_text({tree.filePath("Lib")})));
         auto w = make_window();
+        // The window's start-up read holds the file open, and Windows removes no open file.
+        QTRY_VERIFY_WITH_TIMEOUT(!w->search_pane().index_loading(),
+                                 tembrio::test::WINDOW_WORK_TIMEOUT_MS);
         QVERIFY(QFile::remove(tembrio::DB));
         scan_and_wait(*w);
         QVERIFY2(parts(w).status_label->text().startsWith(QStringLiteral("写入索引失败：")),
