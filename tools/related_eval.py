@@ -11,6 +11,17 @@ share of relevant paths among the first R results, R the number of relevant path
 a relevant path is among the first 10, first over the two ordinary lists in the order shown
 (precise, then other), then over the three lists (precise, other, then the related list), as the window shows them.
 The last summary line orders the three lists precise, related, other, for comparison.
+
+Two more figures say what the third list itself does. "ceiling": the best R-precision any
+third list could give behind the two lists as they stand (every relevant path the two lists
+miss, and nothing else, right after them); where the two lists hold R or more results, nothing
+behind them counts. "own": the R-precision of the third list alone against the relevant paths
+that the two lists miss (R' of them), over the presets where R' > 0.
+
+    tools/related_eval.py [--list PRESET,PRESET,...] [tembrio-cli]
+
+--list prints, for the presets named, every result with "+" (relevant) or "-" and the relevant
+paths no list holds.
 """
 import json
 import os
@@ -42,8 +53,19 @@ def r_precision(ranked, relevant):
     return sum(1 for p in top if p in relevant) / len(relevant)
 
 
+def ceiling(before, relevant):
+    """The R-precision of `before` followed by exactly the relevant paths it lacks."""
+    missing = [p for p in sorted(relevant) if p not in before]
+    return r_precision(before + missing, relevant)
+
+
 def main():
-    cli = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", "bin", "tembrio-cli")
+    args = sys.argv[1:]
+    listed_presets = set()
+    if args[:1] == ["--list"] and len(args) > 1:
+        listed_presets = set(args[1].split(","))
+        args = args[2:]
+    cli = args[0] if args else os.path.join(HERE, "..", "build", "bin", "tembrio-cli")
     paths = read_tsv("paths.tsv")
     presets = read_tsv("presets.tsv")
     with tempfile.TemporaryDirectory() as tmp:
@@ -65,8 +87,12 @@ def main():
                 sys.exit(f"{' '.join(args)} failed: {done.stderr}")
         labels = {path: set(tags) for path, tags in paths}
         totals = {"before": [0.0, 0, 0], "after": [0.0, 0, 0], "related before other": [0.0, 0, 0]}
+        ceiling_total = 0.0
+        own_total, own_count = 0.0, 0
+        details = []
         print(f"{len(paths)} paths, {len(presets)} presets")
-        print(f"{'preset':<10} {'R':>3} {'R-prec before':>13} {'after':>6} {'top10 before':>12} {'after':>6} {'related':>7}")
+        print(f"{'preset':<10} {'R':>3} {'R-prec before':>13} {'after':>6} {'top10 before':>12} {'after':>6} "
+              f"{'related':>7} {'ceiling':>7} {'R_':>3} {'own':>5}")
         for preset, (label,) in presets:
             out = json.loads(run("search", "--json", preset).stdout)
             relevant = {p for p, tags in labels.items() if label in tags}
@@ -85,14 +111,35 @@ def main():
                 totals[name][1] += hit
                 totals[name][2] += not any_hit
                 row.append((rp, hit))
+            best = ceiling(before, relevant)
+            ceiling_total += best
+            missed = {p for p in relevant if p not in before}
+            own = r_precision(related, missed)
+            if own is not None:
+                own_total += own
+                own_count += 1
             print(f"{preset:<10} {len(relevant):>3} {row[0][0]:>13.2f} {row[1][0]:>6.2f} "
                   f"{'yes' if row[0][1] else 'no':>12} {'yes' if row[1][1] else 'no':>6} "
-                  f"{len(out.get('related', [])):>7}")
+                  f"{len(related):>7} {best:>7.2f} {len(missed):>3} "
+                  f"{'-' if own is None else f'{own:.2f}':>5}")
+            if preset in listed_presets:
+                shown = lambda p: p[len(PREFIX):]
+                lines = [f"== {preset}"]
+                for name, hits in (("precise", to_key(out["precise"])), ("other", to_key(out["broad"])),
+                                   ("related", related)):
+                    lines += [f"  {name:<7} {'+' if p in relevant else '-'} {shown(p)}" for p in hits]
+                lines += [f"  no list + {shown(p)}" for p in sorted(missed - set(related))]
+                details.append("\n".join(lines))
         n = len(presets)
         for name in ("before", "after", "related before other"):
             rp, hits, none = totals[name]
             print(f"{name}: mean R-precision {rp / n:.2f}, relevant hit in the first 10 for "
                   f"{hits}/{n} presets ({100 * hits / n:.0f}%), no relevant hit at all for {none}")
+        print(f"ceiling behind the two lists: mean R-precision {ceiling_total / n:.2f}")
+        print(f"the third list alone against what the two lists miss: mean R-precision "
+              f"{own_total / own_count:.2f} over {own_count} presets")
+        for block in details:
+            print(block)
 
 
 if __name__ == "__main__":

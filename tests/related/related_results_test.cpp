@@ -100,7 +100,9 @@ TEST(RelatedVocabulary, VoiceWordsPullInNoInstrumentOrMenu) {
     for (const char* name :
          {"Menu Select", "Mental Glitch", "Tenor Sax", "Alto Sax", "Baritone Sax",
           "Soprano Recorder", "Alto Flute Legato", "Tenor Trombone 1 Staccato", "Basses - Long",
-          "Baritone Guitar Drive", "Bassoon 1 Legato", "Mensural Bells"}) {
+          "Baritone Guitar Drive", "Bassoon 1 Legato", "Mensural Bells", "Menacing Drone",
+          "Basses - Staccato", "Contrabasses Legato", "Men-at-Arms Drums",
+          "Dizi Soprano Legato", "Soprano Sax Sustain"}) {
         const MarkedText text = lower_marking_starts(QString::fromUtf8(name));
         for (const QString& term : voice_terms) {
             EXPECT_FALSE(occurs_at_word_start(term, text)) << term.toStdString() << " in " << name;
@@ -178,6 +180,117 @@ TEST(RelatedResults, FemaleVoiceDistortedGuitarAndWarDrums) {
                 << w;
         }
         for (const char* u : c.unwanted) EXPECT_FALSE(related.contains(QString::fromUtf8(u))) << u;
+    }
+}
+
+// Words of the vocabulary that name one kind of sound, and names of other kinds that look alike
+// at a word start: none of the entry's terms occurs in any of them.
+TEST(RelatedVocabulary, WordsOfOneKindStayOutOfLookAlikeNames) {
+    const RelatedVocabulary& v = related_vocabulary();
+    auto key_terms = [&](const char* key) {
+        for (const MappingRow& row : v.key_rows) {
+            if (row.key == QString::fromUtf8(key)) return row.terms;
+        }
+        ADD_FAILURE() << "no row " << key;
+        return QStringList{};
+    };
+    const struct {
+        const char* entry;
+        QStringList terms;
+        std::vector<const char*> look_alikes;
+    } cases[] = {
+        {"key 短弦", key_terms("短弦"),
+         {"Trombones Marcato", "Horns a6 Staccato", "Choir Basses Staccato", "Men Marcato",
+          "Trumpet Stabs", "Woodwinds Shorts", "Brass Ostinato"}},
+        {"key 长弦", key_terms("长弦"),
+         {"Choir Basses Sustain", "Horns Legato", "Flute Sustain", "Tenors Legato"}},
+        {"key 男声", key_terms("男声"),
+         {"Menu Select", "Women Staccato", "Basses - Long", "Contrabasses Staccato",
+          "Tenor Sax Legato", "Mentor Lead"}},
+        {"key 失真吉他", key_terms("失真吉他"),
+         {"Nylon Guitar", "Clean Strat", "7 String Harp", "Guitar Ambience", "Amplified Piano"}},
+        {"category war_drums", v.category_terms.at(QStringLiteral("war_drums")),
+         {"Evolving Pad", "Storm Choir Men", "Session Kit", "Tom Toms Kit", "Snare Rolls"}},
+        {"category piano", v.category_terms.at(QStringLiteral("piano")),
+         {"Vintage Drum Kit", "Galaxy Pad", "Upright Bass"}},
+        {"category fx", v.category_terms.at(QStringLiteral("fx")),
+         {"Uilleann Pipes", "Alto Flute", "Robin Whistle", "Interval Harp", "Zapateado Guitar"}},
+        {"key 温暖", key_terms("温暖"),
+         {"Cosmic Lead", "Melodica", "Velocity Layers"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        ASSERT_FALSE(c.terms.isEmpty());
+        for (const char* name : c.look_alikes) {
+            const MarkedText text = lower_marking_starts(QString::fromUtf8(name));
+            for (const QString& term : c.terms) {
+                EXPECT_FALSE(occurs_at_word_start(term, text)) << term.toStdString() << " in " << name;
+            }
+        }
+    }
+}
+
+// Library paths of the kinds the vocabulary names beyond the term table: choir men's sections,
+// short string sections, sci-fi effects and felt pianos, with look-alikes of other kinds.
+std::vector<SoundEntry> section_fixture() {
+    auto entry = [](const char* library, const char* name) {
+        SoundEntry e;
+        e.name = QString::fromUtf8(name);
+        e.library = QString::fromUtf8(library);
+        e.path = QStringLiteral("D:\\Kontakt\\") + e.library + QStringLiteral("\\Instruments\\") +
+                 e.name + QStringLiteral(".nki");
+        return e;
+    };
+    return {
+        entry("Storm Choir 1", "Storm Choir Men"),
+        entry("Voxos", "Voxos Men Staccato"),
+        entry("Voxos", "Voxos Women Legato"),
+        entry("Menu Sounds UI", "Menu Confirm"),
+        entry("LA Scoring Strings 3", "Celli Marcato"),
+        entry("Berlin Strings", "Contrabasses Staccato"),
+        entry("Agitato Grandiose Ostinato Strings", "Agitato Violins Ostinato"),
+        entry("Berlin Brass", "Trombones Marcato"),
+        entry("Sci-Fi Designer", "Laser Zaps"),
+        entry("Future Tech Sounds", "Computer Beeps"),
+        entry("Ethnic Winds", "Uilleann Pipes"),
+        entry("Noire", "Noire - Felt"),
+        entry("Percussion Basics", "Felt Mallets Marimba"),
+        entry("Taiko Drums", "Taiko Hits"),
+    };
+}
+
+TEST(RelatedResults, SectionsEffectsAndPianosTheTableDoesNotName) {
+    const struct {
+        const char* query;
+        std::vector<const char*> wanted;
+        std::vector<const char*> unwanted;
+    } cases[] = {
+        {"男声", {"Storm Choir Men", "Voxos Men Staccato"}, {"Voxos Women Legato", "Menu Confirm"}},
+        {"短弦",
+         {"Celli Marcato", "Contrabasses Staccato", "Agitato Violins Ostinato"},
+         {"Trombones Marcato", "Voxos Men Staccato"}},
+        {"科幻音效", {"Laser Zaps", "Computer Beeps"}, {"Uilleann Pipes", "Menu Confirm"}},
+        {"温暖的钢琴", {"Noire - Felt"}, {"Felt Mallets Marimba"}},
+    };
+    const std::vector<SoundEntry> entries = section_fixture();
+    const auto extended = extend_dictionary(builtin_dictionary(), related_vocabulary());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        const QString query = QString::fromUtf8(c.query);
+        const QueryAnalysis analysis = analyze_query(query);
+        const SearchOutcome outcome = rank_entries(analysis, entries);
+        const std::vector<RelatedResult> related = related_results(
+            analysis, outcome,
+            rank_entries(related_analysis(query, *extended, related_vocabulary()), entries));
+        const QStringList names = names_of(related);
+        const QStringList listed = names_of(outcome.precise) + names_of(outcome.broad);
+        for (const char* w : c.wanted) {
+            EXPECT_TRUE(names.contains(QString::fromUtf8(w))) << w;
+            EXPECT_FALSE(listed.contains(QString::fromUtf8(w))) << w;
+        }
+        for (const char* u : c.unwanted) {
+            EXPECT_FALSE(names.contains(QString::fromUtf8(u))) << u;
+        }
     }
 }
 
