@@ -1,8 +1,9 @@
 #include "common/utf8.h"
 
+#include <gtest/gtest.h>
+
 #include <QByteArrayView>
 #include <QStringDecoder>
-#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -75,9 +76,10 @@ TEST(Utf8, InvalidBytesBecomeReplacementCharacters) {
 // byte-order mark before it: the text is that of Qt's decoder keeping a leading mark, and
 // strictness is exactly what the decoder flags as an error.
 TEST(Utf8, AgreesWithQtsDecoderKeepingTheLeadingMark) {
-    const std::string pool("\x00\x41\x7F\x80\x8F\x90\x9F\xA0\xBB\xBF\xC0\xC1\xC2\xDF\xE0\xED\xEF"
-                           "\xF0\xF4\xF5\xFF",
-                           21);
+    const std::string pool(
+        "\x00\x41\x7F\x80\x8F\x90\x9F\xA0\xBB\xBF\xC0\xC1\xC2\xDF\xE0\xED\xEF"
+        "\xF0\xF4\xF5\xFF",
+        21);
     std::vector<std::string> inputs;
     for (const Utf8Case& c : utf8_cases()) inputs.push_back(c.bytes);
     for (const char a : pool) {
@@ -96,7 +98,8 @@ TEST(Utf8, AgreesWithQtsDecoderKeepingTheLeadingMark) {
             const bool agrees =
                 text_from_utf8(bytes) == decoded && is_valid_utf8(bytes) == !decoder.hasError();
             if (!agrees && ++disagreements <= 5) {
-                ADD_FAILURE() << "disagrees on " << QByteArray::fromStdString(bytes).toHex(' ').data();
+                ADD_FAILURE() << "disagrees on "
+                              << QByteArray::fromStdString(bytes).toHex(' ').data();
             }
         }
     }
