@@ -18,7 +18,7 @@
 #include "index/library_scan.h"
 #include "messages/metadata_messages.h"
 #include "messages/messages.h"
-#include "settings/keep_aside.h"
+#include "messages/settings_messages.h"
 #include "settings/scan_folder_file.h"
 #include "settings/settings.h"
 

@@ -12,9 +12,9 @@
 #include "common/version.h"
 #include "kontakt/kontakt_locator.h"
 #include "messages/about_box.h"
+#include "messages/settings_messages.h"
 #include "messages/terms_editor_messages.h"
 #include "settings/custom_terms_file.h"
-#include "settings/keep_aside.h"
 #include "settings/settings.h"
 
 namespace tembrio {

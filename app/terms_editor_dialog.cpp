@@ -14,6 +14,7 @@
 #include <exception>
 
 #include "app/dialogs.h"
+#include "messages/settings_messages.h"
 #include "messages/terms_editor_messages.h"
 #include "settings/settings.h"
 
@@ -91,7 +92,7 @@ TermsEditorDialog::TermsEditorDialog(const QString& path, Dialogs& dialogs, QWid
 
     const CustomTerms terms = read_custom_terms(path_);
     if (terms.malformed()) {
-        refuse(terms.problem);
+        refuse(terms_file_problem_text(terms.problem));
         return;
     }
     loaded_rows_ = terms.rows;
@@ -168,8 +169,8 @@ bool TermsEditorDialog::save() {
         const SettingsFileLock lock(path_);
         const CustomTerms now = read_custom_terms(path_);
         if (now.malformed()) {
-            problem_ = now.problem;
-            show_message(terms_file_refused_text(QDir::toNativeSeparators(path_), now.problem));
+            problem_ = terms_file_problem_text(now.problem);
+            show_message(terms_file_refused_text(QDir::toNativeSeparators(path_), problem_));
             return false;
         }
         std::vector<CustomTermRow> rows = edited;

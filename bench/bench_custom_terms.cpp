@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <string>
 
+#include "messages/settings_messages.h"
 #include "search/custom_dictionary.h"
 #include "settings/custom_terms_file.h"
 
@@ -66,7 +67,10 @@ void BM_read_custom_terms(benchmark::State& state) {
     const double before = peak_rss_mb();
     for (auto _ : state) {
         const tembrio::CustomTerms terms = tembrio::read_custom_terms(file);
-        if (terms.malformed()) state.SkipWithError(terms.problem.toStdString().c_str());
+        if (terms.malformed()) {
+            const QString problem = tembrio::terms_file_problem_text(terms.problem);
+            state.SkipWithError(problem.toStdString().c_str());
+        }
         benchmark::DoNotOptimize(terms.rows.size());
     }
     set_counters(state, before);

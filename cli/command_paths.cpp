@@ -15,7 +15,7 @@
 #include "index/library_scan.h"
 #include "index/scan_flow.h"
 #include "messages/messages.h"
-#include "settings/keep_aside.h"
+#include "messages/settings_messages.h"
 #include "settings/scan_folder_file.h"
 #include "settings/settings.h"
 

@@ -9,6 +9,7 @@
 
 #include "cli/commands.h"
 #include "cli/terminal_text.h"
+#include "messages/settings_messages.h"
 #include "settings/custom_terms_file.h"
 #include "settings/settings.h"
 
@@ -25,7 +26,8 @@ std::optional<std::vector<CustomTermRow>> read_rows(Console& io) {
     CustomTerms terms = read_custom_terms(CUSTOM_TERMS_FILE);
     if (terms.malformed()) {
         io.err(terminal_text(QStringLiteral("自定义词条文件有误，请先修正：%1（%2）")
-                                 .arg(QDir::toNativeSeparators(CUSTOM_TERMS_FILE), terms.problem)));
+                                 .arg(QDir::toNativeSeparators(CUSTOM_TERMS_FILE),
+                                      terms_file_problem_text(terms.problem))));
         return std::nullopt;
     }
     return std::move(terms.rows);

@@ -12,6 +12,9 @@ bool is_valid_utf8(std::string_view bytes);
 // The text of UTF-8 `bytes`, every character kept. QString::fromUtf8 drops byte-order marks at
 // the start (U+FEFF there is read as a mark, not as text); a file name, a stored path or a JSON
 // string that starts with U+FEFF keeps it here. Invalid bytes become U+FFFD, as there.
+//
+// The same text as a stateless QStringDecoder with ConvertInitialBom gives, at about half its
+// cost per call (bench_utf8): the search makes the names and paths of its hits with it.
 QString text_from_utf8(std::string_view bytes);
 
 }  // namespace tembrio

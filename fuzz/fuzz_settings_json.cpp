@@ -15,6 +15,7 @@
 
 #include "common/text_rules.h"
 #include "fuzz/fuzz_support.h"
+#include "messages/settings_messages.h"
 #include "settings/custom_terms_file.h"
 #include "settings/settings.h"
 
@@ -43,14 +44,16 @@ void check_custom_terms(const QString& path, const QByteArray& bytes) {
     // it is an object must agree with the value safe_load_json reads.
     const nlohmann::json value =
         safe_load_json(path, nlohmann::json(nlohmann::json::value_t::discarded));
-    const bool invalid = terms.problem.contains(QStringLiteral("不是有效的 JSON"));
-    const bool too_large = terms.problem.contains(QStringLiteral("文件太大"));
+    const QString problem = tembrio::terms_file_problem_text(terms.problem);
+    const bool invalid = terms.problem.fault == tembrio::CustomTermsFault::not_json;
+    const bool too_large = terms.problem.fault == tembrio::CustomTermsFault::too_large;
     if (!too_large) {
-        TEMBRIO_FUZZ_CHECK(invalid == value.is_discarded(), terms.problem);
-        if (!invalid) TEMBRIO_FUZZ_CHECK(terms.malformed() || value.is_object(), terms.problem);
+        TEMBRIO_FUZZ_CHECK(invalid == value.is_discarded(), problem);
+        if (!invalid) TEMBRIO_FUZZ_CHECK(terms.malformed() || value.is_object(), problem);
     }
     if (terms.malformed()) {
-        TEMBRIO_FUZZ_CHECK(terms.rows.empty(), terms.problem);
+        TEMBRIO_FUZZ_CHECK(!problem.isEmpty(), QStringLiteral("every fault has a text"));
+        TEMBRIO_FUZZ_CHECK(terms.rows.empty(), problem);
         return;
     }
     for (std::size_t i = 0; i < terms.rows.size(); ++i) {
@@ -69,7 +72,7 @@ void check_custom_terms(const QString& path, const QByteArray& bytes) {
     const QString again_path = work_dir().filePath(QStringLiteral("custom_terms.json"));
     tembrio::write_custom_terms(again_path, terms.rows);
     const tembrio::CustomTerms again = tembrio::read_custom_terms(again_path);
-    TEMBRIO_FUZZ_CHECK(!again.malformed(), again.problem);
+    TEMBRIO_FUZZ_CHECK(!again.malformed(), tembrio::terms_file_problem_text(again.problem));
     TEMBRIO_FUZZ_CHECK(again.rows.size() == terms.rows.size(), QStringLiteral("row count"));
     for (std::size_t i = 0; i < terms.rows.size(); ++i) {
         TEMBRIO_FUZZ_CHECK(

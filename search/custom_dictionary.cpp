@@ -4,20 +4,17 @@
 #include <QFileInfo>
 #include <vector>
 
+#include "messages/settings_messages.h"
 #include "settings/custom_terms_file.h"
 
 namespace tembrio {
-
-QString custom_terms_problem_text(const QString& path, const QString& reason) {
-    return QStringLiteral("自定义词条文件有误，本次只用内置词典：%1（%2）")
-        .arg(QDir::toNativeSeparators(path), reason);
-}
 
 SearchDictionary load_search_dictionary(const QString& path) {
     CustomTerms terms = read_custom_terms(path);
     SearchDictionary result;
     if (terms.malformed()) {
-        result.problem_text = custom_terms_problem_text(path, terms.problem);
+        result.problem_text =
+            custom_terms_problem_text(path, terms_file_problem_text(terms.problem));
     }
     if (terms.malformed() || terms.rows.empty()) {
         // Shared, never freed: the built-in table lives as long as the program.

@@ -19,9 +19,6 @@ struct SearchDictionary {
     QString problem_text;
 };
 
-// "自定义词条文件有误，本次只用内置词典：{path}（{reason}）"
-QString custom_terms_problem_text(const QString& path, const QString& reason);
-
 // Reads the user's terms at `path` and builds the dictionary. Never throws; no file gives the
 // built-in table.
 SearchDictionary load_search_dictionary(const QString& path);

@@ -25,12 +25,11 @@ namespace {
 
 QString from_utf8(const std::string& text) { return text_from_utf8(text); }
 
-QString quoted(const QString& text) { return QStringLiteral("“") + text + QStringLiteral("”"); }
-
-CustomTerms malformed(const QString& problem) {
+CustomTerms malformed(CustomTermsFault fault, const QString& key = {}) {
     CustomTerms terms;
     terms.present = true;
-    terms.problem = problem;
+    terms.problem.fault = fault;
+    terms.problem.key = key;
     return terms;
 }
 
@@ -56,17 +55,14 @@ nlohmann::json rows_to_json(const std::vector<CustomTermRow>& rows) {
     return object;
 }
 
-// Where the file stops being JSON, "；出错处：第 … 行第 … 列", or nothing when the parser
-// finds no fault (a byte-order mark, a file that cannot be read, or one too long to read again).
-QString json_fault_note(const QString& path) {
+// Where the file stops being JSON, or nothing when the parser finds no fault (a byte-order
+// mark, a file that cannot be read, or one too long to read again).
+std::optional<TextPosition> json_fault_position(const QString& path) {
     constexpr qint64 LONGEST_FILE_READ_AGAIN = 10 * 1024 * 1024;
     QFile file(path);
     if (file.size() > LONGEST_FILE_READ_AGAIN || !file.open(QIODevice::ReadOnly)) return {};
     const QByteArray bytes = file.readAll();
-    const std::optional<TextPosition> position =
-        json_error_position(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-    if (!position) return {};
-    return QStringLiteral("；出错处：") + text_position_text(*position);
+    return json_error_position(std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
 }  // namespace
@@ -163,9 +159,9 @@ CustomTerms read_custom_terms(const QString& path) {
     if (!QFileInfo::exists(path)) return result;
     const QFileInfo info(path);
     if (info.isFile() && info.size() > MAX_CUSTOM_TERMS_BYTES) {
-        return malformed(QStringLiteral("文件太大：%1 MB，最多 %2 MB")
-                             .arg(QString::number(double(info.size()) / (1024 * 1024), 'f', 1))
-                             .arg(MAX_CUSTOM_TERMS_BYTES / (1024 * 1024)));
+        CustomTerms refused = malformed(CustomTermsFault::too_large);
+        refused.problem.size = info.size();
+        return refused;
     }
     std::optional<QByteArray> bytes = read_json_text(path);
     MemberReader reader;
@@ -177,13 +173,11 @@ CustomTerms read_custom_terms(const QString& path) {
         bytes.reset();  // the members hold what is needed
     }
     if (!parsed) {
-        return malformed(
-            QStringLiteral("无法读取，或不是有效的 JSON：须为 UTF-8 编码，不带字节顺序标记") +
-            json_fault_note(path));
+        CustomTerms refused = malformed(CustomTermsFault::not_json);
+        refused.problem.position = json_fault_position(path);
+        return refused;
     }
-    if (!reader.top_is_object) {
-        return malformed(QStringLiteral("应为一个对象：键 → 词条数组"));
-    }
+    if (!reader.top_is_object) return malformed(CustomTermsFault::not_object);
     std::vector<RawMember>& members = reader.members;
     result.present = true;
     // Rows are gathered unordered with an index of their keys, and sorted once at the end: a
@@ -200,23 +194,15 @@ CustomTerms read_custom_terms(const QString& path) {
     for (RawMember& member : members) {
         const std::string& raw_key = member.key;
         const QString key = custom_term_form(from_utf8(raw_key));
-        if (key.isEmpty()) return malformed(QStringLiteral("有一个键是空的"));
-        if (!member.array) {
-            return malformed(
-                QStringLiteral("键%1的值不是词条数组").arg(quoted(from_utf8(raw_key))));
-        }
+        if (key.isEmpty()) return malformed(CustomTermsFault::empty_key);
+        if (!member.array) return malformed(CustomTermsFault::value_not_array, from_utf8(raw_key));
         QStringList terms;
         for (const std::string& raw_term : member.terms) {
             const QString term = custom_term_form(from_utf8(raw_term));
-            if (term.isEmpty()) {
-                return malformed(QStringLiteral("键%1有空词条").arg(quoted(from_utf8(raw_key))));
-            }
+            if (term.isEmpty()) return malformed(CustomTermsFault::empty_term, from_utf8(raw_key));
             terms.append(term);
         }
-        if (member.non_text) {
-            return malformed(
-                QStringLiteral("键%1的词条不全是文本").arg(quoted(from_utf8(raw_key))));
-        }
+        if (member.non_text) return malformed(CustomTermsFault::term_not_text, from_utf8(raw_key));
         // The texts of the file are not needed again.
         std::vector<std::string>().swap(member.terms);
         std::string().swap(member.key);

@@ -2,7 +2,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
+
+#include "settings/text_position.h"
 
 namespace tembrio {
 
@@ -15,12 +18,34 @@ struct CustomTermRow {
     QStringList terms;  // in the user's order
 };
 
+// Why a terms file cannot be used (terms_file_problem_text in messages/settings_messages.h
+// gives the user's text).
+enum class CustomTermsFault {
+    none,
+    too_large,        // over MAX_CUSTOM_TERMS_BYTES
+    not_json,         // cannot be read, or is not one JSON value in strict UTF-8
+    not_object,       // a JSON value other than an object
+    empty_key,        // a key that is empty after trimming
+    value_not_array,  // the value of `key` is no array
+    empty_term,       // a term of `key` is empty after trimming
+    term_not_text,    // an element of the array of `key` is no text
+};
+
+struct CustomTermsProblem {
+    CustomTermsFault fault = CustomTermsFault::none;
+    QString key;                           // the member's key as written, for a member's fault
+    qint64 size = 0;                       // the file's size in bytes, for too_large
+    std::optional<TextPosition> position;  // where the text stops being JSON, when found
+
+    bool operator==(const CustomTermsProblem&) const = default;
+};
+
 struct CustomTerms {
     bool present = false;             // a file (or anything else) stands at the path
-    QString problem;                  // why the file cannot be used, in Chinese; empty when it can
+    CustomTermsProblem problem;       // why the file cannot be used; fault none when it can
     std::vector<CustomTermRow> rows;  // keys in code point order, none empty
 
-    bool malformed() const { return !problem.isEmpty(); }
+    bool malformed() const { return problem.fault != CustomTermsFault::none; }
 };
 
 // The form keys and terms are kept in, as a query's: trimmed, full-width letters and digits as

@@ -42,9 +42,4 @@ bool save_would_lose_unreadable(const QString& path, const nlohmann::json& data)
     return value.type() != data.type();
 }
 
-QString unreadable_kept_note(const std::optional<QString>& kept) {
-    if (!kept) return {};
-    return QStringLiteral("。无法读取的原文件已保留为：") + QDir::toNativeSeparators(*kept);
-}
-
 }  // namespace tembrio

@@ -26,9 +26,4 @@ bool save_would_lose_unreadable(const QString& path, const nlohmann::json& data)
 // The tag of a settings file kept that way: "<name>.unreadable-<date-time>".
 inline const QString UNREADABLE_TAG = QStringLiteral("unreadable");
 
-// The sentence added to a confirmation after a save kept an unreadable file, e.g.
-// "。无法读取的原文件已保留为：C:\...\scan_paths.json.unreadable-20261221-013600"; empty when
-// nothing was kept.
-QString unreadable_kept_note(const std::optional<QString>& kept);
-
 }  // namespace tembrio

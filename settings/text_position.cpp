@@ -54,8 +54,4 @@ std::optional<TextPosition> json_error_position(std::string_view bytes) {
     return text_position_at(bytes, *finder.fault == 0 ? 0 : *finder.fault - 1);
 }
 
-QString text_position_text(const TextPosition& position) {
-    return QStringLiteral("第 %1 行第 %2 列").arg(position.line).arg(position.column);
-}
-
 }  // namespace tembrio

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QString>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -24,8 +23,5 @@ TextPosition text_position_at(std::string_view bytes, std::size_t offset);
 // Where a JSON parser stops in `bytes`: the position of the last byte it read, which ends the
 // token that made the text no JSON value. nullopt when `bytes` parse.
 std::optional<TextPosition> json_error_position(std::string_view bytes);
-
-// "第 {line} 行第 {column} 列".
-QString text_position_text(const TextPosition& position);
 
 }  // namespace tembrio

@@ -281,7 +281,7 @@ private Q_SLOTS:
         const QString cli_folder = QDir::cleanPath(from_cli.path());
         const auto cli = [](const QStringList& words) {
             QProcess program;
-            program.start(QCoreApplication::applicationDirPath() + "/tembrio-cli", words);
+            program.start(tembrio::test::cli_program(), words);
             QVERIFY(program.waitForFinished(60000));
             QVERIFY2(program.exitCode() == 0, program.readAllStandardError().constData());
         };

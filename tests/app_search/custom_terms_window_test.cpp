@@ -21,6 +21,7 @@
 #include "app/tembrio_window.h"
 #include "app/terms_editor_dialog.h"
 #include "index/index_database.h"
+#include "messages/settings_messages.h"
 #include "search/custom_dictionary.h"
 #include "settings/custom_terms_file.h"
 #include "settings/settings.h"
@@ -162,7 +163,7 @@ private Q_SLOTS:
         QSignalSpy finished(&runner, &SearchRunner::finished);
         const auto search = [&](const QString& query) {
             runner.start(query, DB, dictionaries, CUSTOM_TERMS_FILE);
-            if (finished.isEmpty()) QVERIFY(finished.wait(60000));
+            if (finished.isEmpty()) QVERIFY(finished.wait(tembrio::test::WINDOW_WORK_TIMEOUT_MS));
             QCOMPARE(finished.size(), 1);
         };
 

@@ -68,7 +68,8 @@ private:
         replace_sounds(DB, {{QStringLiteral("Guqin Solo"), QStringLiteral("D:\\W\\Guqin Solo.nki"),
                              QStringLiteral("World")}});
         parts(window).search_box->setFocus();
-        QTRY_VERIFY(parts(window).search_box->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(parts(window).search_box->hasFocus(),
+                                 test::WINDOW_WORK_TIMEOUT_MS);
     }
 
     // Types `text` into the search box: ASCII key by key, Chinese as an input method commits

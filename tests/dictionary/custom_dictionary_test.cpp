@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "messages/settings_messages.h"
 #include "search/dictionary.h"
 #include "search/presets.h"
 #include "search/query_analysis.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "messages/settings_messages.h"
 #include "settings/settings.h"
 #include "tests/support/test_support.h"
 
@@ -48,7 +49,7 @@ TEST_F(CustomTermsFile, KeysAndTermsTakeTheDictionarysFormOnceEach) {
                " \"女声\": [\"Chorus - Women\"], \"空\": [], \"SHREDDAGE\": [\"Riffs\"],"
                " \"ＬＥＡＤ\": [\"Ｌead\"]}");
     const CustomTerms terms = read_custom_terms(file);
-    ASSERT_FALSE(terms.malformed()) << terms.problem.toStdString();
+    ASSERT_FALSE(terms.malformed()) << terms_file_problem_text(terms.problem).toStdString();
     EXPECT_TRUE(terms.present);
     // Rows in code point order of the keys; "SHREDDAGE" and "  Shreddage " are one key, their
     // terms in the code point order of the keys as written ("  Shreddage " first); "空" has no
@@ -69,7 +70,7 @@ TEST_F(CustomTermsFile, AKeyWrittenTwiceKeepsTheTermsOfEach) {
                " \"harp\": [\"celtic harp\", \"Lever Harp\"], \"HARP\": [\"pedal harp\"],"
                " \"harp\": []}");
     const CustomTerms terms = read_custom_terms(file);
-    ASSERT_FALSE(terms.malformed()) << terms.problem.toStdString();
+    ASSERT_FALSE(terms.malformed()) << terms_file_problem_text(terms.problem).toStdString();
     const std::vector<CustomTermRow> expected{
         // "HARP" comes before "harp" in code point order, as in the test of forms above.
         {"harp", {"pedal harp", "concert harp", "lever harp", "celtic harp"}},
@@ -98,7 +99,7 @@ TEST_F(CustomTermsFile, AManyKeyFileReadsAsTheEditsKeyByKey) {
         add_custom_terms(expected, QString::fromStdString(key), texts);
     }
     const CustomTerms terms = read_custom_terms(file);
-    ASSERT_FALSE(terms.malformed()) << terms.problem.toStdString();
+    ASSERT_FALSE(terms.malformed()) << terms_file_problem_text(terms.problem).toStdString();
     EXPECT_EQ(terms.rows.size(), 240u);
     EXPECT_EQ(terms.rows, expected);
 }
@@ -130,8 +131,8 @@ TEST_F(CustomTermsFile, AMalformedFileSaysWhyAndGivesNoRows) {
         const CustomTerms terms = read_custom_terms(file);
         EXPECT_TRUE(terms.present) << c.why;
         EXPECT_TRUE(terms.malformed()) << c.why;
-        EXPECT_TRUE(terms.problem.contains(c.reason_part))
-            << c.why << ": " << terms.problem.toStdString();
+        EXPECT_TRUE(terms_file_problem_text(terms.problem).contains(c.reason_part))
+            << c.why << ": " << terms_file_problem_text(terms.problem).toStdString();
         EXPECT_TRUE(terms.rows.empty()) << c.why;
         EXPECT_EQ(read_file(file), c.bytes) << c.why << ": reading changed the file";
     }
@@ -161,8 +162,8 @@ TEST_F(CustomTermsFile, ADeeplyNestedFileIsMalformedAndStaysAsItIs) {
         CustomTerms terms;
         test::run_on_small_stack([&] { terms = read_custom_terms(file); });
         EXPECT_TRUE(terms.malformed());
-        EXPECT_TRUE(terms.problem.contains(QStringLiteral("不是有效的 JSON")))
-            << terms.problem.toStdString();
+        const QString problem = terms_file_problem_text(terms.problem);
+        EXPECT_TRUE(problem.contains(QStringLiteral("不是有效的 JSON"))) << problem.toStdString();
         EXPECT_TRUE(terms.rows.empty());
         EXPECT_EQ(read_file(file), text);
     }
@@ -178,7 +179,7 @@ TEST_F(CustomTermsFile, AFileOverTheSizeLimitIsMalformedAndOneAtItIsRead) {
     ASSERT_EQ(at_limit.size(), MAX_CUSTOM_TERMS_BYTES);
     write_file(file, at_limit);
     const CustomTerms read = read_custom_terms(file);
-    EXPECT_FALSE(read.malformed()) << read.problem.toStdString();
+    EXPECT_FALSE(read.malformed()) << terms_file_problem_text(read.problem).toStdString();
     ASSERT_EQ(read.rows.size(), size_t(1));
     EXPECT_EQ(read.rows[0].terms.front().size(), at_limit.size() - head.size() - tail.size());
 
@@ -186,19 +187,75 @@ TEST_F(CustomTermsFile, AFileOverTheSizeLimitIsMalformedAndOneAtItIsRead) {
     write_file(file, over);
     const CustomTerms refused = read_custom_terms(file);
     EXPECT_TRUE(refused.malformed());
-    EXPECT_TRUE(refused.problem.contains(QStringLiteral("文件太大")))
-        << refused.problem.toStdString();
-    EXPECT_TRUE(refused.problem.contains(QStringLiteral("最多 10 MB")))
-        << refused.problem.toStdString();
+    const QString problem = terms_file_problem_text(refused.problem);
+    EXPECT_TRUE(problem.contains(QStringLiteral("文件太大"))) << problem.toStdString();
+    EXPECT_TRUE(problem.contains(QStringLiteral("最多 10 MB"))) << problem.toStdString();
+    EXPECT_EQ(refused.problem.fault, CustomTermsFault::too_large);
+    EXPECT_EQ(refused.problem.size, over.size());
     EXPECT_TRUE(refused.rows.empty());
     EXPECT_EQ(read_file(file), over);
+}
+
+// What the reader gives is a kind with the member's key as written and the place of a JSON
+// fault; the texts are made from it.
+TEST_F(CustomTermsFile, AProblemNamesItsKindTheKeyAsWrittenAndThePlaceOfTheFault) {
+    struct Case {
+        const char* why;
+        QByteArray bytes;
+        CustomTermsProblem problem;
+    };
+    using F = CustomTermsFault;
+    const std::vector<Case> cases{
+        {"no array", "{\"Warm Pad \": \"x\"}", {F::value_not_array, "Warm Pad ", 0, {}}},
+        {"a number among the terms", "{\"pad\": [\"warm\", 1]}",
+         {F::term_not_text, "pad", 0, {}}},
+        {"an empty term", "{\"弦乐\": [\" \"]}", {F::empty_term, "弦乐", 0, {}}},
+        {"an empty key", "{\"\u3000\": [\"x\"]}", {F::empty_key, "", 0, {}}},
+        {"an array", "[1]", {F::not_object, "", 0, {}}},
+        {"a bracket missing", "{\"a\": [}", {F::not_json, "", 0, TextPosition{1, 8}}},
+        {"a fault after Chinese on line 2", "{\n\"弦乐\" [",
+         {F::not_json, "", 0, TextPosition{2, 6}}},
+        // The parser reads past a byte-order mark, so there is no place to name.
+        {"a byte-order mark", "\xEF\xBB\xBF{}", {F::not_json, "", 0, std::nullopt}},
+    };
+    for (const Case& c : cases) {
+        write_file(file, c.bytes);
+        const CustomTermsProblem problem = read_custom_terms(file).problem;
+        EXPECT_EQ(problem.fault, c.problem.fault) << c.why;
+        EXPECT_EQ(problem.key, c.problem.key) << c.why;
+        EXPECT_EQ(problem.size, c.problem.size) << c.why;
+        EXPECT_EQ(problem.position, c.problem.position) << c.why;
+    }
+}
+
+TEST(TermsFileProblemText, EachKindHasItsText) {
+    using F = CustomTermsFault;
+    const QString not_json =
+        QStringLiteral("无法读取，或不是有效的 JSON：须为 UTF-8 编码，不带字节顺序标记");
+    const struct {
+        CustomTermsProblem problem;
+        QString text;
+    } cases[] = {
+        {{F::none, "", 0, {}}, ""},
+        {{F::too_large, "", 13107200, {}}, "文件太大：12.5 MB，最多 10 MB"},
+        {{F::not_json, "", 0, {}}, not_json},
+        {{F::not_json, "", 0, TextPosition{3, 8}}, not_json + "；出错处：第 3 行第 8 列"},
+        {{F::not_object, "", 0, {}}, "应为一个对象：键 → 词条数组"},
+        {{F::empty_key, "", 0, {}}, "有一个键是空的"},
+        {{F::value_not_array, "Warm Pad ", 0, {}}, "键“Warm Pad ”的值不是词条数组"},
+        {{F::empty_term, "弦乐", 0, {}}, "键“弦乐”有空词条"},
+        {{F::term_not_text, "pad", 0, {}}, "键“pad”的词条不全是文本"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(terms_file_problem_text(c.problem), c.text) << c.text.toStdString();
+    }
 }
 
 TEST_F(CustomTermsFile, AFileThatIsNoJsonNamesTheLineAndColumnOfTheFault) {
     write_file(file, "{\n  \"pad\": [\"warm\"]\n  \"lead\": []\n}");
     const CustomTerms terms = read_custom_terms(file);
     ASSERT_TRUE(terms.malformed());
-    EXPECT_EQ(terms.problem,
+    EXPECT_EQ(terms_file_problem_text(terms.problem),
               QStringLiteral("无法读取，或不是有效的 JSON：须为 UTF-8 编码，不带字节顺序标记"
                              "；出错处：第 3 行第 8 列"));
 }

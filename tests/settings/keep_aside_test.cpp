@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <csignal>
 
+#include "messages/settings_messages.h"
 #include "settings/keep_aside.h"
 #include "settings/settings.h"
 #include "tests/support/test_support.h"

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "messages/settings_messages.h"
+
 namespace tembrio {
 namespace {
 

@@ -66,14 +66,6 @@ QString fresh_folder_for_current_test() {
     return dir;
 }
 
-QString cli_program() {
-#ifdef _WIN32
-    return QCoreApplication::applicationDirPath() + "/tembrio-cli.exe";
-#else
-    return QCoreApplication::applicationDirPath() + "/tembrio-cli";
-#endif
-}
-
 void run_on_small_stack(const std::function<void()>& work, unsigned stack_bytes) {
     std::unique_ptr<QThread> thread(QThread::create(work));
     thread->setStackSize(stack_bytes);

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "tests/support/files.h"
+
 namespace tembrio::test {
 
 // Writes `bytes` to `path`, creating missing parent folders; fails the test on error.
@@ -35,9 +37,6 @@ struct TextRun {
     QString err;
 };
 TextRun as_text(const ProcessRun& run);
-
-// tembrio-cli, built beside the test programs.
-QString cli_program();
 
 // An empty folder of the current test's name in the test program's data folder, made anew for
 // each test; fails the test when it cannot be made.
