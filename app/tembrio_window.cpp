@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QtGlobal>
@@ -163,6 +164,14 @@ void Tembrio::_build_ui() {
     setup_pane_ = new SetupPane(context_, this);
 
     layout = named(new QVBoxLayout, "layout");
+    // The rows sit a little closer than the style's default (4 px apart, 6 px from the top and
+    // bottom edges), so that a 1024 x 600 screen still shows ten result rows with the taller
+    // line height of Windows' Chinese fonts.
+    layout->setSpacing(4);
+    {
+        const int side = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+        layout->setContentsMargins(side, 6, side, 6);
+    }
     layout->addWidget(search_pane_->search_box());
     layout->addWidget(search_pane_->search_button());
 
