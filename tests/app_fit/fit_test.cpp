@@ -80,7 +80,7 @@ private Q_SLOTS:
         w.set_dialogs(std::move(dialogs));
         w.resize(1360, 700);
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, test::WINDOW_WORK_TIMEOUT_MS));
         QApplication::processEvents();
         const QSize size = w.size();
         const QSize minimum = w.minimumSizeHint();
@@ -120,7 +120,7 @@ private Q_SLOTS:
         Tembrio w;
         w.resize(800, 600);
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, test::WINDOW_WORK_TIMEOUT_MS));
         const int minimum_width = w.minimumSizeHint().width();
         parts(w).status_label->setText(
             QStringLiteral("自定义词条文件有误，本次只用内置词典：%1（第 3 行：缺少冒号）")
@@ -156,7 +156,7 @@ private Q_SLOTS:
             Tembrio w;
             w.resize(1360, 920);
             w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(QTest::qWaitForWindowExposed(&w, test::WINDOW_WORK_TIMEOUT_MS));
             QApplication::processEvents();
             const QList<int> shown = parts(w).splitter->sizes();
             QVERIFY2(shown[0] >= parts(w).top_widget->minimumSizeHint().height(),
@@ -176,7 +176,7 @@ private Q_SLOTS:
     void no_pane_can_be_dragged_away() {
         Tembrio w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, test::WINDOW_WORK_TIMEOUT_MS));
         for (QSplitter* panes : {parts(w).splitter, parts(w).top_splitter}) {
             QVERIFY(!panes->childrenCollapsible());
             const int total = panes->sizes()[0] + panes->sizes()[1];
@@ -199,7 +199,7 @@ private Q_SLOTS:
     void a_low_screen_shows_ten_result_rows() {
         Tembrio w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, test::WINDOW_WORK_TIMEOUT_MS));
         std::vector<ScoredResult> hits;
         for (int i = 0; i < 50; ++i) {
             ScoredResult hit;
