@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/path_style.h"
+#include "app/search_pane.h"
 #include "app/search_runner.h"
 #include "app/tembrio_window.h"
 #include "app/terms_editor_dialog.h"
@@ -221,6 +222,9 @@ private Q_SLOTS:
 
     void the_button_reports_a_file_it_cannot_create() {
         parts(window).status_label->setText(QStringLiteral("准备就绪"));
+        // The window's start-up read holds the index open, and Windows removes no open file.
+        QTRY_VERIFY_WITH_TIMEOUT(!window->search_pane().index_loading(),
+                                 tembrio::test::WINDOW_WORK_TIMEOUT_MS);
         QVERIFY(QDir(APP_DIR).removeRecursively());
         QVERIFY(write_bytes(APP_DIR, "a file where the data folder belongs"));
         QTest::mouseClick(parts(window).custom_terms_button, Qt::LeftButton);
