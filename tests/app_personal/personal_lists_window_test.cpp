@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/path_style.h"
+#include "app/search_pane.h"
 #include "app/result_tree_widget.h"
 #include "app/tembrio_window.h"
 #include "index/index_database.h"
@@ -281,9 +282,9 @@ private Q_SLOTS:
         const QString fake = at(QStringLiteral("Kontakt 8.exe"));
         QVERIFY(test::write_call_recorder(fake, calls));
         ScopedEnv exe(KONTAKT_EXE_VARIABLE, fake);
-#ifdef _WIN32
-        QSKIP("Windows keeps the open index file, and with it the data folder, from being removed");
-#endif
+        // The window's start-up read holds the index open, and Windows removes no open file.
+        QTRY_VERIFY_WITH_TIMEOUT(!window_->search_pane().index_loading(),
+                                 test::WINDOW_WORK_TIMEOUT_MS);
         // A file where the data folder belongs: nothing can be written in it.
         QVERIFY(QDir(APP_DIR).removeRecursively());
         QVERIFY(test::write_bytes(APP_DIR, "not a folder"));
