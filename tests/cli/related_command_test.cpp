@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "index/index_database.h"
-#include "related_fixture.h"
+#include "tests/related/related_fixture.h"
 #include "search/related_results.h"
 #include "messages/related_texts.h"
 #include "search/result_grouping.h"
