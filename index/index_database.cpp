@@ -24,7 +24,6 @@ using sqlite::Connection;
 using sqlite::execute;
 using sqlite::fail;
 using sqlite::prepare;
-using sqlite::quoted;
 using sqlite::Statement;
 
 constexpr const char* CREATE_TABLE =
@@ -71,17 +70,18 @@ void create_private_file(const QString& db_path) {
 void check_index_shape(sqlite3* db, const QString& db_path) {
     const Statement kind =
         prepare(db, "SELECT type FROM sqlite_master WHERE name = 'sounds' COLLATE NOCASE",
-                "无法读取索引数据库的结构");
+                IndexStep::read_structure);
     const int rc = sqlite3_step(kind.get());
     if (rc == SQLITE_DONE) return;  // no table yet: ensure_database makes it
-    if (rc != SQLITE_ROW) fail(db, "无法读取索引数据库" + quoted(db_path) + "的结构");
+    if (rc != SQLITE_ROW) fail(db, IndexStep::read_structure_of, db_path);
     const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(kind.get(), 0));
     if (!type || std::string_view(type) != "table") {
-        throw DatabaseError("索引数据库" + quoted(db_path) + "中的 sounds 是 " +
-                                (type ? type : "null") + "，不是索引表",
+        throw DatabaseError(index_file_fault_text(IndexFileFault::sounds_not_table, db_path,
+                                                  QString::fromUtf8(type ? type : "null"))
+                                .toStdString(),
                             DatabaseFailure::damaged);
     }
-    const Statement columns = prepare(db, "PRAGMA table_info(sounds)", "无法读取表 sounds 的列");
+    const Statement columns = prepare(db, "PRAGMA table_info(sounds)", IndexStep::read_columns);
     static constexpr std::string_view EXPECTED[] = {"id", "name", "path", "library"};
     std::size_t count = 0;
     bool same = true;
@@ -96,20 +96,23 @@ void check_index_shape(sqlite3* db, const QString& db_path) {
         }
         ++count;
     }
-    if (step != SQLITE_DONE) fail(db, "无法读取索引数据库" + quoted(db_path) + "中表 sounds 的列");
+    if (step != SQLITE_DONE) fail(db, IndexStep::read_columns_of, db_path);
     if (!same || count != std::size(EXPECTED)) {
-        throw DatabaseError("索引数据库" + quoted(db_path) + "中的表 sounds 的列与索引表不同",
+        throw DatabaseError(index_file_fault_text(IndexFileFault::columns_differ, db_path).toStdString(),
                             DatabaseFailure::damaged);
     }
 }
 
 Connection open_connection(const QString& db_path, int busy_timeout_ms) {
     // An empty name would make SQLite open a private temporary database.
-    if (db_path.isEmpty()) throw DatabaseError("无法打开索引数据库：没有文件名");
+    if (db_path.isEmpty()) {
+        throw DatabaseError(index_file_fault_text(IndexFileFault::no_file_name).toStdString());
+    }
     const QFileInfo info(db_path);
     if (info.exists() && !info.isFile()) {
-        throw DatabaseError("无法打开索引数据库" + quoted(db_path) + "：它不是普通文件",
-                            DatabaseFailure::damaged);
+        throw DatabaseError(
+            index_file_fault_text(IndexFileFault::not_regular_file, db_path).toStdString(),
+            DatabaseFailure::damaged);
     }
     if (!info.exists() && !info.isSymLink()) create_private_file(db_path);
     sqlite3* raw = nullptr;
@@ -117,7 +120,7 @@ Connection open_connection(const QString& db_path, int busy_timeout_ms) {
         sqlite3_open_v2(db_path.toUtf8().constData(), &raw,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     Connection db(raw);
-    if (rc != SQLITE_OK) fail(db.get(), "无法打开索引数据库" + quoted(db_path));
+    if (rc != SQLITE_OK) fail(db.get(), IndexStep::open, db_path);
     sqlite3_busy_timeout(db.get(), busy_timeout_ms);
     // The engine deletes a write-ahead log when the last connection closes, even beside a file
     // that turned out to be no database: kept, it goes aside with the damaged file.
@@ -130,8 +133,8 @@ Connection open_connection(const QString& db_path, int busy_timeout_ms) {
 
 // The number of rows in table sounds.
 std::int64_t count_rows(sqlite3* db) {
-    const Statement count = prepare(db, COUNT_ROWS, "无法读取表 sounds");
-    if (sqlite3_step(count.get()) != SQLITE_ROW) fail(db, "无法读取表 sounds");
+    const Statement count = prepare(db, COUNT_ROWS, IndexStep::read_table);
+    if (sqlite3_step(count.get()) != SQLITE_ROW) fail(db, IndexStep::read_table);
     return sqlite3_column_int64(count.get(), 0);
 }
 
@@ -154,21 +157,25 @@ private:
 
 }  // namespace
 
-std::string sqlite_failure_cause(int result_code) {
+SqliteCause sqlite_cause_of(int result_code) {
     switch (result_code & 0xff) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
-            return "另一个程序正在使用索引，请稍后再试";
+            return SqliteCause::busy;
         case SQLITE_FULL:
-            return "磁盘空间不足";
+            return SqliteCause::disk_full;
         case SQLITE_READONLY:
-            return "索引无法写入：磁盘是只读的，或没有写入权限";
+            return SqliteCause::read_only;
         case SQLITE_PERM:
         case SQLITE_AUTH:
-            return "没有权限";
+            return SqliteCause::no_permission;
         default:
-            return {};
+            return SqliteCause::none;
     }
+}
+
+std::string sqlite_failure_cause(int result_code) {
+    return sqlite_cause_text(sqlite_cause_of(result_code)).toStdString();
 }
 
 DatabaseFailure classify_sqlite_failure(int result_code) {
@@ -189,9 +196,9 @@ void ensure_database(const QString& db_path, int busy_timeout_ms) {
     // An index made before new files were made private becomes private too; may fail.
     QFile::setPermissions(db_path, OWNER_ONLY);
     // Autocommit: each statement is committed as it completes.
-    execute(db.get(), CREATE_TABLE, "无法创建表 sounds");
+    execute(db.get(), CREATE_TABLE, IndexStep::create_table);
     for (const char* sql : {CREATE_NAME_INDEX, CREATE_PATH_INDEX, CREATE_LIBRARY_INDEX}) {
-        execute(db.get(), sql, "无法创建表 sounds 的索引");
+        execute(db.get(), sql, IndexStep::create_table_indexes);
     }
 }
 
@@ -203,12 +210,14 @@ constexpr size_t CANCEL_CHECK_ROWS = 1024;
 // A failure to clear the table or write a row. The rows of a scan break no rule of the index's
 // own table, so a constraint that fails (a CHECK, NOT NULL, UNIQUE, a trigger that aborts) is
 // one the file's table brings with it, and no retry will pass it: the file is damaged.
-[[noreturn]] void fail_write(sqlite3* db, const std::string& what) {
+[[noreturn]] void fail_write(sqlite3* db, IndexStep step, const QString& path = {}) {
     if ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_CONSTRAINT) {
-        throw DatabaseError(what + "：" + sqlite3_errmsg(db) + "（表 sounds 的约束不允许写入）",
+        throw DatabaseError(sounds_constraint_text(index_step_text(step, path),
+                                                   QString::fromUtf8(sqlite3_errmsg(db)))
+                                .toStdString(),
                             DatabaseFailure::damaged);
     }
-    fail(db, what);
+    fail(db, step, path);
 }
 
 bool write_sounds(const QString& db_path, const std::vector<SoundEntry>& entries,
@@ -221,18 +230,18 @@ bool write_sounds(const QString& db_path, const std::vector<SoundEntry>& entries
     // built again after the rows inside the same transaction: building an index from all its
     // rows at once is several times faster than keeping it up to date row by row. Readers
     // see the old rows and indexes until the commit; a failure rolls the drops back too.
-    for (const char* sql : REPLACE_SETTINGS) execute(db.get(), sql, "无法开始写入索引");
-    execute(db.get(), "BEGIN", "无法开始写入索引");
+    for (const char* sql : REPLACE_SETTINGS) execute(db.get(), sql, IndexStep::begin_write);
+    execute(db.get(), "BEGIN", IndexStep::begin_write);
     const TransactionGuard guard(db.get());
     const std::int64_t rows_before = count_rows(db.get());
     for (const char* sql : {DROP_NAME_INDEX, DROP_PATH_INDEX, DROP_LIBRARY_INDEX}) {
-        execute(db.get(), sql, "无法写入索引");
+        execute(db.get(), sql, IndexStep::write);
     }
     if (sqlite3_exec(db.get(), DELETE_ALL, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        fail_write(db.get(), "无法清空表 sounds");
+        fail_write(db.get(), IndexStep::clear_table);
     }
     {
-        const Statement insert = prepare(db.get(), INSERT_ONE, "无法准备写入索引");
+        const Statement insert = prepare(db.get(), INSERT_ONE, IndexStep::prepare_write);
         sqlite3_stmt* const statement = insert.get();
         size_t written = 0;
         for (const SoundEntry& entry : entries) {
@@ -245,7 +254,7 @@ bool write_sounds(const QString& db_path, const std::vector<SoundEntry>& entries
             }
             if (rc == SQLITE_OK) rc = sqlite3_step(statement);
             if (rc != SQLITE_DONE) {
-                fail_write(db.get(), "无法写入索引行" + quoted(entry.path));
+                fail_write(db.get(), IndexStep::write_row, entry.path);
             }
             sqlite3_reset(statement);
         }
@@ -254,9 +263,9 @@ bool write_sounds(const QString& db_path, const std::vector<SoundEntry>& entries
     if (cancelled()) return false;
     for (const char* sql : {CREATE_NAME_INDEX, CREATE_PATH_INDEX, CREATE_LIBRARY_INDEX}) {
         if (cancelled()) return false;
-        execute(db.get(), sql, "无法创建表 sounds 的索引");
+        execute(db.get(), sql, IndexStep::create_table_indexes);
     }
-    execute(db.get(), "COMMIT", "无法提交索引");
+    execute(db.get(), "COMMIT", IndexStep::commit);
     // A table that shrank to less than half leaves most of the file as free pages: give them
     // back. The new rows are committed already, so a vacuum that cannot run now (a reader
     // holds the file) changes nothing and is left for a later replacement.
@@ -281,7 +290,7 @@ bool replace_sounds(const QString& db_path, const std::vector<SoundEntry>& entri
 void visit_sound_rows(const QString& db_path, const std::function<void(const SoundRowView&)>& visit,
                       int busy_timeout_ms) {
     const Connection db = open_connection(db_path, busy_timeout_ms);
-    const Statement select = prepare(db.get(), SELECT_ALL, "无法读取表 sounds");
+    const Statement select = prepare(db.get(), SELECT_ALL, IndexStep::read_table);
     sqlite3_stmt* const statement = select.get();
     SoundRowView row;
     int rc;
@@ -292,7 +301,7 @@ void visit_sound_rows(const QString& db_path, const std::function<void(const Sou
         row.library = row.library_is_null ? std::string_view() : column_text(statement, 2);
         visit(row);
     }
-    if (rc != SQLITE_DONE) fail(db.get(), "无法读取表 sounds");
+    if (rc != SQLITE_DONE) fail(db.get(), IndexStep::read_table);
 }
 
 std::vector<SoundEntry> read_sounds_with_paths(const QString& db_path, const QStringList& paths,
@@ -300,11 +309,11 @@ std::vector<SoundEntry> read_sounds_with_paths(const QString& db_path, const QSt
     std::vector<SoundEntry> entries;
     if (paths.isEmpty()) return entries;
     const Connection db = open_connection(db_path, busy_timeout_ms);
-    const Statement select = prepare(db.get(), SELECT_BY_PATH, "无法读取表 sounds");
+    const Statement select = prepare(db.get(), SELECT_BY_PATH, IndexStep::read_table);
     sqlite3_stmt* const statement = select.get();
     for (const QString& path : paths) {
         sqlite3_reset(statement);
-        if (bind_text(statement, 1, path) != SQLITE_OK) fail(db.get(), "无法读取表 sounds");
+        if (bind_text(statement, 1, path) != SQLITE_OK) fail(db.get(), IndexStep::read_table);
         int rc;
         while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
             const bool library_is_null = sqlite3_column_type(statement, 2) == SQLITE_NULL;
@@ -312,15 +321,15 @@ std::vector<SoundEntry> read_sounds_with_paths(const QString& db_path, const QSt
                                to_qstring(column_text(statement, 1)),
                                library_is_null ? QString() : to_qstring(column_text(statement, 2))});
         }
-        if (rc != SQLITE_DONE) fail(db.get(), "无法读取表 sounds");
+        if (rc != SQLITE_DONE) fail(db.get(), IndexStep::read_table);
     }
     return entries;
 }
 
 qsizetype count_sounds(const QString& db_path, int busy_timeout_ms) {
     const Connection db = open_connection(db_path, busy_timeout_ms);
-    const Statement count = prepare(db.get(), "SELECT COUNT(*) FROM sounds", "无法读取表 sounds");
-    if (sqlite3_step(count.get()) != SQLITE_ROW) fail(db.get(), "无法读取表 sounds");
+    const Statement count = prepare(db.get(), "SELECT COUNT(*) FROM sounds", IndexStep::read_table);
+    if (sqlite3_step(count.get()) != SQLITE_ROW) fail(db.get(), IndexStep::read_table);
     return qsizetype(sqlite3_column_int64(count.get(), 0));
 }
 
@@ -341,14 +350,15 @@ QString move_damaged_index_aside(const QString& db_path) {
     try {
         moved = move_aside(db_path, QStringLiteral("damaged"));
     } catch (const SettingsError& e) {
-        throw DatabaseError(std::string("无法移开损坏的索引：") + e.what());
+        throw DatabaseError(
+            damaged_index_not_moved_text(QString::fromStdString(e.what())).toStdString());
     }
     // Its journal belongs to it: left behind, the engine would roll it into the new index.
     for (const char* suffix : {"-journal", "-wal", "-shm"}) {
         const QString companion = db_path + QLatin1String(suffix);
         if (!QFileInfo::exists(companion)) continue;
         if (!QDir().rename(companion, moved + QLatin1String(suffix))) {
-            throw DatabaseError("无法把" + quoted(companion) + "移到" + quoted(moved) + "旁边");
+            throw DatabaseError(companion_not_moved_text(companion, moved).toStdString());
         }
     }
     return moved;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "index/sound_entry.h"
+#include "messages/index_failure_messages.h"
 
 namespace tembrio {
 
@@ -42,9 +43,11 @@ private:
 
 // The kind of failure an SQLite result code (primary or extended) stands for.
 DatabaseFailure classify_sqlite_failure(int result_code);
-// The cause of a failure as the user can act on it, in Chinese, for the codes that have one
-// (a lock held by another program: try again; a full disk; a read-only disk; no permission);
-// empty for the others. A DatabaseError's text gives it before the engine's own message.
+// The cause of a failure as the user can act on it, for the codes that have one (a lock held by
+// another program: try again; a full disk; a read-only disk; no permission); none for the others.
+SqliteCause sqlite_cause_of(int result_code);
+// The user's text of that cause (sqlite_cause_text); empty for the others. A DatabaseError's
+// text gives it before the engine's own message.
 std::string sqlite_failure_cause(int result_code);
 
 // How long a connection waits for a lock held by another connection before a statement fails.

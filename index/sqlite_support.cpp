@@ -7,29 +7,56 @@
 
 namespace tembrio::sqlite {
 
-void fail(sqlite3* db, const std::string& what) {
-    if (!db) throw DatabaseError(what + "：内存不足");
+namespace {
+
+[[noreturn]] void fail_with(sqlite3* db, const QString& what) {
+    if (!db) throw DatabaseError(sqlite_out_of_memory_text(what).toStdString());
     const int code = sqlite3_extended_errcode(db);
-    const std::string engine = sqlite3_errmsg(db);
-    const std::string cause = sqlite_failure_cause(code);
-    throw DatabaseError(what + "：" + (cause.empty() ? engine : cause + "（" + engine + "）"),
+    const QString engine = QString::fromUtf8(sqlite3_errmsg(db));
+    throw DatabaseError(sqlite_failure_text(what, sqlite_cause_of(code), engine).toStdString(),
                         classify_sqlite_failure(code));
 }
 
-std::string quoted(const QString& path) {
-    return "“" + QDir::toNativeSeparators(path).toStdString() + "”";
+}  // namespace
+
+void fail(sqlite3* db, const std::string& what) { fail_with(db, QString::fromStdString(what)); }
+
+void fail(sqlite3* db, IndexStep step, const QString& path) {
+    fail_with(db, index_step_text(step, path));
 }
+
+std::string quoted(const QString& path) { return quoted_path(path).toStdString(); }
 
 void execute(sqlite3* db, const char* sql, const char* what) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(db, what);
 }
 
+void execute(sqlite3* db, const char* sql, IndexStep step) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(db, step);
+}
+
+namespace {
+
+// False when the engine refuses `sql`; `raw` is then finalized and null.
+bool prepare_raw(sqlite3* db, const char* sql, sqlite3_stmt*& raw) {
+    raw = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) == SQLITE_OK) return true;
+    sqlite3_finalize(raw);
+    raw = nullptr;
+    return false;
+}
+
+}  // namespace
+
 Statement prepare(sqlite3* db, const char* sql, const char* what) {
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(raw);
-        fail(db, what);
-    }
+    sqlite3_stmt* raw;
+    if (!prepare_raw(db, sql, raw)) fail(db, what);
+    return Statement(raw);
+}
+
+Statement prepare(sqlite3* db, const char* sql, IndexStep step) {
+    sqlite3_stmt* raw;
+    if (!prepare_raw(db, sql, raw)) fail(db, step);
     return Statement(raw);
 }
 

@@ -1,10 +1,10 @@
 #include "segmenter/segmenter_model.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <cmath>
 #include <cstring>
 
+#include "messages/segmenter_failure_messages.h"
 #include "segmenter/segmenter.h"
 
 namespace tembrio {
@@ -13,10 +13,12 @@ namespace sd = segmenter_data;
 
 namespace {
 
-[[noreturn]] void fail_damaged(const QString& path, const QString& reason) {
-    throw SegmenterError(QStringLiteral("分词数据文件已损坏：%1（%2）")
-                             .arg(QDir::toNativeSeparators(path), reason)
-                             .toStdString());
+[[noreturn]] void fail_damaged(const QString& path, SegmenterDataFault fault) {
+    throw SegmenterError(segmenter_data_damaged_text(path, fault).toStdString());
+}
+
+[[noreturn]] void fail_unreadable(const QString& path, const QFile& file) {
+    throw SegmenterError(segmenter_data_unreadable_text(path, file.errorString()).toStdString());
 }
 
 }  // namespace
@@ -24,43 +26,36 @@ namespace {
 void SegmenterModel::open(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists())
-        throw SegmenterError(QStringLiteral("找不到分词数据文件：%1")
-                                 .arg(QDir::toNativeSeparators(path))
-                                 .toStdString());
-    if (!info.isFile()) fail_damaged(path, QStringLiteral("不是文件"));
+        throw SegmenterError(segmenter_data_missing_text(path).toStdString());
+    if (!info.isFile()) fail_damaged(path, SegmenterDataFault::not_a_file);
     file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw SegmenterError(QStringLiteral("无法读取分词数据文件：%1（%2）")
-                                 .arg(QDir::toNativeSeparators(path), file.errorString())
-                                 .toStdString());
+    if (!file.open(QIODevice::ReadOnly)) fail_unreadable(path, file);
     const qint64 size = file.size();
-    if (size < qint64(sizeof(sd::Header))) fail_damaged(path, QStringLiteral("文件过短"));
+    if (size < qint64(sizeof(sd::Header))) fail_damaged(path, SegmenterDataFault::too_short);
 
     const unsigned char* base = file.map(0, size);
     if (base == nullptr) {
         storage.reset(new std::uint64_t[std::size_t((size + 7) / 8)]);
         if (file.read(reinterpret_cast<char*>(storage.get()), size) != size)
-            throw SegmenterError(QStringLiteral("无法读取分词数据文件：%1（%2）")
-                                     .arg(QDir::toNativeSeparators(path), file.errorString())
-                                     .toStdString());
+            fail_unreadable(path, file);
         base = reinterpret_cast<const unsigned char*>(storage.get());
     }
 
     sd::Header header;
     std::memcpy(&header, base, sizeof header);
     if (std::memcmp(header.magic, sd::MAGIC, sizeof header.magic) != 0)
-        fail_damaged(path, QStringLiteral("不是分词数据文件"));
-    if (header.version != sd::FORMAT_VERSION) fail_damaged(path, QStringLiteral("格式版本不符"));
+        fail_damaged(path, SegmenterDataFault::not_segmenter_data);
+    if (header.version != sd::FORMAT_VERSION) fail_damaged(path, SegmenterDataFault::version_mismatch);
     if (header.root_table_size != sd::ROOT_TABLE_SIZE || header.emit_first != sd::EMIT_FIRST ||
         header.emit_count != sd::EMIT_COUNT || header.node_count == 0 ||
         header.payload_size != sd::payload_size_for(header.node_count) ||
         std::uint64_t(size) != sizeof(sd::Header) + header.payload_size)
-        fail_damaged(path, QStringLiteral("文件长度不符"));
+        fail_damaged(path, SegmenterDataFault::length_mismatch);
     const unsigned char* payload = base + sizeof(sd::Header);
     if (sd::checksum(payload, header.payload_size) != header.payload_checksum)
-        fail_damaged(path, QStringLiteral("校验和不符"));
+        fail_damaged(path, SegmenterDataFault::checksum_mismatch);
     if (!std::isfinite(header.neg_log_total) || header.neg_log_total >= 0)
-        fail_damaged(path, QStringLiteral("词频总数无效"));
+        fail_damaged(path, SegmenterDataFault::bad_total);
 
     node_count = header.node_count;
     neg_log_total = header.neg_log_total;
@@ -81,11 +76,11 @@ void SegmenterModel::open(const QString& path) {
         if (node.child_count != 0 &&
             (node.first_child <= n ||
              std::uint64_t(node.first_child) + node.child_count > node_count))
-            fail_damaged(path, QStringLiteral("词典结构无效"));
+            fail_damaged(path, SegmenterDataFault::bad_structure);
     }
     for (std::uint32_t c = 0; c < sd::ROOT_TABLE_SIZE; ++c)
         if (root[c] >= node_count || (root[c] != 0 && labels[root[c]] != c))
-            fail_damaged(path, QStringLiteral("词典结构无效"));
+            fail_damaged(path, SegmenterDataFault::bad_structure);
 }
 
 }  // namespace tembrio

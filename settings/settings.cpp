@@ -15,6 +15,7 @@
 #include "common/path_style.h"
 #include "common/text_rules.h"
 #include "common/utf8.h"
+#include "messages/settings_failure_messages.h"
 #include "settings/file_replace.h"
 #include "settings/keep_aside.h"
 
@@ -25,10 +26,6 @@ namespace {
 std::optional<QString> appdata_variable() {
     if (!qEnvironmentVariableIsSet("APPDATA")) return std::nullopt;
     return qEnvironmentVariable("APPDATA");
-}
-
-std::string quoted(const QString& path) {
-    return "“" + QDir::toNativeSeparators(path).toStdString() + "”";
 }
 
 std::filesystem::path to_fs_path(const QString& path) {
@@ -54,20 +51,28 @@ QString blocking_file(const QString& dir) {
 
 // Why making or writing the file or folder `path` failed, as the user can act on it: its folder
 // is gone, the disk is read-only, the disk is full (less free than the `needed` bytes and a
-// little room); otherwise `reason` (the system's words), or "原因不明" when there are none.
-std::string failure_reason(const QString& path, const QString& reason, qint64 needed = 0) {
+// little room); otherwise `reason` (the system's words), or an unknown cause when there are none.
+QString failure_reason(const QString& path, const QString& reason, qint64 needed = 0) {
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QFileInfo(folder).isDir()) return "所在文件夹" + quoted(folder) + "不存在";
+    if (!QFileInfo(folder).isDir()) {
+        return file_failure_cause_text(FileFailureCause::folder_missing, folder);
+    }
     const QStorageInfo storage(folder);
     if (storage.isValid() && storage.isReady()) {
-        if (storage.isReadOnly()) return "磁盘是只读的";
+        if (storage.isReadOnly()) return file_failure_cause_text(FileFailureCause::read_only_disk);
         constexpr qint64 ROOM = 64 * 1024;
         const qint64 free = storage.bytesAvailable();
-        if (free >= 0 && free < needed + ROOM) return "磁盘空间不足";
+        if (free >= 0 && free < needed + ROOM) {
+            return file_failure_cause_text(FileFailureCause::disk_full);
+        }
     }
-    if (reason.isEmpty() || reason == QLatin1String("Unknown error")) return "原因不明";
-    return reason.toStdString();
+    if (reason.isEmpty() || reason == QLatin1String("Unknown error")) {
+        return file_failure_cause_text(FileFailureCause::unknown);
+    }
+    return file_failure_cause_text(FileFailureCause::system, reason);
 }
+
+[[noreturn]] void fail(const QString& text) { throw SettingsError(text.toStdString()); }
 
 // Makes the folder `dir` (its parent exists) readable, writable and searchable by its owner
 // only; where the file system has no such permission bits (Windows) it is made as the system
@@ -172,16 +177,16 @@ void ensure_dir(const QString& dir) {
     if (!error) std::filesystem::create_directory(target, error);  // for the reason
     if (!error && QFileInfo(dir).isDir()) return;
 
-    std::string reason;
+    QString reason;
     const QString blocker = blocking_file(dir);
     if (!blocker.isEmpty()) {
-        reason = quoted(blocker) + "是文件，不是文件夹";
+        reason = file_in_folder_place_text(blocker);
     } else if (error) {
         reason = failure_reason(dir, QString::fromLocal8Bit(error.message()));
     } else {
-        reason = "创建后文件夹仍不存在";
+        reason = folder_still_missing_text();
     }
-    throw SettingsError("无法创建文件夹" + quoted(dir) + "：" + reason);
+    fail(folder_not_made_text(dir, reason));
 }
 
 void ensure_app_dir() { ensure_dir(APP_DIR); }
@@ -226,14 +231,14 @@ nlohmann::json safe_load_json(const QString& path, const nlohmann::json& fallbac
 }
 
 std::string format_json(const nlohmann::json& data, const char* line_break) {
-    if (data.is_discarded()) throw SettingsError("无法写出无效的 JSON 值");
+    if (data.is_discarded()) fail(invalid_json_value_text());
     std::string text;
     try {
         // ensure_ascii off: every character other than `"`, `\` and U+0000..U+001F is written
         // as itself in UTF-8 (U+007F included).
         text = data.dump(2, ' ', false, nlohmann::json::error_handler_t::strict);
     } catch (const nlohmann::json::exception& e) {
-        throw SettingsError(std::string("无法写出 JSON：") + e.what());
+        fail(json_not_written_text(QString::fromStdString(e.what())));
     }
     const std::string_view lb(line_break);
     if (lb == "\n") return text;
@@ -262,14 +267,13 @@ SettingsFileLock::SettingsFileLock(const QString& path, int wait_ms)
     if (lock_.isLocked()) return;
     switch (lock_.error()) {
         case QLockFile::LockFailedError:
-            throw SettingsError("无法写入" + quoted(path) + "：另一个程序正在写入它，" +
-                                std::to_string((wait_ms + 999) / 1000) + " 秒内未写完，请稍后再试");
+            fail(settings_file_busy_text(path, (wait_ms + 999) / 1000));
         case QLockFile::PermissionError:
-            throw SettingsError("无法创建锁文件" + quoted(lock_.fileName()) + "：" +
-                                failure_reason(lock_.fileName(), QStringLiteral("没有权限")));
+            fail(lock_file_not_made_text(lock_.fileName(),
+                                         failure_reason(lock_.fileName(), no_permission_text())));
         default:
-            throw SettingsError("无法创建锁文件" + quoted(lock_.fileName()) + "：" +
-                                failure_reason(lock_.fileName(), QString()));
+            fail(lock_file_not_made_text(lock_.fileName(),
+                                         failure_reason(lock_.fileName(), QString())));
     }
 }
 
@@ -281,9 +285,9 @@ std::optional<QString> save_locked(const QString& path, const std::string& text,
     const QString tmp_path = path + QStringLiteral(".tmp");
     constexpr auto OWNER_ONLY = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     // A failed save leaves no temporary file behind (a full disk would leave it empty).
-    const auto fail_with_tmp = [&tmp_path](const std::string& what) {
+    const auto fail_with_tmp = [&tmp_path](const QString& what) {
         QFile::remove(tmp_path);
-        throw SettingsError(what);
+        fail(what);
     };
     {
         const auto size = static_cast<qint64>(text.size());
@@ -292,17 +296,17 @@ std::optional<QString> save_locked(const QString& path, const std::string& text,
         };
         QFile tmp(tmp_path);
         if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            throw SettingsError("无法写入" + quoted(tmp_path) + "：" + reason(tmp));
+            fail(file_not_written_text(tmp_path, reason(tmp)));
         }
         tmp.setPermissions(OWNER_ONLY);  // keep the content private from the start; may fail
         if (tmp.write(text.data(), size) != size || !tmp.flush()) {
-            const std::string why = reason(tmp);
+            const QString why = reason(tmp);
             tmp.close();
-            fail_with_tmp("无法写入" + quoted(tmp_path) + "：" + why);
+            fail_with_tmp(file_not_written_text(tmp_path, why));
         }
         tmp.close();
         if (tmp.error() != QFileDevice::NoError) {
-            fail_with_tmp("无法写入" + quoted(tmp_path) + "：" + reason(tmp));
+            fail_with_tmp(file_not_written_text(tmp_path, reason(tmp)));
         }
     }
     std::optional<QString> kept;
@@ -310,14 +314,13 @@ std::optional<QString> save_locked(const QString& path, const std::string& text,
         try {
             kept = move_aside(path, UNREADABLE_TAG);
         } catch (const SettingsError& e) {
-            fail_with_tmp("无法保留读不出的" + quoted(path) + "：" + e.what());
+            fail_with_tmp(unreadable_not_kept_text(path, QString::fromStdString(e.what())));
         }
     }
     if (const auto reason = replace_file(tmp_path, path)) {
         // Put the kept file back where it was: nothing replaced it.
         if (kept) QDir().rename(*kept, path);
-        fail_with_tmp("无法用" + quoted(tmp_path) + "替换" + quoted(path) + "：" +
-                      reason->toStdString());
+        fail_with_tmp(file_not_replaced_text(tmp_path, path, *reason));
     }
     QFile::setPermissions(path, OWNER_ONLY);  // failure ignored
     return kept;
