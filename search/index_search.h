@@ -62,6 +62,8 @@ void append_utf8(char32_t c, std::string& out);
 class MetadataTexts {
 public:
     bool empty() const { return entries_.empty(); }
+    // The number of paths with a text.
+    std::size_t size() const { return entries_.size(); }
     // The text of `path`; empty when it has none.
     std::string_view find(std::string_view path) const;
 
