@@ -57,9 +57,10 @@ bool keeps_case(std::string_view text);
 // Appends the UTF-8 form of `c` to `out`.
 void append_utf8(char32_t c, std::string& out);
 
-// The metadata texts of an index (metadata_search_text, UTF-8) by stored path, in one buffer
-// with an open-addressing table of path hashes, so that reading them leaves few allocations
-// behind and finding a row's text costs one hash and, mostly, one probe.
+// The metadata texts of an index (metadata_search_text, UTF-8) by stored path, in large blocks
+// that never move (reading them copies nothing twice and leaves few allocations behind) with an
+// open-addressing table of path hashes (finding a row's text costs one hash and, mostly, one
+// probe).
 class MetadataTexts {
 public:
     MetadataTexts() = default;
