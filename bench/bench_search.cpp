@@ -153,6 +153,31 @@ void BM_read_sounds(benchmark::State& state) {
     }
 }
 
+// The metadata texts of the index (--metadata): reading them all, and finding the text of
+// every row by its path, as search_index does.
+void BM_read_metadata_texts(benchmark::State& state) {
+    std::size_t held = 0;
+    for (auto _ : state) {
+        const MetadataTexts metadata = MetadataTexts::read(db_path());
+        held = metadata.size();
+        benchmark::DoNotOptimize(&metadata);
+    }
+    state.counters["texts"] = double(held);
+}
+
+void BM_find_metadata_texts(benchmark::State& state) {
+    const MetadataTexts metadata = MetadataTexts::read(db_path());
+    std::vector<std::string> paths;
+    visit_sound_rows(db_path(), [&](const SoundRowView& row) { paths.emplace_back(row.path); });
+    std::size_t found = 0;
+    for (auto _ : state) {
+        found = 0;
+        for (const std::string& path : paths) found += metadata.find(path).empty() ? 0 : 1;
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["found"] = double(found);
+}
+
 // ---- (c) analysis, scoring and sorting over rows in memory ----
 
 struct MemoryRows {
@@ -353,6 +378,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("read_and_lower_qstrings", BM_read_and_lower_qstrings)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("read_sounds", BM_read_sounds)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("read_metadata_texts", BM_read_metadata_texts)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("find_metadata_texts", BM_find_metadata_texts)
+        ->Unit(benchmark::kMillisecond);
     const std::vector<QString> all = presets();
     for (const QString& preset : all) {
         const std::string p = preset.toStdString();

@@ -20,6 +20,8 @@ constexpr std::uint32_t SOUND_INFO_ID = 108;
 constexpr std::uint32_t TERMINATOR_ID = 1;
 constexpr int MAX_TERMINATOR_HOPS = 8;
 constexpr std::size_t SOUND_INFO_FIXED_BYTES = 36;
+constexpr std::uint32_t SOUND_INFO_VERSION[3] = {2, 1, 0};
+constexpr std::uint32_t CONTAINER_VERSION = 1;
 // The Kontakt 2–4 marker: u32 0xB00EE1AE, then 01 01 0C 00.
 constexpr char XML_MARKER[] = "\xAE\xE1\x0E\xB0\x01\x01\x0C\x00";
 constexpr std::size_t XML_MARKER_SIZE = 8;
@@ -161,8 +163,10 @@ std::optional<InstrumentMetadata> parse_sound_info(std::string_view bytes, std::
     InstrumentMetadata m;
     std::uint32_t version = 0, part = 0, reserved = 0;
     if (!c.u32(version) || version != 1) return std::nullopt;
-    for (int i = 0; i < 3; ++i) {
-        if (!c.u32(part)) return std::nullopt;
+    // The layout below is known for this sound-info version only; another one may order or
+    // mean its fields otherwise, so it gives nothing rather than texts in the wrong places.
+    for (const std::uint32_t known : SOUND_INFO_VERSION) {
+        if (!c.u32(part) || part != known) return std::nullopt;
     }
     if (!c.string(m.name) || !c.string(m.author) || !c.string(m.vendor) ||
         !c.string(m.comment) || !c.skip(SOUND_INFO_FIXED_BYTES) || !c.strings(m.bank_chain) ||
@@ -321,6 +325,13 @@ bool is_container(std::string_view window) {
     return window.size() >= CONTAINER_HEADER_SIZE && window.substr(12, 4) == "hsin";
 }
 
+std::uint32_t container_version(std::string_view window) {
+    Cursor header(window, 8, window.size());
+    std::uint32_t version = 0;
+    header.u32(version);
+    return version;
+}
+
 WindowResult look_at_instrument(std::string_view window, std::uint64_t size) {
     if (window.empty()) return {nothing(NoMetadataReason::empty_file), 0};
     if (has_mtd_magic(QByteArrayView(window.data(), qsizetype(window.size())))) {
@@ -329,6 +340,10 @@ WindowResult look_at_instrument(std::string_view window, std::uint64_t size) {
         return r;
     }
     if (is_container(window)) {
+        // Another version of the container may frame its items otherwise.
+        if (container_version(window) != CONTAINER_VERSION) {
+            return {nothing(NoMetadataReason::unknown_format), 0};
+        }
         Cursor header(window, 0, window.size());
         std::uint64_t declared = 0;
         header.u64(declared);

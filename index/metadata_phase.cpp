@@ -138,8 +138,24 @@ MetadataOutcome run_metadata_phase(const QString& db_path, const std::vector<Sou
     current.reserve(entries.size());
     for (const SoundEntry& entry : entries) paths.push_back(utf8(entry.path));
     for (const std::string& path : paths) current.insert(path);
+    // A row of a file that is not among `entries` but still in `sounds` (a scan keeps the rows
+    // of a scan folder it did not find) stays as it is, and so does its library's row.
+    std::unordered_set<std::string> kept_libraries;
+    std::optional<std::unordered_set<std::string>> indexed;  // read when first needed
     for (auto it = states.begin(); it != states.end();) {
         if (current.count(it->first)) {
+            ++it;
+            continue;
+        }
+        if (!indexed) {
+            indexed.emplace();
+            visit_sound_rows(
+                db_path, [&](const SoundRowView& row) { indexed->emplace(row.path); },
+                busy_timeout_ms);
+        }
+        if (indexed->count(it->first)) {
+            ++out.kept;
+            if (it->second.library_folder) kept_libraries.insert(*it->second.library_folder);
             ++it;
             continue;
         }
@@ -201,7 +217,7 @@ MetadataOutcome run_metadata_phase(const QString& db_path, const std::vector<Sou
     }
     if (!cancelled()) {
         for (const auto& [folder, state] : products) {
-            if (used.count(folder)) continue;
+            if (used.count(folder) || kept_libraries.count(folder)) continue;
             batches.before_write();
             writer.remove_product(folder);
             batches.wrote();

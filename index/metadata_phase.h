@@ -16,8 +16,12 @@ namespace tembrio {
 // The metadata phase of a scan, run after the replacement of `sounds` (whose rows it never
 // touches): it brings the metadata tables (metadata_store.h) up to date with `entries`, the
 // instruments just written.
-//  - Rows of files no longer among `entries` are removed, and so are rows of library folders no
-//    longer above any of them.
+//  - Rows of files no longer indexed are removed, and so are rows of library folders no longer
+//    above any of them. A file counts as indexed while it is among `entries` or has a row in
+//    `sounds`: the rows a scan keeps for a scan folder it did not find (and leaves out of
+//    `entries`, their files not being there to read) keep their metadata rows, and their
+//    libraries' rows, as they are, without a look at their files; the scan after the folder
+//    came back finds them unchanged.
 //  - Every entry's file is looked at (size and modification time); only a file whose size or
 //    time differs from its stored row, or that has no row, is opened and read. An unchanged file
 //    is never opened.
@@ -50,6 +54,7 @@ struct MetadataOutcome {
     qsizetype skipped = 0;        // files (instruments and library files) not opened or read
     qsizetype unchanged = 0;      // files not opened, their row being up to date
     qsizetype removed = 0;        // rows removed for files no longer indexed
+    qsizetype kept = 0;           // rows kept for files indexed but not among the entries
     qsizetype libraries = 0;      // library folders with a .nicnt
 };
 

@@ -147,6 +147,69 @@ void visit_metadata_rows(const QString& db_path,
     if (rc != SQLITE_DONE) fail(db.get(), "无法读取音色信息");
 }
 
+void visit_metadata_search_rows(const QString& db_path,
+                                const std::function<void(const MetadataRowView&)>& visit,
+                                int busy_timeout_ms) {
+    const Connection db = open_existing(db_path, busy_timeout_ms);
+    if (!has_table(db.get(), "instrument_metadata") || !has_table(db.get(), "library_products")) {
+        return;
+    }
+    struct Product {
+        std::string name, company;
+    };
+    std::unordered_map<std::string, Product> products;
+    {
+        const Statement select = prepare(
+            db.get(), "SELECT folder, name, company FROM library_products", "无法读取音色库信息");
+        sqlite3_stmt* const s = select.get();
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            products.emplace(std::string(column_text(s, 0)),
+                             Product{std::string(column_text(s, 1)), std::string(column_text(s, 2))});
+        }
+        if (rc != SQLITE_DONE) fail(db.get(), "无法读取音色库信息");
+    }
+    const Statement select = prepare(
+        db.get(),
+        "SELECT path, source, name, author, vendor, bank_chain, attributes, library_folder "
+        "FROM instrument_metadata",
+        "无法读取音色信息");
+    sqlite3_stmt* const s = select.get();
+    // Rows come by path, so the rows of one library follow one another: its product is looked
+    // up when the folder changes.
+    std::string last_folder;
+    bool last_null = true;
+    const Product* product = nullptr;
+    MetadataRowView row;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        const bool folder_null = sqlite3_column_type(s, 7) == SQLITE_NULL;
+        const std::string_view folder = column_text(s, 7);
+        if (folder_null != last_null || (!folder_null && folder != last_folder)) {
+            last_null = folder_null;
+            last_folder.assign(folder);
+            product = nullptr;
+            if (!folder_null) {
+                const auto found = products.find(last_folder);
+                if (found != products.end()) product = &found->second;
+            }
+        }
+        const bool has_product =
+            product != nullptr && (!product->name.empty() || !product->company.empty());
+        if (sqlite3_column_int64(s, 1) == 0 && !has_product) continue;
+        row.path = column_text(s, 0);
+        row.name = column_text(s, 2);
+        row.author = column_text(s, 3);
+        row.vendor = column_text(s, 4);
+        row.bank_chain = column_text(s, 5);
+        row.attributes = column_text(s, 6);
+        row.product = product != nullptr ? std::string_view(product->name) : std::string_view();
+        row.company = product != nullptr ? std::string_view(product->company) : std::string_view();
+        visit(row);
+    }
+    if (rc != SQLITE_DONE) fail(db.get(), "无法读取音色信息");
+}
+
 StoredMetadata stored_metadata_from(const MetadataRowView& row) {
     return {text_from_utf8(row.path),     text_from_utf8(row.name),
             text_from_utf8(row.author),   text_from_utf8(row.vendor),

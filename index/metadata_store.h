@@ -55,6 +55,14 @@ void visit_metadata_rows(const QString& db_path,
                          const std::function<void(const MetadataRowView&)>& visit,
                          int busy_timeout_ms = BUSY_TIMEOUT_MS);
 
+// The rows visit_metadata_rows gives, with every field but the comment (left empty), read for a
+// search: the library products first (one row per library), then the instrument rows in the
+// table's own order with the product of each row's library attached in memory, so that no row
+// costs the engine a look-up in another table. Throws as visit_metadata_rows does.
+void visit_metadata_search_rows(const QString& db_path,
+                                const std::function<void(const MetadataRowView&)>& visit,
+                                int busy_timeout_ms = BUSY_TIMEOUT_MS);
+
 // The same rows as texts.
 struct StoredMetadata {
     QString path;

@@ -401,60 +401,129 @@ void RowRanker::add_row(const SoundRowView& row, std::string_view metadata_text)
     impl_->add_row(row, metadata_text);
 }
 
+namespace {
+
+std::uint64_t path_hash(std::string_view path) { return std::hash<std::string_view>()(path); }
+// A hash's first slot comes from its high half; the slot keeps the low half to compare.
+std::size_t slot_of(std::uint64_t hash) { return std::size_t(hash >> 32); }
+
+// Writes `part` at `out` after a line break unless it is the first part written at `text`;
+// gives the end of what was written. metadata_search_text's joining, on UTF-8 bytes.
+char* put_part(std::string_view part, const char* text, char* out) {
+    if (out != text) *out++ = '\n';
+    std::memcpy(out, part.data(), part.size());
+    return out + part.size();
+}
+
+// The same for each entry of a list (one entry a line) that is not empty.
+char* put_entries(std::string_view list, const char* text, char* out) {
+    std::size_t from = 0;
+    while (from < list.size()) {
+        const void* found = std::memchr(list.data() + from, '\n', list.size() - from);
+        const std::size_t to =
+            found != nullptr ? std::size_t(static_cast<const char*>(found) - list.data())
+                             : list.size();
+        if (to > from) out = put_part(list.substr(from, to - from), text, out);
+        from = to + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+// Texts are kept in blocks of this size (a longer path and text in a block of its own), so that
+// reading them never copies what was read before.
+constexpr std::size_t METADATA_BLOCK_BYTES = std::size_t(1) << 18;
+
+char* MetadataTexts::room(std::size_t size) {
+    if (blocks_.empty() || block_size_ - block_used_ < size) {
+        block_size_ = std::max(size, METADATA_BLOCK_BYTES);
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(block_size_));
+        block_used_ = 0;
+    }
+    return blocks_.back().get() + block_used_;
+}
+
+void MetadataTexts::build_slots(const std::vector<std::uint64_t>& hashes) {
+    std::size_t capacity = 16;
+    while (capacity < 2 * entries_.size()) capacity *= 2;
+    slots_.assign(capacity, Slot());
+    const std::size_t mask = capacity - 1;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const std::string_view path(entries_[i].begin, entries_[i].path_size);
+        const std::uint64_t h = hashes[i];
+        std::size_t at = slot_of(h) & mask;
+        bool stored_before = false;
+        for (; slots_[at].entry != 0; at = (at + 1) & mask) {
+            const Slot& slot = slots_[at];
+            const Entry& other = entries_[slot.entry - 1];
+            if (slot.hash == std::uint32_t(h) &&
+                std::string_view(other.begin, other.path_size) == path) {
+                stored_before = true;  // never, as paths are the table's key; the first wins
+                break;
+            }
+        }
+        if (!stored_before) slots_[at] = Slot{std::uint32_t(h), std::uint32_t(i + 1)};
+    }
+}
+
 MetadataTexts MetadataTexts::read(const QString& db_path) {
     MetadataTexts out;
-    std::string text;
-    visit_metadata_rows(db_path, [&](const MetadataRowView& row) {
+    std::vector<std::uint64_t> hashes;
+    visit_metadata_search_rows(db_path, [&](const MetadataRowView& row) {
         // metadata_search_text's parts joined straight from the bytes when they are valid
         // UTF-8 (decoding and encoding them again gives the same bytes); through QString else.
-        text.clear();
         const std::string_view fields[] = {row.name,       row.vendor,  row.author, row.bank_chain,
                                            row.attributes, row.product, row.company};
         bool valid = true;
-        for (const std::string_view field : fields) valid = valid && is_valid_utf8(field);
+        std::size_t most = row.path.size();  // what the path and text can take
+        for (const std::string_view field : fields) {
+            valid = valid && (is_ascii(field) || is_valid_utf8(field));
+            most += field.size() + 1;
+        }
+        QByteArray joined;
+        if (!valid) {
+            joined = metadata_search_text(stored_metadata_from(row)).toUtf8();
+            most = row.path.size() + std::size_t(joined.size());
+        }
+        char* const at = out.room(most);
+        std::memcpy(at, row.path.data(), row.path.size());
+        char* const text = at + row.path.size();
+        char* end = text;
         if (valid) {
-            for (const std::string_view field : fields) {
-                std::size_t from = 0;
-                while (from < field.size()) {
-                    std::size_t to = field.find('\n', from);
-                    if (to == std::string_view::npos) to = field.size();
-                    if (to > from) {
-                        if (!text.empty()) text.push_back('\n');
-                        text.append(field.substr(from, to - from));
-                    }
-                    from = to + 1;
-                }
+            for (const std::string_view field : {row.name, row.vendor, row.author}) {
+                if (!field.empty()) end = put_part(field, text, end);
+            }
+            end = put_entries(row.bank_chain, text, end);
+            end = put_entries(row.attributes, text, end);
+            for (const std::string_view field : {row.product, row.company}) {
+                if (!field.empty()) end = put_part(field, text, end);
             }
         } else {
-            const QByteArray joined = metadata_search_text(stored_metadata_from(row)).toUtf8();
-            text.assign(joined.constData(), std::size_t(joined.size()));
+            std::memcpy(text, joined.constData(), std::size_t(joined.size()));
+            end += joined.size();
         }
-        if (text.empty()) return;
-        Entry e;
-        e.hash = std::hash<std::string_view>()(row.path);
-        e.begin = out.bytes_.size();
-        e.path_size = std::uint32_t(row.path.size());
-        e.text_size = std::uint32_t(text.size());
-        out.bytes_.append(row.path);
-        out.bytes_.append(text);
-        out.entries_.push_back(e);
+        if (end == text) return;  // no text: the room is left for the next row
+        out.block_used_ += std::size_t(end - at);
+        out.entries_.push_back(
+            {at, std::uint32_t(row.path.size()), std::uint32_t(end - text)});
+        hashes.push_back(path_hash(row.path));
     });
-    // Stable: of equal paths (never stored twice) the first would win.
-    std::stable_sort(out.entries_.begin(), out.entries_.end(),
-                     [](const Entry& a, const Entry& b) { return a.hash < b.hash; });
-    out.bytes_.shrink_to_fit();
-    out.entries_.shrink_to_fit();
+    out.build_slots(hashes);
     return out;
 }
 
 std::string_view MetadataTexts::find(std::string_view path) const {
     if (entries_.empty()) return {};
-    const std::uint64_t h = std::hash<std::string_view>()(path);
-    auto it = std::lower_bound(entries_.begin(), entries_.end(), h,
-                               [](const Entry& e, std::uint64_t hash) { return e.hash < hash; });
-    for (; it != entries_.end() && it->hash == h; ++it) {
-        const std::string_view stored(bytes_.data() + it->begin, it->path_size);
-        if (stored == path) return std::string_view(bytes_.data() + it->begin + it->path_size, it->text_size);
+    const std::uint64_t h = path_hash(path);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = slot_of(h) & mask; slots_[at].entry != 0; at = (at + 1) & mask) {
+        const Slot& slot = slots_[at];
+        if (slot.hash != std::uint32_t(h)) continue;
+        const Entry& e = entries_[slot.entry - 1];
+        if (std::string_view(e.begin, e.path_size) == path) {
+            return std::string_view(e.begin + e.path_size, e.text_size);
+        }
     }
     return {};
 }

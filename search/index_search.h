@@ -57,11 +57,21 @@ bool keeps_case(std::string_view text);
 // Appends the UTF-8 form of `c` to `out`.
 void append_utf8(char32_t c, std::string& out);
 
-// The metadata texts of an index (metadata_search_text, UTF-8) by stored path, in one buffer
-// with a sorted table of path hashes, so that reading them leaves few allocations behind.
+// The metadata texts of an index (metadata_search_text, UTF-8) by stored path, in large blocks
+// that never move (reading them copies nothing twice and leaves few allocations behind) with an
+// open-addressing table of path hashes (finding a row's text costs one hash and, mostly, one
+// probe).
 class MetadataTexts {
 public:
+    MetadataTexts() = default;
+    MetadataTexts(MetadataTexts&&) = default;
+    MetadataTexts& operator=(MetadataTexts&&) = default;
+    MetadataTexts(const MetadataTexts&) = delete;
+    MetadataTexts& operator=(const MetadataTexts&) = delete;
+
     bool empty() const { return entries_.empty(); }
+    // The number of paths with a text.
+    std::size_t size() const { return entries_.size(); }
     // The text of `path`; empty when it has none.
     std::string_view find(std::string_view path) const;
 
@@ -70,12 +80,22 @@ public:
 
 private:
     struct Entry {
-        std::uint64_t hash;
-        std::uint64_t begin;  // into bytes_: the path, then the text
+        const char* begin;  // into a block: the path, then the text
         std::uint32_t path_size, text_size;
     };
-    std::string bytes_;
-    std::vector<Entry> entries_;  // by hash
+    // A slot holds the low half of a path's hash and one more than its entry's number; 0 is
+    // a free slot. At most half of the slots are taken.
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t entry = 0;
+    };
+    // Room for `size` more bytes at the end of the last block, which never moves.
+    char* room(std::size_t size);
+    void build_slots(const std::vector<std::uint64_t>& hashes);
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t block_used_ = 0, block_size_ = 0;  // of the last block
+    std::vector<Entry> entries_;
+    std::vector<Slot> slots_;  // a power of two of them
 };
 
 }  // namespace tembrio

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -159,6 +161,60 @@ TEST_F(CliInfo, ScanReadsTheSoundInfoOfChangedFilesAfterTheReplacement) {
                                          "另有 1 个文件无法读取音色信息\n"));
     EXPECT_EQ(read_metadata_rows(DB).size(), 2u);
 #endif
+}
+
+// A scan folder that is gone keeps its instruments' rows and their sound info; a search finds
+// them by it throughout, and the scan after the folder's return finds them unchanged.
+TEST_F(CliInfo, AMissingScanFolderKeepsItsSoundInfoUntilItReturns) {
+    test::write_file(tree("Here/a.nki"), fx::container({"Alpha Harp", "", "", "", {}, {}, {}}).bytes);
+    test::write_file(tree("Drive/Eastern/b.nki"), fx::container(chinese()).bytes);
+    test::write_file(tree("Drive/Eastern/Eastern.nicnt"), fx::nicnt("Orient Express", "Far Co"));
+    ASSERT_EQ(cli({"add-path", tree("Here")}).status, 0);
+    ASSERT_EQ(cli({"add-path", tree("Drive")}).status, 0);
+    const auto found_by_sound_info = [&] {
+        // "Orient" is in no file or folder name, only in the library's product.
+        const test::TextRun search = cli({"search", "--json", "orient"});
+        EXPECT_EQ(search.status, 0) << search.err.toStdString();
+        const Json j = Json::parse(search.out.toStdString());
+        std::vector<std::string> names;
+        for (const char* list : {"precise", "broad"}) {
+            for (const Json& hit : j[list]) {
+                names.push_back(hit["name"]);
+                EXPECT_EQ(hit["metadata"]["name"], "温暖的弦乐");
+            }
+        }
+        return names;
+    };
+    ASSERT_EQ(cli({"scan"}).status, 0);
+    const std::vector<StoredMetadata> read = read_metadata_rows(DB);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(found_by_sound_info(), std::vector<std::string>{"b"});
+
+    ASSERT_TRUE(QDir().rename(tree("Drive"), tree("Drive (unplugged)")));
+    test::TextRun run = cli({"scan"});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QString::fromUtf8("其中的音色保留上次的索引"))) << run.out.toStdString();
+    EXPECT_EQ(read_sounds(DB).size(), 2u);
+    EXPECT_EQ(read_metadata_rows(DB), read);
+    EXPECT_EQ(found_by_sound_info(), std::vector<std::string>{"b"});
+
+    // Other bytes of the same size and time while it was away: not opened after its return.
+    const QString b = tree("Drive (unplugged)/Eastern/b.nki");
+    const QDateTime time = QFileInfo(b).lastModified();
+    fx::SoundInfo other = chinese();
+    other.name = QString::fromUtf8("冷酷的弦乐");
+    test::write_file(b, fx::container(other).bytes);
+    {
+        QFile f(b);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(QDir().rename(tree("Drive (unplugged)"), tree("Drive")));
+    run = cli({"scan"});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QString::fromUtf8("扫描完成，共写入 2 个 .nki 文件\n"));
+    EXPECT_EQ(read_metadata_rows(DB), read);
+    EXPECT_EQ(found_by_sound_info(), std::vector<std::string>{"b"});
 }
 
 }  // namespace

@@ -164,6 +164,14 @@ TEST(InstrumentMetadata, AnswersNoMetadataForWhatItDoesNotUnderstand) {
     fx::set_u32(no_terminator.bytes, no_terminator.data_at - 24 + 12, 7);
     fx::Container bad_version = fx::container(en);
     fx::set_u32(bad_version.bytes, bad_version.data_at, 2);
+    // The three parts of the sound-info version follow its first word.
+    const auto other_version = [&](std::size_t part, std::uint32_t value) {
+        fx::Container c = fx::container(en);
+        fx::set_u32(c.bytes, c.data_at + 4 + 4 * part, value);
+        return c.bytes;
+    };
+    fx::Container other_container = fx::container(en);
+    fx::set_u32(other_container.bytes, 8, 2);
     fx::Container header_too_small = fx::container(en);
     fx::set_u64(header_too_small.bytes, 0, 12);
     QByteArray trailing = data.bytes;
@@ -211,6 +219,14 @@ TEST(InstrumentMetadata, AnswersNoMetadataForWhatItDoesNotUnderstand) {
          NoMetadataReason::damaged_sound_info},
         {"an unknown sound-info version", bad_version.bytes, false,
          NoMetadataReason::damaged_sound_info},
+        {"a sound-info version of another major part", other_version(0, 3), false,
+         NoMetadataReason::damaged_sound_info},
+        {"a sound-info version of another minor part", other_version(1, 2), false,
+         NoMetadataReason::damaged_sound_info},
+        {"a sound-info version of another last part", other_version(2, 1), false,
+         NoMetadataReason::damaged_sound_info},
+        {"a container of another version", other_container.bytes, false,
+         NoMetadataReason::unknown_format},
         {"a container header shorter than itself", header_too_small.bytes, false,
          NoMetadataReason::damaged_sound_info},
         {"broken XML", xml_broken, false, NoMetadataReason::damaged_sound_info},

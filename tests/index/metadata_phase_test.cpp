@@ -16,6 +16,10 @@
 
 #include "index/index_database.h"
 #include "index/metadata_store.h"
+#include "index/scan_flow.h"
+#include "search/index_search.h"
+#include "search/memory_index.h"
+#include "search/scoring.h"
 #include "tests/support/instrument_fixtures.h"
 #include "tests/support/test_support.h"
 
@@ -292,6 +296,110 @@ TEST_F(MetadataPhase, ReportsProgressAndStopsWhenCancelledKeepingWhatItRead) {
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_EQ(outcome.done, 0);
     EXPECT_EQ(rows().size(), 40u);
+}
+
+// Gives the file at `path` other bytes of the same size and the same modification time, so
+// that only a phase that opened it again would see the change.
+void rewrite_keeping_size_and_time(const QString& path, const QByteArray& bytes) {
+    const QFileInfo before(path);
+    const QDateTime time = before.lastModified();
+    ASSERT_EQ(before.size(), bytes.size());
+    test::write_file(path, bytes);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
+}
+
+// A scan as the window and tembrio-cli run it: the replacement (which keeps the rows of scan
+// folders it did not find, last), then the phase over the rows found.
+MetadataOutcome scan_and_read(const QString& db, const QStringList& folders, ScanRun* run_out) {
+    ScanRun run = perform_scan(folders, db, {});
+    EXPECT_EQ(run.kind, ScanRun::Kind::written) << run.error.toStdString();
+    std::vector<SoundEntry> found = run.found;
+    found.resize(found.size() - std::size_t(run.kept));
+    const MetadataOutcome outcome = run_metadata_phase(db, found, folders);
+    *run_out = std::move(run);
+    return outcome;
+}
+
+// The paths a search for `term` finds, over the database rows and the in-memory index.
+std::vector<QString> found_by(const QString& db, const char* term) {
+    QueryAnalysis analysis;
+    analysis.normalized_query = QString::fromUtf8(term);
+    analysis.category_terms = {QString::fromUtf8(term)};
+    const SearchOutcome rows = search_index(db, analysis);
+    const SearchOutcome memory = MemoryIndex::load(db)->search_all(analysis);
+    std::vector<QString> paths;
+    for (const auto* list : {&rows.precise, &rows.broad}) {
+        for (const ScoredResult& r : *list) paths.push_back(r.path);
+    }
+    std::vector<QString> memory_paths;
+    for (const auto* list : {&memory.precise, &memory.broad}) {
+        for (const ScoredResult& r : *list) memory_paths.push_back(r.path);
+    }
+    EXPECT_EQ(memory_paths, paths) << term;
+    return paths;
+}
+
+TEST_F(MetadataPhase, AMissingScanFoldersInstrumentsKeepTheirMetadataUnopenedUntilItReturns) {
+    const QString present = root + "/Present";
+    const QString plugged = root + "/Drive";
+    const QString away = root + "/Drive (unplugged)";
+    const fx::SoundInfo harp = info_named("Alpha Harp");
+    const fx::SoundInfo zither = info_named("Silk Road Zither");
+    test::write_file(present + "/Harps/a.nki", fx::container(harp).bytes);
+    test::write_file(plugged + "/Eastern/b.nki", fx::container(zither).bytes);
+    test::write_file(plugged + "/Eastern/Eastern.nicnt", fx::nicnt("Orient Express", "Far Co"));
+    const PathStyle style = host_path_style();
+    const QString a_path =
+        join_path(join_path(present, QStringLiteral("Harps"), style), QStringLiteral("a.nki"), style);
+    const QString b_path = join_path(join_path(plugged, QStringLiteral("Eastern"), style),
+                                     QStringLiteral("b.nki"), style);
+    const StoredMetadata a_row = expected(a_path, harp);
+    const std::vector<StoredMetadata> all = {  // by path
+        expected(b_path, zither, "Orient Express", "Far Co"), a_row};
+    const QStringList folders = {present, plugged};
+    ScanRun run;
+
+    MetadataOutcome outcome = scan_and_read(db, folders, &run);
+    EXPECT_EQ(outcome.total, 2);
+    ASSERT_EQ(rows(), all);
+    EXPECT_EQ(found_by(db, "zither"), std::vector<QString>{b_path});
+    EXPECT_EQ(found_by(db, "orient"), std::vector<QString>{b_path});
+
+    // The drive is gone: its rows are kept by the replacement, their metadata by the phase.
+    ASSERT_TRUE(QDir().rename(plugged, away));
+    outcome = scan_and_read(db, folders, &run);
+    EXPECT_EQ(run.missing, QStringList{plugged});
+    EXPECT_EQ(run.kept, 1);
+    EXPECT_EQ(outcome.kept, 1);
+    EXPECT_EQ(outcome.removed, 0);
+    EXPECT_EQ(outcome.total, 0);
+    EXPECT_EQ(outcome.skipped, 0);
+    EXPECT_EQ(rows(), all);
+    EXPECT_EQ(found_by(db, "zither"), std::vector<QString>{b_path});
+    EXPECT_EQ(found_by(db, "orient"), std::vector<QString>{b_path});
+
+    // Other bytes of the same size and time while it is away: the scan after its return opens
+    // neither the instrument nor the library file, so what was read stays.
+    rewrite_keeping_size_and_time(away + "/Eastern/b.nki",
+                                  fx::container(info_named("Silk Road Zithex")).bytes);
+    rewrite_keeping_size_and_time(away + "/Eastern/Eastern.nicnt",
+                                  fx::nicnt("Orient Expresz", "Far Co"));
+    ASSERT_TRUE(QDir().rename(away, plugged));
+    outcome = scan_and_read(db, folders, &run);
+    EXPECT_TRUE(run.missing.isEmpty());
+    EXPECT_EQ(outcome.total, 0);
+    EXPECT_EQ(outcome.unchanged, 2);
+    EXPECT_EQ(outcome.kept, 0);
+    EXPECT_EQ(rows(), all);
+    EXPECT_EQ(found_by(db, "zither"), std::vector<QString>{b_path});
+
+    // Taken off the scan folders, the drive's rows go, and their metadata with them.
+    outcome = scan_and_read(db, {present}, &run);
+    EXPECT_EQ(outcome.removed, 1);
+    EXPECT_EQ(rows(), std::vector<StoredMetadata>{a_row});
+    EXPECT_TRUE(found_by(db, "orient").empty());
 }
 
 TEST_F(MetadataPhase, TheReadersSeeNoRowsBeforeThePhaseMadeItsTables) {
