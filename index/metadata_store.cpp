@@ -19,7 +19,6 @@ using sqlite::Connection;
 using sqlite::execute;
 using sqlite::fail;
 using sqlite::prepare;
-using sqlite::quoted;
 using sqlite::Statement;
 
 constexpr const char* CREATE_INSTRUMENTS =
@@ -59,17 +58,20 @@ constexpr const char* SELECT_ONE_ROW =
 
 // The index file is made by ensure_database; a missing one is not created here.
 Connection open_existing(const QString& db_path, int busy_timeout_ms) {
-    if (db_path.isEmpty()) throw DatabaseError("无法打开索引数据库：没有文件名");
+    if (db_path.isEmpty()) {
+        throw DatabaseError(index_file_fault_text(IndexFileFault::no_file_name).toStdString());
+    }
     const QFileInfo info(db_path);
     if (!info.isFile()) {
-        throw DatabaseError("无法打开索引数据库" + quoted(db_path) + "：它不是普通文件",
-                            info.exists() ? DatabaseFailure::damaged : DatabaseFailure::other);
+        throw DatabaseError(
+            index_file_fault_text(IndexFileFault::not_regular_file, db_path).toStdString(),
+            info.exists() ? DatabaseFailure::damaged : DatabaseFailure::other);
     }
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(db_path.toUtf8().constData(), &raw,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     Connection db(raw);
-    if (rc != SQLITE_OK) fail(db.get(), "无法打开索引数据库" + quoted(db_path));
+    if (rc != SQLITE_OK) fail(db.get(), IndexStep::open, db_path);
     sqlite3_busy_timeout(db.get(), busy_timeout_ms);
     int persist_wal = 1;
     sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist_wal);
@@ -79,11 +81,11 @@ Connection open_existing(const QString& db_path, int busy_timeout_ms) {
 
 bool has_table(sqlite3* db, const char* name) {
     const Statement s = prepare(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?",
-                                "无法读取索引数据库的结构");
+                                IndexStep::read_structure);
     sqlite3_bind_text(s.get(), 1, name, -1, SQLITE_STATIC);
     const int rc = sqlite3_step(s.get());
     if (rc == SQLITE_ROW) return true;
-    if (rc != SQLITE_DONE) fail(db, "无法读取索引数据库的结构");
+    if (rc != SQLITE_DONE) fail(db, IndexStep::read_structure);
     return false;
 }
 
@@ -112,11 +114,11 @@ QStringList split_lines(std::string_view text) {
     return text_from_utf8(text).split(u'\n');
 }
 
-void run(sqlite3* db, sqlite3_stmt* statement, const char* what) {
+void run(sqlite3* db, sqlite3_stmt* statement, MetadataStep step) {
     const int rc = sqlite3_step(statement);
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
-    if (rc != SQLITE_DONE) fail(db, what);
+    if (rc != SQLITE_DONE) fail(db, step);
 }
 
 }  // namespace
@@ -128,7 +130,7 @@ void visit_metadata_rows(const QString& db_path,
     if (!has_table(db.get(), "instrument_metadata") || !has_table(db.get(), "library_products")) {
         return;
     }
-    const Statement select = prepare(db.get(), SELECT_ROWS, "无法读取音色信息");
+    const Statement select = prepare(db.get(), SELECT_ROWS, MetadataStep::read_instruments);
     sqlite3_stmt* const s = select.get();
     MetadataRowView row;
     int rc;
@@ -144,7 +146,7 @@ void visit_metadata_rows(const QString& db_path,
         row.company = column_text(s, 8);
         visit(row);
     }
-    if (rc != SQLITE_DONE) fail(db.get(), "无法读取音色信息");
+    if (rc != SQLITE_DONE) fail(db.get(), MetadataStep::read_instruments);
 }
 
 void visit_metadata_search_rows(const QString& db_path,
@@ -159,21 +161,22 @@ void visit_metadata_search_rows(const QString& db_path,
     };
     std::unordered_map<std::string, Product> products;
     {
-        const Statement select = prepare(
-            db.get(), "SELECT folder, name, company FROM library_products", "无法读取音色库信息");
+        const Statement select = prepare(db.get(),
+                                         "SELECT folder, name, company FROM library_products",
+                                         MetadataStep::read_products);
         sqlite3_stmt* const s = select.get();
         int rc;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
             products.emplace(std::string(column_text(s, 0)),
                              Product{std::string(column_text(s, 1)), std::string(column_text(s, 2))});
         }
-        if (rc != SQLITE_DONE) fail(db.get(), "无法读取音色库信息");
+        if (rc != SQLITE_DONE) fail(db.get(), MetadataStep::read_products);
     }
     const Statement select = prepare(
         db.get(),
         "SELECT path, source, name, author, vendor, bank_chain, attributes, library_folder "
         "FROM instrument_metadata",
-        "无法读取音色信息");
+        MetadataStep::read_instruments);
     sqlite3_stmt* const s = select.get();
     // Rows come by path, so the rows of one library follow one another: its product is looked
     // up when the folder changes.
@@ -207,7 +210,7 @@ void visit_metadata_search_rows(const QString& db_path,
         row.company = product != nullptr ? std::string_view(product->company) : std::string_view();
         visit(row);
     }
-    if (rc != SQLITE_DONE) fail(db.get(), "无法读取音色信息");
+    if (rc != SQLITE_DONE) fail(db.get(), MetadataStep::read_instruments);
 }
 
 StoredMetadata stored_metadata_from(const MetadataRowView& row) {
@@ -232,12 +235,12 @@ std::optional<StoredMetadata> read_metadata_for_path(const QString& db_path, con
     if (!has_table(db.get(), "instrument_metadata") || !has_table(db.get(), "library_products")) {
         return std::nullopt;
     }
-    const Statement select = prepare(db.get(), SELECT_ONE_ROW, "无法读取音色信息");
+    const Statement select = prepare(db.get(), SELECT_ONE_ROW, MetadataStep::read_instruments);
     sqlite3_stmt* const s = select.get();
-    if (bind_text(s, 1, path) != SQLITE_OK) fail(db.get(), "无法读取音色信息");
+    if (bind_text(s, 1, path) != SQLITE_OK) fail(db.get(), MetadataStep::read_instruments);
     const int rc = sqlite3_step(s);
     if (rc == SQLITE_DONE) return std::nullopt;
-    if (rc != SQLITE_ROW) fail(db.get(), "无法读取音色信息");
+    if (rc != SQLITE_ROW) fail(db.get(), MetadataStep::read_instruments);
     MetadataRowView row;
     row.path = column_text(s, 0);
     row.name = column_text(s, 1);
@@ -280,26 +283,26 @@ MetadataWriter::MetadataWriter(const QString& db_path, int busy_timeout_ms)
     : impl_(std::make_unique<Impl>()) {
     impl_->db = open_existing(db_path, busy_timeout_ms);
     sqlite3* const db = impl_->db.get();
-    execute(db, CREATE_INSTRUMENTS, "无法创建表 instrument_metadata");
-    execute(db, CREATE_PRODUCTS, "无法创建表 library_products");
+    execute(db, CREATE_INSTRUMENTS, MetadataStep::create_instruments_table);
+    execute(db, CREATE_PRODUCTS, MetadataStep::create_products_table);
     impl_->put_instrument = prepare(
         db,
         "INSERT OR REPLACE INTO instrument_metadata (path, file_size, modified, source, name, "
         "author, vendor, comment, bank_chain, attributes, library_folder) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        "无法准备写入音色信息");
+        MetadataStep::prepare_write_instruments);
     impl_->set_folder = prepare(
         db, "UPDATE instrument_metadata SET library_folder = ? WHERE path = ?",
-        "无法准备写入音色信息");
+        MetadataStep::prepare_write_instruments);
     impl_->remove_instrument = prepare(db, "DELETE FROM instrument_metadata WHERE path = ?",
-                                       "无法准备删除音色信息");
+                                       MetadataStep::prepare_remove_instruments);
     impl_->put_product = prepare(
         db,
         "INSERT OR REPLACE INTO library_products (folder, file, file_size, modified, name, "
         "company) VALUES (?, ?, ?, ?, ?, ?)",
-        "无法准备写入音色库信息");
+        MetadataStep::prepare_write_products);
     impl_->remove_product = prepare(db, "DELETE FROM library_products WHERE folder = ?",
-                                    "无法准备删除音色库信息");
+                                    MetadataStep::prepare_remove_products);
 }
 
 MetadataWriter::~MetadataWriter() {
@@ -314,7 +317,7 @@ std::unordered_map<std::string, StoredFileState> MetadataWriter::read_file_state
     sqlite3* const db = impl_->db.get();
     const Statement s = prepare(
         db, "SELECT path, file_size, modified, library_folder FROM instrument_metadata",
-        "无法读取音色信息");
+        MetadataStep::read_instruments);
     int rc;
     while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
         StoredFileState state;
@@ -325,7 +328,7 @@ std::unordered_map<std::string, StoredFileState> MetadataWriter::read_file_state
         }
         states.emplace(std::string(column_text(s.get(), 0)), std::move(state));
     }
-    if (rc != SQLITE_DONE) fail(db, "无法读取音色信息");
+    if (rc != SQLITE_DONE) fail(db, MetadataStep::read_instruments);
     return states;
 }
 
@@ -334,7 +337,7 @@ std::unordered_map<std::string, StoredProductState> MetadataWriter::read_product
     sqlite3* const db = impl_->db.get();
     const Statement s =
         prepare(db, "SELECT folder, file, file_size, modified FROM library_products",
-                "无法读取音色库信息");
+                MetadataStep::read_products);
     int rc;
     while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
         states.emplace(std::string(column_text(s.get(), 0)),
@@ -342,14 +345,14 @@ std::unordered_map<std::string, StoredProductState> MetadataWriter::read_product
                                           sqlite3_column_int64(s.get(), 2),
                                           sqlite3_column_int64(s.get(), 3)});
     }
-    if (rc != SQLITE_DONE) fail(db, "无法读取音色库信息");
+    if (rc != SQLITE_DONE) fail(db, MetadataStep::read_products);
     return states;
 }
 
-void MetadataWriter::begin() { execute(impl_->db.get(), "BEGIN", "无法开始写入音色信息"); }
+void MetadataWriter::begin() { execute(impl_->db.get(), "BEGIN", MetadataStep::begin_write); }
 
 void MetadataWriter::commit() {
-    if (in_transaction()) execute(impl_->db.get(), "COMMIT", "无法提交音色信息");
+    if (in_transaction()) execute(impl_->db.get(), "COMMIT", MetadataStep::commit);
 }
 
 bool MetadataWriter::in_transaction() const { return !sqlite3_get_autocommit(impl_->db.get()); }
@@ -374,7 +377,7 @@ void MetadataWriter::put_instrument(std::string_view path, std::int64_t size,
     bind_text(s, 9, joined(m.bank_chain));
     bind_text(s, 10, joined(m.attributes));
     bind_folder(s, 11, library_folder);
-    run(impl_->db.get(), s, "无法写入音色信息");
+    run(impl_->db.get(), s, MetadataStep::write_instruments);
 }
 
 void MetadataWriter::set_library_folder(std::string_view path,
@@ -382,13 +385,13 @@ void MetadataWriter::set_library_folder(std::string_view path,
     sqlite3_stmt* const s = impl_->set_folder.get();
     bind_folder(s, 1, library_folder);
     bind_view(s, 2, path);
-    run(impl_->db.get(), s, "无法写入音色信息");
+    run(impl_->db.get(), s, MetadataStep::write_instruments);
 }
 
 void MetadataWriter::remove_instrument(std::string_view path) {
     sqlite3_stmt* const s = impl_->remove_instrument.get();
     bind_view(s, 1, path);
-    run(impl_->db.get(), s, "无法删除音色信息");
+    run(impl_->db.get(), s, MetadataStep::remove_instruments);
 }
 
 void MetadataWriter::put_product(std::string_view folder, std::string_view file,
@@ -401,13 +404,13 @@ void MetadataWriter::put_product(std::string_view folder, std::string_view file,
     sqlite3_bind_int64(s, 4, modified);
     bind_text(s, 5, hints.name);
     bind_text(s, 6, hints.company);
-    run(impl_->db.get(), s, "无法写入音色库信息");
+    run(impl_->db.get(), s, MetadataStep::write_products);
 }
 
 void MetadataWriter::remove_product(std::string_view folder) {
     sqlite3_stmt* const s = impl_->remove_product.get();
     bind_view(s, 1, folder);
-    run(impl_->db.get(), s, "无法删除音色库信息");
+    run(impl_->db.get(), s, MetadataStep::remove_products);
 }
 
 }  // namespace tembrio

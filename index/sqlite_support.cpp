@@ -19,19 +19,17 @@ namespace {
 
 }  // namespace
 
-void fail(sqlite3* db, const std::string& what) { fail_with(db, QString::fromStdString(what)); }
-
 void fail(sqlite3* db, IndexStep step, const QString& path) {
     fail_with(db, index_step_text(step, path));
 }
 
-std::string quoted(const QString& path) { return quoted_path(path).toStdString(); }
-
-void execute(sqlite3* db, const char* sql, const char* what) {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(db, what);
-}
+void fail(sqlite3* db, MetadataStep step) { fail_with(db, metadata_step_text(step)); }
 
 void execute(sqlite3* db, const char* sql, IndexStep step) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(db, step);
+}
+
+void execute(sqlite3* db, const char* sql, MetadataStep step) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(db, step);
 }
 
@@ -48,13 +46,13 @@ bool prepare_raw(sqlite3* db, const char* sql, sqlite3_stmt*& raw) {
 
 }  // namespace
 
-Statement prepare(sqlite3* db, const char* sql, const char* what) {
+Statement prepare(sqlite3* db, const char* sql, IndexStep step) {
     sqlite3_stmt* raw;
-    if (!prepare_raw(db, sql, raw)) fail(db, what);
+    if (!prepare_raw(db, sql, raw)) fail(db, step);
     return Statement(raw);
 }
 
-Statement prepare(sqlite3* db, const char* sql, IndexStep step) {
+Statement prepare(sqlite3* db, const char* sql, MetadataStep step) {
     sqlite3_stmt* raw;
     if (!prepare_raw(db, sql, raw)) fail(db, step);
     return Statement(raw);

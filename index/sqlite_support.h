@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "messages/index_failure_messages.h"
+#include "messages/metadata_failure_messages.h"
 
 namespace tembrio::sqlite {
 
@@ -23,20 +24,17 @@ struct StatementFinalizer {
 using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
-// Throws DatabaseError: `what` is the user's text of what failed; SQLite's own reason follows
-// as it comes, after what the user can do about it where the cause is one the user can act on.
-[[noreturn]] void fail(sqlite3* db, const std::string& what);
-// The same with the text of `step` (on `path` where the step names one).
+// Throws DatabaseError: the text of `step` (on `path` where the step names one) says what
+// failed; SQLite's own reason follows as it comes, after what the user can do about it where the
+// cause is one the user can act on.
 [[noreturn]] void fail(sqlite3* db, IndexStep step, const QString& path = {});
+[[noreturn]] void fail(sqlite3* db, MetadataStep step);
 
-// A path as the messages quote it, in the system's form.
-std::string quoted(const QString& path);
-
-// Runs one statement; a failure names `what`, or `step`.
-void execute(sqlite3* db, const char* sql, const char* what);
+// Runs one statement; a failure names `step`.
 void execute(sqlite3* db, const char* sql, IndexStep step);
-Statement prepare(sqlite3* db, const char* sql, const char* what);
+void execute(sqlite3* db, const char* sql, MetadataStep step);
 Statement prepare(sqlite3* db, const char* sql, IndexStep step);
+Statement prepare(sqlite3* db, const char* sql, MetadataStep step);
 
 // Binds a text in the database's UTF-8. Not as UTF-16: SQLite takes a U+FEFF at the start of
 // UTF-16 text for a byte-order mark and drops it, so a name that starts with one would be
