@@ -18,21 +18,15 @@
 #include <vector>
 
 #include "index/index_database.h"
+#include "tests/database/run_sql.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/test_support.h"
 
 namespace tembrio {
 namespace {
 
-void sql(const QString& db_path, const char* statements) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(db_path.toUtf8().constData(), &db), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, statements, nullptr, nullptr, &error);
-    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-}
+using test::run_sql;
+
 
 std::vector<SoundEntry> many_entries(int count) {
     std::vector<SoundEntry> entries;
@@ -72,15 +66,15 @@ const std::vector<DamageCase>& damage_cases() {
              test::write_file(db, bytes);
          }},
         {"sounds table of another shape",
-         [](const QString& db) { sql(db, "CREATE TABLE sounds (title TEXT, file TEXT)"); }},
+         [](const QString& db) { run_sql(db, "CREATE TABLE sounds (title TEXT, file TEXT)"); }},
         {"sounds table with the columns in another order",
          [](const QString& db) {
-             sql(db, "CREATE TABLE sounds (id INTEGER PRIMARY KEY, path TEXT, name TEXT, "
+             run_sql(db, "CREATE TABLE sounds (id INTEGER PRIMARY KEY, path TEXT, name TEXT, "
                      "library TEXT)");
          }},
         {"a view named sounds",
          [](const QString& db) {
-             sql(db,
+             run_sql(db,
                  "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, path TEXT, library TEXT);"
                  "CREATE VIEW sounds AS SELECT id, name, path, library FROM t");
          }},
@@ -155,7 +149,7 @@ TEST_F(IndexDamage, AnEmptyFileAndAFileWithoutTheTableAreNoDamage) {
     EXPECT_TRUE(read_sounds(db_).empty());
 
     QFile::remove(db_);
-    sql(db_, "CREATE TABLE other (x)");
+    run_sql(db_, "CREATE TABLE other (x)");
     ensure_database(db_);
     EXPECT_EQ(replace_sounds_rebuilding_damaged(db_, NEW_ENTRIES), QString());
     EXPECT_EQ(read_sounds(db_), NEW_ENTRIES);
@@ -192,7 +186,7 @@ TEST_F(IndexDamage, ATableThatRefusesTheRowsIsDamagedAndAScanReplacesIt) {
         SCOPED_TRACE(c.why);
         QDir(dir_).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(dir_));
-        sql(db_, c.statements.c_str());
+        run_sql(db_, c.statements.c_str());
         ensure_database(db_);  // the shape itself is an index's
         const std::vector<SoundEntry> before = read_sounds(db_);
         EXPECT_EQ(failure_of([&] { replace_sounds(db_, c.rows); }), DatabaseFailure::damaged);

@@ -11,10 +11,13 @@
 
 #include "index/index_database.h"
 #include "messages/index_failure_messages.h"
+#include "tests/database/run_sql.h"
 #include "tests/support/test_support.h"
 
 namespace tembrio {
 namespace {
+
+using test::run_sql;
 
 TEST(IndexFailureMessages, EachStepNamesWhatFailedWithItsPathWhereItHasOne) {
     struct Case {
@@ -58,15 +61,6 @@ TEST(IndexFailureMessages, TheEngineWordsFollowTheAdviceInBracketsOrStandAlone) 
     EXPECT_TRUE(sqlite_cause_text(SqliteCause::none).isEmpty());
 }
 
-void run_sql(const QString& db_path, const char* statements) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(db_path.toUtf8().constData(), &db), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, statements, nullptr, nullptr, &error);
-    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-}
 
 // Each case makes a file (or none) at `db` and runs one operation that must fail.
 struct RaisedCase {

@@ -13,10 +13,13 @@
 #include "index/metadata_store.h"
 #include "messages/index_failure_messages.h"
 #include "messages/metadata_failure_messages.h"
+#include "tests/database/run_sql.h"
 #include "tests/support/test_support.h"
 
 namespace tembrio {
 namespace {
+
+using test::run_sql;
 
 TEST(MetadataFailureMessages, EachStepNamesWhatFailedAndWhichTable) {
     struct Case {
@@ -44,15 +47,6 @@ TEST(MetadataFailureMessages, EachStepNamesWhatFailedAndWhichTable) {
     }
 }
 
-void run_sql(const QString& db_path, const char* statements) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(db_path.toUtf8().constData(), &db), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, statements, nullptr, nullptr, &error);
-    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-}
 
 // An index with both metadata tables, as the writer makes them.
 void make_metadata_tables(const QString& db) {
