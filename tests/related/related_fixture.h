@@ -7,18 +7,21 @@
 
 namespace tembrio::test {
 
+// One instrument of a library, at the place its library's installer puts it.
+inline SoundEntry related_entry(const char* library, const char* name) {
+    SoundEntry e;
+    e.name = QString::fromUtf8(name);
+    e.library = QString::fromUtf8(library);
+    e.path = QStringLiteral("D:\\Kontakt\\") + e.library + QStringLiteral("\\Instruments\\") +
+             e.name + QStringLiteral(".nki");
+    return e;
+}
+
 // A small index of library paths as libraries name them, with the sounds that the term table
 // alone does not reach for the voice, guitar and war-drum searches, and look-alikes that must
 // stay out (saxophones and recorders named by voice registers, a menu, string basses).
 inline std::vector<SoundEntry> related_fixture() {
-    auto entry = [](const char* library, const char* name) {
-        SoundEntry e;
-        e.name = QString::fromUtf8(name);
-        e.library = QString::fromUtf8(library);
-        e.path = QStringLiteral("D:\\Kontakt\\") + e.library + QStringLiteral("\\Instruments\\") +
-                 e.name + QStringLiteral(".nki");
-        return e;
-    };
+    const auto entry = related_entry;
     return {
         entry("Olympus Elements", "Olympus Elements Tenors"),
         entry("Olympus Elements", "Olympus Elements Sopranos"),

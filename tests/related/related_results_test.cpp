@@ -233,14 +233,7 @@ TEST(RelatedVocabulary, WordsOfOneKindStayOutOfLookAlikeNames) {
 // Library paths of the kinds the vocabulary names beyond the term table: choir men's sections,
 // short string sections, sci-fi effects and felt pianos, with look-alikes of other kinds.
 std::vector<SoundEntry> section_fixture() {
-    auto entry = [](const char* library, const char* name) {
-        SoundEntry e;
-        e.name = QString::fromUtf8(name);
-        e.library = QString::fromUtf8(library);
-        e.path = QStringLiteral("D:\\Kontakt\\") + e.library + QStringLiteral("\\Instruments\\") +
-                 e.name + QStringLiteral(".nki");
-        return e;
-    };
+    const auto entry = test::related_entry;
     return {
         entry("Storm Choir 1", "Storm Choir Men"),
         entry("Voxos", "Voxos Men Staccato"),
