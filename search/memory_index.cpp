@@ -31,6 +31,7 @@
 #include <thread>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -99,6 +100,12 @@ public:
             const std::uint32_t id = std::uint32_t(slot & ~HIGH) - 1;
             if ((slot & HIGH) == (h & HIGH) && stored_of(id) == text) return id;
         }
+    }
+
+    // Room for `count` texts without growing.
+    template <typename StoredOf>
+    void reserve(std::size_t count, const StoredOf& stored_of) {
+        while ((count + 1) * 2 > slots_.size()) grow(stored_of);
     }
 
 private:
@@ -181,6 +188,24 @@ struct MemoryIndex::Data {
     // bytes), the same for names that lower-case alike.
     std::vector<std::uint32_t> name_rank;
     std::vector<Row> rows;
+    // Per row, the first row with the same path and name (as texts: invalid UTF-8 as it
+    // decodes); empty when every row's is its own.
+    std::vector<std::uint32_t> first_same;
+
+    // A row's path and name as the texts a list tells its hits apart by, in UTF-8.
+    std::string identity_text(const Row& row) const {
+        const auto valid = [](std::string_view bytes) {
+            if (is_valid_utf8(bytes)) return std::string(bytes);
+            const QByteArray decoded = text_from_utf8(bytes).toUtf8();
+            return std::string(decoded.constData(), std::size_t(decoded.size()));
+        };
+        std::string path(stored(folders[row.folder]));
+        path.append(stored(rests[row.rest]));
+        std::string out = valid(path);
+        out.push_back('\0');
+        out.append(valid(stored(names[row.name])));
+        return out;
+    }
 
     Piece add_piece(std::string_view stored) {
         Piece p;
@@ -257,7 +282,7 @@ std::size_t MemoryIndex::memory_bytes() const {
            d.name_rank.capacity() * sizeof(std::uint32_t) +
            d.rows.capacity() * sizeof(Data::Row) +
            d.row_metadata.capacity() * sizeof(Data::RowMetadata) +
-           d.metadata_lines.capacity() * sizeof(std::uint32_t);
+           (d.metadata_lines.capacity() + d.first_same.capacity()) * sizeof(std::uint32_t);
 }
 
 std::shared_ptr<const MemoryIndex> MemoryIndex::load(const QString& db_path) {
@@ -387,6 +412,22 @@ std::shared_ptr<const MemoryIndex> MemoryIndex::build(
         if (i > 0 && lower_less(by_name[i - 1], by_name[i])) ++rank;
         d.name_rank[by_name[i]] = rank;
     }
+    // Rows with the same path and name: nearly always none. Each row's texts are made only
+    // while it is looked up.
+    {
+        TextIds ids;
+        ids.reserve(d.rows.size(), [](std::uint32_t) { return std::string(); });
+        bool any = false;
+        std::vector<std::uint32_t> first_same(d.rows.size());
+        for (std::uint32_t i = 0; i < d.rows.size(); ++i) {
+            const std::string text = d.identity_text(d.rows[i]);
+            first_same[i] = ids.find_or_add(
+                text, [&](std::uint32_t id) { return d.identity_text(d.rows[id]); },
+                [&] { return i; });
+            any = any || first_same[i] != i;
+        }
+        if (any) d.first_same = std::move(first_same);
+    }
     d.text.shrink_to_fit();
     d.raw.shrink_to_fit();
     d.starts.shrink_to_fit();
@@ -497,6 +538,9 @@ private:
     };
 
     void find_inside(const std::vector<Data::Piece>& pieces, std::uint8_t field, Inside& out);
+    // The same for pieces [from, to), into an Inside of their own.
+    void find_inside(const std::vector<Data::Piece>& pieces, std::size_t from, std::size_t to,
+                     std::uint8_t field, Inside& out) const;
 
     // What a row needs of its name, in one place.
     struct NameMatches {
@@ -531,7 +575,58 @@ private:
 
 void MemoryIndex::Searcher::find_inside(const std::vector<Data::Piece>& pieces,
                                         std::uint8_t field, Inside& out) {
+    // Many texts are matched in parts on several threads, then joined in order.
+    constexpr std::size_t PIECES_PER_PART = 16384;
+    const std::size_t parts = std::clamp<std::size_t>(
+        pieces.size() / PIECES_PER_PART, 1,
+        std::min<std::size_t>(MAX_PARTS, std::max(1u, std::thread::hardware_concurrency())));
+    if (parts == 1) {
+        find_inside(pieces, 0, pieces.size(), field, out);
+        return;
+    }
+    const auto part_begin = [&](std::size_t t) { return pieces.size() * t / parts; };
+    std::vector<Inside> found(parts);
+    std::vector<std::exception_ptr> errors(parts);
+    std::vector<std::thread> workers;
+    for (std::size_t t = 1; t < parts; ++t) {
+        workers.emplace_back([&, t] {
+            try {
+                find_inside(pieces, part_begin(t), part_begin(t + 1), field, found[t]);
+            } catch (...) {
+                errors[t] = std::current_exception();
+            }
+        });
+    }
+    try {
+        find_inside(pieces, 0, part_begin(1), field, found[0]);
+    } catch (...) {
+        errors[0] = std::current_exception();
+    }
+    for (std::thread& worker : workers) worker.join();
+    for (const std::exception_ptr& error : errors) {
+        if (error) std::rethrow_exception(error);
+    }
+    std::size_t total = 0;
+    for (const Inside& part : found) total += part.found.size();
+    out.found.reserve(total);
+    out.begin.reserve(pieces.size() + 1);
+    out.end_state.reserve(pieces.size());
+    out.begin.push_back(0);
+    for (Inside& part : found) {
+        const std::uint32_t offset = std::uint32_t(out.found.size());
+        for (std::size_t k = 1; k < part.begin.size(); ++k) {
+            out.begin.push_back(part.begin[k] + offset);
+        }
+        out.found.insert(out.found.end(), part.found.begin(), part.found.end());
+        out.end_state.insert(out.end_state.end(), part.end_state.begin(), part.end_state.end());
+        part = {};
+    }
+}
+
+void MemoryIndex::Searcher::find_inside(const std::vector<Data::Piece>& all, std::size_t from,
+                                        std::size_t to, std::uint8_t field, Inside& out) const {
     const TermMatcher& m = *matcher_;
+    const auto pieces = std::span<const Data::Piece>(all.data() + from, to - from);
     std::vector<std::uint8_t> scratch(always_.size(), 0);
     std::vector<std::uint32_t> touched;
     out.begin.reserve(pieces.size() + 1);
@@ -680,8 +775,37 @@ struct RankedSearch::Impl {
         int score;
         Bucket bucket;
     };
-    std::vector<Kept> kept;  // precise hits, then broad ones; each list sorted up to the limit
+    std::vector<Kept> kept;  // precise hits, then broad ones
     std::size_t precise_count = 0;
+    // How many hits at the start of each list are in order; those after are not before them.
+    std::size_t ordered[2] = {0, 0};
+
+    static bool before(const Kept& a, const Kept& b) {
+        return a.rank != b.rank ? a.rank < b.rank : a.order < b.order;
+    }
+    std::pair<std::size_t, std::size_t> span(Bucket bucket) const {
+        return bucket == Bucket::precise ? std::pair{std::size_t(0), precise_count}
+                                         : std::pair{precise_count, kept.size()};
+    }
+    // Puts at least the first `n` hits of the bucket's list in order.
+    void order_front(Bucket bucket, std::size_t n) {
+        std::size_t& done = ordered[bucket == Bucket::precise ? 0 : 1];
+        const auto [begin, end] = span(bucket);
+        const std::size_t size = end - begin;
+        n = std::min(n, size);
+        if (n <= done) return;
+        const auto first = kept.begin() + std::ptrdiff_t(begin + done);
+        const auto last = kept.begin() + std::ptrdiff_t(end);
+        // Hits past a front put in order are never before it: the rest is ordered on its own.
+        // A short front is taken by a partial sort, a longer one by sorting the whole rest.
+        if (n - done < (size - done) / 4) {
+            std::partial_sort(first, kept.begin() + std::ptrdiff_t(begin + n), last, before);
+            done = n;
+        } else {
+            std::sort(first, last, before);
+            done = size;
+        }
+    }
 };
 
 RankedSearch::RankedSearch() : impl_(std::make_unique<Impl>()) {}
@@ -697,18 +821,24 @@ std::size_t RankedSearch::limit() const { return impl_->limit; }
 
 void RankedSearch::for_each_hit(Bucket bucket, const std::function<void(const HitView&)>& visit,
                                 std::size_t first) const {
+    for_each_hit(bucket, 0, first, visit);
+}
+
+void RankedSearch::for_each_hit(Bucket bucket, std::size_t from, std::size_t first,
+                                const std::function<void(const HitView&)>& visit) const {
     Impl& r = *impl_;
     if (!r.searcher) return;
     const MemoryIndex::Data& d = *r.data;
     MemoryIndex::Searcher& searcher = *r.searcher;
-    const std::size_t begin = bucket == Bucket::precise ? 0 : r.precise_count;
-    const std::size_t count = std::min(
-        std::min(r.limit, first), bucket == Bucket::precise ? r.precise_count : broad_count());
+    const auto [begin, end] = r.span(bucket);
+    const std::size_t count = std::min(std::min(r.limit, first), end - begin);
+    if (from >= count) return;
+    r.order_front(bucket, count);
     using List = SearchTerms::List;
     std::vector<std::uint32_t> lists[5];
     const List kinds[5] = {List::phrases, List::category, List::support, List::negative,
                            List::metadata};
-    for (std::size_t i = begin; i < begin + count; ++i) {
+    for (std::size_t i = begin + from; i < begin + count; ++i) {
         const Impl::Kept& k = r.kept[i];
         const MemoryIndex::Data::Row& row = d.rows[k.row];
         searcher.match_row(k.row);
@@ -733,28 +863,26 @@ void RankedSearch::for_each_hit(Bucket bucket, const std::function<void(const Hi
     }
 }
 
-std::unique_ptr<RankedSearch> MemoryIndex::rank(const QueryAnalysis& analysis, std::size_t limit,
-                                                const SearchCancel& cancel) const {
-    std::unique_ptr<RankedSearch> ranked(new RankedSearch());
-    RankedSearch::Impl& r = *ranked->impl_;
+bool MemoryIndex::score_into(RankedSearch& ranked, const QueryAnalysis& analysis,
+                             const SearchCancel& cancel) const {
+    RankedSearch::Impl& r = *ranked.impl_;
     const Data& d = *d_;
     r.index = shared_from_this();
     r.data = &d;
-    r.limit = limit;
     if (d.rows.empty()) {
         r.index_empty = true;
-        return ranked;
+        return false;
     }
     const std::function<bool()> stopped = [&] {
         if (!cancel || !cancel()) return false;
         r.cancelled = true;
         return true;
     };
-    if (stopped()) return ranked;
+    if (stopped()) return false;
 
     // Whatever a stopped search built goes with `searcher` and `kept` when it returns.
     auto searcher = std::make_unique<Searcher>(d, analysis);
-    if (!searcher->find_inside(stopped)) return ranked;
+    if (!searcher->find_inside(stopped)) return false;
 
     using Kept = RankedSearch::Impl::Kept;
     // Scores rows [begin, end) into `out`; false when `halt` said so.
@@ -835,7 +963,7 @@ std::unique_ptr<RankedSearch> MemoryIndex::rank(const QueryAnalysis& analysis, s
     for (const std::exception_ptr& error : errors) {
         if (error) std::rethrow_exception(error);
     }
-    if (!whole || stopped()) return ranked;
+    if (!whole || stopped()) return false;
     std::vector<Kept> kept;
     if (parts == 1) {
         kept = std::move(found[0]);
@@ -848,30 +976,111 @@ std::unique_ptr<RankedSearch> MemoryIndex::rank(const QueryAnalysis& analysis, s
             part = {};
         }
     }
-
-    // The sort of sort_results: bucket, score descending, lower-cased name by code point (its
-    // UTF-8 bytes), then reading order.
-    const auto before = [](const Kept& a, const Kept& b) {
-        return a.rank != b.rank ? a.rank < b.rank : a.order < b.order;
-    };
     const auto broad_begin = std::partition(kept.begin(), kept.end(), [](const Kept& k) {
         return k.bucket == Bucket::precise;
     });
-    const auto order = [&](auto begin, auto end) {
-        if (limit >= std::size_t(end - begin)) {
-            std::sort(begin, end, before);
-        } else {
-            std::partial_sort(begin, begin + std::ptrdiff_t(limit), end, before);
-        }
-    };
-    order(kept.begin(), broad_begin);
-    order(broad_begin, kept.end());
     r.precise_count = std::size_t(broad_begin - kept.begin());
     r.kept = std::move(kept);
     r.searcher = std::move(searcher);
+    return true;
+}
+
+// The sort of sort_results: bucket, score descending, lower-cased name by code point (its UTF-8
+// bytes), then reading order; only the first `ordered_first` hits of each list here.
+std::unique_ptr<RankedSearch> MemoryIndex::rank(const QueryAnalysis& analysis, std::size_t limit,
+                                                const SearchCancel& cancel,
+                                                std::size_t ordered_first) const {
+    std::unique_ptr<RankedSearch> ranked(new RankedSearch());
+    ranked->impl_->limit = limit;
+    if (score_into(*ranked, analysis, cancel)) {
+        const std::size_t front = std::min(limit, ordered_first);
+        ranked->impl_->order_front(Bucket::precise, front);
+        ranked->impl_->order_front(Bucket::broad, front);
+    }
     return ranked;
 }
 
+MemoryIndex::RankedPair MemoryIndex::rank_with_related(const QueryAnalysis& analysis,
+                                                       const QueryAnalysis& extended,
+                                                       std::size_t limit,
+                                                       const SearchCancel& cancel,
+                                                       std::size_t ordered_first) const {
+    RankedPair pair;
+    pair.ordinary.reset(new RankedSearch());
+    pair.related.reset(new RankedSearch());
+    pair.ordinary->impl_->limit = limit;
+    pair.related->impl_->limit = limit;
+    // Either ranking stopped stops the other.
+    std::atomic<bool> stop{false};
+    const SearchCancel either = [&] {
+        if (stop.load(std::memory_order_relaxed)) return true;
+        if (!cancel || !cancel()) return false;
+        stop = true;
+        return true;
+    };
+    bool related_scored = false;
+    std::exception_ptr related_error;
+    std::thread related_thread([&] {
+        try {
+            related_scored = score_into(*pair.related, extended, either);
+        } catch (...) {
+            related_error = std::current_exception();
+        }
+        if (!related_scored) stop = true;
+    });
+    bool ordinary_scored = false;
+    try {
+        ordinary_scored = score_into(*pair.ordinary, analysis, either);
+    } catch (...) {
+        stop = true;
+        related_thread.join();
+        throw;
+    }
+    if (!ordinary_scored) stop = true;
+    related_thread.join();
+    if (related_error) std::rethrow_exception(related_error);
+    RankedSearch::Impl& o = *pair.ordinary->impl_;
+    RankedSearch::Impl& x = *pair.related->impl_;
+    if (o.index_empty) {
+        x = RankedSearch::Impl();
+        x.index_empty = true;
+        return pair;
+    }
+    if (!ordinary_scored || !related_scored || (cancel && cancel())) {
+        o.cancelled = x.cancelled = true;
+        o.kept = {};
+        x.kept = {};
+        o.searcher.reset();
+        x.searcher.reset();
+        return pair;
+    }
+    // The hits of the extended ranking that the ordinary one holds (by path and name) go.
+    const Data& d = *d_;
+    const auto identity = [&d](std::uint32_t row) {
+        return d.first_same.empty() ? row : d.first_same[row];
+    };
+    std::vector<std::uint64_t> listed((d.rows.size() + 63) / 64, 0);
+    for (const RankedSearch::Impl::Kept& k : o.kept) {
+        const std::uint32_t id = identity(k.row);
+        listed[id / 64] |= std::uint64_t(1) << (id % 64);
+    }
+    std::size_t kept_precise = 0;
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < x.kept.size(); ++i) {
+        const std::uint32_t id = identity(x.kept[i].row);
+        if ((listed[id / 64] >> (id % 64)) & 1) continue;
+        if (i < x.precise_count) ++kept_precise;
+        x.kept[out++] = x.kept[i];
+    }
+    x.kept.resize(out);
+    x.precise_count = kept_precise;
+    const std::size_t front = std::min(limit, ordered_first);
+    for (RankedSearch::Impl* r : {&o, &x}) {
+        r->order_front(Bucket::precise, front);
+        r->order_front(Bucket::broad, front);
+    }
+    return pair;
+}
 SearchAnswer MemoryIndex::search(const QueryAnalysis& analysis, std::size_t limit,
                                  const SearchCancel& cancel) const {
     const std::unique_ptr<RankedSearch> ranked = rank(analysis, limit, cancel);

@@ -64,9 +64,13 @@ public:
     std::size_t limit() const;
 
     // Calls visit for each of the first hits (as many as the limit given to rank, and at most
-    // `first`) of the bucket's list, in ranked order. The view lives until visit returns.
+    // `first`), or of the hits from `from` on, of the bucket's list, in ranked order. The view
+    // lives until visit returns. Hits past those the ranking put in order are put in order at
+    // the first call that reaches them.
     void for_each_hit(Bucket bucket, const std::function<void(const HitView&)>& visit,
                       std::size_t first = SIZE_MAX) const;
+    void for_each_hit(Bucket bucket, std::size_t from, std::size_t first,
+                      const std::function<void(const HitView&)>& visit) const;
 
 private:
     friend class MemoryIndex;
@@ -124,10 +128,27 @@ public:
     SearchAnswer search(const QueryAnalysis& analysis, std::size_t limit = SIZE_MAX,
                         const SearchCancel& cancel = {}) const;
 
-    // The same search, ranked but with its hits handed out one at a time.
+    // The same search, ranked but with its hits handed out one at a time. Only the first
+    // `ordered_first` hits of each list are put in order here; the rest when they are handed
+    // out.
     std::unique_ptr<RankedSearch> rank(const QueryAnalysis& analysis,
                                        std::size_t limit = SIZE_MAX,
-                                       const SearchCancel& cancel = {}) const;
+                                       const SearchCancel& cancel = {},
+                                       std::size_t ordered_first = SIZE_MAX) const;
+
+    // The two rankings of one search, scored side by side: `ordinary` under `analysis`, and
+    // `related` under `extended` without the hits whose path and name a hit of `ordinary`
+    // has (what related_results keeps, in the same order). Each holds its first
+    // `ordered_first` hits of each list in order (the rest as they are handed out) and hands
+    // out at most `limit` of each. `cancel` may be asked from two threads at once; a search it
+    // stops gives both cancelled.
+    struct RankedPair {
+        std::unique_ptr<RankedSearch> ordinary;
+        std::unique_ptr<RankedSearch> related;
+    };
+    RankedPair rank_with_related(const QueryAnalysis& analysis, const QueryAnalysis& extended,
+                                 std::size_t limit = SIZE_MAX, const SearchCancel& cancel = {},
+                                 std::size_t ordered_first = SIZE_MAX) const;
 
     // Both full lists, as rank_entries gives them.
     SearchOutcome search_all(const QueryAnalysis& analysis) const;
@@ -137,6 +158,10 @@ private:
     MemoryIndex();
     using RowSink = std::function<void(const SoundRowView&, std::string_view metadata_text)>;
     static std::shared_ptr<const MemoryIndex> build(const std::function<void(const RowSink&)>& source);
+    // Scores every row into `ranked`: its hits, the precise ones first, not yet in order.
+    // False when the search was stopped or the index is empty (both said in `ranked`).
+    bool score_into(RankedSearch& ranked, const QueryAnalysis& analysis,
+                    const SearchCancel& cancel) const;
     struct Data;
     class Searcher;
     std::unique_ptr<Data> d_;
