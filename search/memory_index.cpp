@@ -1092,65 +1092,94 @@ SearchAnswer MemoryIndex::search(const QueryAnalysis& analysis, std::size_t limi
     return answer;
 }
 
-RankedHits collect_hits(const RankedSearch& search) {
-    const RankedSearch* const ranked = &search;
-    RankedHits hits;
-    hits.precise_count = ranked->precise_count();
-    hits.broad_count = ranked->broad_count();
+namespace {
 
-    // Hits with the same matches share one list, and hits of one library one QString.
-    const SearchTerms& terms = ranked->terms();
-    std::unordered_map<std::string, QStringList> lists;
-    std::unordered_map<std::string, QString> libraries;
-    std::string key;
-    // Hits in ranked order often have the lists of the hit before: those are taken as they are.
-    std::vector<std::uint32_t> last_ids[5];
-    QStringList last_list[5];
-    bool have_last[5] = {false, false, false, false, false};
-    const auto list_of = [&](char kind, const std::vector<std::uint32_t>& ids) -> QStringList {
-        const int slot = kind == 'p' ? 0 : kind == 'c' ? 1 : kind == 's' ? 2 : kind == 'n' ? 3 : 4;
-        if (have_last[slot] && last_ids[slot] == ids) return last_list[slot];
-        key.assign(1, kind);
-        key.append(reinterpret_cast<const char*>(ids.data()), ids.size() * sizeof(std::uint32_t));
-        auto found = lists.find(key);
-        if (found == lists.end()) {
+// Makes the ScoredResults of hits handed out by one ranked search. Hits with the same matches
+// share one list, and hits of one library one QString.
+class ResultMaker {
+public:
+    explicit ResultMaker(const SearchTerms& terms) : terms_(terms) {}
+
+    void make(const HitView& hit, ScoredResult& r) {
+        r.name = text_from_utf8(hit.name);
+        key_.assign(hit.path_head);
+        key_.append(hit.path_tail);
+        r.path = text_from_utf8(key_);
+        key_.assign(hit.library);
+        auto library = libraries_.find(key_);
+        if (library == libraries_.end()) {
+            library = libraries_.emplace(key_, shown_library(text_from_utf8(hit.library))).first;
+        }
+        r.library = library->second;
+        r.score = hit.score;
+        r.bucket = hit.bucket;
+        r.matched_phrases = list_of(0, *hit.phrases);
+        r.matched_category = list_of(1, *hit.category);
+        r.matched_support = list_of(2, *hit.support);
+        r.matched_negative = list_of(3, *hit.negative);
+        r.matched_metadata = list_of(4, *hit.metadata);
+    }
+
+private:
+    QStringList list_of(int slot, const std::vector<std::uint32_t>& ids) {
+        // Hits in ranked order often have the lists of the hit before: those are taken as
+        // they are.
+        if (have_last_[slot] && last_ids_[slot] == ids) return last_list_[slot];
+        key_.assign(1, char('0' + slot));
+        key_.append(reinterpret_cast<const char*>(ids.data()), ids.size() * sizeof(std::uint32_t));
+        auto found = lists_.find(key_);
+        if (found == lists_.end()) {
             QStringList list;
             list.reserve(qsizetype(ids.size()));
-            for (std::uint32_t id : ids) list.append(terms.texts()[id]);
-            found = lists.emplace(key, std::move(list)).first;
+            for (std::uint32_t id : ids) list.append(terms_.texts()[id]);
+            found = lists_.emplace(key_, std::move(list)).first;
         }
-        have_last[slot] = true;
-        last_ids[slot] = ids;
-        last_list[slot] = found->second;
+        have_last_[slot] = true;
+        last_ids_[slot] = ids;
+        last_list_[slot] = found->second;
         return found->second;
-    };
+    }
+
+    const SearchTerms& terms_;
+    std::unordered_map<std::string, QStringList> lists_;
+    std::unordered_map<std::string, QString> libraries_;
+    std::string key_;
+    std::vector<std::uint32_t> last_ids_[5];
+    QStringList last_list_[5];
+    bool have_last_[5] = {false, false, false, false, false};
+};
+
+}  // namespace
+
+RankedHits collect_hits(const RankedSearch& ranked) {
+    RankedHits hits;
+    hits.precise_count = ranked.precise_count();
+    hits.broad_count = ranked.broad_count();
+    ResultMaker maker(ranked.terms());
     for (const Bucket bucket : {Bucket::precise, Bucket::broad}) {
         std::vector<ScoredResult>& out = bucket == Bucket::precise ? hits.precise : hits.broad;
-        out.reserve(std::min(ranked->limit(), bucket == Bucket::precise ? hits.precise_count
-                                                                         : hits.broad_count));
-        ranked->for_each_hit(bucket, [&](const HitView& hit) {
-            ScoredResult& r = out.emplace_back();
-            r.name = text_from_utf8(hit.name);
-            key.assign(hit.path_head);
-            key.append(hit.path_tail);
-            r.path = text_from_utf8(key);
-            key.assign(hit.library);
-            auto library = libraries.find(key);
-            if (library == libraries.end()) {
-                library =
-                    libraries.emplace(key, shown_library(text_from_utf8(hit.library))).first;
-            }
-            r.library = library->second;
-            r.score = hit.score;
-            r.bucket = hit.bucket;
-            r.matched_phrases = list_of('p', *hit.phrases);
-            r.matched_category = list_of('c', *hit.category);
-            r.matched_support = list_of('s', *hit.support);
-            r.matched_negative = list_of('n', *hit.negative);
-            r.matched_metadata = list_of('m', *hit.metadata);
-        });
+        out.reserve(std::min(ranked.limit(), bucket == Bucket::precise ? hits.precise_count
+                                                                        : hits.broad_count));
+        ranked.for_each_hit(bucket,
+                            [&](const HitView& hit) { maker.make(hit, out.emplace_back()); });
     }
     return hits;
+}
+
+std::vector<ScoredResult> collect_hits(const RankedSearch& ranked, Bucket bucket,
+                                       std::size_t from, std::size_t count) {
+    std::vector<ScoredResult> out;
+    if (ranked.index_empty() || ranked.cancelled()) return out;
+    const std::size_t size = bucket == Bucket::precise ? ranked.precise_count()
+                                                       : ranked.broad_count();
+    const std::size_t end = std::min(ranked.limit(), size);
+    if (from >= end) return out;
+    const std::size_t first = count >= end - from ? end : from + count;
+    out.reserve(first - from);
+    ResultMaker maker(ranked.terms());
+    ranked.for_each_hit(bucket, from, first,
+                        [&](const HitView& hit) { maker.make(hit, out.emplace_back()); });
+    return out;
 }
 
 SearchOutcome MemoryIndex::search_all(const QueryAnalysis& analysis) const {

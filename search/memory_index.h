@@ -64,9 +64,9 @@ public:
     std::size_t limit() const;
 
     // Calls visit for each of the first hits (as many as the limit given to rank, and at most
-    // `first`), or of the hits from `from` on, of the bucket's list, in ranked order. The view
-    // lives until visit returns. Hits past those the ranking put in order are put in order at
-    // the first call that reaches them.
+    // `first`) of the bucket's list, in ranked order; the second form skips the first `from`
+    // of them. The view lives until visit returns. Hits past those the ranking put in order
+    // are put in order at the first call that reaches them.
     void for_each_hit(Bucket bucket, const std::function<void(const HitView&)>& visit,
                       std::size_t first = SIZE_MAX) const;
     void for_each_hit(Bucket bucket, std::size_t from, std::size_t first,
@@ -82,6 +82,10 @@ private:
 // The ScoredResults of the hits a ranked search hands out, with both counts. Hits with the same
 // matches share their lists, and hits of one library its QString.
 RankedHits collect_hits(const RankedSearch& ranked);
+// The ScoredResults of the hits of one list from its hit `from` on, at most `count` (within
+// the limit the search was ranked with).
+std::vector<ScoredResult> collect_hits(const RankedSearch& ranked, Bucket bucket,
+                                       std::size_t from, std::size_t count = SIZE_MAX);
 
 // Every row of the index, read once and kept in memory in a form that a search matches
 // without touching the database or building a QString for a row it does not keep.
