@@ -818,6 +818,7 @@ std::size_t RankedSearch::broad_count() const {
 }
 const SearchTerms& RankedSearch::terms() const { return impl_->searcher->terms(); }
 std::size_t RankedSearch::limit() const { return impl_->limit; }
+void RankedSearch::set_limit(std::size_t limit) { impl_->limit = limit; }
 
 void RankedSearch::for_each_hit(Bucket bucket, const std::function<void(const HitView&)>& visit,
                                 std::size_t first) const {

@@ -62,6 +62,8 @@ public:
     std::size_t broad_count() const;
     const SearchTerms& terms() const;  // only when neither empty nor cancelled
     std::size_t limit() const;
+    // From now on, hands out at most `limit` hits of each list.
+    void set_limit(std::size_t limit);
 
     // Calls visit for each of the first hits (as many as the limit given to rank, and at most
     // `first`) of the bucket's list, in ranked order; the second form skips the first `from`
