@@ -520,6 +520,26 @@ public:
         }
     }
     const std::uint8_t* where() const { return where_.data(); }
+    // The verdict of the rules on where(). Rows of one folder often match the same texts in
+    // the same places: when the row's bits are those of the row judged last, its verdict is
+    // taken again (the rules read nothing but the bits).
+    std::optional<Verdict> judge() {
+        if (judged_any_ && touched_.size() == last_bits_.size()) {
+            bool same = true;
+            for (const auto& [id, bits] : last_bits_) {
+                if (where_[id] != bits) {
+                    same = false;
+                    break;
+                }
+            }
+            if (same) return last_verdict_;
+        }
+        last_bits_.clear();
+        for (std::uint32_t id : touched_) last_bits_.emplace_back(id, where_[id]);
+        last_verdict_ = terms_->judge(where_.data());
+        judged_any_ = true;
+        return last_verdict_;
+    }
     bool any_match() const { return !touched_.empty() || any_always_; }
     void clear() {
         for (std::uint32_t id : touched_) where_[id] = always_[id];
@@ -571,6 +591,10 @@ private:
     std::shared_ptr<Insides> in_;
     std::vector<std::uint8_t> where_;
     std::vector<std::uint32_t> touched_;
+    // The bits of the touched texts of the row judged last, and its verdict.
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> last_bits_;
+    std::optional<Verdict> last_verdict_;
+    bool judged_any_ = false;
 };
 
 void MemoryIndex::Searcher::find_inside(const std::vector<Data::Piece>& pieces,
@@ -902,7 +926,7 @@ bool MemoryIndex::score_into(RankedSearch& ranked, const QueryAnalysis& analysis
                 ++metadata;
             }
             if (searcher.any_match()) {
-                const std::optional<Verdict> verdict = searcher.terms().judge(searcher.where());
+                const std::optional<Verdict> verdict = searcher.judge();
                 if (verdict) {
                     Kept k;
                     k.rank = std::uint64_t(verdict->bucket == Bucket::precise ? 0 : 1) << 40 |
