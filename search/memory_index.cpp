@@ -42,6 +42,7 @@
 #include "common/utf8.h"
 #include "index/index_database.h"
 #include "search/index_search.h"
+#include "search/result_grouping.h"
 #include "search/score_rules.h"
 #include "search/term_matcher.h"
 #include "search/word_starts.h"
@@ -804,6 +805,10 @@ struct RankedSearch::Impl {
     // How many hits at the start of each list are in order; those after are not before them.
     std::size_t ordered[2] = {0, 0};
 
+    // Hands the hit to `visit`, its matched lists made in `lists`.
+    void visit(const Kept& k, std::vector<std::uint32_t> (&lists)[5],
+               const std::function<void(const HitView&)>& visit) const;
+
     static bool before(const Kept& a, const Kept& b) {
         return a.rank != b.rank ? a.rank < b.rank : a.order < b.order;
     }
@@ -853,39 +858,40 @@ void RankedSearch::for_each_hit(Bucket bucket, std::size_t from, std::size_t fir
                                 const std::function<void(const HitView&)>& visit) const {
     Impl& r = *impl_;
     if (!r.searcher) return;
-    const MemoryIndex::Data& d = *r.data;
-    MemoryIndex::Searcher& searcher = *r.searcher;
     const auto [begin, end] = r.span(bucket);
     const std::size_t count = std::min(std::min(r.limit, first), end - begin);
     if (from >= count) return;
     r.order_front(bucket, count);
-    using List = SearchTerms::List;
     std::vector<std::uint32_t> lists[5];
+    for (std::size_t i = begin + from; i < begin + count; ++i) r.visit(r.kept[i], lists, visit);
+}
+
+void RankedSearch::Impl::visit(const Kept& k, std::vector<std::uint32_t> (&lists)[5],
+                               const std::function<void(const HitView&)>& visit) const {
+    using List = SearchTerms::List;
     const List kinds[5] = {List::phrases, List::category, List::support, List::negative,
                            List::metadata};
-    for (std::size_t i = begin + from; i < begin + count; ++i) {
-        const Impl::Kept& k = r.kept[i];
-        const MemoryIndex::Data::Row& row = d.rows[k.row];
-        searcher.match_row(k.row);
-        searcher.match_metadata(d.metadata_of(k.row));
-        for (int list = 0; list < 5; ++list) {
-            searcher.terms().matched_ids(kinds[list], searcher.where(), lists[list]);
-        }
-        searcher.clear();
-        HitView view;
-        view.name = d.stored(d.names[row.name]);
-        view.path_head = d.stored(d.folders[row.folder]);
-        view.path_tail = d.stored(d.rests[row.rest]);
-        view.library = d.stored(d.libraries[row.library]);
-        view.score = k.score;
-        view.bucket = k.bucket;
-        view.phrases = &lists[0];
-        view.category = &lists[1];
-        view.support = &lists[2];
-        view.negative = &lists[3];
-        view.metadata = &lists[4];
-        visit(view);
+    const MemoryIndex::Data& d = *data;
+    const MemoryIndex::Data::Row& row = d.rows[k.row];
+    searcher->match_row(k.row);
+    searcher->match_metadata(d.metadata_of(k.row));
+    for (int list = 0; list < 5; ++list) {
+        searcher->terms().matched_ids(kinds[list], searcher->where(), lists[list]);
     }
+    searcher->clear();
+    HitView view;
+    view.name = d.stored(d.names[row.name]);
+    view.path_head = d.stored(d.folders[row.folder]);
+    view.path_tail = d.stored(d.rests[row.rest]);
+    view.library = d.stored(d.libraries[row.library]);
+    view.score = k.score;
+    view.bucket = k.bucket;
+    view.phrases = &lists[0];
+    view.category = &lists[1];
+    view.support = &lists[2];
+    view.negative = &lists[3];
+    view.metadata = &lists[4];
+    visit(view);
 }
 
 bool MemoryIndex::score_into(RankedSearch& ranked, const QueryAnalysis& analysis,
@@ -1204,6 +1210,89 @@ std::vector<ScoredResult> collect_hits(const RankedSearch& ranked, Bucket bucket
     ResultMaker maker(ranked.terms());
     ranked.for_each_hit(bucket, from, first,
                         [&](const HitView& hit) { maker.make(hit, out.emplace_back()); });
+    return out;
+}
+
+std::vector<ScoredResult> collect_first_libraries(const RankedSearch& ranked,
+                                                  std::optional<Bucket> bucket,
+                                                  std::size_t count) {
+    std::vector<ScoredResult> out;
+    if (ranked.index_empty() || ranked.cancelled() || count == 0) return out;
+    RankedSearch::Impl& r = *ranked.impl_;
+    using Kept = RankedSearch::Impl::Kept;
+    const MemoryIndex::Data& d = *r.data;
+    const auto [begin, end] = bucket ? r.span(*bucket) : std::pair{std::size_t(0), r.kept.size()};
+    if (begin == end) return out;
+    // Per library of the list: its first hit in ranked order and how many it holds.
+    struct Library {
+        std::size_t first;
+        std::size_t hits = 0;
+    };
+    std::unordered_map<std::uint32_t, Library> libraries;
+    for (std::size_t i = begin; i < end; ++i) {
+        const std::uint32_t library = d.rows[r.kept[i].row].library;
+        const auto [found, added] = libraries.try_emplace(library, Library{i});
+        if (!added && RankedSearch::Impl::before(r.kept[i], r.kept[found->second.first])) {
+            found->second.first = i;
+        }
+        ++found->second.hits;
+    }
+    // The view orders libraries by their shown text and first appearance: grouping the first
+    // hit of each library, in ranked order, gives that order.
+    std::vector<std::pair<std::size_t, std::uint32_t>> firsts;  // kept index, library
+    for (const auto& [library, l] : libraries) firsts.emplace_back(l.first, library);
+    std::sort(firsts.begin(), firsts.end(), [&](const auto& a, const auto& b) {
+        return RankedSearch::Impl::before(r.kept[a.first], r.kept[b.first]);
+    });
+    std::vector<ScoredResult> representatives(firsts.size());
+    for (std::size_t i = 0; i < firsts.size(); ++i) {
+        representatives[i].library =
+            shown_library(text_from_utf8(d.stored(d.libraries[firsts[i].second])));
+        representatives[i].score = int(i);  // which library it stands for
+    }
+    // The groups taken (one shown library, which may stand for more than one stored text):
+    // whole ones until `count` is reached, the last one's first hits.
+    std::unordered_map<std::uint32_t, std::size_t> group_of;  // library, group taken
+    std::vector<std::size_t> group_taken;                     // hits taken per group
+    std::size_t total = 0;
+    for (const LibraryGroup& group : group_results(representatives)) {
+        std::size_t hits = 0;
+        for (const ScoredResult* hit : group.hits) {
+            const std::uint32_t library = firsts[std::size_t(hit->score)].second;
+            group_of[library] = group_taken.size();
+            hits += libraries[library].hits;
+        }
+        const std::size_t n = std::min(hits, count - total);
+        group_taken.push_back(n == hits ? SIZE_MAX : n);  // SIZE_MAX: the whole group
+        total += n;
+        if (total >= count) break;
+    }
+    std::vector<Kept> hits;
+    hits.reserve(total);
+    std::vector<std::vector<Kept>> cut(group_taken.size());  // groups taken in part
+    for (std::size_t i = begin; i < end; ++i) {
+        const auto found = group_of.find(d.rows[r.kept[i].row].library);
+        if (found == group_of.end()) continue;
+        if (group_taken[found->second] == SIZE_MAX) {
+            hits.push_back(r.kept[i]);
+        } else {
+            cut[found->second].push_back(r.kept[i]);
+        }
+    }
+    for (std::size_t g = 0; g < cut.size(); ++g) {
+        std::vector<Kept>& part = cut[g];
+        if (part.empty()) continue;
+        const auto n = std::ptrdiff_t(group_taken[g]);
+        std::partial_sort(part.begin(), part.begin() + n, part.end(), RankedSearch::Impl::before);
+        hits.insert(hits.end(), part.begin(), part.begin() + n);
+    }
+    std::sort(hits.begin(), hits.end(), RankedSearch::Impl::before);
+    out.reserve(hits.size());
+    ResultMaker maker(ranked.terms());
+    std::vector<std::uint32_t> lists[5];
+    for (const Kept& k : hits) {
+        r.visit(k, lists, [&](const HitView& hit) { maker.make(hit, out.emplace_back()); });
+    }
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +77,8 @@ public:
 
 private:
     friend class MemoryIndex;
+    friend std::vector<ScoredResult> collect_first_libraries(const RankedSearch&,
+                                                             std::optional<Bucket>, std::size_t);
     RankedSearch();
     struct Impl;
     std::unique_ptr<Impl> impl_;
@@ -88,6 +91,17 @@ RankedHits collect_hits(const RankedSearch& ranked);
 // the limit the search was ranked with).
 std::vector<ScoredResult> collect_hits(const RankedSearch& ranked, Bucket bucket,
                                        std::size_t from, std::size_t count = SIZE_MAX);
+
+// For a view that groups hits by library (group_results): the hits of the list's first
+// libraries in that view's order, in ranked order, as many as the view shows first: whole
+// libraries from the first on while they hold fewer than `count` hits together, and of the
+// library that reaches `count` its first hits up to it. `bucket` names the list; without one,
+// both lists as one (the precise hits, then the broad ones), as the related list is shown.
+// group_results over the hits gives the first groups of the whole list's grouping (the last
+// one cut short when it reaches `count`).
+std::vector<ScoredResult> collect_first_libraries(const RankedSearch& ranked,
+                                                  std::optional<Bucket> bucket,
+                                                  std::size_t count);
 
 // Every row of the index, read once and kept in memory in a form that a search matches
 // without touching the database or building a QString for a row it does not keep.
@@ -161,6 +175,8 @@ public:
 
 private:
     friend class RankedSearch;
+    friend std::vector<ScoredResult> collect_first_libraries(const RankedSearch&,
+                                                             std::optional<Bucket>, std::size_t);
     MemoryIndex();
     using RowSink = std::function<void(const SoundRowView&, std::string_view metadata_text)>;
     static std::shared_ptr<const MemoryIndex> build(const std::function<void(const RowSink&)>& source);

@@ -150,6 +150,40 @@ SearchRun collect_run(const RankedRun& ranked, std::size_t first) {
     return run;
 }
 
+SearchRun collect_first_libraries_run(const RankedRun& ranked, std::size_t count) {
+    SearchRun run;
+    run.kind = ranked.kind;
+    run.error = ranked.error;
+    run.hints = ranked.hints;
+    run.status_suffix = ranked.status_suffix;
+    if (!ranked.ordinary) return run;
+    auto outcome = std::make_shared<SearchOutcome>();
+    outcome->index_empty = ranked.ordinary->index_empty();
+    run.precise_count = ranked.ordinary->precise_count();
+    run.broad_count = ranked.ordinary->broad_count();
+    run.related_count = ranked.related_count();
+    if (!outcome->index_empty) {
+        outcome->precise = collect_first_libraries(*ranked.ordinary, Bucket::precise, count);
+        outcome->broad = collect_first_libraries(*ranked.ordinary, Bucket::broad, count);
+        // The related list is grouped as one list; its entries are told apart from the
+        // ordinary analysis as the whole list's are.
+        SearchOutcome extended;
+        if (ranked.related) {
+            for (ScoredResult& hit : collect_first_libraries(*ranked.related, std::nullopt, count)) {
+                (hit.bucket == Bucket::precise ? extended.precise : extended.broad)
+                    .push_back(std::move(hit));
+            }
+        }
+        run.related = std::make_shared<const std::vector<RelatedResult>>(
+            related_results(ranked.analysis, SearchOutcome{}, extended));
+    }
+    run.first_screen = run.precise_count > outcome->precise.size() ||
+                       run.broad_count > outcome->broad.size() ||
+                       (run.related && run.related_count > run.related->size());
+    run.outcome = std::move(outcome);
+    return run;
+}
+
 SearchRun perform_search(const QString& query, MemoryIndexStore& store,
                          const SearchDictionary& dictionary, const std::atomic<bool>* cancel) {
     const RankedRun ranked = rank_search(query, store, dictionary, cancel, SIZE_MAX);

@@ -82,6 +82,11 @@ RankedRun rank_search(const QString& query, MemoryIndexStore& store,
 std::vector<RelatedResult> related_entries(const RankedRun& run, std::size_t from = 0,
                                            std::size_t count = SIZE_MAX);
 
+// The first screen of a view that groups each list by library: each of the three lists holds
+// the hits of its first libraries (collect_first_libraries, `count` hits), with the whole
+// counts; grouping them gives the start of the whole lists' groups.
+SearchRun collect_first_libraries_run(const RankedRun& run, std::size_t count);
+
 // The run as perform_search gives it, with the first `first` hits of each list (of every hit
 // by default); with fewer than all it is a first screen that holds the whole counts.
 SearchRun collect_run(const RankedRun& run, std::size_t first = SIZE_MAX);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 
 #include "index/index_database.h"
@@ -204,6 +205,74 @@ TEST_F(SearchFlow, AFirstScreenIsTheStartOfTheWholeRunWithItsCounts) {
     }
     EXPECT_GT(cut, 3u);
     EXPECT_GT(related_seen, 0u);  // related lists were cut too, not only empty ones
+}
+
+// The groups of a first screen are the first groups of the whole list's grouping, in order,
+// each with the same hits; the last may be cut short.
+void expect_first_groups(const std::vector<ScoredResult>& first,
+                         const std::vector<ScoredResult>& whole, std::size_t count,
+                         const char* list_name) {
+    SCOPED_TRACE(list_name);
+    const std::vector<LibraryGroup> shown = group_results(first);
+    const std::vector<LibraryGroup> all = group_results(whole);
+    ASSERT_LE(shown.size(), all.size());
+    std::size_t hits = 0;
+    for (std::size_t g = 0; g < shown.size(); ++g) {
+        EXPECT_EQ(shown[g].library, all[g].library);
+        const bool last = g + 1 == shown.size();
+        if (!last) ASSERT_EQ(shown[g].hits.size(), all[g].hits.size());
+        ASSERT_LE(shown[g].hits.size(), all[g].hits.size());
+        for (std::size_t i = 0; i < shown[g].hits.size(); ++i) {
+            ASSERT_EQ(*shown[g].hits[i], *all[g].hits[i]) << "group " << g << " hit " << i;
+        }
+        hits += shown[g].hits.size();
+    }
+    EXPECT_EQ(hits, std::min(count, whole.size()));
+}
+
+// The first screen of the grouped view: the start of the whole lists' groups, on random rows
+// whose libraries differ only in case or are empty and NULL (shown alike).
+TEST_F(SearchFlow, AGroupedFirstScreenIsTheStartOfTheWholeListsGroups) {
+    RandomIndex random(13);
+    std::vector<RawRow> rows = random.rows(500);
+    for (int i = 0; i < 30; ++i) {
+        rows.push_back({"Huqin Solo " + std::to_string(i), "D:\\World\\Huqin Solo " + std::to_string(i) + ".nki",
+                        i % 3 == 0 ? std::string("world") : std::string("World")});
+        rows.push_back({"Taiko Hit " + std::to_string(i), "D:\\Epic\\Taiko Hit " + std::to_string(i) + ".nki",
+                        i % 2 == 0 ? std::optional<std::string>() : std::string()});
+    }
+    write_rows(db_, rows);
+    MemoryIndexStore store(db_);
+    std::size_t cut_groups = 0;
+    for (const QString& query : {QStringLiteral("二胡"), QStringLiteral("太鼓"),
+                                 QStringLiteral("战争鼓")}) {
+        SCOPED_TRACE(query.toStdString());
+        const SearchRun whole = perform_search(query, store, builtin_);
+        ASSERT_EQ(whole.kind, SearchRun::Kind::results);
+        std::vector<ScoredResult> related_whole;
+        for (const RelatedResult& r : *whole.related) related_whole.push_back(r.hit);
+        for (const std::size_t n : {std::size_t(1), std::size_t(4), std::size_t(17), SIZE_MAX}) {
+            const RankedRun ranked = rank_search(query, store, builtin_, nullptr, 0);
+            const SearchRun first = collect_first_libraries_run(ranked, n);
+            EXPECT_EQ(first.precise_count, whole.outcome->precise.size());
+            EXPECT_EQ(first.broad_count, whole.outcome->broad.size());
+            EXPECT_EQ(first.related_count, whole.related->size());
+            expect_first_groups(first.outcome->precise, whole.outcome->precise, n, "precise");
+            expect_first_groups(first.outcome->broad, whole.outcome->broad, n, "broad");
+            std::vector<ScoredResult> related_first;
+            for (const RelatedResult& r : *first.related) related_first.push_back(r.hit);
+            expect_first_groups(related_first, related_whole, n, "related");
+            // What brought each related hit in, as in the whole list.
+            for (const RelatedResult& r : *first.related) {
+                const auto same = std::find_if(whole.related->begin(), whole.related->end(),
+                                               [&](const RelatedResult& w) { return w.hit == r.hit; });
+                ASSERT_NE(same, whole.related->end());
+                EXPECT_EQ(r.extended_terms, same->extended_terms);
+            }
+            cut_groups += first.first_screen ? 1 : 0;
+        }
+    }
+    EXPECT_GT(cut_groups, 4u);
 }
 
 TEST_F(SearchFlow, OverTheMemoryIndexAnEmptyIndexADamagedOneAndACancelEndAsTheirKind) {
