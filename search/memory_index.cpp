@@ -24,8 +24,10 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <exception>
 #include <thread>
@@ -449,16 +451,43 @@ using State = TermMatcher::State;
 // folder and library, and the rows' bits, evaluated one row at a time.
 class MemoryIndex::Searcher {
 public:
-    Searcher(const Data& d, const QueryAnalysis& analysis)
-        : d_(d), terms_(std::make_shared<const SearchTerms>(analysis)) {
+    // With `second`, one pass serves the rules of both analyses: their texts are matched as
+    // one set (the first analysis's ids first, then the second's texts the first lacks), and
+    // each set of rules reads the bits of its own texts.
+    Searcher(const Data& d, const QueryAnalysis& analysis, const QueryAnalysis* second = nullptr)
+        : d_(d) {
+        terms_[0] = std::make_shared<const SearchTerms>(analysis);
+        std::vector<QString> texts = terms_[0]->texts();
+        first_count_ = std::uint32_t(texts.size());
+        if (second != nullptr) {
+            terms_[1] = std::make_shared<const SearchTerms>(*second);
+            QHash<QString, std::uint32_t> id_of;
+            for (std::uint32_t id = 0; id < texts.size(); ++id) id_of.insert(texts[id], id);
+            const std::vector<QString>& more = terms_[1]->texts();
+            second_ids_ = std::make_shared<std::vector<std::uint32_t>>();
+            for (std::uint32_t b = 0; b < more.size(); ++b) {
+                auto found = id_of.constFind(more[b]);
+                if (found == id_of.cend()) {
+                    found = id_of.insert(more[b], std::uint32_t(texts.size()));
+                    texts.push_back(more[b]);
+                }
+                if (second_ids_->size() <= *found) second_ids_->resize(*found + 1, NONE);
+                (*second_ids_)[*found] = b;
+            }
+            second_ids_->resize(texts.size(), NONE);
+            always_second_.assign(more.size(), 0);
+        }
         std::vector<std::string> patterns;
-        const std::vector<QString>& texts = terms_->texts();
         always_.assign(texts.size(), 0);
         for (std::uint32_t id = 0; id < texts.size(); ++id) {
             const QString& t = texts[id];
             if (t.isEmpty()) {
                 always_[id] = IN_TEXT | IN_NAME | IN_PATH | IN_LIBRARY | ANYWHERE;
-                any_always_ = true;
+                if (id < first_count_) any_always_[0] = true;
+                if (second_ids_ && (*second_ids_)[id] != NONE) {
+                    always_second_[(*second_ids_)[id]] = always_[id];
+                    any_always_[1] = true;
+                }
             } else if (!holds_lone_surrogate(t)) {
                 const QByteArray bytes = t.toUtf8();
                 patterns.emplace_back(bytes.constData(), std::size_t(bytes.size()));
@@ -471,9 +500,13 @@ public:
         classes_ = matcher_->byte_classes();
         first_output_ = matcher_->first_output();
         where_ = always_;
+        where_second_ = always_second_;
     }
 
-    const SearchTerms& terms() const { return *terms_; }
+    // The rules and the bits that terms() and where() give: those of the first analysis (0)
+    // or the second (1).
+    void set_side(int side) { side_ = side; }
+    const SearchTerms& terms() const { return *terms_[side_]; }
 
     // The matches inside every distinct text; false when `stopped` said so meanwhile.
     bool find_inside(const std::function<bool()>& stopped) {
@@ -520,31 +553,59 @@ public:
             if (m.found_begin != m.found_end) prefetch(&in_->names.found[m.found_begin]);
         }
     }
-    const std::uint8_t* where() const { return where_.data(); }
-    // The verdict of the rules on where(). Rows of one folder often match the same texts in
-    // the same places: when the row's bits are those of the row judged last, its verdict is
-    // taken again (the rules read nothing but the bits).
-    std::optional<Verdict> judge() {
-        if (judged_any_ && touched_.size() == last_bits_.size()) {
-            bool same = true;
-            for (const auto& [id, bits] : last_bits_) {
-                if (where_[id] != bits) {
-                    same = false;
-                    break;
-                }
-            }
-            if (same) return last_verdict_;
-        }
-        last_bits_.clear();
-        for (std::uint32_t id : touched_) last_bits_.emplace_back(id, where_[id]);
-        last_verdict_ = terms_->judge(where_.data());
-        judged_any_ = true;
-        return last_verdict_;
+    // The bits of the texts of terms(), by their ids, for the row matched last.
+    const std::uint8_t* where() {
+        if (side_ == 0) return where_.data();
+        gather_second();
+        return where_second_.data();
     }
-    bool any_match() const { return !touched_.empty() || any_always_; }
+    // The verdicts of both sets of rules (the second nullopt without a second analysis) on
+    // the row matched last, each as a search of its analysis alone gives it. Many rows match
+    // the same texts in the same places (the rows of one folder above all): the verdicts of
+    // recent bit patterns are kept, and a row whose bits equal a kept pattern's takes its
+    // verdicts (the rules read nothing but the bits).
+    const std::optional<Verdict>* judge() {
+        const std::size_t n = where_.size();
+        if (memo_keys_.empty()) {
+            memo_keys_.assign(MEMO_SLOTS * n, 0);
+            memo_hash_.assign(MEMO_SLOTS, 0);
+            memo_verdicts_.resize(MEMO_SLOTS);
+        }
+        // The same for every order the texts were touched in.
+        std::uint64_t h = 1;
+        for (std::uint32_t id : touched_) {
+            std::uint64_t x = (std::uint64_t(id) << 8 | where_[id]) * 0x9E3779B97F4A7C15ULL;
+            h += x ^ (x >> 31);
+        }
+        const std::size_t slot = std::size_t(h ^ (h >> 29)) & (MEMO_SLOTS - 1);
+        std::uint8_t* key = memo_keys_.data() + slot * n;
+        if (memo_hash_[slot] == h && std::memcmp(key, where_.data(), n) == 0) {
+            return memo_verdicts_[slot].data();
+        }
+        std::optional<Verdict>* verdicts = memo_verdicts_[slot].data();
+        bool first_touched = false;
+        for (std::uint32_t id : touched_) first_touched = first_touched || id < first_count_;
+        // A search alone judges a row only when one of its texts occurs there.
+        verdicts[0] = first_touched || any_always_[0] ? terms_[0]->judge(where_.data())
+                                                      : std::optional<Verdict>();
+        verdicts[1].reset();
+        if (terms_[1]) {
+            gather_second();
+            if (!touched_second_.empty() || any_always_[1]) {
+                verdicts[1] = terms_[1]->judge(where_second_.data());
+            }
+        }
+        memo_hash_[slot] = h;
+        std::memcpy(key, where_.data(), n);
+        return verdicts;
+    }
+    bool any_match() const { return !touched_.empty() || any_always_[0] || any_always_[1]; }
     void clear() {
         for (std::uint32_t id : touched_) where_[id] = always_[id];
         touched_.clear();
+        for (std::uint32_t b : touched_second_) where_second_[b] = always_second_[b];
+        touched_second_.clear();
+        gathered_ = false;
     }
 
 private:
@@ -573,13 +634,32 @@ private:
         if (where_[id] == 0) touched_.push_back(id);
         where_[id] |= bits;
     }
+    // Copies the bits of the second analysis's texts into where_second_, once per row.
+    void gather_second() {
+        if (gathered_ || !second_ids_) return;
+        for (std::uint32_t id : touched_) {
+            const std::uint32_t b = (*second_ids_)[id];
+            if (b == NONE) continue;
+            where_second_[b] = where_[id];
+            touched_second_.push_back(b);
+        }
+        gathered_ = true;
+    }
 
     const Data& d_;
-    std::shared_ptr<const SearchTerms> terms_;
+    std::shared_ptr<const SearchTerms> terms_[2];
+    int side_ = 0;
+    std::uint32_t first_count_ = 0;  // texts of the first analysis: ids [0, first_count_)
+    // Per text id, the id of the same text among the second analysis's texts, or NONE.
+    std::shared_ptr<std::vector<std::uint32_t>> second_ids_;
+    std::vector<std::uint8_t> always_second_;
+    std::vector<std::uint8_t> where_second_;
+    std::vector<std::uint32_t> touched_second_;
+    bool gathered_ = false;
     std::vector<std::uint32_t> text_of_pattern_;
     std::vector<std::uint8_t> bound_;
     std::vector<std::uint8_t> always_;
-    bool any_always_ = false;
+    bool any_always_[2] = {false, false};
     std::shared_ptr<const TermMatcher> matcher_;
     const State* table_ = nullptr;
     const std::uint16_t* classes_ = nullptr;
@@ -592,10 +672,12 @@ private:
     std::shared_ptr<Insides> in_;
     std::vector<std::uint8_t> where_;
     std::vector<std::uint32_t> touched_;
-    // The bits of the touched texts of the row judged last, and its verdict.
-    std::vector<std::pair<std::uint32_t, std::uint8_t>> last_bits_;
-    std::optional<Verdict> last_verdict_;
-    bool judged_any_ = false;
+    // Recent bit patterns (where_ as a whole, MEMO_SLOTS of them by hash) and their verdicts.
+    // An empty slot (hash and bytes 0) never equals a judged row's bits, of which some are set.
+    static constexpr std::size_t MEMO_SLOTS = 256;
+    std::vector<std::uint8_t> memo_keys_;
+    std::vector<std::uint64_t> memo_hash_;
+    std::vector<std::array<std::optional<Verdict>, 2>> memo_verdicts_;
 };
 
 void MemoryIndex::Searcher::find_inside(const std::vector<Data::Piece>& pieces,
@@ -895,30 +977,36 @@ void RankedSearch::Impl::visit(const Kept& k, std::vector<std::uint32_t> (&lists
 }
 
 bool MemoryIndex::score_into(RankedSearch& ranked, const QueryAnalysis& analysis,
-                             const SearchCancel& cancel) const {
-    RankedSearch::Impl& r = *ranked.impl_;
+                             const SearchCancel& cancel, RankedSearch* second_ranked,
+                             const QueryAnalysis* second) const {
+    RankedSearch::Impl* out[2] = {ranked.impl_.get(),
+                                  second != nullptr ? second_ranked->impl_.get() : nullptr};
+    const int sides = second != nullptr ? 2 : 1;
     const Data& d = *d_;
-    r.index = shared_from_this();
-    r.data = &d;
+    for (int side = 0; side < sides; ++side) {
+        out[side]->index = shared_from_this();
+        out[side]->data = &d;
+    }
     if (d.rows.empty()) {
-        r.index_empty = true;
+        for (int side = 0; side < sides; ++side) out[side]->index_empty = true;
         return false;
     }
     const std::function<bool()> stopped = [&] {
         if (!cancel || !cancel()) return false;
-        r.cancelled = true;
+        for (int side = 0; side < sides; ++side) out[side]->cancelled = true;
         return true;
     };
     if (stopped()) return false;
 
     // Whatever a stopped search built goes with `searcher` and `kept` when it returns.
-    auto searcher = std::make_unique<Searcher>(d, analysis);
+    auto searcher = std::make_unique<Searcher>(d, analysis, second);
     if (!searcher->find_inside(stopped)) return false;
 
     using Kept = RankedSearch::Impl::Kept;
-    // Scores rows [begin, end) into `out`; false when `halt` said so.
-    const auto score_rows = [&d](Searcher& searcher, std::size_t begin, std::size_t end,
-                                 std::vector<Kept>& out, const std::function<bool()>& halt) {
+    using Found = std::array<std::vector<Kept>, 2>;
+    // Scores rows [begin, end) into `found` (per side); false when `halt` said so.
+    const auto score_rows = [&d, sides](Searcher& searcher, std::size_t begin, std::size_t end,
+                                        Found& found, const std::function<bool()>& halt) {
         // The rows with metadata, walked beside the rows.
         auto metadata = std::lower_bound(
             d.row_metadata.begin(), d.row_metadata.end(), begin,
@@ -932,8 +1020,10 @@ bool MemoryIndex::score_into(RankedSearch& ranked, const QueryAnalysis& analysis
                 ++metadata;
             }
             if (searcher.any_match()) {
-                const std::optional<Verdict> verdict = searcher.judge();
-                if (verdict) {
+                const std::optional<Verdict>* verdicts = searcher.judge();
+                for (int side = 0; side < sides; ++side) {
+                    const std::optional<Verdict>& verdict = verdicts[side];
+                    if (!verdict) continue;
                     Kept k;
                     k.rank = std::uint64_t(verdict->bucket == Bucket::precise ? 0 : 1) << 40 |
                              std::uint64_t(std::int64_t(INT32_MAX) - verdict->score);
@@ -941,7 +1031,7 @@ bool MemoryIndex::score_into(RankedSearch& ranked, const QueryAnalysis& analysis
                     k.row = std::uint32_t(i);
                     k.score = verdict->score;
                     k.bucket = verdict->bucket;
-                    out.push_back(k);
+                    found[side].push_back(k);
                 }
             }
             searcher.clear();
@@ -954,7 +1044,7 @@ bool MemoryIndex::score_into(RankedSearch& ranked, const QueryAnalysis& analysis
     const std::size_t row_count = d.rows.size();
     const std::size_t parts = part_count(row_count);
     const auto part_begin = [&](std::size_t t) { return row_count * t / parts; };
-    std::vector<std::vector<Kept>> found(parts);
+    std::vector<Found> found(parts);
     std::vector<std::exception_ptr> errors(parts);
     std::atomic<bool> halt{false};
     std::vector<std::thread> workers;
@@ -995,24 +1085,34 @@ bool MemoryIndex::score_into(RankedSearch& ranked, const QueryAnalysis& analysis
         if (error) std::rethrow_exception(error);
     }
     if (!whole || stopped()) return false;
-    std::vector<Kept> kept;
-    if (parts == 1) {
-        kept = std::move(found[0]);
-    } else {
-        std::size_t total = 0;
-        for (const auto& part : found) total += part.size();
-        kept.reserve(total);
-        for (auto& part : found) {
-            kept.insert(kept.end(), part.begin(), part.end());
-            part = {};
+    copies.clear();
+    for (int side = sides - 1; side >= 0; --side) {
+        std::vector<Kept> kept;
+        if (parts == 1) {
+            kept = std::move(found[0][side]);
+        } else {
+            std::size_t total = 0;
+            for (const Found& part : found) total += part[side].size();
+            kept.reserve(total);
+            for (Found& part : found) {
+                kept.insert(kept.end(), part[side].begin(), part[side].end());
+                part[side] = {};
+            }
+        }
+        const auto broad_begin = std::partition(kept.begin(), kept.end(), [](const Kept& k) {
+            return k.bucket == Bucket::precise;
+        });
+        RankedSearch::Impl& r = *out[side];
+        r.precise_count = std::size_t(broad_begin - kept.begin());
+        r.kept = std::move(kept);
+        // Each ranking hands out its hits through a searcher of its own side.
+        if (side == 0) {
+            r.searcher = std::move(searcher);
+        } else {
+            r.searcher = std::make_unique<Searcher>(*searcher);
+            r.searcher->set_side(1);
         }
     }
-    const auto broad_begin = std::partition(kept.begin(), kept.end(), [](const Kept& k) {
-        return k.bucket == Bucket::precise;
-    });
-    r.precise_count = std::size_t(broad_begin - kept.begin());
-    r.kept = std::move(kept);
-    r.searcher = std::move(searcher);
     return true;
 }
 
@@ -1041,43 +1141,12 @@ MemoryIndex::RankedPair MemoryIndex::rank_with_related(const QueryAnalysis& anal
     pair.related.reset(new RankedSearch());
     pair.ordinary->impl_->limit = limit;
     pair.related->impl_->limit = limit;
-    // Either ranking stopped stops the other.
-    std::atomic<bool> stop{false};
-    const SearchCancel either = [&] {
-        if (stop.load(std::memory_order_relaxed)) return true;
-        if (!cancel || !cancel()) return false;
-        stop = true;
-        return true;
-    };
-    bool related_scored = false;
-    std::exception_ptr related_error;
-    std::thread related_thread([&] {
-        try {
-            related_scored = score_into(*pair.related, extended, either);
-        } catch (...) {
-            related_error = std::current_exception();
-        }
-        if (!related_scored) stop = true;
-    });
-    bool ordinary_scored = false;
-    try {
-        ordinary_scored = score_into(*pair.ordinary, analysis, either);
-    } catch (...) {
-        stop = true;
-        related_thread.join();
-        throw;
-    }
-    if (!ordinary_scored) stop = true;
-    related_thread.join();
-    if (related_error) std::rethrow_exception(related_error);
+    // One pass over the rows serves both rankings.
+    const bool scored = score_into(*pair.ordinary, analysis, cancel, pair.related.get(), &extended);
     RankedSearch::Impl& o = *pair.ordinary->impl_;
     RankedSearch::Impl& x = *pair.related->impl_;
-    if (o.index_empty) {
-        x = RankedSearch::Impl();
-        x.index_empty = true;
-        return pair;
-    }
-    if (!ordinary_scored || !related_scored || (cancel && cancel())) {
+    if (o.index_empty) return pair;
+    if (!scored || (cancel && cancel())) {
         o.cancelled = x.cancelled = true;
         o.kept = {};
         x.kept = {};

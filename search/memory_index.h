@@ -160,8 +160,8 @@ public:
     // `related` under `extended` without the hits whose path and name a hit of `ordinary`
     // has (what related_results keeps, in the same order). Each holds its first
     // `ordered_first` hits of each list in order (the rest as they are handed out) and hands
-    // out at most `limit` of each. `cancel` may be asked from two threads at once; a search it
-    // stops gives both cancelled.
+    // out at most `limit` of each. One pass over the rows matches the texts of both analyses;
+    // a search `cancel` stops gives both cancelled.
     struct RankedPair {
         std::unique_ptr<RankedSearch> ordinary;
         std::unique_ptr<RankedSearch> related;
@@ -180,10 +180,12 @@ private:
     MemoryIndex();
     using RowSink = std::function<void(const SoundRowView&, std::string_view metadata_text)>;
     static std::shared_ptr<const MemoryIndex> build(const std::function<void(const RowSink&)>& source);
-    // Scores every row into `ranked`: its hits, the precise ones first, not yet in order.
-    // False when the search was stopped or the index is empty (both said in `ranked`).
+    // Scores every row into `ranked`: its hits, the precise ones first, not yet in order; with
+    // `second`, the same pass scores the rows under it into `second_ranked` too. False when the
+    // search was stopped or the index is empty (both said in the rankings).
     bool score_into(RankedSearch& ranked, const QueryAnalysis& analysis,
-                    const SearchCancel& cancel) const;
+                    const SearchCancel& cancel, RankedSearch* second_ranked = nullptr,
+                    const QueryAnalysis* second = nullptr) const;
     struct Data;
     class Searcher;
     std::unique_ptr<Data> d_;
