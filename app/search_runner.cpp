@@ -99,8 +99,8 @@ void SearchRunner::cancel() {
 void SearchRunner::start(const QString& query, const QString& db_path,
                          SearchDictionary dictionary) {
     start_job(
-        [query, db_path, dictionary = std::move(dictionary),
-         store = store_](const std::atomic<bool>& cancel, const FirstScreenSink& first) {
+        [query, db_path, dictionary = std::move(dictionary), store = store_](
+            const std::atomic<bool>& cancel, const FirstScreenSink& first) {
             return run_search(query, db_path, dictionary, cancel, store.get(), first);
         },
         query);
@@ -110,8 +110,8 @@ void SearchRunner::start(const QString& query, const QString& db_path,
                          std::shared_ptr<SearchDictionaryCache> dictionaries,
                          const QString& terms_path) {
     start_job(
-        [query, db_path, dictionaries = std::move(dictionaries), terms_path,
-         store = store_](const std::atomic<bool>& cancel, const FirstScreenSink& first) {
+        [query, db_path, dictionaries = std::move(dictionaries), terms_path, store = store_](
+            const std::atomic<bool>& cancel, const FirstScreenSink& first) {
             // The dictionary's problem text comes back as the result's status suffix.
             return run_search(query, db_path, dictionaries->get(terms_path), cancel, store.get(),
                               first);
@@ -136,13 +136,14 @@ void SearchRunner::start_job(
         QMetaObject::invokeMethod(
             this,
             [this, generation, cancel, screen = std::move(screen)]() mutable {
-                if (generation == latest_ && !cancel->load()) Q_EMIT first_screen(std::move(screen));
+                if (generation == latest_ && !cancel->load())
+                    Q_EMIT first_screen(std::move(screen));
             },
             Qt::QueuedConnection);
     };
-    job.watcher->setFuture(QtConcurrent::run(
-        [search = std::move(search), query, cancel = job.cancel, hook = hook_,
-         first = std::move(first)] {
+    job.watcher->setFuture(
+        QtConcurrent::run([search = std::move(search), query, cancel = job.cancel, hook = hook_,
+                           first = std::move(first)] {
             SearchJobResult result = search(*cancel, first);
             if (hook) hook(query);
             return result;

@@ -8,14 +8,14 @@
 #include "common/text_rules.h"
 #include "index/index_database.h"
 #include "messages/messages.h"
+#include "messages/related_texts.h"
 #include "search/custom_dictionary.h"
 #include "search/memory_index.h"
-#include "search/search_flow.h"
 #include "search/query_analysis.h"
 #include "search/related_results.h"
-#include "messages/related_texts.h"
 #include "search/result_grouping.h"
 #include "search/scoring.h"
+#include "search/search_flow.h"
 #include "search/traditional_chinese.h"
 #include "segmenter/segmenter.h"
 #include "settings/settings.h"
@@ -70,8 +70,8 @@ int run_search(const QStringList& given_words, Console& io) {
     const SearchDictionary dictionary = load_search_dictionary(CUSTOM_TERMS_FILE);
     MemoryIndexStore store(DB);
     // The first screen is put in order by the search; the rest as it is written.
-    RankedRun run = rank_search(query, store, dictionary, nullptr,
-                                      std::min(limit, FIRST_SCREEN_HITS));
+    RankedRun run =
+        rank_search(query, store, dictionary, nullptr, std::min(limit, FIRST_SCREEN_HITS));
     switch (run.kind) {
         case SearchRun::Kind::analysis_failed:
             io.err(ANALYSIS_FAILED_PREFIX + terminal_text(run.error));

@@ -296,8 +296,8 @@ void append_related_hit(std::string& out, const Layout& layout, int depth, const
 // Related hits made at a time: the list is never made whole.
 constexpr std::size_t RELATED_CHUNK = 1024;
 
-void append_related(Output& output, const Layout& layout, const RankedRun& run,
-                    std::size_t limit, const HitMetadata* metadata) {
+void append_related(Output& output, const Layout& layout, const RankedRun& run, std::size_t limit,
+                    const HitMetadata* metadata) {
     const std::size_t count = std::min(limit, run.related_count());
     std::string& out = output.text();
     if (count == 0) {
@@ -352,9 +352,10 @@ void write_document(Console& io, const QString& status, const RankedSearch* rank
 
 }  // namespace
 
-void write_search_json(Console& io, const QString& status, const RankedRun& run,
-                       std::size_t limit, bool indented, const HitMetadata* metadata) {
-    const RankedSearch* ranked = run.kind == SearchRun::Kind::results ? run.ordinary.get() : nullptr;
+void write_search_json(Console& io, const QString& status, const RankedRun& run, std::size_t limit,
+                       bool indented, const HitMetadata* metadata) {
+    const RankedSearch* ranked =
+        run.kind == SearchRun::Kind::results ? run.ordinary.get() : nullptr;
     write_document(
         io, status, ranked, indented,
         [&](Output& output, const Layout& layout) {

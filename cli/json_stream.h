@@ -44,8 +44,8 @@ void write_search_json(Console& io, const QString& status, const RankedSearch* r
 // The same for a ranked run of the search flow: the two lists, then "related", the third list
 // (at most `limit` hits, each as the other lists write theirs, "extended_terms" last), written
 // hit by hit as well.
-void write_search_json(Console& io, const QString& status, const RankedRun& run,
-                       std::size_t limit, bool indented, const HitMetadata* metadata = nullptr);
+void write_search_json(Console& io, const QString& status, const RankedRun& run, std::size_t limit,
+                       bool indented, const HitMetadata* metadata = nullptr);
 
 // The status line of a ranked run with results, as `search` prints it: both counts, the
 // related list's (at most `limit`), with `with_hints` what to try when nothing was found, and

@@ -25,18 +25,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <exception>
-#include <thread>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -282,8 +281,7 @@ std::size_t MemoryIndex::memory_bytes() const {
            (d.names.capacity() + d.rests.capacity() + d.folders.capacity() +
             d.libraries.capacity()) *
                sizeof(Data::Piece) +
-           d.name_rank.capacity() * sizeof(std::uint32_t) +
-           d.rows.capacity() * sizeof(Data::Row) +
+           d.name_rank.capacity() * sizeof(std::uint32_t) + d.rows.capacity() * sizeof(Data::Row) +
            d.row_metadata.capacity() * sizeof(Data::RowMetadata) +
            (d.metadata_lines.capacity() + d.first_same.capacity()) * sizeof(std::uint32_t);
 }
@@ -1099,9 +1097,8 @@ bool MemoryIndex::score_into(RankedSearch& ranked, const QueryAnalysis& analysis
                 part[side] = {};
             }
         }
-        const auto broad_begin = std::partition(kept.begin(), kept.end(), [](const Kept& k) {
-            return k.bucket == Bucket::precise;
-        });
+        const auto broad_begin = std::partition(
+            kept.begin(), kept.end(), [](const Kept& k) { return k.bucket == Bucket::precise; });
         RankedSearch::Impl& r = *out[side];
         r.precise_count = std::size_t(broad_begin - kept.begin());
         r.kept = std::move(kept);
@@ -1258,20 +1255,20 @@ RankedHits collect_hits(const RankedSearch& ranked) {
     ResultMaker maker(ranked.terms());
     for (const Bucket bucket : {Bucket::precise, Bucket::broad}) {
         std::vector<ScoredResult>& out = bucket == Bucket::precise ? hits.precise : hits.broad;
-        out.reserve(std::min(ranked.limit(), bucket == Bucket::precise ? hits.precise_count
-                                                                        : hits.broad_count));
+        out.reserve(std::min(ranked.limit(),
+                             bucket == Bucket::precise ? hits.precise_count : hits.broad_count));
         ranked.for_each_hit(bucket,
                             [&](const HitView& hit) { maker.make(hit, out.emplace_back()); });
     }
     return hits;
 }
 
-std::vector<ScoredResult> collect_hits(const RankedSearch& ranked, Bucket bucket,
-                                       std::size_t from, std::size_t count) {
+std::vector<ScoredResult> collect_hits(const RankedSearch& ranked, Bucket bucket, std::size_t from,
+                                       std::size_t count) {
     std::vector<ScoredResult> out;
     if (ranked.index_empty() || ranked.cancelled()) return out;
-    const std::size_t size = bucket == Bucket::precise ? ranked.precise_count()
-                                                       : ranked.broad_count();
+    const std::size_t size =
+        bucket == Bucket::precise ? ranked.precise_count() : ranked.broad_count();
     const std::size_t end = std::min(ranked.limit(), size);
     if (from >= end) return out;
     const std::size_t first = count >= end - from ? end : from + count;
@@ -1283,8 +1280,7 @@ std::vector<ScoredResult> collect_hits(const RankedSearch& ranked, Bucket bucket
 }
 
 std::vector<ScoredResult> collect_first_libraries(const RankedSearch& ranked,
-                                                  std::optional<Bucket> bucket,
-                                                  std::size_t count) {
+                                                  std::optional<Bucket> bucket, std::size_t count) {
     std::vector<ScoredResult> out;
     if (ranked.index_empty() || ranked.cancelled() || count == 0) return out;
     RankedSearch::Impl& r = *ranked.impl_;

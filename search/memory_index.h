@@ -89,8 +89,8 @@ private:
 RankedHits collect_hits(const RankedSearch& ranked);
 // The ScoredResults of the hits of one list from its hit `from` on, at most `count` (within
 // the limit the search was ranked with).
-std::vector<ScoredResult> collect_hits(const RankedSearch& ranked, Bucket bucket,
-                                       std::size_t from, std::size_t count = SIZE_MAX);
+std::vector<ScoredResult> collect_hits(const RankedSearch& ranked, Bucket bucket, std::size_t from,
+                                       std::size_t count = SIZE_MAX);
 
 // For a view that groups hits by library (group_results): the hits of the list's first
 // libraries in that view's order, in ranked order, as many as the view shows first: whole
@@ -100,8 +100,7 @@ std::vector<ScoredResult> collect_hits(const RankedSearch& ranked, Bucket bucket
 // group_results over the hits gives the first groups of the whole list's grouping (the last
 // one cut short when it reaches `count`).
 std::vector<ScoredResult> collect_first_libraries(const RankedSearch& ranked,
-                                                  std::optional<Bucket> bucket,
-                                                  std::size_t count);
+                                                  std::optional<Bucket> bucket, std::size_t count);
 
 // Every row of the index, read once and kept in memory in a form that a search matches
 // without touching the database or building a QString for a row it does not keep.
@@ -151,8 +150,7 @@ public:
     // The same search, ranked but with its hits handed out one at a time. Only the first
     // `ordered_first` hits of each list are put in order here; the rest when they are handed
     // out.
-    std::unique_ptr<RankedSearch> rank(const QueryAnalysis& analysis,
-                                       std::size_t limit = SIZE_MAX,
+    std::unique_ptr<RankedSearch> rank(const QueryAnalysis& analysis, std::size_t limit = SIZE_MAX,
                                        const SearchCancel& cancel = {},
                                        std::size_t ordered_first = SIZE_MAX) const;
 
@@ -183,8 +181,8 @@ private:
     // Scores every row into `ranked`: its hits, the precise ones first, not yet in order; with
     // `second`, the same pass scores the rows under it into `second_ranked` too. False when the
     // search was stopped or the index is empty (both said in the rankings).
-    bool score_into(RankedSearch& ranked, const QueryAnalysis& analysis,
-                    const SearchCancel& cancel, RankedSearch* second_ranked = nullptr,
+    bool score_into(RankedSearch& ranked, const QueryAnalysis& analysis, const SearchCancel& cancel,
+                    RankedSearch* second_ranked = nullptr,
                     const QueryAnalysis* second = nullptr) const;
     struct Data;
     class Searcher;

@@ -111,15 +111,18 @@ std::vector<RelatedResult> related_entries(const RankedRun& run, std::size_t fro
                                            std::size_t count) {
     if (!run.related || from >= run.related_count()) return {};
     const std::size_t precise = run.related->precise_count();
-    const std::size_t end = count >= run.related_count() - from ? run.related_count() : from + count;
+    const std::size_t end =
+        count >= run.related_count() - from ? run.related_count() : from + count;
     // The related list is the extended ranking's precise hits, then its broad ones.
     SearchOutcome extended;
     if (from < precise) {
-        extended.precise = collect_hits(*run.related, Bucket::precise, from, std::min(end, precise) - from);
+        extended.precise =
+            collect_hits(*run.related, Bucket::precise, from, std::min(end, precise) - from);
     }
     if (end > precise) {
         const std::size_t broad_from = from > precise ? from - precise : 0;
-        extended.broad = collect_hits(*run.related, Bucket::broad, broad_from, end - precise - broad_from);
+        extended.broad =
+            collect_hits(*run.related, Bucket::broad, broad_from, end - precise - broad_from);
     }
     // Nothing is left out here: the ranking already left out what the ordinary lists hold.
     return related_results(run.analysis, SearchOutcome{}, extended);
@@ -169,7 +172,8 @@ SearchRun collect_first_libraries_run(const RankedRun& ranked, std::size_t count
         // ordinary analysis as the whole list's are.
         SearchOutcome extended;
         if (ranked.related) {
-            for (ScoredResult& hit : collect_first_libraries(*ranked.related, std::nullopt, count)) {
+            for (ScoredResult& hit :
+                 collect_first_libraries(*ranked.related, std::nullopt, count)) {
                 (hit.bucket == Bucket::precise ? extended.precise : extended.broad)
                     .push_back(std::move(hit));
             }

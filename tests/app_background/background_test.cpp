@@ -350,8 +350,9 @@ private Q_SLOTS:
             const QString library = QStringLiteral("Taiko Lib %1").arg(i * 7 % 11);
             const QString name = QStringLiteral("Taiko %1 Hit").arg(i % 3 == 0 ? "Big" : "Low") +
                                  QStringLiteral(" %1").arg(i);
-            entries.push_back({name, QStringLiteral("/k/") + library + QStringLiteral("/") + name +
-                                         QStringLiteral(".nki"),
+            entries.push_back({name,
+                               QStringLiteral("/k/") + library + QStringLiteral("/") + name +
+                                   QStringLiteral(".nki"),
                                library});
         }
         replace_sounds(DB, entries);
@@ -363,8 +364,10 @@ private Q_SLOTS:
         const auto buckets = [](const QStringList& lines) {
             std::vector<QStringList> out;
             for (const QString& line : lines) {
-                if (!line.startsWith(QLatin1Char(' '))) out.push_back({line});
-                else out.back() << line;
+                if (!line.startsWith(QLatin1Char(' ')))
+                    out.push_back({line});
+                else
+                    out.back() << line;
             }
             return out;
         };
@@ -379,8 +382,7 @@ private Q_SLOTS:
             parts(window_).search_box->setText(QStringLiteral("taiko big"));
             QTest::keyClick(parts(window_).search_box, Qt::Key_Return);
             // The whole lists are made and held back: what shows is the first screen.
-            QVERIFY(first_screen.count() > 0 ||
-                    first_screen.wait(test::WINDOW_WORK_TIMEOUT_MS));
+            QVERIFY(first_screen.count() > 0 || first_screen.wait(test::WINDOW_WORK_TIMEOUT_MS));
             QCOMPARE(first_screen.count(), 1);
             const QStringList first = tree_lines(tree);
             QCOMPARE(finished.count(), 0);
@@ -400,7 +402,8 @@ private Q_SLOTS:
 
             gate_->open();
             QVERIFY(finished.wait(test::WINDOW_WORK_TIMEOUT_MS));
-            QTRY_VERIFY_WITH_TIMEOUT(!window_->result_pane().filling(), test::WINDOW_WORK_TIMEOUT_MS);
+            QTRY_VERIFY_WITH_TIMEOUT(!window_->result_pane().filling(),
+                                     test::WINDOW_WORK_TIMEOUT_MS);
             const QStringList whole = tree_lines(tree);
             if (!ranked) QCOMPARE(whole, expected_lines(expected));
             QCOMPARE(parts(window_).status_label->text(), status);

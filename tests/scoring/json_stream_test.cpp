@@ -1,7 +1,6 @@
 // The search's JSON written hit by hit, against the document the JSON library makes of the
 // same results.
 #include "cli/json_stream.h"
-#include "messages/messages.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -16,6 +15,8 @@
 #include "common/path_style.h"
 #include "common/utf8.h"
 #include "index/index_database.h"
+#include "messages/messages.h"
+#include "messages/related_texts.h"
 #include "metadata_rows.h"
 #include "random_index.h"
 #include "scoring_fixtures.h"
@@ -24,7 +25,6 @@
 #include "search/query_analysis.h"
 #include "search/result_grouping.h"
 #include "search/search_flow.h"
-#include "messages/related_texts.h"
 #include "settings/settings.h"
 #include "tests/support/cli_in_process.h"
 #include "tests/support/test_support.h"
@@ -293,8 +293,8 @@ void write_related_rows() {
     for (int i = 0; i < 6; ++i) {
         const QString name = QStringLiteral("Huqin Solo %1").arg(i);
         const QString path = QStringLiteral(R"(D:\World\%1.nki)").arg(name);
-        entries.push_back(test::make_entry(name.toUtf8().constData(), path.toUtf8().constData(),
-                                           "World"));
+        entries.push_back(
+            test::make_entry(name.toUtf8().constData(), path.toUtf8().constData(), "World"));
         if (i % 2 == 0) {
             stored.push_back(metadata_for(path, "Own \"Huqin\"", "Vendor", "作者",
                                           {QStringLiteral("Folk")}, {QStringLiteral("Bowed")},
@@ -316,17 +316,15 @@ TEST_F(JsonStream, TheRelatedListIsWrittenAsTheLibraryWritesItWithItsMetadata) {
     ASSERT_EQ(whole.kind, SearchRun::Kind::results);
     ASSERT_GE(whole.related->size(), 6u);
     const cli::HitMetadata metadata = cli::read_hit_metadata(DB);
-    const auto ranked =
-        MemoryIndex::load(DB)->rank(analyze_query(query, *dictionary.dictionary));
+    const auto ranked = MemoryIndex::load(DB)->rank(analyze_query(query, *dictionary.dictionary));
     for (const std::size_t limit : {SIZE_MAX, std::size_t(1), std::size_t(4)}) {
         SCOPED_TRACE(limit);
         const std::size_t related = std::min(limit, whole.related->size());
         ranked->set_limit(limit);
-        Json expected =
-            document(search_status_text(qsizetype(whole.outcome->precise.size()),
-                                        qsizetype(whole.outcome->broad.size())) +
-                         related_status_text(qsizetype(related)),
-                     collect_hits(*ranked), &metadata);
+        Json expected = document(search_status_text(qsizetype(whole.outcome->precise.size()),
+                                                    qsizetype(whole.outcome->broad.size())) +
+                                     related_status_text(qsizetype(related)),
+                                 collect_hits(*ranked), &metadata);
         expected["related"] = related_document(*whole.related, limit, &metadata);
         QStringList words = {QStringLiteral("search"), QStringLiteral("--json")};
         if (limit != SIZE_MAX) words << QStringLiteral("--limit") << QString::number(limit);
@@ -350,7 +348,8 @@ TEST_F(JsonStream, TheRelatedListIsWrittenAsTheLibraryWritesItWithItsMetadata) {
 
 // `search -` names what to try when nothing is found, as the window does.
 TEST_F(JsonStream, AQueryLineThatFindsNothingIsAnsweredWithHints) {
-    replace_sounds(DB, {test::make_entry("Violin Solo", R"(D:\Strings\Violin Solo.nki)", "Strings")});
+    replace_sounds(DB,
+                   {test::make_entry("Violin Solo", R"(D:\Strings\Violin Solo.nki)", "Strings")});
     const QString query = QStringLiteral("钢琴");
     MemoryIndexStore store(DB);
     const SearchRun whole = perform_search(query, store, load_search_dictionary(CUSTOM_TERMS_FILE));

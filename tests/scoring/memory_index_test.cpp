@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "common/utf8.h"
 #include "index/index_database.h"
 #include "random_index.h"
 #include "scoring_fixtures.h"
 #include "search/presets.h"
 #include "search/related_results.h"
-#include "common/utf8.h"
 
 namespace tembrio {
 namespace {
@@ -233,8 +233,8 @@ TEST_F(MemoryIndexTest, TheRelatedRankingLeavesOutWhatTheOrdinaryListsHold) {
                 index_->rank_with_related(analysis, extended, SIZE_MAX, {}, ordered_first);
             ASSERT_EQ(pair.ordinary->precise_count(), ordinary.precise.size());
             ASSERT_EQ(pair.ordinary->broad_count(), ordinary.broad.size());
-            expect_same(handed_out(*pair.ordinary, Bucket::precise, 0, SIZE_MAX),
-                        ordinary.precise, "precise");
+            expect_same(handed_out(*pair.ordinary, Bucket::precise, 0, SIZE_MAX), ordinary.precise,
+                        "precise");
             // Handed out in two pieces: the second starts where the first ended.
             std::vector<ScoredResult> broad = handed_out(*pair.ordinary, Bucket::broad, 0, 5);
             for (ScoredResult& r : handed_out(*pair.ordinary, Bucket::broad, 5, SIZE_MAX)) {
@@ -259,8 +259,8 @@ TEST_F(MemoryIndexTest, ACancelStopsBothRankingsOfAPair) {
     load(rows);
     const QueryAnalysis analysis = random.analysis(rows);
     std::atomic<int> asked{0};
-    const MemoryIndex::RankedPair pair = index_->rank_with_related(
-        analysis, analysis, SIZE_MAX, [&] { return ++asked > 2; });
+    const MemoryIndex::RankedPair pair =
+        index_->rank_with_related(analysis, analysis, SIZE_MAX, [&] { return ++asked > 2; });
     EXPECT_TRUE(pair.ordinary->cancelled());
     EXPECT_TRUE(pair.related->cancelled());
     EXPECT_EQ(pair.ordinary->precise_count() + pair.ordinary->broad_count(), 0u);

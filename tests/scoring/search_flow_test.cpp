@@ -167,8 +167,9 @@ TEST_F(SearchFlow, AFirstScreenIsTheStartOfTheWholeRunWithItsCounts) {
     MemoryIndexStore store(db_);
     std::size_t cut = 0;
     std::size_t related_seen = 0;
-    for (const QString& query : {QStringLiteral("战争鼓"), QStringLiteral("太鼓"),
-                                 QStringLiteral("二胡"), QStringLiteral("史诗合唱"), QStringLiteral("qqqzzz")}) {
+    for (const QString& query :
+         {QStringLiteral("战争鼓"), QStringLiteral("太鼓"), QStringLiteral("二胡"),
+          QStringLiteral("史诗合唱"), QStringLiteral("qqqzzz")}) {
         SCOPED_TRACE(query.toStdString());
         const SearchRun whole = perform_search(query, store, builtin_);
         ASSERT_EQ(whole.kind, SearchRun::Kind::results);
@@ -220,7 +221,9 @@ void expect_first_groups(const std::vector<ScoredResult>& first,
     for (std::size_t g = 0; g < shown.size(); ++g) {
         EXPECT_EQ(shown[g].library, all[g].library);
         const bool last = g + 1 == shown.size();
-        if (!last) ASSERT_EQ(shown[g].hits.size(), all[g].hits.size());
+        if (!last) {
+            ASSERT_EQ(shown[g].hits.size(), all[g].hits.size());
+        }
         ASSERT_LE(shown[g].hits.size(), all[g].hits.size());
         for (std::size_t i = 0; i < shown[g].hits.size(); ++i) {
             ASSERT_EQ(*shown[g].hits[i], *all[g].hits[i]) << "group " << g << " hit " << i;
@@ -236,16 +239,18 @@ TEST_F(SearchFlow, AGroupedFirstScreenIsTheStartOfTheWholeListsGroups) {
     RandomIndex random(13);
     std::vector<RawRow> rows = random.rows(500);
     for (int i = 0; i < 30; ++i) {
-        rows.push_back({"Huqin Solo " + std::to_string(i), "D:\\World\\Huqin Solo " + std::to_string(i) + ".nki",
+        rows.push_back({"Huqin Solo " + std::to_string(i),
+                        "D:\\World\\Huqin Solo " + std::to_string(i) + ".nki",
                         i % 3 == 0 ? std::string("world") : std::string("World")});
-        rows.push_back({"Taiko Hit " + std::to_string(i), "D:\\Epic\\Taiko Hit " + std::to_string(i) + ".nki",
+        rows.push_back({"Taiko Hit " + std::to_string(i),
+                        "D:\\Epic\\Taiko Hit " + std::to_string(i) + ".nki",
                         i % 2 == 0 ? std::optional<std::string>() : std::string()});
     }
     write_rows(db_, rows);
     MemoryIndexStore store(db_);
     std::size_t cut_groups = 0;
-    for (const QString& query : {QStringLiteral("二胡"), QStringLiteral("太鼓"),
-                                 QStringLiteral("战争鼓")}) {
+    for (const QString& query :
+         {QStringLiteral("二胡"), QStringLiteral("太鼓"), QStringLiteral("战争鼓")}) {
         SCOPED_TRACE(query.toStdString());
         const SearchRun whole = perform_search(query, store, builtin_);
         ASSERT_EQ(whole.kind, SearchRun::Kind::results);
@@ -264,8 +269,9 @@ TEST_F(SearchFlow, AGroupedFirstScreenIsTheStartOfTheWholeListsGroups) {
             expect_first_groups(related_first, related_whole, n, "related");
             // What brought each related hit in, as in the whole list.
             for (const RelatedResult& r : *first.related) {
-                const auto same = std::find_if(whole.related->begin(), whole.related->end(),
-                                               [&](const RelatedResult& w) { return w.hit == r.hit; });
+                const auto same =
+                    std::find_if(whole.related->begin(), whole.related->end(),
+                                 [&](const RelatedResult& w) { return w.hit == r.hit; });
                 ASSERT_NE(same, whole.related->end());
                 EXPECT_EQ(r.extended_terms, same->extended_terms);
             }
