@@ -681,7 +681,7 @@ private:
 void MemoryIndex::Searcher::find_inside(const std::vector<Data::Piece>& pieces,
                                         std::uint8_t field, Inside& out) {
     // Many texts are matched in parts on several threads, then joined in order.
-    constexpr std::size_t PIECES_PER_PART = 16384;
+    constexpr std::size_t PIECES_PER_PART = 4096;
     const std::size_t parts = std::clamp<std::size_t>(
         pieces.size() / PIECES_PER_PART, 1,
         std::min<std::size_t>(MAX_PARTS, std::max(1u, std::thread::hardware_concurrency())));
