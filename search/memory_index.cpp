@@ -1001,7 +1001,19 @@ bool MemoryIndex::score_into(RankedSearch& ranked, const QueryAnalysis& analysis
     if (!searcher->find_inside(stopped)) return false;
 
     using Kept = RankedSearch::Impl::Kept;
-    using Found = std::array<std::vector<Kept>, 2>;
+    // Per side, the hits of one part: its precise ones first once the part is scored.
+    struct Found {
+        std::array<std::vector<Kept>, 2> kept;
+        std::array<std::size_t, 2> precise = {0, 0};
+        void split(int sides) {
+            for (int side = 0; side < sides; ++side) {
+                precise[side] = std::size_t(
+                    std::partition(kept[side].begin(), kept[side].end(),
+                                   [](const Kept& k) { return k.bucket == Bucket::precise; }) -
+                    kept[side].begin());
+            }
+        }
+    };
     // Scores rows [begin, end) into `found` (per side); false when `halt` said so.
     const auto score_rows = [&d, sides](Searcher& searcher, std::size_t begin, std::size_t end,
                                         Found& found, const std::function<bool()>& halt) {
@@ -1029,7 +1041,7 @@ bool MemoryIndex::score_into(RankedSearch& ranked, const QueryAnalysis& analysis
                     k.row = std::uint32_t(i);
                     k.score = verdict->score;
                     k.bucket = verdict->bucket;
-                    found[side].push_back(k);
+                    found.kept[side].push_back(k);
                 }
             }
             searcher.clear();
@@ -1058,8 +1070,10 @@ bool MemoryIndex::score_into(RankedSearch& ranked, const QueryAnalysis& analysis
         for (std::size_t t = 1; t < parts; ++t) {
             workers.emplace_back([&, t] {
                 try {
-                    score_rows(copies[t - 1], part_begin(t), part_begin(t + 1), found[t],
-                               [&] { return halt.load(std::memory_order_relaxed); });
+                    if (score_rows(copies[t - 1], part_begin(t), part_begin(t + 1), found[t],
+                                   [&] { return halt.load(std::memory_order_relaxed); })) {
+                        found[t].split(sides);
+                    }
                 } catch (...) {
                     errors[t] = std::current_exception();
                     halt = true;
@@ -1072,6 +1086,7 @@ bool MemoryIndex::score_into(RankedSearch& ranked, const QueryAnalysis& analysis
             halt = true;
             return true;
         });
+        if (whole) found[0].split(sides);
     } catch (...) {
         halt = true;
         join();
@@ -1085,22 +1100,29 @@ bool MemoryIndex::score_into(RankedSearch& ranked, const QueryAnalysis& analysis
     if (!whole || stopped()) return false;
     copies.clear();
     for (int side = sides - 1; side >= 0; --side) {
+        // The parts' precise hits, then their broad ones.
+        std::size_t precise = 0, total = 0;
+        for (const Found& part : found) {
+            precise += part.precise[side];
+            total += part.kept[side].size();
+        }
         std::vector<Kept> kept;
         if (parts == 1) {
-            kept = std::move(found[0][side]);
+            kept = std::move(found[0].kept[side]);
         } else {
-            std::size_t total = 0;
-            for (const Found& part : found) total += part[side].size();
             kept.reserve(total);
+            for (const Found& part : found) {
+                const std::vector<Kept>& k = part.kept[side];
+                kept.insert(kept.end(), k.begin(), k.begin() + std::ptrdiff_t(part.precise[side]));
+            }
             for (Found& part : found) {
-                kept.insert(kept.end(), part[side].begin(), part[side].end());
-                part[side] = {};
+                std::vector<Kept>& k = part.kept[side];
+                kept.insert(kept.end(), k.begin() + std::ptrdiff_t(part.precise[side]), k.end());
+                k = {};
             }
         }
-        const auto broad_begin = std::partition(
-            kept.begin(), kept.end(), [](const Kept& k) { return k.bucket == Bucket::precise; });
         RankedSearch::Impl& r = *out[side];
-        r.precise_count = std::size_t(broad_begin - kept.begin());
+        r.precise_count = precise;
         r.kept = std::move(kept);
         // Each ranking hands out its hits through a searcher of its own side.
         if (side == 0) {

@@ -154,7 +154,7 @@ public:
                                        const SearchCancel& cancel = {},
                                        std::size_t ordered_first = SIZE_MAX) const;
 
-    // The two rankings of one search, scored side by side: `ordinary` under `analysis`, and
+    // The two rankings of one search, scored together: `ordinary` under `analysis`, and
     // `related` under `extended` without the hits whose path and name a hit of `ordinary`
     // has (what related_results keeps, in the same order). Each holds its first
     // `ordered_first` hits of each list in order (the rest as they are handed out) and hands
