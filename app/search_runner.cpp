@@ -55,7 +55,8 @@ SearchJobResult run_search(const QString& query, const QString& db_path,
         SearchFirstScreen screen;
         SearchRun grouped = collect_first_libraries_run(ranked, FIRST_SCREEN_ROWS);
         SearchRun in_order = collect_run(ranked, FIRST_SCREEN_ROWS);
-        // A list short enough to be whole in the first screen is shown once, whole.
+        // When every list fits in a first screen nothing goes early: the whole lists follow
+        // at once.
         if (grouped.first_screen || in_order.first_screen) {
             screen.precise_count = in_order.precise_count;
             screen.broad_count = in_order.broad_count;
