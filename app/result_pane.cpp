@@ -167,10 +167,26 @@ void ResultPane::show_outcome(std::shared_ptr<const SearchOutcome> outcome) {
     show_grouped(group_outcome(std::move(outcome)));  // not a search: nothing to add
 }
 
+void ResultPane::show_first_screen(const SearchFirstScreen& screen) {
+    stop_preview();
+    current_to_restore_.clear();
+    shown_personal_.reset();
+    refresh_favorite_marks();
+    first_screen_ = std::make_shared<const SearchFirstScreen>(screen);
+    // The whole lists report when they are in place.
+    report_when_filled_ = false;
+    fill_result_tree();
+}
+
 void ResultPane::show_grouped(GroupedOutcome grouped, const QString& status_suffix) {
     stop_preview();
     filled_status_suffix_ = status_suffix;
     current_to_restore_.clear();  // new results: nothing to put back
+    if (first_screen_) {
+        // The hit made current in the first screen stays current in the whole lists.
+        first_screen_.reset();
+        current_to_restore_ = result_item_path(result_tree_widget_->currentItem());
+    }
     shown_personal_.reset();
     refresh_favorite_marks();
     shown_outcome_ = grouped.outcome;
@@ -203,11 +219,19 @@ void ResultPane::fill_result_tree() {
         return;
     }
 
+    if (first_screen_) {
+        // The first screen made for the view shown now; its headers count the whole lists.
+        const GroupedOutcome& shown =
+            ranked_view_button_->isChecked() ? first_screen_->ranked : first_screen_->grouped;
+        shown_outcome_ = shown.outcome;
+        shown_groups_ = shown;
+    }
     const std::vector<ScoredResult>& precise = shown_outcome_->precise;
     const std::vector<ScoredResult>& broad = shown_outcome_->broad;
-    QTreeWidgetItem* precise_item =
-        make_header_item(precise_header_text(qsizetype(precise.size())));
-    QTreeWidgetItem* broad_item = make_header_item(broad_header_text(qsizetype(broad.size())));
+    QTreeWidgetItem* precise_item = make_header_item(precise_header_text(
+        first_screen_ ? qsizetype(first_screen_->precise_count) : qsizetype(precise.size())));
+    QTreeWidgetItem* broad_item = make_header_item(broad_header_text(
+        first_screen_ ? qsizetype(first_screen_->broad_count) : qsizetype(broad.size())));
     result_tree_widget_->addTopLevelItem(precise_item);
     result_tree_widget_->addTopLevelItem(broad_item);
     precise_item->setExpanded(true);
@@ -216,7 +240,8 @@ void ResultPane::fill_result_tree() {
     if (shown_groups_.outcome != shown_outcome_) shown_groups_ = group_outcome(shown_outcome_);
     // The third list's bucket follows the two only when it has hits.
     QTreeWidgetItem* related_item = nullptr;
-    const qsizetype related_count = shown_related_count();
+    const qsizetype related_count =
+        first_screen_ ? qsizetype(first_screen_->related_count) : shown_related_count();
     if (related_count > 0) {
         related_item = make_header_item(related_header_text(related_count));
         result_tree_widget_->addTopLevelItem(related_item);
@@ -246,6 +271,7 @@ void ResultPane::clear_results() {
     result_path_box_->clear();
     shown_outcome_.reset();
     shown_groups_ = {};
+    first_screen_.reset();
 }
 
 bool ResultPane::filling() const { return result_fill_->running(); }
@@ -286,6 +312,7 @@ void ResultPane::show_personal_list(PersonalList list) {
     stop_preview();
     current_to_restore_.clear();
     report_when_filled_ = false;  // a search still being filled reports nothing now
+    first_screen_.reset();
     const PersonalLists lists = read_personal_lists(FAVORITES_FILE);
     favorite_marks_->set(lists.favorites);
     shown_personal_ = std::make_shared<const PersonalHits>(personal_hits(

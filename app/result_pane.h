@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/favorite_marks.h"
+#include "app/first_screen.h"
 #include "app/folder_opener.h"
 #include "app/launch_guard.h"
 #include "app/pane_context.h"
@@ -52,6 +53,10 @@ public:
     // The same for an outcome grouped already (off the GUI thread); `status_suffix` goes after
     // the status line's count once the tree is filled.
     void show_grouped(GroupedOutcome grouped, const QString& status_suffix = {});
+    // Shows a search's first screen in the view chosen now, with the whole lists' counts in the
+    // bucket headers; the status line waits for the whole lists (show_grouped), which replace
+    // it and keep the hit made current meanwhile.
+    void show_first_screen(const SearchFirstScreen& screen);
     // Shows the user's favourites or recently loaded instruments as one list under one header,
     // grouped by library or ranked (in the list's order), as a search's hits are.
     void show_personal_list(PersonalList list);
@@ -169,6 +174,9 @@ private:
     // switched without searching again; with their library groups, made off the GUI thread.
     std::shared_ptr<const SearchOutcome> shown_outcome_;
     GroupedOutcome shown_groups_;
+    // The first screen shown (both views of it, the whole lists' counts for the headers),
+    // until the whole lists come; null otherwise.
+    std::shared_ptr<const SearchFirstScreen> first_screen_;
     // True while the tree is rebuilt in place: the current hit is put back without replaying.
     bool rebuilding_results_ = false;
     // The hit that was current when the view was switched, until it is current again (a long

@@ -85,6 +85,8 @@ SearchPane::SearchPane(const PaneContext& context, QObject* parent)
             [this](const QString& text) { search_sound(text); });
     connect(nav_tree_widget_, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item, int column) { on_nav_item_clicked(item, column); });
+    connect(search_runner_, &SearchRunner::first_screen, this,
+            [this](const SearchFirstScreen& screen) { Q_EMIT first_screen_ready(screen); });
     connect(search_runner_, &SearchRunner::finished, this,
             [this](const SearchJobResult& result) { apply_search_result(result); });
     new KeyPressFilter(search_box_, [this](const QKeyEvent& key) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/first_screen.h"
 #include "app/pane_context.h"
 #include "app/personal_list.h"
 #include "search/custom_dictionary.h"
@@ -85,6 +86,8 @@ Q_SIGNALS:
     // The latest search found its lists; `status_suffix` goes after the status line's count
     // (a malformed file of the user's terms), empty when there is nothing to add.
     void outcome_ready(const tembrio::GroupedOutcome& grouped, const QString& status_suffix);
+    // The latest search's first hits, before its whole lists (outcome_ready follows).
+    void first_screen_ready(const tembrio::SearchFirstScreen& screen);
     // The latest search ended without lists to show; the status line says why.
     void search_ended();
     // Down in the search box: the result tree is next.

@@ -13,19 +13,9 @@ namespace tembrio {
 
 namespace {
 
-// The search and the grouping of its lists, on the worker.
-SearchJobResult run_search(const QString& query, const QString& db_path,
-                           const SearchDictionary& dictionary, const std::atomic<bool>& cancel,
-                           MemoryIndexStore* store) {
-    SearchRun run = store != nullptr ? perform_search(query, *store, dictionary, &cancel)
-                                     : perform_search(query, db_path, dictionary, &cancel);
+// What the window reports of a finished run.
+SearchJobResult job_result(SearchRun run, const SearchDictionary& dictionary) {
     SearchJobResult result;
-    // A superseded search lets go of its lists here, ungrouped: only the one shown and the one
-    // being built stay alive.
-    if (cancel.load()) {
-        result.kind = SearchJobResult::Kind::cancelled;
-        return result;
-    }
     result.kind = run.kind;
     result.error = std::move(run.error);
     // A search that found nothing names what to try before the dictionary's note.
@@ -35,6 +25,51 @@ SearchJobResult run_search(const QString& query, const QString& db_path,
     // items.
     if (run.outcome) result.grouped = group_outcome(std::move(run.outcome), std::move(run.related));
     return result;
+}
+
+SearchJobResult cancelled_result() {
+    SearchJobResult result;
+    result.kind = SearchJobResult::Kind::cancelled;
+    return result;
+}
+
+// Hits of each list the first screen holds: a tree shows a few dozen rows at once.
+constexpr std::size_t FIRST_SCREEN_ROWS = FIRST_SCREEN_HITS;
+
+// The search and the grouping of its lists, on the worker. Over the memory index the first
+// screen is handed over first, then the whole lists are made from the same ranking.
+SearchJobResult run_search(const QString& query, const QString& db_path,
+                           const SearchDictionary& dictionary, const std::atomic<bool>& cancel,
+                           MemoryIndexStore* store,
+                           const std::function<void(SearchFirstScreen)>& first_screen) {
+    if (store == nullptr) {
+        SearchRun run = perform_search(query, db_path, dictionary, &cancel);
+        // A superseded search lets go of its lists here, ungrouped: only the one shown and the
+        // one being built stay alive.
+        if (cancel.load()) return cancelled_result();
+        return job_result(std::move(run), dictionary);
+    }
+    const RankedRun ranked = rank_search(query, *store, dictionary, &cancel, FIRST_SCREEN_ROWS);
+    if (cancel.load()) return cancelled_result();
+    if (ranked.kind == SearchRun::Kind::results && first_screen) {
+        SearchFirstScreen screen;
+        SearchRun grouped = collect_first_libraries_run(ranked, FIRST_SCREEN_ROWS);
+        SearchRun in_order = collect_run(ranked, FIRST_SCREEN_ROWS);
+        // When every list fits in a first screen nothing goes early: the whole lists follow
+        // at once.
+        if (grouped.first_screen || in_order.first_screen) {
+            screen.precise_count = in_order.precise_count;
+            screen.broad_count = in_order.broad_count;
+            screen.related_count = in_order.related_count;
+            screen.grouped = group_outcome(std::move(grouped.outcome), std::move(grouped.related));
+            screen.ranked = group_outcome(std::move(in_order.outcome), std::move(in_order.related));
+            first_screen(std::move(screen));
+        }
+    }
+    if (cancel.load()) return cancelled_result();
+    SearchRun run = collect_run(ranked);
+    if (cancel.load()) return cancelled_result();
+    return job_result(std::move(run), dictionary);
 }
 
 }  // namespace
@@ -65,9 +100,9 @@ void SearchRunner::cancel() {
 void SearchRunner::start(const QString& query, const QString& db_path,
                          SearchDictionary dictionary) {
     start_job(
-        [query, db_path, dictionary = std::move(dictionary),
-         store = store_](const std::atomic<bool>& cancel) {
-            return run_search(query, db_path, dictionary, cancel, store.get());
+        [query, db_path, dictionary = std::move(dictionary), store = store_](
+            const std::atomic<bool>& cancel, const FirstScreenSink& first) {
+            return run_search(query, db_path, dictionary, cancel, store.get(), first);
         },
         query);
 }
@@ -76,16 +111,18 @@ void SearchRunner::start(const QString& query, const QString& db_path,
                          std::shared_ptr<SearchDictionaryCache> dictionaries,
                          const QString& terms_path) {
     start_job(
-        [query, db_path, dictionaries = std::move(dictionaries), terms_path,
-         store = store_](const std::atomic<bool>& cancel) {
+        [query, db_path, dictionaries = std::move(dictionaries), terms_path, store = store_](
+            const std::atomic<bool>& cancel, const FirstScreenSink& first) {
             // The dictionary's problem text comes back as the result's status suffix.
-            return run_search(query, db_path, dictionaries->get(terms_path), cancel, store.get());
+            return run_search(query, db_path, dictionaries->get(terms_path), cancel, store.get(),
+                              first);
         },
         query);
 }
 
-void SearchRunner::start_job(std::function<SearchJobResult(const std::atomic<bool>&)> search,
-                             const QString& query) {
+void SearchRunner::start_job(
+    std::function<SearchJobResult(const std::atomic<bool>&, const FirstScreenSink&)> search,
+    const QString& query) {
     cancel();
     Job job;
     job.generation = latest_;
@@ -94,9 +131,21 @@ void SearchRunner::start_job(std::function<SearchJobResult(const std::atomic<boo
     const std::uint64_t generation = job.generation;
     connect(job.watcher, &QFutureWatcher<SearchJobResult>::finished, this,
             [this, generation] { job_done(generation); });
+    // Posted to this object on the GUI thread (dropped if it is gone): shown only while the
+    // search is still the latest and not stopped.
+    FirstScreenSink first = [this, generation, cancel = job.cancel](SearchFirstScreen screen) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, cancel, screen = std::move(screen)]() mutable {
+                if (generation == latest_ && !cancel->load())
+                    Q_EMIT first_screen(std::move(screen));
+            },
+            Qt::QueuedConnection);
+    };
     job.watcher->setFuture(
-        QtConcurrent::run([search = std::move(search), query, cancel = job.cancel, hook = hook_] {
-            SearchJobResult result = search(*cancel);
+        QtConcurrent::run([search = std::move(search), query, cancel = job.cancel, hook = hook_,
+                           first = std::move(first)] {
+            SearchJobResult result = search(*cancel, first);
             if (hook) hook(query);
             return result;
         }));

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/first_screen.h"
 #include "search/custom_dictionary.h"
 #include "search/dictionary.h"
 #include "search/memory_index.h"
@@ -64,13 +65,20 @@ public:
     void set_worker_hook(std::function<void(const QString& query)> hook);
 
 Q_SIGNALS:
+    // The latest search's first screen, before its whole lists (searches over the memory index
+    // only); `finished` follows with the whole lists unless the search is superseded.
+    void first_screen(tembrio::SearchFirstScreen screen);
     void finished(tembrio::SearchJobResult result);
     void idle();  // the last worker has ended
 
 private:
-    // Starts a worker that runs `search` with the job's cancel flag.
-    void start_job(std::function<SearchJobResult(const std::atomic<bool>&)> search,
-                   const QString& query);
+    // Hands a worker's first screen to the GUI thread; it is shown only while its search is
+    // the latest.
+    using FirstScreenSink = std::function<void(SearchFirstScreen)>;
+    // Starts a worker that runs `search` with the job's cancel flag and its first-screen sink.
+    void start_job(
+        std::function<SearchJobResult(const std::atomic<bool>&, const FirstScreenSink&)> search,
+        const QString& query);
     struct Job {
         std::uint64_t generation = 0;
         std::shared_ptr<std::atomic<bool>> cancel;

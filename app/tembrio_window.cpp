@@ -258,6 +258,7 @@ void Tembrio::_connect_panes() {
             [results](const GroupedOutcome& grouped, const QString& status_suffix) {
                 results->show_grouped(grouped, status_suffix);
             });
+    connect(search, &SearchPane::first_screen_ready, results, &ResultPane::show_first_screen);
     connect(search, &SearchPane::search_ended, this, &Tembrio::search_finished);
     connect(results, &ResultPane::search_shown, this, &Tembrio::search_finished);
     connect(results, &ResultPane::search_shown, search, &SearchPane::search_shown);

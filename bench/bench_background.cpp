@@ -252,8 +252,8 @@ double percentile(std::vector<double> values, double fraction) {
 }
 
 // Each preset typed key by key into the search box with "即时搜索" on. A key waits for its own
-// search's first screen: hits in the tree once its outcome has come, or its status line when
-// it has none.
+// search's first screen: hits in the tree once its first screen or its outcome has come, or
+// its status line when it has none.
 void BM_TypeAheadInWindow(benchmark::State& state) {
     use_index(int(state.range(0)));
     tembrio::Tembrio& w = window();
@@ -282,6 +282,9 @@ void BM_TypeAheadInWindow(benchmark::State& state) {
     });
     const auto on_outcome = QObject::connect(&search, &tembrio::SearchPane::outcome_ready,
                                              [&] { outcome_came = true; });
+    // A first screen, before the whole lists, is the search's own too.
+    const auto on_first = QObject::connect(&search, &tembrio::SearchPane::first_screen_ready,
+                                           [&] { outcome_came = true; });
     const auto on_end = QObject::connect(&w, &tembrio::Tembrio::search_finished,
                                          [&] { ended = ended || outcome_came; });
     const auto on_none = QObject::connect(&search, &tembrio::SearchPane::search_ended,
@@ -326,6 +329,7 @@ void BM_TypeAheadInWindow(benchmark::State& state) {
     }
     QObject::disconnect(on_start);
     QObject::disconnect(on_outcome);
+    QObject::disconnect(on_first);
     QObject::disconnect(on_end);
     QObject::disconnect(on_none);
     state.counters["keys"] = double(from_start.size());

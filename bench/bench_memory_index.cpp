@@ -16,7 +16,9 @@
 // (`full` also selects full_order).
 // `--metadata` uses an index with stored metadata on every other row.
 // `--verify` first checks, for every preset, that the memory index gives exactly what
-// search_index gives (which the tests hold to the plain path) on the same database.
+// search_index gives (which the tests hold to the plain path) on the same database;
+// `--verify-related` that the search flow's related list over the memory index is the one made
+// row by row over the database (slow: two row-by-row searches a preset).
 // The index is generated once into the temporary folder and reused by later runs.
 #include <benchmark/benchmark.h>
 
@@ -32,10 +34,12 @@
 #include <vector>
 
 #include "index/index_database.h"
+#include "search/dictionary.h"
 #include "search/index_search.h"
 #include "search/memory_index.h"
 #include "search/presets.h"
 #include "search/query_analysis.h"
+#include "search/search_flow.h"
 #include "sound_index_generator.h"
 
 namespace {
@@ -122,6 +126,53 @@ void BM_full_order(benchmark::State& state, const QString& preset) {
     state.counters["hits"] = double(hits);
 }
 
+// The search flow as the window and tembrio-cli run it: analysis, both rankings (the related
+// one beside the ordinary one), and the first screen of all three lists with their counts.
+MemoryIndexStore& the_store() {
+    static MemoryIndexStore store(db_path());
+    return store;
+}
+
+const SearchDictionary& builtin_terms() {
+    static const SearchDictionary dictionary{
+        std::shared_ptr<const TermDictionary>(&builtin_dictionary(), [](const TermDictionary*) {}),
+        QString()};
+    return dictionary;
+}
+
+void BM_flow_first_screen(benchmark::State& state, const QString& preset) {
+    std::size_t related = 0;
+    for (auto _ : state) {
+        const RankedRun ranked = rank_search(preset, the_store(), builtin_terms());
+        const SearchRun run = collect_run(ranked, FIRST_SCREEN);
+        benchmark::DoNotOptimize(run.outcome.get());
+        related = run.related_count;
+    }
+    state.counters["related"] = double(related);
+}
+
+// The same search with every hit of the three lists ranked in order, the first screen made
+// (a view that makes its rows as they are scrolled to, or a writer that streams every hit).
+void BM_flow_full_order(benchmark::State& state, const QString& preset) {
+    for (auto _ : state) {
+        const RankedRun ranked = rank_search(preset, the_store(), builtin_terms());
+        const SearchRun run = collect_run(ranked, FIRST_SCREEN);
+        for (const RankedSearch* r : {ranked.ordinary.get(), ranked.related.get()}) {
+            if (r == nullptr) continue;
+            for (const Bucket bucket : {Bucket::precise, Bucket::broad}) {
+                // Handing out the last hit puts every hit before it in order.
+                const std::size_t n =
+                    bucket == Bucket::precise ? r->precise_count() : r->broad_count();
+                std::size_t seen = 0;
+                if (n > 0)
+                    r->for_each_hit(bucket, n - 1, SIZE_MAX, [&](const HitView&) { ++seen; });
+                benchmark::DoNotOptimize(seen);
+            }
+        }
+        benchmark::DoNotOptimize(run.outcome.get());
+    }
+}
+
 void BM_load(benchmark::State& state) {
     for (auto _ : state) {
         auto index = MemoryIndex::load(db_path());
@@ -153,6 +204,26 @@ bool verify_presets() {
         const bool ok = same(memory.precise, rows.precise) && same(memory.broad, rows.broad);
         std::printf("verify %-12s precise %7zu broad %7zu %s\n", preset.toUtf8().constData(),
                     memory.precise.size(), memory.broad.size(), ok ? "same" : "DIFFERENT");
+        all_same = all_same && ok;
+    }
+    return all_same;
+}
+
+// The related list of the search flow over the memory index against the one made row by row
+// over the database, for every preset.
+bool verify_related() {
+    bool all_same = true;
+    for (const QString& preset : presets()) {
+        const SearchRun memory = perform_search(preset, the_store(), builtin_terms());
+        const SearchRun rows = perform_search(preset, db_path(), builtin_terms());
+        bool ok = memory.related && rows.related && memory.related->size() == rows.related->size();
+        for (std::size_t i = 0; ok && i < rows.related->size(); ++i) {
+            const RelatedResult& a = (*memory.related)[i];
+            const RelatedResult& b = (*rows.related)[i];
+            ok = same({a.hit}, {b.hit}) && a.extended_terms == b.extended_terms;
+        }
+        std::printf("verify related %-12s %7zu %s\n", preset.toUtf8().constData(),
+                    rows.related ? rows.related->size() : 0, ok ? "same" : "DIFFERENT");
         all_same = all_same && ok;
     }
     return all_same;
@@ -203,6 +274,37 @@ public:
             std::printf("%-*s %12.1f %10.1f %8.2f %11.1f %8.2f\n", pad, p.c_str(), first, full,
                         full / first, order, order / first);
         }
+        std::vector<double> flow_firsts, flow_orders, flow_ratios;
+        for (const QString& preset : presets()) {
+            const std::string p = preset.toStdString();
+            const double first = time("flow_first_screen/" + p);
+            const double order = time("flow_full_order/" + p);
+            if (first < 0) continue;
+            flow_firsts.push_back(first);
+            if (order >= 0) {
+                flow_orders.push_back(order);
+                flow_ratios.push_back(order / first);
+            }
+            std::printf("flow %-*s first screen %8.1f  full order %8.1f\n", 14 + int(preset.size()),
+                        p.c_str(), first, order);
+        }
+        const auto middle = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            const std::size_t n = v.size();
+            return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+        };
+        if (!flow_firsts.empty()) {
+            std::printf("flow first screen (three lists): median %.1f ms, largest %.1f ms\n",
+                        middle(flow_firsts),
+                        *std::max_element(flow_firsts.begin(), flow_firsts.end()));
+        }
+        if (!flow_orders.empty()) {
+            std::printf(
+                "flow full order (three lists): median %.1f ms, largest %.1f ms; "
+                "order/first largest %.2f\n",
+                middle(flow_orders), *std::max_element(flow_orders.begin(), flow_orders.end()),
+                *std::max_element(flow_ratios.begin(), flow_ratios.end()));
+        }
         if (firsts.empty()) return;
         const auto median = [](std::vector<double> v) {
             std::sort(v.begin(), v.end());
@@ -231,10 +333,13 @@ private:
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     bool verify = false;
+    bool verify_flow = false;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--verify") == 0) {
             verify = true;
+        } else if (std::strcmp(argv[i], "--verify-related") == 0) {
+            verify_flow = true;
         } else if (std::strcmp(argv[i], "--metadata") == 0) {
             with_metadata = true;
         } else if (std::strncmp(argv[i], "--rows=", 7) == 0) {
@@ -255,7 +360,9 @@ int main(int argc, char** argv) {
                 "%.1f MiB after\n",
                 the_index()->size(), double(the_index()->memory_bytes()) / (1024.0 * 1024.0),
                 before_load, after_load);
+    the_store().get();  // the flow's searches find the index loaded
     if (verify && !verify_presets()) return 1;
+    if (verify_flow && !verify_related()) return 1;
 
     benchmark::RegisterBenchmark("load", BM_load)->Unit(benchmark::kMillisecond)->Iterations(1);
     for (const QString& preset : presets()) {
@@ -265,6 +372,11 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("full/" + p).c_str(), BM_full, preset)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("full_order/" + p).c_str(), BM_full_order, preset)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("flow_first_screen/" + p).c_str(), BM_flow_first_screen,
+                                     preset)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("flow_full_order/" + p).c_str(), BM_flow_full_order, preset)
             ->Unit(benchmark::kMillisecond);
     }
     SummaryReporter reporter;

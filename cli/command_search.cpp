@@ -1,22 +1,21 @@
 // `tembrio-cli search QUERY`: what the window shows after a search, as text or JSON; and
 // `search -`, one query a line.
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "cli/commands.h"
 #include "cli/json_stream.h"
-#include "cli/search_related_output.h"
 #include "cli/terminal_text.h"
 #include "common/text_rules.h"
 #include "index/index_database.h"
 #include "messages/messages.h"
+#include "messages/related_texts.h"
 #include "search/custom_dictionary.h"
 #include "search/memory_index.h"
 #include "search/query_analysis.h"
 #include "search/related_results.h"
-#include "messages/related_texts.h"
 #include "search/result_grouping.h"
 #include "search/scoring.h"
+#include "search/search_flow.h"
 #include "search/traditional_chinese.h"
 #include "segmenter/segmenter.h"
 #include "settings/settings.h"
@@ -48,26 +47,6 @@ int stop_with(const QString& status, bool json, Console& io) {
     return STATUS_USER;
 }
 
-// The related list of a search over `index`: the hits that the ranking by the extended
-// analysis finds and neither list of `analysis` holds. `ranked` gave those lists (complete
-// when no limit cut them).
-std::vector<RelatedResult> related_over(const MemoryIndex& index, const QString& simplified,
-                                        const TermDictionary& dictionary,
-                                        const QueryAnalysis& analysis,
-                                        const RankedSearch& ranked) {
-    const SearchOutcome extended = index.search_all(extended_analysis_for(simplified, dictionary));
-    if (extended.precise.empty() && extended.broad.empty()) return {};
-    SearchOutcome ordinary;
-    if (ranked.limit() >= ranked.precise_count() && ranked.limit() >= ranked.broad_count()) {
-        RankedHits hits = collect_hits(ranked);
-        ordinary.precise = std::move(hits.precise);
-        ordinary.broad = std::move(hits.broad);
-    } else {
-        ordinary = index.search_all(analysis);
-    }
-    return related_results(analysis, ordinary, extended);
-}
-
 const QString USAGE =
     QStringLiteral("search [--json] [--limit N] [--] QUERY | search [--limit N] -");
 
@@ -89,52 +68,46 @@ int run_search(const QStringList& given_words, Console& io) {
     if (query.isEmpty()) return stop_with(MSG_ENTER_QUERY, json, io);
 
     const SearchDictionary dictionary = load_search_dictionary(CUSTOM_TERMS_FILE);
-    const QString simplified = to_simplified(query);
-    QueryAnalysis analysis;
-    try {
-        analysis = analyze_query(simplified, *dictionary.dictionary);
-    } catch (const SegmenterError& e) {
-        io.err(ANALYSIS_FAILED_PREFIX + terminal_text(QString::fromUtf8(e.what())));
-        return STATUS_FAILURE;
-    }
-
-    std::shared_ptr<const MemoryIndex> index;
-    std::unique_ptr<RankedSearch> ranked;
-    HitMetadata metadata;
-    try {
-        index = MemoryIndex::load(DB);
-        ranked = index->rank(analysis, limit);
-        if (json) metadata = read_hit_metadata(DB);
-    } catch (const DatabaseError& e) {
-        if (e.damaged()) {
-            io.err(terminal_text(QString::fromUtf8(e.what())));
+    MemoryIndexStore store(DB);
+    // The first screen is put in order by the search; the rest as it is written.
+    RankedRun run =
+        rank_search(query, store, dictionary, nullptr, std::min(limit, FIRST_SCREEN_HITS));
+    switch (run.kind) {
+        case SearchRun::Kind::analysis_failed:
+            io.err(ANALYSIS_FAILED_PREFIX + terminal_text(run.error));
+            return STATUS_FAILURE;
+        case SearchRun::Kind::index_damaged:
+            io.err(terminal_text(run.error));
             return stop_with(MSG_INDEX_DAMAGED, json, io);
-        }
-        io.err(READ_INDEX_FAILED_PREFIX + terminal_text(QString::fromUtf8(e.what())));
-        return STATUS_FAILURE;
+        case SearchRun::Kind::read_failed:
+            io.err(READ_INDEX_FAILED_PREFIX + terminal_text(run.error));
+            return STATUS_FAILURE;
+        case SearchRun::Kind::index_empty:
+            return stop_with(MSG_NO_INDEX, json, io);
+        case SearchRun::Kind::cancelled:  // nothing cancels it here
+        case SearchRun::Kind::results:
+            break;
     }
-    if (ranked->index_empty()) {
-        return stop_with(MSG_NO_INDEX, json, io);
-    }
-
-    std::vector<RelatedResult> related =
-        related_over(*index, simplified, *dictionary.dictionary, analysis, *ranked);
-    if (related.size() > limit) related.resize(limit);
-    const QString status = search_status_text(qsizetype(ranked->precise_count()),
-                                              qsizetype(ranked->broad_count())) +
-                           related_status_text(qsizetype(related.size())) +
-                           dictionary.problem_text;
+    run.ordinary->set_limit(limit);
+    const QString status = ranked_run_status(run, limit, false);
     if (json) {
-        const std::string related_text =
-            related_json(related).dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-        write_search_json(io, status, ranked.get(), true, &related_text, &metadata);
+        HitMetadata metadata;
+        try {
+            metadata = read_hit_metadata(DB);
+        } catch (const DatabaseError& e) {
+            io.err(READ_INDEX_FAILED_PREFIX + terminal_text(QString::fromUtf8(e.what())));
+            return STATUS_FAILURE;
+        }
+        write_search_json(io, status, run, limit, true, &metadata);
     } else {
-        const RankedHits hits = collect_hits(*ranked);
+        const RankedHits hits = collect_hits(*run.ordinary);
         io.out(terminal_text(status));
         print_bucket(precise_header_text(qsizetype(hits.precise_count)), hits.precise, io);
         print_bucket(broad_header_text(qsizetype(hits.broad_count)), hits.broad, io);
-        if (!related.empty()) {
-            print_bucket(related_header_text(qsizetype(related.size())), related_hits(related), io);
+        const std::size_t related = std::min(limit, run.related_count());
+        if (related > 0) {
+            print_bucket(related_header_text(qsizetype(related)),
+                         related_hits(related_entries(run, 0, related)), io);
         }
     }
     return STATUS_OK;

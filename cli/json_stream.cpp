@@ -11,6 +11,7 @@
 #include "index/index_database.h"
 #include "index/library_scan.h"
 #include "messages/messages.h"
+#include "messages/related_texts.h"
 #include "search/custom_dictionary.h"
 #include "search/query_analysis.h"
 #include "search/result_grouping.h"
@@ -250,8 +251,77 @@ HitMetadata read_hit_metadata(const QString& db_path) {
     return out;
 }
 
-void write_search_json(Console& io, const QString& status, const RankedSearch* ranked,
-                       bool indented, const std::string* related, const HitMetadata* metadata) {
+namespace {
+
+// One hit of the third list: as the other lists write theirs (its metadata where stored), with
+// "extended_terms" last.
+void append_related_hit(std::string& out, const Layout& layout, int depth, const RelatedResult& r,
+                        const HitMetadata* metadata) {
+    const ScoredResult& hit = r.hit;
+    out.push_back('{');
+    append_key(out, layout, depth + 1, "name", true);
+    append_json_string(out, hit.name.toStdString());
+    append_key(out, layout, depth + 1, "path", false);
+    const std::string stored = hit.path.toStdString();
+    append_json_string(out, native_path(hit.path).toStdString());
+    append_key(out, layout, depth + 1, "library", false);
+    append_json_string(out, hit.library.toStdString());
+    append_key(out, layout, depth + 1, "score", false);
+    out.append(std::to_string(hit.score));
+    append_key(out, layout, depth + 1, "bucket", false);
+    append_json_string(out, bucket_name(hit.bucket).toStdString());
+    append_key(out, layout, depth + 1, "matched_category", false);
+    append_texts(out, layout, depth + 1, hit.matched_category);
+    append_key(out, layout, depth + 1, "matched_support", false);
+    append_texts(out, layout, depth + 1, hit.matched_support);
+    append_key(out, layout, depth + 1, "matched_phrases", false);
+    append_texts(out, layout, depth + 1, hit.matched_phrases);
+    append_key(out, layout, depth + 1, "matched_negative", false);
+    append_texts(out, layout, depth + 1, hit.matched_negative);
+    if (metadata != nullptr && !metadata->empty()) {
+        const auto found = metadata->find(stored);
+        if (found != metadata->end()) {
+            append_key(out, layout, depth + 1, "matched_metadata", false);
+            append_texts(out, layout, depth + 1, hit.matched_metadata);
+            append_key(out, layout, depth + 1, "metadata", false);
+            append_metadata(out, layout, depth + 1, found->second);
+        }
+    }
+    append_key(out, layout, depth + 1, "extended_terms", false);
+    append_texts(out, layout, depth + 1, r.extended_terms);
+    layout.line(out, depth);
+    out.push_back('}');
+}
+
+// Related hits made at a time: the list is never made whole.
+constexpr std::size_t RELATED_CHUNK = 1024;
+
+void append_related(Output& output, const Layout& layout, const RankedRun& run, std::size_t limit,
+                    const HitMetadata* metadata) {
+    const std::size_t count = std::min(limit, run.related_count());
+    std::string& out = output.text();
+    if (count == 0) {
+        out.append("[]");
+        return;
+    }
+    out.push_back('[');
+    for (std::size_t from = 0; from < count; from += RELATED_CHUNK) {
+        for (const RelatedResult& r :
+             related_entries(run, from, std::min(RELATED_CHUNK, count - from))) {
+            if (out.back() != '[') out.push_back(',');
+            layout.line(out, 2);
+            append_related_hit(out, layout, 2, r, metadata);
+            output.maybe_flush();
+        }
+    }
+    layout.line(out, 1);
+    out.push_back(']');
+}
+
+// The document: status, the two lists, and the third list when `write_related` is given.
+void write_document(Console& io, const QString& status, const RankedSearch* ranked, bool indented,
+                    const std::function<void(Output&, const Layout&)>& write_related,
+                    const HitMetadata* metadata) {
     const Layout layout{indented};
     std::vector<std::string> texts;
     if (ranked != nullptr && !ranked->index_empty() && !ranked->cancelled()) {
@@ -272,15 +342,40 @@ void write_search_json(Console& io, const QString& status, const RankedSearch* r
     append_hits(output, layout, ranked, Bucket::precise, texts, metadata);
     append_key(output.text(), layout, 1, "broad", false);
     append_hits(output, layout, ranked, Bucket::broad, texts, metadata);
-    if (related != nullptr) {
+    if (write_related) {
         append_key(output.text(), layout, 1, "related", false);
-        for (const char c : *related) {
-            output.text().push_back(c);
-            if (c == '\n' && indented) output.text().append("  ");
-        }
+        write_related(output, layout);
     }
     layout.line(output.text(), 0);
     output.text().append("}\n");
+}
+
+}  // namespace
+
+void write_search_json(Console& io, const QString& status, const RankedRun& run, std::size_t limit,
+                       bool indented, const HitMetadata* metadata) {
+    const RankedSearch* ranked =
+        run.kind == SearchRun::Kind::results ? run.ordinary.get() : nullptr;
+    write_document(
+        io, status, ranked, indented,
+        [&](Output& output, const Layout& layout) {
+            append_related(output, layout, run, limit, metadata);
+        },
+        metadata);
+}
+
+void write_search_json(Console& io, const QString& status, const RankedSearch* ranked,
+                       bool indented, const std::string* related, const HitMetadata* metadata) {
+    std::function<void(Output&, const Layout&)> write_related;
+    if (related != nullptr) {
+        write_related = [&](Output& output, const Layout& layout) {
+            for (const char c : *related) {
+                output.text().push_back(c);
+                if (c == '\n' && layout.indented) output.text().append("  ");
+            }
+        };
+    }
+    write_document(io, status, ranked, indented, write_related, metadata);
 }
 
 bool take_limit_option(QStringList& words, std::size_t& limit, Console& io) {
@@ -315,17 +410,27 @@ bool take_limit_option(QStringList& words, std::size_t& limit, Console& io) {
     return true;
 }
 
+QString ranked_run_status(const RankedRun& run, std::size_t limit, bool with_hints) {
+    return search_status_text(qsizetype(run.ordinary->precise_count()),
+                              qsizetype(run.ordinary->broad_count())) +
+           related_status_text(qsizetype(std::min(limit, run.related_count()))) +
+           (with_hints ? search_hint_text(run.hints) : QString()) + run.status_suffix;
+}
+
 int answer_query_lines(Console& io, std::size_t limit) {
-    std::shared_ptr<const MemoryIndex> index;
+    MemoryIndexStore store(DB);
     HitMetadata metadata;
-    try {
-        index = MemoryIndex::load(DB);
-        metadata = read_hit_metadata(DB);
-    } catch (const DatabaseError& e) {
+    const auto report = [&](const DatabaseError& e) {
         io.err((e.damaged() ? QString() : READ_INDEX_FAILED_PREFIX) +
                terminal_text(QString::fromUtf8(e.what())));
         if (e.damaged()) io.err(MSG_INDEX_DAMAGED);
         return STATUS_FAILURE;
+    };
+    try {
+        store.get();
+        metadata = read_hit_metadata(DB);
+    } catch (const DatabaseError& e) {
+        return report(e);
     }
     SearchDictionaryCache dictionaries;
     std::string line;
@@ -337,23 +442,28 @@ int answer_query_lines(Console& io, std::size_t limit) {
             continue;
         }
         const SearchDictionary dictionary = dictionaries.get(CUSTOM_TERMS_FILE);
-        QueryAnalysis analysis;
-        try {
-            analysis = analyze_query(to_simplified(query), *dictionary.dictionary);
-        } catch (const SegmenterError& e) {
-            io.err(ANALYSIS_FAILED_PREFIX + QString::fromUtf8(e.what()));
-            return STATUS_FAILURE;
+        RankedRun run = rank_search(query, store, dictionary, nullptr, limit);
+        switch (run.kind) {
+            case SearchRun::Kind::analysis_failed:
+                io.err(ANALYSIS_FAILED_PREFIX + run.error);
+                return STATUS_FAILURE;
+            case SearchRun::Kind::read_failed:
+            case SearchRun::Kind::index_damaged:
+                io.err((run.kind == SearchRun::Kind::index_damaged ? QString()
+                                                                   : READ_INDEX_FAILED_PREFIX) +
+                       terminal_text(run.error));
+                if (run.kind == SearchRun::Kind::index_damaged) io.err(MSG_INDEX_DAMAGED);
+                return STATUS_FAILURE;
+            case SearchRun::Kind::index_empty:
+                write_search_json(io, MSG_NO_INDEX, nullptr, false);
+                break;
+            case SearchRun::Kind::cancelled:  // nothing cancels it here
+            case SearchRun::Kind::results:
+                run.ordinary->set_limit(limit);
+                write_search_json(io, ranked_run_status(run, limit, true), run, limit, false,
+                                  &metadata);
+                break;
         }
-        const std::unique_ptr<RankedSearch> ranked = index->rank(analysis, limit);
-        if (ranked->index_empty()) {
-            write_search_json(io, MSG_NO_INDEX, nullptr, false);
-            io.flush_out();
-            continue;
-        }
-        const QString status = search_status_text(qsizetype(ranked->precise_count()),
-                                                  qsizetype(ranked->broad_count())) +
-                               dictionary.problem_text;
-        write_search_json(io, status, ranked.get(), false, nullptr, &metadata);
         io.flush_out();
     }
     return STATUS_OK;

@@ -15,6 +15,7 @@
 #include "cli/cli.h"
 #include "index/metadata_store.h"
 #include "search/memory_index.h"
+#include "search/search_flow.h"
 
 namespace tembrio::cli {
 
@@ -39,6 +40,17 @@ HitMetadata read_hit_metadata(const QString& db_path);
 void write_search_json(Console& io, const QString& status, const RankedSearch* ranked,
                        bool indented, const std::string* related = nullptr,
                        const HitMetadata* metadata = nullptr);
+
+// The same for a ranked run of the search flow: the two lists, then "related", the third list
+// (at most `limit` hits, each as the other lists write theirs, "extended_terms" last), written
+// hit by hit as well.
+void write_search_json(Console& io, const QString& status, const RankedRun& run, std::size_t limit,
+                       bool indented, const HitMetadata* metadata = nullptr);
+
+// The status line of a ranked run with results, as `search` prints it: both counts, the
+// related list's (at most `limit`), with `with_hints` what to try when nothing was found, and
+// the dictionary's note.
+QString ranked_run_status(const RankedRun& run, std::size_t limit, bool with_hints);
 
 // Takes "--limit N" or "--limit=N" out of `words`; false (reported on `io`) when N is not a
 // number. `limit` keeps its value when the option is not there.

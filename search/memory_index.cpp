@@ -24,16 +24,18 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-
+#include <QHash>
 #include <algorithm>
+#include <array>
 #include <atomic>
-#include <exception>
-#include <thread>
 #include <cstring>
+#include <exception>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -41,6 +43,7 @@
 #include "common/utf8.h"
 #include "index/index_database.h"
 #include "search/index_search.h"
+#include "search/result_grouping.h"
 #include "search/score_rules.h"
 #include "search/term_matcher.h"
 #include "search/word_starts.h"
@@ -99,6 +102,12 @@ public:
             const std::uint32_t id = std::uint32_t(slot & ~HIGH) - 1;
             if ((slot & HIGH) == (h & HIGH) && stored_of(id) == text) return id;
         }
+    }
+
+    // Room for `count` texts without growing.
+    template <typename StoredOf>
+    void reserve(std::size_t count, const StoredOf& stored_of) {
+        while ((count + 1) * 2 > slots_.size()) grow(stored_of);
     }
 
 private:
@@ -181,6 +190,24 @@ struct MemoryIndex::Data {
     // bytes), the same for names that lower-case alike.
     std::vector<std::uint32_t> name_rank;
     std::vector<Row> rows;
+    // Per row, the first row with the same path and name (as texts: invalid UTF-8 as it
+    // decodes); empty when every row's is its own.
+    std::vector<std::uint32_t> first_same;
+
+    // A row's path and name as the texts a list tells its hits apart by, in UTF-8.
+    std::string identity_text(const Row& row) const {
+        const auto valid = [](std::string_view bytes) {
+            if (is_valid_utf8(bytes)) return std::string(bytes);
+            const QByteArray decoded = text_from_utf8(bytes).toUtf8();
+            return std::string(decoded.constData(), std::size_t(decoded.size()));
+        };
+        std::string path(stored(folders[row.folder]));
+        path.append(stored(rests[row.rest]));
+        std::string out = valid(path);
+        out.push_back('\0');
+        out.append(valid(stored(names[row.name])));
+        return out;
+    }
 
     Piece add_piece(std::string_view stored) {
         Piece p;
@@ -254,10 +281,9 @@ std::size_t MemoryIndex::memory_bytes() const {
            (d.names.capacity() + d.rests.capacity() + d.folders.capacity() +
             d.libraries.capacity()) *
                sizeof(Data::Piece) +
-           d.name_rank.capacity() * sizeof(std::uint32_t) +
-           d.rows.capacity() * sizeof(Data::Row) +
+           d.name_rank.capacity() * sizeof(std::uint32_t) + d.rows.capacity() * sizeof(Data::Row) +
            d.row_metadata.capacity() * sizeof(Data::RowMetadata) +
-           d.metadata_lines.capacity() * sizeof(std::uint32_t);
+           (d.metadata_lines.capacity() + d.first_same.capacity()) * sizeof(std::uint32_t);
 }
 
 std::shared_ptr<const MemoryIndex> MemoryIndex::load(const QString& db_path) {
@@ -387,6 +413,22 @@ std::shared_ptr<const MemoryIndex> MemoryIndex::build(
         if (i > 0 && lower_less(by_name[i - 1], by_name[i])) ++rank;
         d.name_rank[by_name[i]] = rank;
     }
+    // Rows with the same path and name: nearly always none. Each row's texts are made only
+    // while it is looked up.
+    {
+        TextIds ids;
+        ids.reserve(d.rows.size(), [](std::uint32_t) { return std::string(); });
+        bool any = false;
+        std::vector<std::uint32_t> first_same(d.rows.size());
+        for (std::uint32_t i = 0; i < d.rows.size(); ++i) {
+            const std::string text = d.identity_text(d.rows[i]);
+            first_same[i] = ids.find_or_add(
+                text, [&](std::uint32_t id) { return d.identity_text(d.rows[id]); },
+                [&] { return i; });
+            any = any || first_same[i] != i;
+        }
+        if (any) d.first_same = std::move(first_same);
+    }
     d.text.shrink_to_fit();
     d.raw.shrink_to_fit();
     d.starts.shrink_to_fit();
@@ -407,16 +449,43 @@ using State = TermMatcher::State;
 // folder and library, and the rows' bits, evaluated one row at a time.
 class MemoryIndex::Searcher {
 public:
-    Searcher(const Data& d, const QueryAnalysis& analysis)
-        : d_(d), terms_(std::make_shared<const SearchTerms>(analysis)) {
+    // With `second`, one pass serves the rules of both analyses: their texts are matched as
+    // one set (the first analysis's ids first, then the second's texts the first lacks), and
+    // each set of rules reads the bits of its own texts.
+    Searcher(const Data& d, const QueryAnalysis& analysis, const QueryAnalysis* second = nullptr)
+        : d_(d) {
+        terms_[0] = std::make_shared<const SearchTerms>(analysis);
+        std::vector<QString> texts = terms_[0]->texts();
+        first_count_ = std::uint32_t(texts.size());
+        if (second != nullptr) {
+            terms_[1] = std::make_shared<const SearchTerms>(*second);
+            QHash<QString, std::uint32_t> id_of;
+            for (std::uint32_t id = 0; id < texts.size(); ++id) id_of.insert(texts[id], id);
+            const std::vector<QString>& more = terms_[1]->texts();
+            second_ids_ = std::make_shared<std::vector<std::uint32_t>>();
+            for (std::uint32_t b = 0; b < more.size(); ++b) {
+                auto found = id_of.constFind(more[b]);
+                if (found == id_of.cend()) {
+                    found = id_of.insert(more[b], std::uint32_t(texts.size()));
+                    texts.push_back(more[b]);
+                }
+                if (second_ids_->size() <= *found) second_ids_->resize(*found + 1, NONE);
+                (*second_ids_)[*found] = b;
+            }
+            second_ids_->resize(texts.size(), NONE);
+            always_second_.assign(more.size(), 0);
+        }
         std::vector<std::string> patterns;
-        const std::vector<QString>& texts = terms_->texts();
         always_.assign(texts.size(), 0);
         for (std::uint32_t id = 0; id < texts.size(); ++id) {
             const QString& t = texts[id];
             if (t.isEmpty()) {
                 always_[id] = IN_TEXT | IN_NAME | IN_PATH | IN_LIBRARY | ANYWHERE;
-                any_always_ = true;
+                if (id < first_count_) any_always_[0] = true;
+                if (second_ids_ && (*second_ids_)[id] != NONE) {
+                    always_second_[(*second_ids_)[id]] = always_[id];
+                    any_always_[1] = true;
+                }
             } else if (!holds_lone_surrogate(t)) {
                 const QByteArray bytes = t.toUtf8();
                 patterns.emplace_back(bytes.constData(), std::size_t(bytes.size()));
@@ -429,9 +498,13 @@ public:
         classes_ = matcher_->byte_classes();
         first_output_ = matcher_->first_output();
         where_ = always_;
+        where_second_ = always_second_;
     }
 
-    const SearchTerms& terms() const { return *terms_; }
+    // The rules and the bits that terms() and where() give: those of the first analysis (0)
+    // or the second (1).
+    void set_side(int side) { side_ = side; }
+    const SearchTerms& terms() const { return *terms_[side_]; }
 
     // The matches inside every distinct text; false when `stopped` said so meanwhile.
     bool find_inside(const std::function<bool()>& stopped) {
@@ -478,11 +551,59 @@ public:
             if (m.found_begin != m.found_end) prefetch(&in_->names.found[m.found_begin]);
         }
     }
-    const std::uint8_t* where() const { return where_.data(); }
-    bool any_match() const { return !touched_.empty() || any_always_; }
+    // The bits of the texts of terms(), by their ids, for the row matched last.
+    const std::uint8_t* where() {
+        if (side_ == 0) return where_.data();
+        gather_second();
+        return where_second_.data();
+    }
+    // The verdicts of both sets of rules (the second nullopt without a second analysis) on
+    // the row matched last, each as a search of its analysis alone gives it. Many rows match
+    // the same texts in the same places (the rows of one folder above all): the verdicts of
+    // recent bit patterns are kept, and a row whose bits equal a kept pattern's takes its
+    // verdicts (the rules read nothing but the bits).
+    const std::optional<Verdict>* judge() {
+        const std::size_t n = where_.size();
+        if (memo_keys_.empty()) {
+            memo_keys_.assign(MEMO_SLOTS * n, 0);
+            memo_hash_.assign(MEMO_SLOTS, 0);
+            memo_verdicts_.resize(MEMO_SLOTS);
+        }
+        // The same for every order the texts were touched in.
+        std::uint64_t h = 1;
+        for (std::uint32_t id : touched_) {
+            std::uint64_t x = (std::uint64_t(id) << 8 | where_[id]) * 0x9E3779B97F4A7C15ULL;
+            h += x ^ (x >> 31);
+        }
+        const std::size_t slot = std::size_t(h ^ (h >> 29)) & (MEMO_SLOTS - 1);
+        std::uint8_t* key = memo_keys_.data() + slot * n;
+        if (memo_hash_[slot] == h && std::memcmp(key, where_.data(), n) == 0) {
+            return memo_verdicts_[slot].data();
+        }
+        std::optional<Verdict>* verdicts = memo_verdicts_[slot].data();
+        bool first_touched = false;
+        for (std::uint32_t id : touched_) first_touched = first_touched || id < first_count_;
+        // A search alone judges a row only when one of its texts occurs there.
+        verdicts[0] = first_touched || any_always_[0] ? terms_[0]->judge(where_.data())
+                                                      : std::optional<Verdict>();
+        verdicts[1].reset();
+        if (terms_[1]) {
+            gather_second();
+            if (!touched_second_.empty() || any_always_[1]) {
+                verdicts[1] = terms_[1]->judge(where_second_.data());
+            }
+        }
+        memo_hash_[slot] = h;
+        std::memcpy(key, where_.data(), n);
+        return verdicts;
+    }
+    bool any_match() const { return !touched_.empty() || any_always_[0] || any_always_[1]; }
     void clear() {
         for (std::uint32_t id : touched_) where_[id] = always_[id];
         touched_.clear();
+        for (std::uint32_t b : touched_second_) where_second_[b] = always_second_[b];
+        touched_second_.clear();
+        gathered_ = false;
     }
 
 private:
@@ -497,6 +618,9 @@ private:
     };
 
     void find_inside(const std::vector<Data::Piece>& pieces, std::uint8_t field, Inside& out);
+    // The same for pieces [from, to), into an Inside of their own.
+    void find_inside(const std::vector<Data::Piece>& pieces, std::size_t from, std::size_t to,
+                     std::uint8_t field, Inside& out) const;
 
     // What a row needs of its name, in one place.
     struct NameMatches {
@@ -508,13 +632,32 @@ private:
         if (where_[id] == 0) touched_.push_back(id);
         where_[id] |= bits;
     }
+    // Copies the bits of the second analysis's texts into where_second_, once per row.
+    void gather_second() {
+        if (gathered_ || !second_ids_) return;
+        for (std::uint32_t id : touched_) {
+            const std::uint32_t b = (*second_ids_)[id];
+            if (b == NONE) continue;
+            where_second_[b] = where_[id];
+            touched_second_.push_back(b);
+        }
+        gathered_ = true;
+    }
 
     const Data& d_;
-    std::shared_ptr<const SearchTerms> terms_;
+    std::shared_ptr<const SearchTerms> terms_[2];
+    int side_ = 0;
+    std::uint32_t first_count_ = 0;  // texts of the first analysis: ids [0, first_count_)
+    // Per text id, the id of the same text among the second analysis's texts, or NONE.
+    std::shared_ptr<std::vector<std::uint32_t>> second_ids_;
+    std::vector<std::uint8_t> always_second_;
+    std::vector<std::uint8_t> where_second_;
+    std::vector<std::uint32_t> touched_second_;
+    bool gathered_ = false;
     std::vector<std::uint32_t> text_of_pattern_;
     std::vector<std::uint8_t> bound_;
     std::vector<std::uint8_t> always_;
-    bool any_always_ = false;
+    bool any_always_[2] = {false, false};
     std::shared_ptr<const TermMatcher> matcher_;
     const State* table_ = nullptr;
     const std::uint16_t* classes_ = nullptr;
@@ -527,11 +670,68 @@ private:
     std::shared_ptr<Insides> in_;
     std::vector<std::uint8_t> where_;
     std::vector<std::uint32_t> touched_;
+    // Recent bit patterns (where_ as a whole, MEMO_SLOTS of them by hash) and their verdicts.
+    // An empty slot (hash and bytes 0) never equals a judged row's bits, of which some are set.
+    static constexpr std::size_t MEMO_SLOTS = 256;
+    std::vector<std::uint8_t> memo_keys_;
+    std::vector<std::uint64_t> memo_hash_;
+    std::vector<std::array<std::optional<Verdict>, 2>> memo_verdicts_;
 };
 
 void MemoryIndex::Searcher::find_inside(const std::vector<Data::Piece>& pieces,
                                         std::uint8_t field, Inside& out) {
+    // Many texts are matched in parts on several threads, then joined in order.
+    constexpr std::size_t PIECES_PER_PART = 4096;
+    const std::size_t parts = std::clamp<std::size_t>(
+        pieces.size() / PIECES_PER_PART, 1,
+        std::min<std::size_t>(MAX_PARTS, std::max(1u, std::thread::hardware_concurrency())));
+    if (parts == 1) {
+        find_inside(pieces, 0, pieces.size(), field, out);
+        return;
+    }
+    const auto part_begin = [&](std::size_t t) { return pieces.size() * t / parts; };
+    std::vector<Inside> found(parts);
+    std::vector<std::exception_ptr> errors(parts);
+    std::vector<std::thread> workers;
+    for (std::size_t t = 1; t < parts; ++t) {
+        workers.emplace_back([&, t] {
+            try {
+                find_inside(pieces, part_begin(t), part_begin(t + 1), field, found[t]);
+            } catch (...) {
+                errors[t] = std::current_exception();
+            }
+        });
+    }
+    try {
+        find_inside(pieces, 0, part_begin(1), field, found[0]);
+    } catch (...) {
+        errors[0] = std::current_exception();
+    }
+    for (std::thread& worker : workers) worker.join();
+    for (const std::exception_ptr& error : errors) {
+        if (error) std::rethrow_exception(error);
+    }
+    std::size_t total = 0;
+    for (const Inside& part : found) total += part.found.size();
+    out.found.reserve(total);
+    out.begin.reserve(pieces.size() + 1);
+    out.end_state.reserve(pieces.size());
+    out.begin.push_back(0);
+    for (Inside& part : found) {
+        const std::uint32_t offset = std::uint32_t(out.found.size());
+        for (std::size_t k = 1; k < part.begin.size(); ++k) {
+            out.begin.push_back(part.begin[k] + offset);
+        }
+        out.found.insert(out.found.end(), part.found.begin(), part.found.end());
+        out.end_state.insert(out.end_state.end(), part.end_state.begin(), part.end_state.end());
+        part = {};
+    }
+}
+
+void MemoryIndex::Searcher::find_inside(const std::vector<Data::Piece>& all, std::size_t from,
+                                        std::size_t to, std::uint8_t field, Inside& out) const {
     const TermMatcher& m = *matcher_;
+    const auto pieces = std::span<const Data::Piece>(all.data() + from, to - from);
     std::vector<std::uint8_t> scratch(always_.size(), 0);
     std::vector<std::uint32_t> touched;
     out.begin.reserve(pieces.size() + 1);
@@ -680,8 +880,41 @@ struct RankedSearch::Impl {
         int score;
         Bucket bucket;
     };
-    std::vector<Kept> kept;  // precise hits, then broad ones; each list sorted up to the limit
+    std::vector<Kept> kept;  // precise hits, then broad ones
     std::size_t precise_count = 0;
+    // How many hits at the start of each list are in order; those after are not before them.
+    std::size_t ordered[2] = {0, 0};
+
+    // Hands the hit to `visit`, its matched lists made in `lists`.
+    void visit(const Kept& k, std::vector<std::uint32_t> (&lists)[5],
+               const std::function<void(const HitView&)>& visit) const;
+
+    static bool before(const Kept& a, const Kept& b) {
+        return a.rank != b.rank ? a.rank < b.rank : a.order < b.order;
+    }
+    std::pair<std::size_t, std::size_t> span(Bucket bucket) const {
+        return bucket == Bucket::precise ? std::pair{std::size_t(0), precise_count}
+                                         : std::pair{precise_count, kept.size()};
+    }
+    // Puts at least the first `n` hits of the bucket's list in order.
+    void order_front(Bucket bucket, std::size_t n) {
+        std::size_t& done = ordered[bucket == Bucket::precise ? 0 : 1];
+        const auto [begin, end] = span(bucket);
+        const std::size_t size = end - begin;
+        n = std::min(n, size);
+        if (n <= done) return;
+        const auto first = kept.begin() + std::ptrdiff_t(begin + done);
+        const auto last = kept.begin() + std::ptrdiff_t(end);
+        // Hits past a front put in order are never before it: the rest is ordered on its own.
+        // A short front is taken by a partial sort, a longer one by sorting the whole rest.
+        if (n - done < (size - done) / 4) {
+            std::partial_sort(first, kept.begin() + std::ptrdiff_t(begin + n), last, before);
+            done = n;
+        } else {
+            std::sort(first, last, before);
+            done = size;
+        }
+    }
 };
 
 RankedSearch::RankedSearch() : impl_(std::make_unique<Impl>()) {}
@@ -694,72 +927,96 @@ std::size_t RankedSearch::broad_count() const {
 }
 const SearchTerms& RankedSearch::terms() const { return impl_->searcher->terms(); }
 std::size_t RankedSearch::limit() const { return impl_->limit; }
+void RankedSearch::set_limit(std::size_t limit) { impl_->limit = limit; }
 
 void RankedSearch::for_each_hit(Bucket bucket, const std::function<void(const HitView&)>& visit,
                                 std::size_t first) const {
-    Impl& r = *impl_;
-    if (!r.searcher) return;
-    const MemoryIndex::Data& d = *r.data;
-    MemoryIndex::Searcher& searcher = *r.searcher;
-    const std::size_t begin = bucket == Bucket::precise ? 0 : r.precise_count;
-    const std::size_t count = std::min(
-        std::min(r.limit, first), bucket == Bucket::precise ? r.precise_count : broad_count());
-    using List = SearchTerms::List;
-    std::vector<std::uint32_t> lists[5];
-    const List kinds[5] = {List::phrases, List::category, List::support, List::negative,
-                           List::metadata};
-    for (std::size_t i = begin; i < begin + count; ++i) {
-        const Impl::Kept& k = r.kept[i];
-        const MemoryIndex::Data::Row& row = d.rows[k.row];
-        searcher.match_row(k.row);
-        searcher.match_metadata(d.metadata_of(k.row));
-        for (int list = 0; list < 5; ++list) {
-            searcher.terms().matched_ids(kinds[list], searcher.where(), lists[list]);
-        }
-        searcher.clear();
-        HitView view;
-        view.name = d.stored(d.names[row.name]);
-        view.path_head = d.stored(d.folders[row.folder]);
-        view.path_tail = d.stored(d.rests[row.rest]);
-        view.library = d.stored(d.libraries[row.library]);
-        view.score = k.score;
-        view.bucket = k.bucket;
-        view.phrases = &lists[0];
-        view.category = &lists[1];
-        view.support = &lists[2];
-        view.negative = &lists[3];
-        view.metadata = &lists[4];
-        visit(view);
-    }
+    for_each_hit(bucket, 0, first, visit);
 }
 
-std::unique_ptr<RankedSearch> MemoryIndex::rank(const QueryAnalysis& analysis, std::size_t limit,
-                                                const SearchCancel& cancel) const {
-    std::unique_ptr<RankedSearch> ranked(new RankedSearch());
-    RankedSearch::Impl& r = *ranked->impl_;
+void RankedSearch::for_each_hit(Bucket bucket, std::size_t from, std::size_t first,
+                                const std::function<void(const HitView&)>& visit) const {
+    Impl& r = *impl_;
+    if (!r.searcher) return;
+    const auto [begin, end] = r.span(bucket);
+    const std::size_t count = std::min(std::min(r.limit, first), end - begin);
+    if (from >= count) return;
+    r.order_front(bucket, count);
+    std::vector<std::uint32_t> lists[5];
+    for (std::size_t i = begin + from; i < begin + count; ++i) r.visit(r.kept[i], lists, visit);
+}
+
+void RankedSearch::Impl::visit(const Kept& k, std::vector<std::uint32_t> (&lists)[5],
+                               const std::function<void(const HitView&)>& visit) const {
+    using List = SearchTerms::List;
+    const List kinds[5] = {List::phrases, List::category, List::support, List::negative,
+                           List::metadata};
+    const MemoryIndex::Data& d = *data;
+    const MemoryIndex::Data::Row& row = d.rows[k.row];
+    searcher->match_row(k.row);
+    searcher->match_metadata(d.metadata_of(k.row));
+    for (int list = 0; list < 5; ++list) {
+        searcher->terms().matched_ids(kinds[list], searcher->where(), lists[list]);
+    }
+    searcher->clear();
+    HitView view;
+    view.name = d.stored(d.names[row.name]);
+    view.path_head = d.stored(d.folders[row.folder]);
+    view.path_tail = d.stored(d.rests[row.rest]);
+    view.library = d.stored(d.libraries[row.library]);
+    view.score = k.score;
+    view.bucket = k.bucket;
+    view.phrases = &lists[0];
+    view.category = &lists[1];
+    view.support = &lists[2];
+    view.negative = &lists[3];
+    view.metadata = &lists[4];
+    visit(view);
+}
+
+bool MemoryIndex::score_into(RankedSearch& ranked, const QueryAnalysis& analysis,
+                             const SearchCancel& cancel, RankedSearch* second_ranked,
+                             const QueryAnalysis* second) const {
+    RankedSearch::Impl* out[2] = {ranked.impl_.get(),
+                                  second != nullptr ? second_ranked->impl_.get() : nullptr};
+    const int sides = second != nullptr ? 2 : 1;
     const Data& d = *d_;
-    r.index = shared_from_this();
-    r.data = &d;
-    r.limit = limit;
+    for (int side = 0; side < sides; ++side) {
+        out[side]->index = shared_from_this();
+        out[side]->data = &d;
+    }
     if (d.rows.empty()) {
-        r.index_empty = true;
-        return ranked;
+        for (int side = 0; side < sides; ++side) out[side]->index_empty = true;
+        return false;
     }
     const std::function<bool()> stopped = [&] {
         if (!cancel || !cancel()) return false;
-        r.cancelled = true;
+        for (int side = 0; side < sides; ++side) out[side]->cancelled = true;
         return true;
     };
-    if (stopped()) return ranked;
+    if (stopped()) return false;
 
     // Whatever a stopped search built goes with `searcher` and `kept` when it returns.
-    auto searcher = std::make_unique<Searcher>(d, analysis);
-    if (!searcher->find_inside(stopped)) return ranked;
+    auto searcher = std::make_unique<Searcher>(d, analysis, second);
+    if (!searcher->find_inside(stopped)) return false;
 
     using Kept = RankedSearch::Impl::Kept;
-    // Scores rows [begin, end) into `out`; false when `halt` said so.
-    const auto score_rows = [&d](Searcher& searcher, std::size_t begin, std::size_t end,
-                                 std::vector<Kept>& out, const std::function<bool()>& halt) {
+    // Per side, the hits of one part: its precise ones first once the part is scored.
+    struct Found {
+        std::array<std::vector<Kept>, 2> kept;
+        std::array<std::size_t, 2> precise = {0, 0};
+        void split(int sides) {
+            for (int side = 0; side < sides; ++side) {
+                precise[side] = std::size_t(
+                    std::partition(kept[side].begin(), kept[side].end(),
+                                   [](const Kept& k) { return k.bucket == Bucket::precise; }) -
+                    kept[side].begin());
+            }
+        }
+    };
+    // Scores rows [begin, end) into `found` (per side); false when `halt` said so.
+    const auto score_rows = [&d, sides](Searcher& searcher, std::size_t begin, std::size_t end,
+                                        Found& found, const std::function<bool()>& halt) {
         // The rows with metadata, walked beside the rows.
         auto metadata = std::lower_bound(
             d.row_metadata.begin(), d.row_metadata.end(), begin,
@@ -773,8 +1030,10 @@ std::unique_ptr<RankedSearch> MemoryIndex::rank(const QueryAnalysis& analysis, s
                 ++metadata;
             }
             if (searcher.any_match()) {
-                const std::optional<Verdict> verdict = searcher.terms().judge(searcher.where());
-                if (verdict) {
+                const std::optional<Verdict>* verdicts = searcher.judge();
+                for (int side = 0; side < sides; ++side) {
+                    const std::optional<Verdict>& verdict = verdicts[side];
+                    if (!verdict) continue;
                     Kept k;
                     k.rank = std::uint64_t(verdict->bucket == Bucket::precise ? 0 : 1) << 40 |
                              std::uint64_t(std::int64_t(INT32_MAX) - verdict->score);
@@ -782,7 +1041,7 @@ std::unique_ptr<RankedSearch> MemoryIndex::rank(const QueryAnalysis& analysis, s
                     k.row = std::uint32_t(i);
                     k.score = verdict->score;
                     k.bucket = verdict->bucket;
-                    out.push_back(k);
+                    found.kept[side].push_back(k);
                 }
             }
             searcher.clear();
@@ -795,7 +1054,7 @@ std::unique_ptr<RankedSearch> MemoryIndex::rank(const QueryAnalysis& analysis, s
     const std::size_t row_count = d.rows.size();
     const std::size_t parts = part_count(row_count);
     const auto part_begin = [&](std::size_t t) { return row_count * t / parts; };
-    std::vector<std::vector<Kept>> found(parts);
+    std::vector<Found> found(parts);
     std::vector<std::exception_ptr> errors(parts);
     std::atomic<bool> halt{false};
     std::vector<std::thread> workers;
@@ -811,8 +1070,10 @@ std::unique_ptr<RankedSearch> MemoryIndex::rank(const QueryAnalysis& analysis, s
         for (std::size_t t = 1; t < parts; ++t) {
             workers.emplace_back([&, t] {
                 try {
-                    score_rows(copies[t - 1], part_begin(t), part_begin(t + 1), found[t],
-                               [&] { return halt.load(std::memory_order_relaxed); });
+                    if (score_rows(copies[t - 1], part_begin(t), part_begin(t + 1), found[t],
+                                   [&] { return halt.load(std::memory_order_relaxed); })) {
+                        found[t].split(sides);
+                    }
                 } catch (...) {
                     errors[t] = std::current_exception();
                     halt = true;
@@ -825,6 +1086,7 @@ std::unique_ptr<RankedSearch> MemoryIndex::rank(const QueryAnalysis& analysis, s
             halt = true;
             return true;
         });
+        if (whole) found[0].split(sides);
     } catch (...) {
         halt = true;
         join();
@@ -835,43 +1097,109 @@ std::unique_ptr<RankedSearch> MemoryIndex::rank(const QueryAnalysis& analysis, s
     for (const std::exception_ptr& error : errors) {
         if (error) std::rethrow_exception(error);
     }
-    if (!whole || stopped()) return ranked;
-    std::vector<Kept> kept;
-    if (parts == 1) {
-        kept = std::move(found[0]);
-    } else {
-        std::size_t total = 0;
-        for (const auto& part : found) total += part.size();
-        kept.reserve(total);
-        for (auto& part : found) {
-            kept.insert(kept.end(), part.begin(), part.end());
-            part = {};
+    if (!whole || stopped()) return false;
+    copies.clear();
+    for (int side = sides - 1; side >= 0; --side) {
+        // The parts' precise hits, then their broad ones.
+        std::size_t precise = 0, total = 0;
+        for (const Found& part : found) {
+            precise += part.precise[side];
+            total += part.kept[side].size();
+        }
+        std::vector<Kept> kept;
+        if (parts == 1) {
+            kept = std::move(found[0].kept[side]);
+        } else {
+            kept.reserve(total);
+            for (const Found& part : found) {
+                const std::vector<Kept>& k = part.kept[side];
+                kept.insert(kept.end(), k.begin(), k.begin() + std::ptrdiff_t(part.precise[side]));
+            }
+            for (Found& part : found) {
+                std::vector<Kept>& k = part.kept[side];
+                kept.insert(kept.end(), k.begin() + std::ptrdiff_t(part.precise[side]), k.end());
+                k = {};
+            }
+        }
+        RankedSearch::Impl& r = *out[side];
+        r.precise_count = precise;
+        r.kept = std::move(kept);
+        // Each ranking hands out its hits through a searcher of its own side.
+        if (side == 0) {
+            r.searcher = std::move(searcher);
+        } else {
+            r.searcher = std::make_unique<Searcher>(*searcher);
+            r.searcher->set_side(1);
         }
     }
+    return true;
+}
 
-    // The sort of sort_results: bucket, score descending, lower-cased name by code point (its
-    // UTF-8 bytes), then reading order.
-    const auto before = [](const Kept& a, const Kept& b) {
-        return a.rank != b.rank ? a.rank < b.rank : a.order < b.order;
-    };
-    const auto broad_begin = std::partition(kept.begin(), kept.end(), [](const Kept& k) {
-        return k.bucket == Bucket::precise;
-    });
-    const auto order = [&](auto begin, auto end) {
-        if (limit >= std::size_t(end - begin)) {
-            std::sort(begin, end, before);
-        } else {
-            std::partial_sort(begin, begin + std::ptrdiff_t(limit), end, before);
-        }
-    };
-    order(kept.begin(), broad_begin);
-    order(broad_begin, kept.end());
-    r.precise_count = std::size_t(broad_begin - kept.begin());
-    r.kept = std::move(kept);
-    r.searcher = std::move(searcher);
+// The sort of sort_results: bucket, score descending, lower-cased name by code point (its UTF-8
+// bytes), then reading order; only the first `ordered_first` hits of each list here.
+std::unique_ptr<RankedSearch> MemoryIndex::rank(const QueryAnalysis& analysis, std::size_t limit,
+                                                const SearchCancel& cancel,
+                                                std::size_t ordered_first) const {
+    std::unique_ptr<RankedSearch> ranked(new RankedSearch());
+    ranked->impl_->limit = limit;
+    if (score_into(*ranked, analysis, cancel)) {
+        const std::size_t front = std::min(limit, ordered_first);
+        ranked->impl_->order_front(Bucket::precise, front);
+        ranked->impl_->order_front(Bucket::broad, front);
+    }
     return ranked;
 }
 
+MemoryIndex::RankedPair MemoryIndex::rank_with_related(const QueryAnalysis& analysis,
+                                                       const QueryAnalysis& extended,
+                                                       std::size_t limit,
+                                                       const SearchCancel& cancel,
+                                                       std::size_t ordered_first) const {
+    RankedPair pair;
+    pair.ordinary.reset(new RankedSearch());
+    pair.related.reset(new RankedSearch());
+    pair.ordinary->impl_->limit = limit;
+    pair.related->impl_->limit = limit;
+    // One pass over the rows serves both rankings.
+    const bool scored = score_into(*pair.ordinary, analysis, cancel, pair.related.get(), &extended);
+    RankedSearch::Impl& o = *pair.ordinary->impl_;
+    RankedSearch::Impl& x = *pair.related->impl_;
+    if (o.index_empty) return pair;
+    if (!scored || (cancel && cancel())) {
+        o.cancelled = x.cancelled = true;
+        o.kept = {};
+        x.kept = {};
+        o.searcher.reset();
+        x.searcher.reset();
+        return pair;
+    }
+    // The hits of the extended ranking that the ordinary one holds (by path and name) go.
+    const Data& d = *d_;
+    const auto identity = [&d](std::uint32_t row) {
+        return d.first_same.empty() ? row : d.first_same[row];
+    };
+    std::vector<std::uint64_t> listed((d.rows.size() + 63) / 64, 0);
+    for (const RankedSearch::Impl::Kept& k : o.kept) {
+        const std::uint32_t id = identity(k.row);
+        listed[id / 64] |= std::uint64_t(1) << (id % 64);
+    }
+    std::size_t kept_precise = 0;
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < x.kept.size(); ++i) {
+        const std::uint32_t id = identity(x.kept[i].row);
+        if ((listed[id / 64] >> (id % 64)) & 1) continue;
+        if (i < x.precise_count) ++kept_precise;
+        x.kept[out++] = x.kept[i];
+    }
+    x.kept.resize(out);
+    x.precise_count = kept_precise;
+    const std::size_t front = std::min(limit, ordered_first);
+    for (RankedSearch::Impl* r : {&o, &x}) {
+        r->order_front(Bucket::precise, front);
+        r->order_front(Bucket::broad, front);
+    }
+    return pair;
+}
 SearchAnswer MemoryIndex::search(const QueryAnalysis& analysis, std::size_t limit,
                                  const SearchCancel& cancel) const {
     const std::unique_ptr<RankedSearch> ranked = rank(analysis, limit, cancel);
@@ -883,65 +1211,176 @@ SearchAnswer MemoryIndex::search(const QueryAnalysis& analysis, std::size_t limi
     return answer;
 }
 
-RankedHits collect_hits(const RankedSearch& search) {
-    const RankedSearch* const ranked = &search;
-    RankedHits hits;
-    hits.precise_count = ranked->precise_count();
-    hits.broad_count = ranked->broad_count();
+namespace {
 
-    // Hits with the same matches share one list, and hits of one library one QString.
-    const SearchTerms& terms = ranked->terms();
-    std::unordered_map<std::string, QStringList> lists;
-    std::unordered_map<std::string, QString> libraries;
-    std::string key;
-    // Hits in ranked order often have the lists of the hit before: those are taken as they are.
-    std::vector<std::uint32_t> last_ids[5];
-    QStringList last_list[5];
-    bool have_last[5] = {false, false, false, false, false};
-    const auto list_of = [&](char kind, const std::vector<std::uint32_t>& ids) -> QStringList {
-        const int slot = kind == 'p' ? 0 : kind == 'c' ? 1 : kind == 's' ? 2 : kind == 'n' ? 3 : 4;
-        if (have_last[slot] && last_ids[slot] == ids) return last_list[slot];
-        key.assign(1, kind);
-        key.append(reinterpret_cast<const char*>(ids.data()), ids.size() * sizeof(std::uint32_t));
-        auto found = lists.find(key);
-        if (found == lists.end()) {
+// Makes the ScoredResults of hits handed out by one ranked search. Hits with the same matches
+// share one list, and hits of one library one QString.
+class ResultMaker {
+public:
+    explicit ResultMaker(const SearchTerms& terms) : terms_(terms) {}
+
+    void make(const HitView& hit, ScoredResult& r) {
+        r.name = text_from_utf8(hit.name);
+        key_.assign(hit.path_head);
+        key_.append(hit.path_tail);
+        r.path = text_from_utf8(key_);
+        key_.assign(hit.library);
+        auto library = libraries_.find(key_);
+        if (library == libraries_.end()) {
+            library = libraries_.emplace(key_, shown_library(text_from_utf8(hit.library))).first;
+        }
+        r.library = library->second;
+        r.score = hit.score;
+        r.bucket = hit.bucket;
+        r.matched_phrases = list_of(0, *hit.phrases);
+        r.matched_category = list_of(1, *hit.category);
+        r.matched_support = list_of(2, *hit.support);
+        r.matched_negative = list_of(3, *hit.negative);
+        r.matched_metadata = list_of(4, *hit.metadata);
+    }
+
+private:
+    QStringList list_of(int slot, const std::vector<std::uint32_t>& ids) {
+        // Hits in ranked order often have the lists of the hit before: those are taken as
+        // they are.
+        if (have_last_[slot] && last_ids_[slot] == ids) return last_list_[slot];
+        key_.assign(1, char('0' + slot));
+        key_.append(reinterpret_cast<const char*>(ids.data()), ids.size() * sizeof(std::uint32_t));
+        auto found = lists_.find(key_);
+        if (found == lists_.end()) {
             QStringList list;
             list.reserve(qsizetype(ids.size()));
-            for (std::uint32_t id : ids) list.append(terms.texts()[id]);
-            found = lists.emplace(key, std::move(list)).first;
+            for (std::uint32_t id : ids) list.append(terms_.texts()[id]);
+            found = lists_.emplace(key_, std::move(list)).first;
         }
-        have_last[slot] = true;
-        last_ids[slot] = ids;
-        last_list[slot] = found->second;
+        have_last_[slot] = true;
+        last_ids_[slot] = ids;
+        last_list_[slot] = found->second;
         return found->second;
-    };
+    }
+
+    const SearchTerms& terms_;
+    std::unordered_map<std::string, QStringList> lists_;
+    std::unordered_map<std::string, QString> libraries_;
+    std::string key_;
+    std::vector<std::uint32_t> last_ids_[5];
+    QStringList last_list_[5];
+    bool have_last_[5] = {false, false, false, false, false};
+};
+
+}  // namespace
+
+RankedHits collect_hits(const RankedSearch& ranked) {
+    RankedHits hits;
+    hits.precise_count = ranked.precise_count();
+    hits.broad_count = ranked.broad_count();
+    ResultMaker maker(ranked.terms());
     for (const Bucket bucket : {Bucket::precise, Bucket::broad}) {
         std::vector<ScoredResult>& out = bucket == Bucket::precise ? hits.precise : hits.broad;
-        out.reserve(std::min(ranked->limit(), bucket == Bucket::precise ? hits.precise_count
-                                                                         : hits.broad_count));
-        ranked->for_each_hit(bucket, [&](const HitView& hit) {
-            ScoredResult& r = out.emplace_back();
-            r.name = text_from_utf8(hit.name);
-            key.assign(hit.path_head);
-            key.append(hit.path_tail);
-            r.path = text_from_utf8(key);
-            key.assign(hit.library);
-            auto library = libraries.find(key);
-            if (library == libraries.end()) {
-                library =
-                    libraries.emplace(key, shown_library(text_from_utf8(hit.library))).first;
-            }
-            r.library = library->second;
-            r.score = hit.score;
-            r.bucket = hit.bucket;
-            r.matched_phrases = list_of('p', *hit.phrases);
-            r.matched_category = list_of('c', *hit.category);
-            r.matched_support = list_of('s', *hit.support);
-            r.matched_negative = list_of('n', *hit.negative);
-            r.matched_metadata = list_of('m', *hit.metadata);
-        });
+        out.reserve(std::min(ranked.limit(),
+                             bucket == Bucket::precise ? hits.precise_count : hits.broad_count));
+        ranked.for_each_hit(bucket,
+                            [&](const HitView& hit) { maker.make(hit, out.emplace_back()); });
     }
     return hits;
+}
+
+std::vector<ScoredResult> collect_hits(const RankedSearch& ranked, Bucket bucket, std::size_t from,
+                                       std::size_t count) {
+    std::vector<ScoredResult> out;
+    if (ranked.index_empty() || ranked.cancelled()) return out;
+    const std::size_t size =
+        bucket == Bucket::precise ? ranked.precise_count() : ranked.broad_count();
+    const std::size_t end = std::min(ranked.limit(), size);
+    if (from >= end) return out;
+    const std::size_t first = count >= end - from ? end : from + count;
+    out.reserve(first - from);
+    ResultMaker maker(ranked.terms());
+    ranked.for_each_hit(bucket, from, first,
+                        [&](const HitView& hit) { maker.make(hit, out.emplace_back()); });
+    return out;
+}
+
+std::vector<ScoredResult> collect_first_libraries(const RankedSearch& ranked,
+                                                  std::optional<Bucket> bucket, std::size_t count) {
+    std::vector<ScoredResult> out;
+    if (ranked.index_empty() || ranked.cancelled() || count == 0) return out;
+    RankedSearch::Impl& r = *ranked.impl_;
+    using Kept = RankedSearch::Impl::Kept;
+    const MemoryIndex::Data& d = *r.data;
+    const auto [begin, end] = bucket ? r.span(*bucket) : std::pair{std::size_t(0), r.kept.size()};
+    if (begin == end) return out;
+    // Per library of the list: its first hit in ranked order and how many it holds.
+    struct Library {
+        std::size_t first;
+        std::size_t hits = 0;
+    };
+    std::unordered_map<std::uint32_t, Library> libraries;
+    for (std::size_t i = begin; i < end; ++i) {
+        const std::uint32_t library = d.rows[r.kept[i].row].library;
+        const auto [found, added] = libraries.try_emplace(library, Library{i});
+        if (!added && RankedSearch::Impl::before(r.kept[i], r.kept[found->second.first])) {
+            found->second.first = i;
+        }
+        ++found->second.hits;
+    }
+    // The view orders libraries by their shown text and first appearance: grouping the first
+    // hit of each library, in ranked order, gives that order.
+    std::vector<std::pair<std::size_t, std::uint32_t>> firsts;  // kept index, library
+    for (const auto& [library, l] : libraries) firsts.emplace_back(l.first, library);
+    std::sort(firsts.begin(), firsts.end(), [&](const auto& a, const auto& b) {
+        return RankedSearch::Impl::before(r.kept[a.first], r.kept[b.first]);
+    });
+    std::vector<ScoredResult> representatives(firsts.size());
+    for (std::size_t i = 0; i < firsts.size(); ++i) {
+        representatives[i].library =
+            shown_library(text_from_utf8(d.stored(d.libraries[firsts[i].second])));
+        representatives[i].score = int(i);  // which library it stands for
+    }
+    // The groups taken (one shown library, which may stand for more than one stored text):
+    // whole ones until `count` is reached, the last one's first hits.
+    std::unordered_map<std::uint32_t, std::size_t> group_of;  // library, group taken
+    std::vector<std::size_t> group_taken;                     // hits taken per group
+    std::size_t total = 0;
+    for (const LibraryGroup& group : group_results(representatives)) {
+        std::size_t hits = 0;
+        for (const ScoredResult* hit : group.hits) {
+            const std::uint32_t library = firsts[std::size_t(hit->score)].second;
+            group_of[library] = group_taken.size();
+            hits += libraries[library].hits;
+        }
+        const std::size_t n = std::min(hits, count - total);
+        group_taken.push_back(n == hits ? SIZE_MAX : n);  // SIZE_MAX: the whole group
+        total += n;
+        if (total >= count) break;
+    }
+    std::vector<Kept> hits;
+    hits.reserve(total);
+    std::vector<std::vector<Kept>> cut(group_taken.size());  // groups taken in part
+    for (std::size_t i = begin; i < end; ++i) {
+        const auto found = group_of.find(d.rows[r.kept[i].row].library);
+        if (found == group_of.end()) continue;
+        if (group_taken[found->second] == SIZE_MAX) {
+            hits.push_back(r.kept[i]);
+        } else {
+            cut[found->second].push_back(r.kept[i]);
+        }
+    }
+    for (std::size_t g = 0; g < cut.size(); ++g) {
+        std::vector<Kept>& part = cut[g];
+        if (part.empty()) continue;
+        const auto n = std::ptrdiff_t(group_taken[g]);
+        std::partial_sort(part.begin(), part.begin() + n, part.end(), RankedSearch::Impl::before);
+        hits.insert(hits.end(), part.begin(), part.begin() + n);
+    }
+    std::sort(hits.begin(), hits.end(), RankedSearch::Impl::before);
+    out.reserve(hits.size());
+    ResultMaker maker(ranked.terms());
+    std::vector<std::uint32_t> lists[5];
+    for (const Kept& k : hits) {
+        r.visit(k, lists, [&](const HitView& hit) { maker.make(hit, out.emplace_back()); });
+    }
+    return out;
 }
 
 SearchOutcome MemoryIndex::search_all(const QueryAnalysis& analysis) const {

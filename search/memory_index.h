@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,14 +63,22 @@ public:
     std::size_t broad_count() const;
     const SearchTerms& terms() const;  // only when neither empty nor cancelled
     std::size_t limit() const;
+    // From now on, hands out at most `limit` hits of each list.
+    void set_limit(std::size_t limit);
 
     // Calls visit for each of the first hits (as many as the limit given to rank, and at most
-    // `first`) of the bucket's list, in ranked order. The view lives until visit returns.
+    // `first`) of the bucket's list, in ranked order; the second form skips the first `from`
+    // of them. The view lives until visit returns. Hits past those the ranking put in order
+    // are put in order at the first call that reaches them.
     void for_each_hit(Bucket bucket, const std::function<void(const HitView&)>& visit,
                       std::size_t first = SIZE_MAX) const;
+    void for_each_hit(Bucket bucket, std::size_t from, std::size_t first,
+                      const std::function<void(const HitView&)>& visit) const;
 
 private:
     friend class MemoryIndex;
+    friend std::vector<ScoredResult> collect_first_libraries(const RankedSearch&,
+                                                             std::optional<Bucket>, std::size_t);
     RankedSearch();
     struct Impl;
     std::unique_ptr<Impl> impl_;
@@ -78,6 +87,20 @@ private:
 // The ScoredResults of the hits a ranked search hands out, with both counts. Hits with the same
 // matches share their lists, and hits of one library its QString.
 RankedHits collect_hits(const RankedSearch& ranked);
+// The ScoredResults of the hits of one list from its hit `from` on, at most `count` (within
+// the limit the search was ranked with).
+std::vector<ScoredResult> collect_hits(const RankedSearch& ranked, Bucket bucket, std::size_t from,
+                                       std::size_t count = SIZE_MAX);
+
+// For a view that groups hits by library (group_results): the hits of the list's first
+// libraries in that view's order, in ranked order, as many as the view shows first: whole
+// libraries from the first on while they hold fewer than `count` hits together, and of the
+// library that reaches `count` its first hits up to it. `bucket` names the list; without one,
+// both lists as one (the precise hits, then the broad ones), as the related list is shown.
+// group_results over the hits gives the first groups of the whole list's grouping (the last
+// one cut short when it reaches `count`).
+std::vector<ScoredResult> collect_first_libraries(const RankedSearch& ranked,
+                                                  std::optional<Bucket> bucket, std::size_t count);
 
 // Every row of the index, read once and kept in memory in a form that a search matches
 // without touching the database or building a QString for a row it does not keep.
@@ -124,19 +147,43 @@ public:
     SearchAnswer search(const QueryAnalysis& analysis, std::size_t limit = SIZE_MAX,
                         const SearchCancel& cancel = {}) const;
 
-    // The same search, ranked but with its hits handed out one at a time.
-    std::unique_ptr<RankedSearch> rank(const QueryAnalysis& analysis,
-                                       std::size_t limit = SIZE_MAX,
-                                       const SearchCancel& cancel = {}) const;
+    // The same search, ranked but with its hits handed out one at a time. Only the first
+    // `ordered_first` hits of each list are put in order here; the rest when they are handed
+    // out.
+    std::unique_ptr<RankedSearch> rank(const QueryAnalysis& analysis, std::size_t limit = SIZE_MAX,
+                                       const SearchCancel& cancel = {},
+                                       std::size_t ordered_first = SIZE_MAX) const;
+
+    // The two rankings of one search, scored together: `ordinary` under `analysis`, and
+    // `related` under `extended` without the hits whose path and name a hit of `ordinary`
+    // has (what related_results keeps, in the same order). Each holds its first
+    // `ordered_first` hits of each list in order (the rest as they are handed out) and hands
+    // out at most `limit` of each. One pass over the rows matches the texts of both analyses;
+    // a search `cancel` stops gives both cancelled.
+    struct RankedPair {
+        std::unique_ptr<RankedSearch> ordinary;
+        std::unique_ptr<RankedSearch> related;
+    };
+    RankedPair rank_with_related(const QueryAnalysis& analysis, const QueryAnalysis& extended,
+                                 std::size_t limit = SIZE_MAX, const SearchCancel& cancel = {},
+                                 std::size_t ordered_first = SIZE_MAX) const;
 
     // Both full lists, as rank_entries gives them.
     SearchOutcome search_all(const QueryAnalysis& analysis) const;
 
 private:
     friend class RankedSearch;
+    friend std::vector<ScoredResult> collect_first_libraries(const RankedSearch&,
+                                                             std::optional<Bucket>, std::size_t);
     MemoryIndex();
     using RowSink = std::function<void(const SoundRowView&, std::string_view metadata_text)>;
     static std::shared_ptr<const MemoryIndex> build(const std::function<void(const RowSink&)>& source);
+    // Scores every row into `ranked`: its hits, the precise ones first, not yet in order; with
+    // `second`, the same pass scores the rows under it into `second_ranked` too. False when the
+    // search was stopped or the index is empty (both said in the rankings).
+    bool score_into(RankedSearch& ranked, const QueryAnalysis& analysis, const SearchCancel& cancel,
+                    RankedSearch* second_ranked = nullptr,
+                    const QueryAnalysis* second = nullptr) const;
     struct Data;
     class Searcher;
     std::unique_ptr<Data> d_;

@@ -56,31 +56,19 @@ SearchRun perform_search(const QString& query, const QString& db_path,
     return run;
 }
 
-namespace {
-
-// Both lists of an answer, as a SearchOutcome.
-std::shared_ptr<SearchOutcome> outcome_of(SearchAnswer&& answer) {
-    auto outcome = std::make_shared<SearchOutcome>();
-    outcome->index_empty = answer.index_empty;
-    outcome->cancelled = answer.cancelled;
-    outcome->precise = std::move(answer.hits.precise);
-    outcome->broad = std::move(answer.hits.broad);
-    return outcome;
-}
-
-}  // namespace
-
-SearchRun perform_search(const QString& query, MemoryIndexStore& store,
-                         const SearchDictionary& dictionary, const std::atomic<bool>* cancel) {
-    SearchRun run;
+RankedRun rank_search(const QString& query, MemoryIndexStore& store,
+                      const SearchDictionary& dictionary, const std::atomic<bool>* cancel,
+                      std::size_t ordered_first) {
+    RankedRun run;
     const SearchCancel stop = cancel == nullptr
                                   ? SearchCancel{}
                                   : SearchCancel{[cancel] { return cancel->load(); }};
     const auto cancelled = [cancel] { return cancel != nullptr && cancel->load(); };
-    QueryAnalysis analysis;
     const QString simplified = to_simplified(query);
+    QueryAnalysis extended;
     try {
-        analysis = analyze_query(simplified, *dictionary.dictionary);
+        run.analysis = analyze_query(simplified, *dictionary.dictionary);
+        extended = extended_analysis_for(simplified, *dictionary.dictionary);
     } catch (const SegmenterError& error) {
         run.kind = SearchRun::Kind::analysis_failed;
         run.error = QString::fromUtf8(error.what());
@@ -98,27 +86,118 @@ SearchRun perform_search(const QString& query, MemoryIndexStore& store,
         run.error = QString::fromUtf8(error.what());
         return run;
     }
-    std::shared_ptr<SearchOutcome> outcome = outcome_of(index->search(analysis, SIZE_MAX, stop));
-    if (outcome->cancelled || cancelled()) {
+    MemoryIndex::RankedPair pair =
+        index->rank_with_related(run.analysis, extended, SIZE_MAX, stop, ordered_first);
+    if (pair.ordinary->cancelled() || cancelled()) {
         run.kind = SearchRun::Kind::cancelled;
         return run;
     }
-    run.kind = outcome->index_empty ? SearchRun::Kind::index_empty : SearchRun::Kind::results;
-    if (!outcome->index_empty) {
-        std::shared_ptr<SearchOutcome> extended = outcome_of(index->search(
-            extended_analysis_for(simplified, *dictionary.dictionary), SIZE_MAX, stop));
-        if (extended->cancelled || cancelled()) {
-            run.kind = SearchRun::Kind::cancelled;
-            return run;
-        }
-        run.related = std::make_shared<std::vector<RelatedResult>>(
-            related_results(analysis, *outcome, *extended));
-        if (outcome->precise.empty() && outcome->broad.empty() && run.related->empty()) {
+    run.ordinary = std::move(pair.ordinary);
+    if (run.ordinary->index_empty()) {
+        run.kind = SearchRun::Kind::index_empty;
+    } else {
+        run.kind = SearchRun::Kind::results;
+        run.related = std::move(pair.related);
+        if (run.ordinary->precise_count() == 0 && run.ordinary->broad_count() == 0 &&
+            run.related_count() == 0) {
             run.hints = search_hints(simplified, *dictionary.dictionary);
         }
     }
-    run.outcome = std::move(outcome);
     run.status_suffix = dictionary.problem_text;
+    return run;
+}
+
+std::vector<RelatedResult> related_entries(const RankedRun& run, std::size_t from,
+                                           std::size_t count) {
+    if (!run.related || from >= run.related_count()) return {};
+    const std::size_t precise = run.related->precise_count();
+    const std::size_t end =
+        count >= run.related_count() - from ? run.related_count() : from + count;
+    // The related list is the extended ranking's precise hits, then its broad ones.
+    SearchOutcome extended;
+    if (from < precise) {
+        extended.precise =
+            collect_hits(*run.related, Bucket::precise, from, std::min(end, precise) - from);
+    }
+    if (end > precise) {
+        const std::size_t broad_from = from > precise ? from - precise : 0;
+        extended.broad =
+            collect_hits(*run.related, Bucket::broad, broad_from, end - precise - broad_from);
+    }
+    // Nothing is left out here: the ranking already left out what the ordinary lists hold.
+    return related_results(run.analysis, SearchOutcome{}, extended);
+}
+
+SearchRun collect_run(const RankedRun& ranked, std::size_t first) {
+    SearchRun run;
+    run.kind = ranked.kind;
+    run.error = ranked.error;
+    run.hints = ranked.hints;
+    run.status_suffix = ranked.status_suffix;
+    if (!ranked.ordinary) return run;
+    auto outcome = std::make_shared<SearchOutcome>();
+    outcome->index_empty = ranked.ordinary->index_empty();
+    run.precise_count = ranked.ordinary->precise_count();
+    run.broad_count = ranked.ordinary->broad_count();
+    run.related_count = ranked.related_count();
+    if (!outcome->index_empty) {
+        outcome->precise = collect_hits(*ranked.ordinary, Bucket::precise, 0, first);
+        outcome->broad = collect_hits(*ranked.ordinary, Bucket::broad, 0, first);
+        run.related =
+            std::make_shared<const std::vector<RelatedResult>>(related_entries(ranked, 0, first));
+    }
+    run.first_screen = run.precise_count > outcome->precise.size() ||
+                       run.broad_count > outcome->broad.size() ||
+                       (run.related && run.related_count > run.related->size());
+    run.outcome = std::move(outcome);
+    return run;
+}
+
+SearchRun collect_first_libraries_run(const RankedRun& ranked, std::size_t count) {
+    SearchRun run;
+    run.kind = ranked.kind;
+    run.error = ranked.error;
+    run.hints = ranked.hints;
+    run.status_suffix = ranked.status_suffix;
+    if (!ranked.ordinary) return run;
+    auto outcome = std::make_shared<SearchOutcome>();
+    outcome->index_empty = ranked.ordinary->index_empty();
+    run.precise_count = ranked.ordinary->precise_count();
+    run.broad_count = ranked.ordinary->broad_count();
+    run.related_count = ranked.related_count();
+    if (!outcome->index_empty) {
+        outcome->precise = collect_first_libraries(*ranked.ordinary, Bucket::precise, count);
+        outcome->broad = collect_first_libraries(*ranked.ordinary, Bucket::broad, count);
+        // The related list is grouped as one list; its entries are told apart from the
+        // ordinary analysis as the whole list's are.
+        SearchOutcome extended;
+        if (ranked.related) {
+            for (ScoredResult& hit :
+                 collect_first_libraries(*ranked.related, std::nullopt, count)) {
+                (hit.bucket == Bucket::precise ? extended.precise : extended.broad)
+                    .push_back(std::move(hit));
+            }
+        }
+        run.related = std::make_shared<const std::vector<RelatedResult>>(
+            related_results(ranked.analysis, SearchOutcome{}, extended));
+    }
+    run.first_screen = run.precise_count > outcome->precise.size() ||
+                       run.broad_count > outcome->broad.size() ||
+                       (run.related && run.related_count > run.related->size());
+    run.outcome = std::move(outcome);
+    return run;
+}
+
+SearchRun perform_search(const QString& query, MemoryIndexStore& store,
+                         const SearchDictionary& dictionary, const std::atomic<bool>* cancel) {
+    const RankedRun ranked = rank_search(query, store, dictionary, cancel, SIZE_MAX);
+    if (ranked.kind == SearchRun::Kind::cancelled) return collect_run(ranked);
+    SearchRun run = collect_run(ranked);
+    if (cancel != nullptr && cancel->load()) {
+        SearchRun stopped;
+        stopped.kind = SearchRun::Kind::cancelled;
+        return stopped;
+    }
     return run;
 }
 

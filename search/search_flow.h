@@ -3,11 +3,14 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "search/custom_dictionary.h"
 #include "search/memory_index.h"
+#include "search/query_analysis.h"
 #include "search/related_results.h"
 #include "search/scoring.h"
 
@@ -37,7 +40,56 @@ struct SearchRun {
     // What the status line adds after the count of a search with results (the dictionary's
     // problem text: a malformed file of the user's terms); empty when nothing is added.
     QString status_suffix;
+    // Set for a first screen (collect_run with a limit): the lists above hold only the first
+    // hits of each list, and these are the whole lists' sizes.
+    bool first_screen = false;
+    std::size_t precise_count = 0;
+    std::size_t broad_count = 0;
+    std::size_t related_count = 0;
 };
+
+// Hits of each list a first screen holds.
+constexpr std::size_t FIRST_SCREEN_HITS = 200;
+
+// One search over a memory index, ranked but with no hit made yet: the three lists are handed
+// out in order as they are asked for (the first hits of each were put in order by the search,
+// the rest are as they are reached), so that a first screen, or a writer that streams every
+// hit, needs no whole list of ScoredResults.
+struct RankedRun {
+    SearchRun::Kind kind = SearchRun::Kind::results;
+    QString error;
+    QueryAnalysis analysis;  // the ordinary one; the related list's extended terms are told by it
+    // Both set for results: the two lists, and the related list (its precise hits, then its
+    // broad ones, as one list).
+    std::unique_ptr<RankedSearch> ordinary;
+    std::unique_ptr<RankedSearch> related;
+    QStringList hints;      // as SearchRun's
+    QString status_suffix;  // as SearchRun's
+
+    std::size_t related_count() const {
+        return related ? related->precise_count() + related->broad_count() : 0;
+    }
+};
+
+// The search perform_search runs over `store`, ranked (see RankedRun), with the first
+// `ordered_first` hits of each list put in order. Failures come back as kinds.
+RankedRun rank_search(const QString& query, MemoryIndexStore& store,
+                      const SearchDictionary& dictionary, const std::atomic<bool>* cancel = nullptr,
+                      std::size_t ordered_first = FIRST_SCREEN_HITS);
+
+// The entries of the related list from its hit `from` on, at most `count`, with their extended
+// terms: what related_results gives for them.
+std::vector<RelatedResult> related_entries(const RankedRun& run, std::size_t from = 0,
+                                           std::size_t count = SIZE_MAX);
+
+// The first screen of a view that groups each list by library: each of the three lists holds
+// the hits of its first libraries (collect_first_libraries, `count` hits), with the whole
+// counts; grouping them gives the start of the whole lists' groups.
+SearchRun collect_first_libraries_run(const RankedRun& run, std::size_t count);
+
+// The run as perform_search gives it, with the first `first` hits of each list (of every hit
+// by default); with fewer than all it is a first screen that holds the whole counts.
+SearchRun collect_run(const RankedRun& run, std::size_t first = SIZE_MAX);
 
 // Searches `query` (trimmed, not empty) over the index at `db_path`. Failures come back as
 // kinds, never as exceptions. With `cancel`, a search stopped by it (before or after the index

@@ -20,6 +20,7 @@
 
 #include "app/result_fill.h"
 #include "app/scan_runner.h"
+#include "app/search_pane.h"
 #include "app/search_runner.h"
 #include "app/tembrio_window.h"
 #include "common/path_style.h"
@@ -30,6 +31,7 @@
 #include "search/query_analysis.h"
 #include "search/result_grouping.h"
 #include "search/scoring.h"
+#include "search/search_flow.h"
 #include "settings/scan_folder_file.h"
 #include "settings/settings.h"
 #include "tests/kontakt/kontakt_test_support.h"
@@ -335,6 +337,90 @@ private Q_SLOTS:
         QCOMPARE(parts(window_).status_label->text(),
                  search_status_text(qsizetype(expected.precise.size()),
                                     qsizetype(expected.broad.size())));
+    }
+
+    // A long list shows a first screen while the whole lists are made: the bucket headers count
+    // the whole lists, each bucket shows the start of what it will hold, in either view, and
+    // the status line waits; then the whole lists take its place, the status line says the
+    // counts as always, and the hit made current meanwhile stays current.
+    void a_long_list_shows_its_first_screen_before_the_whole_lists() {
+        make_window();
+        std::vector<SoundEntry> entries;
+        for (int i = 0; i < 900; ++i) {
+            const QString library = QStringLiteral("Taiko Lib %1").arg(i * 7 % 11);
+            const QString name = QStringLiteral("Taiko %1 Hit").arg(i % 3 == 0 ? "Big" : "Low") +
+                                 QStringLiteral(" %1").arg(i);
+            entries.push_back({name,
+                               QStringLiteral("/k/") + library + QStringLiteral("/") + name +
+                                   QStringLiteral(".nki"),
+                               library});
+        }
+        replace_sounds(DB, entries);
+        const SearchOutcome expected = search_index(DB, analyze_query(QStringLiteral("taiko big")));
+        QVERIFY(expected.precise.size() > FIRST_SCREEN_HITS);
+        QVERIFY(expected.broad.size() > FIRST_SCREEN_HITS);
+        QTreeWidget* tree = parts(window_).result_tree_widget;
+        // The lines under each bucket header.
+        const auto buckets = [](const QStringList& lines) {
+            std::vector<QStringList> out;
+            for (const QString& line : lines) {
+                if (!line.startsWith(QLatin1Char(' ')))
+                    out.push_back({line});
+                else
+                    out.back() << line;
+            }
+            return out;
+        };
+        for (const bool ranked : {false, true}) {
+            parts(window_).ranked_view_button->setChecked(ranked);
+            gate_ = std::make_unique<Gate>();
+            window_->search_runner().set_worker_hook(
+                [gate = gate_.get()](const QString&) { gate->hold_once(); });
+            QSignalSpy finished(window_.get(), &Tembrio::search_finished);
+            const QString status_before = parts(window_).status_label->text();
+            QSignalSpy first_screen(&window_->search_pane(), &SearchPane::first_screen_ready);
+            parts(window_).search_box->setText(QStringLiteral("taiko big"));
+            QTest::keyClick(parts(window_).search_box, Qt::Key_Return);
+            // The whole lists are made and held back: what shows is the first screen.
+            QVERIFY(first_screen.count() > 0 || first_screen.wait(test::WINDOW_WORK_TIMEOUT_MS));
+            QCOMPARE(first_screen.count(), 1);
+            const QStringList first = tree_lines(tree);
+            QCOMPARE(finished.count(), 0);
+            const QString status = search_status_text(qsizetype(expected.precise.size()),
+                                                      qsizetype(expected.broad.size()));
+            // The status line says no more than that a search runs.
+            const QString status_now = parts(window_).status_label->text();
+            QVERIFY2(status_now == status_before || status_now == QStringLiteral("正在搜索…"),
+                     qPrintable(status_now));
+            if (!ranked) QVERIFY(status_now != status);
+            // A hit of the first screen is made current.
+            QTreeWidgetItem* chosen = tree->topLevelItem(1)->child(0);
+            if (!ranked) chosen = chosen->child(1);
+            const QString chosen_path = chosen->data(0, Qt::UserRole).toString();
+            QVERIFY(!chosen_path.isEmpty());
+            tree->setCurrentItem(chosen);
+
+            gate_->open();
+            QVERIFY(finished.wait(test::WINDOW_WORK_TIMEOUT_MS));
+            QTRY_VERIFY_WITH_TIMEOUT(!window_->result_pane().filling(),
+                                     test::WINDOW_WORK_TIMEOUT_MS);
+            const QStringList whole = tree_lines(tree);
+            if (!ranked) QCOMPARE(whole, expected_lines(expected));
+            QCOMPARE(parts(window_).status_label->text(), status);
+            const std::vector<QStringList> shown = buckets(first);
+            const std::vector<QStringList> all = buckets(whole);
+            QCOMPARE(shown.size(), all.size());
+            for (std::size_t b = 0; b < shown.size(); ++b) {
+                QCOMPARE(shown[b].front(), all[b].front());  // the whole count
+                // The two lists are longer than a first screen (a third, if any, may not be).
+                QVERIFY(b >= 2 ? shown[b].size() <= all[b].size()
+                               : shown[b].size() < all[b].size());
+                QCOMPARE(shown[b], all[b].mid(0, shown[b].size()));
+            }
+            QVERIFY(tree->currentItem() != nullptr);
+            QCOMPARE(tree->currentItem()->data(0, Qt::UserRole).toString(), chosen_path);
+            window_->search_runner().set_worker_hook({});
+        }
     }
 
     // An empty query while a search runs is the latest intent: the running search shows

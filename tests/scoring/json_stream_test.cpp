@@ -1,7 +1,6 @@
 // The search's JSON written hit by hit, against the document the JSON library makes of the
 // same results.
 #include "cli/json_stream.h"
-#include "messages/messages.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -16,6 +15,8 @@
 #include "common/path_style.h"
 #include "common/utf8.h"
 #include "index/index_database.h"
+#include "messages/messages.h"
+#include "messages/related_texts.h"
 #include "metadata_rows.h"
 #include "random_index.h"
 #include "scoring_fixtures.h"
@@ -23,6 +24,7 @@
 #include "search/memory_index.h"
 #include "search/query_analysis.h"
 #include "search/result_grouping.h"
+#include "search/search_flow.h"
 #include "settings/settings.h"
 #include "tests/support/cli_in_process.h"
 #include "tests/support/test_support.h"
@@ -248,7 +250,10 @@ TEST_F(JsonStream, QueriesFromStandardInputAreAnsweredLineByLine) {
             index->rank(analyze_query(QString::fromUtf8(query), *dictionary.dictionary), 1);
         const QString status = search_status_text(qsizetype(ranked->precise_count()),
                                                   qsizetype(ranked->broad_count()));
-        return dumped(document(status, collect_hits(*ranked)), -1);
+        // After the two lists the related list, as --json writes it (empty here).
+        Json line = document(status, collect_hits(*ranked));
+        line["related"] = Json::array();
+        return dumped(line, -1);
     };
     const std::string empty =
         dumped(Json{{"status", "请输入搜索内容"}, {"precise", Json::array()}, {"broad", Json::array()}},
@@ -262,6 +267,103 @@ TEST_F(JsonStream, QueriesFromStandardInputAreAnsweredLineByLine) {
     EXPECT_EQ(first["status"], "搜索完成：精准结果 2 个，其他结果 1 个。");
     EXPECT_EQ(first["precise"].size(), 1u);  // the limit
     EXPECT_EQ(first["precise"][0]["name"], "Epic Strings Legato");
+}
+
+// The related list as the JSON library writes it from the whole run: each hit as the other
+// lists', its metadata where stored, "extended_terms" last.
+Json related_document(const std::vector<RelatedResult>& related, std::size_t limit,
+                      const cli::HitMetadata* metadata) {
+    Json out = Json::array();
+    for (std::size_t i = 0; i < related.size() && i < limit; ++i) {
+        const RelatedResult& r = related[i];
+        RankedHits one;
+        one.precise.push_back(r.hit);
+        Json hit = document(QString(), one, metadata)["precise"][0];
+        hit["extended_terms"] = text_array(r.extended_terms);
+        out.push_back(hit);
+    }
+    return out;
+}
+
+// Rows the related vocabulary finds for 二胡 and the ordinary lists do not, some with stored
+// metadata, beside the worked example.
+void write_related_rows() {
+    std::vector<SoundEntry> entries = test::worked_example_entries();
+    std::vector<StoredMetadata> stored;
+    for (int i = 0; i < 6; ++i) {
+        const QString name = QStringLiteral("Huqin Solo %1").arg(i);
+        const QString path = QStringLiteral(R"(D:\World\%1.nki)").arg(name);
+        entries.push_back(
+            test::make_entry(name.toUtf8().constData(), path.toUtf8().constData(), "World"));
+        if (i % 2 == 0) {
+            stored.push_back(metadata_for(path, "Own \"Huqin\"", "Vendor", "作者",
+                                          {QStringLiteral("Folk")}, {QStringLiteral("Bowed")},
+                                          "Product", "Company"));
+        }
+    }
+    replace_sounds(DB, entries);
+    write_metadata(DB, stored);
+}
+
+// `search --json` and `search -` write the related list hit by hit, byte for byte what the
+// JSON library writes of the whole run's list, with the metadata of the hits that have it.
+TEST_F(JsonStream, TheRelatedListIsWrittenAsTheLibraryWritesItWithItsMetadata) {
+    write_related_rows();
+    const QString query = QStringLiteral("二胡");
+    MemoryIndexStore store(DB);
+    const SearchDictionary dictionary = load_search_dictionary(CUSTOM_TERMS_FILE);
+    const SearchRun whole = perform_search(query, store, dictionary);
+    ASSERT_EQ(whole.kind, SearchRun::Kind::results);
+    ASSERT_GE(whole.related->size(), 6u);
+    const cli::HitMetadata metadata = cli::read_hit_metadata(DB);
+    const auto ranked = MemoryIndex::load(DB)->rank(analyze_query(query, *dictionary.dictionary));
+    for (const std::size_t limit : {SIZE_MAX, std::size_t(1), std::size_t(4)}) {
+        SCOPED_TRACE(limit);
+        const std::size_t related = std::min(limit, whole.related->size());
+        ranked->set_limit(limit);
+        Json expected = document(search_status_text(qsizetype(whole.outcome->precise.size()),
+                                                    qsizetype(whole.outcome->broad.size())) +
+                                     related_status_text(qsizetype(related)),
+                                 collect_hits(*ranked), &metadata);
+        expected["related"] = related_document(*whole.related, limit, &metadata);
+        QStringList words = {QStringLiteral("search"), QStringLiteral("--json")};
+        if (limit != SIZE_MAX) words << QStringLiteral("--limit") << QString::number(limit);
+        const test::ProcessRun run = test::run_cli_in_process(words << query);
+        ASSERT_EQ(run.status, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out.toStdString(), dumped(expected, 2) + "\n");
+
+        BufferConsole console;
+        console.in_bytes = query.toUtf8() + "\n";
+        QStringList lines = {QStringLiteral("search")};
+        if (limit != SIZE_MAX) lines << QStringLiteral("--limit") << QString::number(limit);
+        ASSERT_EQ(tembrio::cli::run_cli(lines << QStringLiteral("-"), console), 0);
+        EXPECT_EQ(console.out_bytes.toStdString(), dumped(expected, -1) + "\n");
+    }
+    std::size_t with_metadata = 0;
+    for (const Json& hit : related_document(*whole.related, SIZE_MAX, &metadata)) {
+        with_metadata += hit.contains("metadata");
+    }
+    EXPECT_EQ(with_metadata, 3u);
+}
+
+// `search -` names what to try when nothing is found, as the window does.
+TEST_F(JsonStream, AQueryLineThatFindsNothingIsAnsweredWithHints) {
+    replace_sounds(DB,
+                   {test::make_entry("Violin Solo", R"(D:\Strings\Violin Solo.nki)", "Strings")});
+    const QString query = QStringLiteral("钢琴");
+    MemoryIndexStore store(DB);
+    const SearchRun whole = perform_search(query, store, load_search_dictionary(CUSTOM_TERMS_FILE));
+    ASSERT_EQ(whole.kind, SearchRun::Kind::results);
+    ASSERT_FALSE(whole.hints.isEmpty());
+    BufferConsole console;
+    console.in_bytes = query.toUtf8() + "\n";
+    ASSERT_EQ(tembrio::cli::run_cli({QStringLiteral("search"), QStringLiteral("-")}, console), 0);
+    const QString status = search_status_text(0, 0) + search_hint_text(whole.hints);
+    const Json expected = {{"status", status.toStdString()},
+                           {"precise", Json::array()},
+                           {"broad", Json::array()},
+                           {"related", Json::array()}};
+    EXPECT_EQ(console.out_bytes.toStdString(), dumped(expected, -1) + "\n");
 }
 
 TEST_F(JsonStream, TheLimitOptionTakesANumber) {

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "common/utf8.h"
 #include "index/index_database.h"
 #include "random_index.h"
 #include "scoring_fixtures.h"
 #include "search/presets.h"
+#include "search/related_results.h"
 
 namespace tembrio {
 namespace {
@@ -165,6 +167,104 @@ TEST_F(MemoryIndexTest, AFirstScreenIsTheStartOfTheFullListsWithFullCounts) {
         }
     }
     EXPECT_GT(cut_lists, 40u);  // the limit did cut lists
+}
+
+// The hits a ranked search hands out from `from` on, at most `first`, as ScoredResults.
+std::vector<ScoredResult> handed_out(const RankedSearch& ranked, Bucket bucket, std::size_t from,
+                                     std::size_t first) {
+    std::vector<ScoredResult> out;
+    const std::vector<QString>& texts = ranked.terms().texts();
+    const auto list = [&](const std::vector<std::uint32_t>* ids) {
+        QStringList l;
+        for (std::uint32_t id : *ids) l.append(texts[id]);
+        return l;
+    };
+    ranked.for_each_hit(bucket, from, first, [&](const HitView& hit) {
+        ScoredResult r;
+        r.name = text_from_utf8(hit.name);
+        r.path = text_from_utf8(std::string(hit.path_head) + std::string(hit.path_tail));
+        r.library = shown_library(text_from_utf8(hit.library));
+        r.score = hit.score;
+        r.bucket = hit.bucket;
+        r.matched_phrases = list(hit.phrases);
+        r.matched_category = list(hit.category);
+        r.matched_support = list(hit.support);
+        r.matched_negative = list(hit.negative);
+        r.matched_metadata = list(hit.metadata);
+        out.push_back(std::move(r));
+    });
+    return out;
+}
+
+// The related ranking, scored beside the ordinary one, keeps what related_results keeps in the
+// same order, over rows that repeat a path and name (also as invalid UTF-8 that decodes
+// alike), whether the hits are put in order at once or as they are handed out.
+TEST_F(MemoryIndexTest, TheRelatedRankingLeavesOutWhatTheOrdinaryListsHold) {
+    RandomIndex random(23);
+    std::vector<RawRow> rows = random.rows(500);
+    for (std::size_t i = 0; i < 60; ++i) {
+        RawRow twin = rows[i * 7];
+        twin.library = (i % 3 == 0) ? std::optional<std::string>() : std::string("Other");
+        rows.push_back(twin);
+    }
+    rows.push_back({"Bad\xff", "D:\\Lib\\Bad\xff.nki", std::string("Lib")});
+    rows.push_back({"Bad\xfe", "D:\\Lib\\Bad\xfe.nki", std::string("Other Lib")});
+    rows.push_back({"Bad\xff", "D:\\Lib\\Bad\xfe.nki", std::string("Lib")});
+    load(rows);
+    std::size_t related_hits = 0;
+    std::size_t left_out = 0;
+    for (int i = 0; i < 60; ++i) {
+        const QueryAnalysis analysis = random.analysis(rows);
+        QueryAnalysis extended = analysis;
+        // The extended analysis has more terms, as the vocabulary's extension gives.
+        const QueryAnalysis more = random.analysis(rows);
+        extended.support_terms.insert(more.support_terms.begin(), more.support_terms.end());
+        extended.category_terms.insert(more.category_terms.begin(), more.category_terms.end());
+        if (i % 4 == 0) extended = more;
+        const SearchOutcome ordinary = rank_entries(analysis, entries_);
+        const SearchOutcome widened = rank_entries(extended, entries_);
+        const std::vector<RelatedResult> expected = related_results(analysis, ordinary, widened);
+        std::vector<ScoredResult> expected_hits;
+        for (const RelatedResult& r : expected) expected_hits.push_back(r.hit);
+        left_out += widened.precise.size() + widened.broad.size() - expected.size();
+        related_hits += expected.size();
+        for (const std::size_t ordered_first : {std::size_t(0), std::size_t(3), SIZE_MAX}) {
+            const MemoryIndex::RankedPair pair =
+                index_->rank_with_related(analysis, extended, SIZE_MAX, {}, ordered_first);
+            ASSERT_EQ(pair.ordinary->precise_count(), ordinary.precise.size());
+            ASSERT_EQ(pair.ordinary->broad_count(), ordinary.broad.size());
+            expect_same(handed_out(*pair.ordinary, Bucket::precise, 0, SIZE_MAX), ordinary.precise,
+                        "precise");
+            // Handed out in two pieces: the second starts where the first ended.
+            std::vector<ScoredResult> broad = handed_out(*pair.ordinary, Bucket::broad, 0, 5);
+            for (ScoredResult& r : handed_out(*pair.ordinary, Bucket::broad, 5, SIZE_MAX)) {
+                broad.push_back(std::move(r));
+            }
+            expect_same(broad, ordinary.broad, "broad");
+            std::vector<ScoredResult> related =
+                handed_out(*pair.related, Bucket::precise, 0, SIZE_MAX);
+            for (ScoredResult& r : handed_out(*pair.related, Bucket::broad, 0, SIZE_MAX)) {
+                related.push_back(std::move(r));
+            }
+            expect_same(related, expected_hits, "related");
+        }
+    }
+    EXPECT_GT(related_hits, 100u);  // related lists were compared, not only empty ones
+    EXPECT_GT(left_out, 100u);      // and hits of the ordinary lists were left out of them
+}
+
+TEST_F(MemoryIndexTest, ACancelStopsBothRankingsOfAPair) {
+    RandomIndex random(31);
+    const std::vector<RawRow> rows = random.rows(300);
+    load(rows);
+    const QueryAnalysis analysis = random.analysis(rows);
+    std::atomic<int> asked{0};
+    const MemoryIndex::RankedPair pair =
+        index_->rank_with_related(analysis, analysis, SIZE_MAX, [&] { return ++asked > 2; });
+    EXPECT_TRUE(pair.ordinary->cancelled());
+    EXPECT_TRUE(pair.related->cancelled());
+    EXPECT_EQ(pair.ordinary->precise_count() + pair.ordinary->broad_count(), 0u);
+    EXPECT_EQ(pair.related->precise_count() + pair.related->broad_count(), 0u);
 }
 
 TEST_F(MemoryIndexTest, SameResultsAsThePlainPathForEveryPreset) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 
 #include "index/index_database.h"
@@ -138,6 +139,146 @@ TEST_F(SearchFlow, TheMemoryIndexGivesWhatTheRowByRowSearchGivesForEveryPreset) 
     expect_same_run(nothing, perform_search(QStringLiteral("qqqzzz"), db_, noted));
     EXPECT_EQ(presets, 32u);
     EXPECT_GT(with_related, 0u);  // the related lists were compared, not only empty ones
+}
+
+// The first hits of a list, as a whole run holds them.
+template <typename T>
+std::vector<T> first_of(const std::vector<T>& list, std::size_t n) {
+    return std::vector<T>(list.begin(), list.begin() + std::ptrdiff_t(std::min(n, list.size())));
+}
+
+// A first screen holds the first hits of each of the three lists, as the whole run has them,
+// and the whole counts; the rest of a ranked run is handed out after it, in order.
+TEST_F(SearchFlow, AFirstScreenIsTheStartOfTheWholeRunWithItsCounts) {
+    RandomIndex random(11);
+    std::vector<RawRow> rows = random.rows(300);
+    for (int i = 0; i < 40; ++i) {
+        rows.push_back({"Epic Taiko Hit " + std::to_string(i),
+                        "D:\\Epic\\Epic Taiko Hit " + std::to_string(i) + ".nki",
+                        std::string("Epic Drums")});
+        rows.push_back({"Battle Drum Loop " + std::to_string(i),
+                        "D:\\Drums\\Battle Drum Loop " + std::to_string(i) + ".nki",
+                        std::string("War Drums")});
+        rows.push_back({"Huqin Solo " + std::to_string(i),
+                        "D:\\World\\Huqin Solo " + std::to_string(i) + ".nki",
+                        std::string("World")});
+    }
+    write_rows(db_, rows);
+    MemoryIndexStore store(db_);
+    std::size_t cut = 0;
+    std::size_t related_seen = 0;
+    for (const QString& query :
+         {QStringLiteral("战争鼓"), QStringLiteral("太鼓"), QStringLiteral("二胡"),
+          QStringLiteral("史诗合唱"), QStringLiteral("qqqzzz")}) {
+        SCOPED_TRACE(query.toStdString());
+        const SearchRun whole = perform_search(query, store, builtin_);
+        ASSERT_EQ(whole.kind, SearchRun::Kind::results);
+        related_seen += whole.related->size();
+        for (const std::size_t n : {std::size_t(0), std::size_t(3), std::size_t(25)}) {
+            const RankedRun ranked = rank_search(query, store, builtin_, nullptr, n);
+            const SearchRun first = collect_run(ranked, n);
+            ASSERT_EQ(first.kind, SearchRun::Kind::results);
+            EXPECT_EQ(first.precise_count, whole.outcome->precise.size());
+            EXPECT_EQ(first.broad_count, whole.outcome->broad.size());
+            EXPECT_EQ(first.related_count, whole.related->size());
+            EXPECT_EQ(first.hints, whole.hints);
+            expect_same_hits(first.outcome->precise, first_of(whole.outcome->precise, n),
+                             "precise");
+            expect_same_hits(first.outcome->broad, first_of(whole.outcome->broad, n), "broad");
+            ASSERT_EQ(first.related->size(), std::min(n, whole.related->size()));
+            for (std::size_t i = 0; i < first.related->size(); ++i) {
+                EXPECT_EQ((*first.related)[i].hit, (*whole.related)[i].hit);
+                EXPECT_EQ((*first.related)[i].extended_terms, (*whole.related)[i].extended_terms);
+            }
+            EXPECT_EQ(first.first_screen, whole.outcome->precise.size() > n ||
+                                              whole.outcome->broad.size() > n ||
+                                              whole.related->size() > n);
+            cut += first.first_screen ? 1 : 0;
+            // The rest of the related list, from where the first screen ended.
+            const std::vector<RelatedResult> rest = related_entries(ranked, n);
+            ASSERT_EQ(first.related->size() + rest.size(), whole.related->size());
+            for (std::size_t i = 0; i < rest.size(); ++i) {
+                EXPECT_EQ(rest[i].hit, (*whole.related)[n + i].hit);
+            }
+            // And the whole run made from the same ranking afterwards.
+            expect_same_run(collect_run(ranked), whole);
+        }
+    }
+    EXPECT_GT(cut, 3u);
+    EXPECT_GT(related_seen, 0u);  // related lists were cut too, not only empty ones
+}
+
+// The groups of a first screen are the first groups of the whole list's grouping, in order,
+// each with the same hits; the last may be cut short.
+void expect_first_groups(const std::vector<ScoredResult>& first,
+                         const std::vector<ScoredResult>& whole, std::size_t count,
+                         const char* list_name) {
+    SCOPED_TRACE(list_name);
+    const std::vector<LibraryGroup> shown = group_results(first);
+    const std::vector<LibraryGroup> all = group_results(whole);
+    ASSERT_LE(shown.size(), all.size());
+    std::size_t hits = 0;
+    for (std::size_t g = 0; g < shown.size(); ++g) {
+        EXPECT_EQ(shown[g].library, all[g].library);
+        const bool last = g + 1 == shown.size();
+        if (!last) {
+            ASSERT_EQ(shown[g].hits.size(), all[g].hits.size());
+        }
+        ASSERT_LE(shown[g].hits.size(), all[g].hits.size());
+        for (std::size_t i = 0; i < shown[g].hits.size(); ++i) {
+            ASSERT_EQ(*shown[g].hits[i], *all[g].hits[i]) << "group " << g << " hit " << i;
+        }
+        hits += shown[g].hits.size();
+    }
+    EXPECT_EQ(hits, std::min(count, whole.size()));
+}
+
+// The first screen of the grouped view: the start of the whole lists' groups, on random rows
+// whose libraries differ only in case or are empty and NULL (shown alike).
+TEST_F(SearchFlow, AGroupedFirstScreenIsTheStartOfTheWholeListsGroups) {
+    RandomIndex random(13);
+    std::vector<RawRow> rows = random.rows(500);
+    for (int i = 0; i < 30; ++i) {
+        rows.push_back({"Huqin Solo " + std::to_string(i),
+                        "D:\\World\\Huqin Solo " + std::to_string(i) + ".nki",
+                        i % 3 == 0 ? std::string("world") : std::string("World")});
+        rows.push_back({"Taiko Hit " + std::to_string(i),
+                        "D:\\Epic\\Taiko Hit " + std::to_string(i) + ".nki",
+                        i % 2 == 0 ? std::optional<std::string>() : std::string()});
+    }
+    write_rows(db_, rows);
+    MemoryIndexStore store(db_);
+    std::size_t cut_groups = 0;
+    for (const QString& query :
+         {QStringLiteral("二胡"), QStringLiteral("太鼓"), QStringLiteral("战争鼓")}) {
+        SCOPED_TRACE(query.toStdString());
+        const SearchRun whole = perform_search(query, store, builtin_);
+        ASSERT_EQ(whole.kind, SearchRun::Kind::results);
+        std::vector<ScoredResult> related_whole;
+        for (const RelatedResult& r : *whole.related) related_whole.push_back(r.hit);
+        for (const std::size_t n : {std::size_t(1), std::size_t(4), std::size_t(17), SIZE_MAX}) {
+            const RankedRun ranked = rank_search(query, store, builtin_, nullptr, 0);
+            const SearchRun first = collect_first_libraries_run(ranked, n);
+            EXPECT_EQ(first.precise_count, whole.outcome->precise.size());
+            EXPECT_EQ(first.broad_count, whole.outcome->broad.size());
+            EXPECT_EQ(first.related_count, whole.related->size());
+            expect_first_groups(first.outcome->precise, whole.outcome->precise, n, "precise");
+            expect_first_groups(first.outcome->broad, whole.outcome->broad, n, "broad");
+            std::vector<ScoredResult> related_first;
+            for (const RelatedResult& r : *first.related) related_first.push_back(r.hit);
+            expect_first_groups(related_first, related_whole, n, "related");
+            // What brought each related hit in, as in the whole list.
+            for (const RelatedResult& r : *first.related) {
+                const auto same =
+                    std::find_if(whole.related->begin(), whole.related->end(),
+                                 [&](const RelatedResult& w) { return w.hit == r.hit; });
+                ASSERT_NE(same, whole.related->end());
+                EXPECT_EQ(r.extended_terms, same->extended_terms);
+            }
+            cut_groups += first.first_screen ? 1 : 0;
+        }
+    }
+    EXPECT_GT(cut_groups, 4u);
 }
 
 TEST_F(SearchFlow, OverTheMemoryIndexAnEmptyIndexADamagedOneAndACancelEndAsTheirKind) {
