@@ -84,10 +84,6 @@ void append_list(std::string& out, const Layout& layout, int depth,
     out.push_back(']');
 }
 
-std::string& scratch_path() {
-    thread_local std::string path;
-    return path;
-}
 
 void append_texts(std::string& out, const Layout& layout, int depth, const QStringList& texts) {
     if (texts.isEmpty()) {
@@ -126,14 +122,14 @@ void append_metadata(std::string& out, const Layout& layout, int depth, const St
     out.push_back('}');
 }
 
+// `path` is the caller's scratch space, reused from hit to hit.
 void append_hit(std::string& out, const Layout& layout, int depth, const HitView& hit,
                 const std::vector<std::string>& texts, const std::string& bucket,
-                const HitMetadata* metadata) {
+                const HitMetadata* metadata, std::string& path) {
     out.push_back('{');
     append_key(out, layout, depth + 1, "name", true);
     append_json_string(out, hit.name);
     append_key(out, layout, depth + 1, "path", false);
-    std::string& path = scratch_path();
     path.assign(hit.path_head);
     path.append(hit.path_tail);
     const StoredMetadata* own = nullptr;
@@ -184,11 +180,12 @@ void append_hits(Output& output, const Layout& layout, const RankedSearch* ranke
     append_json_string(bucket_text, bucket_name(bucket).toStdString());
     out.push_back('[');
     bool first = true;
+    std::string path;
     ranked->for_each_hit(bucket, [&](const HitView& hit) {
         if (!first) out.push_back(',');
         first = false;
         layout.line(out, 2);
-        append_hit(out, layout, 2, hit, texts, bucket_text, metadata);
+        append_hit(out, layout, 2, hit, texts, bucket_text, metadata, path);
         output.maybe_flush();
     });
     layout.line(out, 1);
