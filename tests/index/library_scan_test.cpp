@@ -657,7 +657,9 @@ TEST_F(LibraryScan, ProgressCountsEveryFolderAndTheFilesFoundSoFar) {
     ASSERT_EQ(seen.size(), 4u);  // Lib, Pack, Sub, Empty
     for (std::size_t i = 0; i < seen.size(); ++i) {
         EXPECT_EQ(seen[i].folders_walked, qsizetype(i + 1));
-        if (i > 0) EXPECT_GE(seen[i].files_found, seen[i - 1].files_found);
+        if (i > 0) {
+            EXPECT_GE(seen[i].files_found, seen[i - 1].files_found);
+        }
     }
     EXPECT_EQ(seen.front().files_found, 1);  // a.nki, in Lib itself
     EXPECT_EQ(seen.back().files_found, 3);
