@@ -20,6 +20,8 @@ namespace {
 using test::run_sql;
 
 TEST(IndexFailureMessages, EachStepNamesWhatFailedWithItsPathWhereItHasOne) {
+    // Paths in the Windows form: the texts show paths in the system's form, which leaves them
+    // as they are on every system.
     struct Case {
         IndexStep step;
         QString path;
@@ -27,10 +29,10 @@ TEST(IndexFailureMessages, EachStepNamesWhatFailedWithItsPathWhereItHasOne) {
     };
     const Case cases[] = {
         {IndexStep::read_structure, {}, "无法读取索引数据库的结构"},
-        {IndexStep::read_structure_of, "/d/sounds.db", "无法读取索引数据库“/d/sounds.db”的结构"},
+        {IndexStep::read_structure_of, "D:\\d\\sounds.db", "无法读取索引数据库“D:\\d\\sounds.db”的结构"},
         {IndexStep::read_columns, {}, "无法读取表 sounds 的列"},
-        {IndexStep::read_columns_of, "/d/a%1.db", "无法读取索引数据库“/d/a%1.db”中表 sounds 的列"},
-        {IndexStep::open, "/d/sounds.db", "无法打开索引数据库“/d/sounds.db”"},
+        {IndexStep::read_columns_of, "D:\\d\\a%1.db", "无法读取索引数据库“D:\\d\\a%1.db”中表 sounds 的列"},
+        {IndexStep::open, "D:\\d\\sounds.db", "无法打开索引数据库“D:\\d\\sounds.db”"},
         {IndexStep::read_table, {}, "无法读取表 sounds"},
         {IndexStep::create_table, {}, "无法创建表 sounds"},
         {IndexStep::create_table_indexes, {}, "无法创建表 sounds 的索引"},
@@ -38,7 +40,7 @@ TEST(IndexFailureMessages, EachStepNamesWhatFailedWithItsPathWhereItHasOne) {
         {IndexStep::write, {}, "无法写入索引"},
         {IndexStep::clear_table, {}, "无法清空表 sounds"},
         {IndexStep::prepare_write, {}, "无法准备写入索引"},
-        {IndexStep::write_row, "/lib/Pads/Warm.nki", "无法写入索引行“/lib/Pads/Warm.nki”"},
+        {IndexStep::write_row, "D:\\lib\\Pads\\Warm.nki", "无法写入索引行“D:\\lib\\Pads\\Warm.nki”"},
         {IndexStep::commit, {}, "无法提交索引"},
     };
     for (const Case& c : cases) {
@@ -47,6 +49,8 @@ TEST(IndexFailureMessages, EachStepNamesWhatFailedWithItsPathWhereItHasOne) {
 }
 
 TEST(IndexFailureMessages, TheEngineWordsFollowTheAdviceInBracketsOrStandAlone) {
+    // Paths in the Windows form: the texts show paths in the system's form, which leaves them
+    // as they are on every system.
     const QString what = index_step_text(IndexStep::read_table);
     EXPECT_EQ(sqlite_failure_text(what, SqliteCause::busy, "database is locked"),
               "无法读取表 sounds：另一个程序正在使用索引，请稍后再试（database is locked）");
@@ -56,8 +60,8 @@ TEST(IndexFailureMessages, TheEngineWordsFollowTheAdviceInBracketsOrStandAlone) 
     EXPECT_EQ(sounds_constraint_text(what, "CHECK constraint failed"),
               "无法读取表 sounds：CHECK constraint failed（表 sounds 的约束不允许写入）");
     EXPECT_EQ(damaged_index_not_moved_text("磁盘是只读的"), "无法移开损坏的索引：磁盘是只读的");
-    EXPECT_EQ(companion_not_moved_text("/d/sounds.db-wal", "/d/sounds.db.damaged-1"),
-              "无法把“/d/sounds.db-wal”移到“/d/sounds.db.damaged-1”旁边");
+    EXPECT_EQ(companion_not_moved_text("D:\\d\\sounds.db-wal", "D:\\d\\sounds.db.damaged-1"),
+              "无法把“D:\\d\\sounds.db-wal”移到“D:\\d\\sounds.db.damaged-1”旁边");
     EXPECT_TRUE(sqlite_cause_text(SqliteCause::none).isEmpty());
 }
 

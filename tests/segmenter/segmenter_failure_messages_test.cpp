@@ -18,6 +18,8 @@ namespace tembrio {
 namespace {
 
 TEST(SegmenterFailureMessages, EachFaultHasItsReasonInsideTheDamagedText) {
+    // Paths in the Windows form: the texts show paths in the system's form, which leaves them
+    // as they are on every system.
     struct Case {
         SegmenterDataFault fault;
         QString reason;
@@ -34,12 +36,12 @@ TEST(SegmenterFailureMessages, EachFaultHasItsReasonInsideTheDamagedText) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(segmenter_data_fault_text(c.fault), c.reason);
-        EXPECT_EQ(segmenter_data_damaged_text("/d/%1.dat", c.fault),
-                  "分词数据文件已损坏：/d/%1.dat（" + c.reason + "）");
+        EXPECT_EQ(segmenter_data_damaged_text("D:\\d\\%1.dat", c.fault),
+                  "分词数据文件已损坏：D:\\d\\%1.dat（" + c.reason + "）");
     }
-    EXPECT_EQ(segmenter_data_missing_text("/d/j.dat"), "找不到分词数据文件：/d/j.dat");
-    EXPECT_EQ(segmenter_data_unreadable_text("/d/j.dat", "Permission denied"),
-              "无法读取分词数据文件：/d/j.dat（Permission denied）");
+    EXPECT_EQ(segmenter_data_missing_text("D:\\d\\j.dat"), "找不到分词数据文件：D:\\d\\j.dat");
+    EXPECT_EQ(segmenter_data_unreadable_text("D:\\d\\j.dat", "Permission denied"),
+              "无法读取分词数据文件：D:\\d\\j.dat（Permission denied）");
 }
 
 TEST(SegmenterFailureMessages, LoadingABadDataFileRaisesTheTextOfItsFault) {
