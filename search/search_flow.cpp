@@ -128,7 +128,13 @@ std::vector<RelatedResult> related_entries(const RankedRun& run, std::size_t fro
     return related_results(run.analysis, SearchOutcome{}, extended);
 }
 
-SearchRun collect_run(const RankedRun& ranked, std::size_t first) {
+namespace {
+
+// What every hand-out of a ranked run shares: its kind, texts and whole counts; `fill` puts the
+// lists handed out into the outcome (and the run's related list), and first_screen says whether
+// any of them was cut short.
+template <typename Fill>
+SearchRun collected_run(const RankedRun& ranked, Fill fill) {
     SearchRun run;
     run.kind = ranked.kind;
     run.error = ranked.error;
@@ -140,12 +146,7 @@ SearchRun collect_run(const RankedRun& ranked, std::size_t first) {
     run.precise_count = ranked.ordinary->precise_count();
     run.broad_count = ranked.ordinary->broad_count();
     run.related_count = ranked.related_count();
-    if (!outcome->index_empty) {
-        outcome->precise = collect_hits(*ranked.ordinary, Bucket::precise, 0, first);
-        outcome->broad = collect_hits(*ranked.ordinary, Bucket::broad, 0, first);
-        run.related =
-            std::make_shared<const std::vector<RelatedResult>>(related_entries(ranked, 0, first));
-    }
+    if (!outcome->index_empty) fill(*outcome, run);
     run.first_screen = run.precise_count > outcome->precise.size() ||
                        run.broad_count > outcome->broad.size() ||
                        (run.related && run.related_count > run.related->size());
@@ -153,21 +154,21 @@ SearchRun collect_run(const RankedRun& ranked, std::size_t first) {
     return run;
 }
 
+}  // namespace
+
+SearchRun collect_run(const RankedRun& ranked, std::size_t first) {
+    return collected_run(ranked, [&](SearchOutcome& outcome, SearchRun& run) {
+        outcome.precise = collect_hits(*ranked.ordinary, Bucket::precise, 0, first);
+        outcome.broad = collect_hits(*ranked.ordinary, Bucket::broad, 0, first);
+        run.related =
+            std::make_shared<const std::vector<RelatedResult>>(related_entries(ranked, 0, first));
+    });
+}
+
 SearchRun collect_first_libraries_run(const RankedRun& ranked, std::size_t count) {
-    SearchRun run;
-    run.kind = ranked.kind;
-    run.error = ranked.error;
-    run.hints = ranked.hints;
-    run.status_suffix = ranked.status_suffix;
-    if (!ranked.ordinary) return run;
-    auto outcome = std::make_shared<SearchOutcome>();
-    outcome->index_empty = ranked.ordinary->index_empty();
-    run.precise_count = ranked.ordinary->precise_count();
-    run.broad_count = ranked.ordinary->broad_count();
-    run.related_count = ranked.related_count();
-    if (!outcome->index_empty) {
-        outcome->precise = collect_first_libraries(*ranked.ordinary, Bucket::precise, count);
-        outcome->broad = collect_first_libraries(*ranked.ordinary, Bucket::broad, count);
+    return collected_run(ranked, [&](SearchOutcome& outcome, SearchRun& run) {
+        outcome.precise = collect_first_libraries(*ranked.ordinary, Bucket::precise, count);
+        outcome.broad = collect_first_libraries(*ranked.ordinary, Bucket::broad, count);
         // The related list is grouped as one list; its entries are told apart from the
         // ordinary analysis as the whole list's are.
         SearchOutcome extended;
@@ -180,12 +181,7 @@ SearchRun collect_first_libraries_run(const RankedRun& ranked, std::size_t count
         }
         run.related = std::make_shared<const std::vector<RelatedResult>>(
             related_results(ranked.analysis, SearchOutcome{}, extended));
-    }
-    run.first_screen = run.precise_count > outcome->precise.size() ||
-                       run.broad_count > outcome->broad.size() ||
-                       (run.related && run.related_count > run.related->size());
-    run.outcome = std::move(outcome);
-    return run;
+    });
 }
 
 SearchRun perform_search(const QString& query, MemoryIndexStore& store,
