@@ -121,6 +121,21 @@ void run(sqlite3* db, sqlite3_stmt* statement, MetadataStep step) {
     if (rc != SQLITE_DONE) fail(db, step);
 }
 
+// The columns of SELECT_ROWS and SELECT_ONE_ROW, in their order, for the row `s` stands on.
+MetadataRowView row_at(sqlite3_stmt* s) {
+    MetadataRowView row;
+    row.path = column_text(s, 0);
+    row.name = column_text(s, 1);
+    row.author = column_text(s, 2);
+    row.vendor = column_text(s, 3);
+    row.comment = column_text(s, 4);
+    row.bank_chain = column_text(s, 5);
+    row.attributes = column_text(s, 6);
+    row.product = column_text(s, 7);
+    row.company = column_text(s, 8);
+    return row;
+}
+
 }  // namespace
 
 void visit_metadata_rows(const QString& db_path,
@@ -132,19 +147,9 @@ void visit_metadata_rows(const QString& db_path,
     }
     const Statement select = prepare(db.get(), SELECT_ROWS, MetadataStep::read_instruments);
     sqlite3_stmt* const s = select.get();
-    MetadataRowView row;
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        row.path = column_text(s, 0);
-        row.name = column_text(s, 1);
-        row.author = column_text(s, 2);
-        row.vendor = column_text(s, 3);
-        row.comment = column_text(s, 4);
-        row.bank_chain = column_text(s, 5);
-        row.attributes = column_text(s, 6);
-        row.product = column_text(s, 7);
-        row.company = column_text(s, 8);
-        visit(row);
+        visit(row_at(s));
     }
     if (rc != SQLITE_DONE) fail(db.get(), MetadataStep::read_instruments);
 }
@@ -241,17 +246,7 @@ std::optional<StoredMetadata> read_metadata_for_path(const QString& db_path, con
     const int rc = sqlite3_step(s);
     if (rc == SQLITE_DONE) return std::nullopt;
     if (rc != SQLITE_ROW) fail(db.get(), MetadataStep::read_instruments);
-    MetadataRowView row;
-    row.path = column_text(s, 0);
-    row.name = column_text(s, 1);
-    row.author = column_text(s, 2);
-    row.vendor = column_text(s, 3);
-    row.comment = column_text(s, 4);
-    row.bank_chain = column_text(s, 5);
-    row.attributes = column_text(s, 6);
-    row.product = column_text(s, 7);
-    row.company = column_text(s, 8);
-    return stored_metadata_from(row);
+    return stored_metadata_from(row_at(s));
 }
 
 QString metadata_search_text(const StoredMetadata& m) {
