@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
+#include <string>
 #include <string_view>
 
 namespace tembrio {
@@ -16,5 +18,10 @@ bool is_valid_utf8(std::string_view bytes);
 // The same text as a stateless QStringDecoder with ConvertInitialBom gives, at about half its
 // cost per call (bench_utf8): the search makes the names and paths of its hits with it.
 QString text_from_utf8(std::string_view bytes);
+
+// Puts the UTF-8 of `text` into `out` (replacing what it held): the same bytes as
+// QString::toUtf8, without a new buffer for each text when `out` is reused. A leading U+FEFF is
+// encoded as every other character.
+void utf8_into(QStringView text, std::string& out);
 
 }  // namespace tembrio

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/utf8.h"
@@ -47,7 +48,6 @@ constexpr const char* DROP_LIBRARY_INDEX = "DROP INDEX IF EXISTS idx_sounds_libr
 // for the sorts. They hold for this connection only.
 constexpr const char* REPLACE_SETTINGS[] = {"PRAGMA cache_size = -131072",
                                             "PRAGMA temp_store = MEMORY", "PRAGMA threads = 2"};
-constexpr const char* COUNT_ROWS = "SELECT count(*) FROM sounds";
 constexpr const char* DELETE_ALL = "DELETE FROM sounds";
 constexpr const char* INSERT_ONE = "INSERT INTO sounds (name, path, library) VALUES (?, ?, ?)";
 constexpr const char* SELECT_ALL = "SELECT name, path, library FROM sounds";
@@ -128,14 +128,6 @@ Connection open_connection(const QString& db_path, int busy_timeout_ms) {
     sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist_wal);
     check_index_shape(db.get(), db_path);
     return db;
-}
-
-
-// The number of rows in table sounds.
-std::int64_t count_rows(sqlite3* db) {
-    const Statement count = prepare(db, COUNT_ROWS, IndexStep::read_table);
-    if (sqlite3_step(count.get()) != SQLITE_ROW) fail(db, IndexStep::read_table);
-    return sqlite3_column_int64(count.get(), 0);
 }
 
 
@@ -220,59 +212,95 @@ constexpr size_t CANCEL_CHECK_ROWS = 1024;
     fail(db, step, path);
 }
 
-bool write_sounds(const QString& db_path, const std::vector<SoundEntry>& entries,
-                  const std::atomic<bool>* cancel, int busy_timeout_ms) {
-    const auto cancelled = [cancel] {
-        return cancel != nullptr && cancel->load(std::memory_order_relaxed);
-    };
-    const Connection db = open_connection(db_path, busy_timeout_ms);
-    // A larger page cache for this connection's writes, and the three indexes dropped and
-    // built again after the rows inside the same transaction: building an index from all its
-    // rows at once is several times faster than keeping it up to date row by row. Readers
-    // see the old rows and indexes until the commit; a failure rolls the drops back too.
-    for (const char* sql : REPLACE_SETTINGS) execute(db.get(), sql, IndexStep::begin_write);
-    execute(db.get(), "BEGIN", IndexStep::begin_write);
-    const TransactionGuard guard(db.get());
-    const std::int64_t rows_before = count_rows(db.get());
-    for (const char* sql : {DROP_NAME_INDEX, DROP_PATH_INDEX, DROP_LIBRARY_INDEX}) {
-        execute(db.get(), sql, IndexStep::write);
+// One replacement of the whole table on a connection of its own: made, it has begun the
+// transaction, dropped the three indexes and cleared the table; add() inserts rows in order;
+// finish() builds the indexes again and commits. Destroyed unfinished, it rolls everything back:
+// readers see the old rows and indexes until the commit.
+class TableReplacement {
+public:
+    TableReplacement(const QString& db_path, const std::atomic<bool>* cancel, int busy_timeout_ms)
+        : cancel_(cancel), db_(open_connection(db_path, busy_timeout_ms)) {
+        sqlite3* const db = db_.get();
+        for (const char* sql : REPLACE_SETTINGS) execute(db, sql, IndexStep::begin_write);
+        execute(db, "BEGIN", IndexStep::begin_write);
+        guard_.emplace(db);
+        for (const char* sql : {DROP_NAME_INDEX, DROP_PATH_INDEX, DROP_LIBRARY_INDEX}) {
+            execute(db, sql, IndexStep::write);
+        }
+        if (sqlite3_exec(db, DELETE_ALL, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            fail_write(db, IndexStep::clear_table);
+        }
+        // A DELETE without a condition clears the table whole and counts the rows it held.
+        rows_before_ = sqlite3_changes64(db);
+        insert_ = prepare(db, INSERT_ONE, IndexStep::prepare_write);
     }
-    if (sqlite3_exec(db.get(), DELETE_ALL, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        fail_write(db.get(), IndexStep::clear_table);
-    }
-    {
-        const Statement insert = prepare(db.get(), INSERT_ONE, IndexStep::prepare_write);
-        sqlite3_stmt* const statement = insert.get();
-        size_t written = 0;
-        for (const SoundEntry& entry : entries) {
-            if (written++ % CANCEL_CHECK_ROWS == 0 && cancelled()) return false;
-            int rc = bind_text(statement, 1, entry.name);
-            if (rc == SQLITE_OK) rc = bind_text(statement, 2, entry.path);
+
+    // Inserts `count` rows after those added before. False when cancelled (looked at every
+    // CANCEL_CHECK_ROWS rows); the replacement is then to be dropped.
+    bool add(const SoundEntry* rows, size_t count) {
+        sqlite3_stmt* const statement = insert_.get();
+        for (const SoundEntry* entry = rows; entry != rows + count; ++entry) {
+            if (written_++ % CANCEL_CHECK_ROWS == 0 && cancelled()) return false;
+            // The texts are bound from buffers kept for the whole replacement; they stay as
+            // they are until the next row binds them again.
+            int rc = bind_utf8(statement, 1, entry->name, name_);
+            if (rc == SQLITE_OK) rc = bind_utf8(statement, 2, entry->path, path_);
             if (rc == SQLITE_OK) {
-                rc = entry.library.isNull() ? sqlite3_bind_null(statement, 3)
-                                            : bind_text(statement, 3, entry.library);
+                rc = entry->library.isNull() ? sqlite3_bind_null(statement, 3)
+                                             : bind_utf8(statement, 3, entry->library, library_);
             }
             if (rc == SQLITE_OK) rc = sqlite3_step(statement);
-            if (rc != SQLITE_DONE) {
-                fail_write(db.get(), IndexStep::write_row, entry.path);
-            }
+            if (rc != SQLITE_DONE) fail_write(db_.get(), IndexStep::write_row, entry->path);
             sqlite3_reset(statement);
         }
+        return true;
     }
-    // The last look: a cancel that came during the final batch still keeps the old rows.
-    if (cancelled()) return false;
-    for (const char* sql : {CREATE_NAME_INDEX, CREATE_PATH_INDEX, CREATE_LIBRARY_INDEX}) {
+
+    // Builds the indexes and commits. False when cancelled first.
+    bool finish() {
+        insert_.reset();
+        sqlite3* const db = db_.get();
+        // The last look: a cancel that came during the final batch still keeps the old rows.
         if (cancelled()) return false;
-        execute(db.get(), sql, IndexStep::create_table_indexes);
+        for (const char* sql : {CREATE_NAME_INDEX, CREATE_PATH_INDEX, CREATE_LIBRARY_INDEX}) {
+            if (cancelled()) return false;
+            execute(db, sql, IndexStep::create_table_indexes);
+        }
+        execute(db, "COMMIT", IndexStep::commit);
+        // A table that shrank to less than half leaves most of the file as free pages: give
+        // them back. The new rows are committed already, so a vacuum that cannot run now (a
+        // reader holds the file) changes nothing and is left for a later replacement.
+        if (std::int64_t(written_) * 2 < rows_before_) {
+            sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr);
+        }
+        return true;
     }
-    execute(db.get(), "COMMIT", IndexStep::commit);
-    // A table that shrank to less than half leaves most of the file as free pages: give them
-    // back. The new rows are committed already, so a vacuum that cannot run now (a reader
-    // holds the file) changes nothing and is left for a later replacement.
-    if (std::int64_t(entries.size()) * 2 < rows_before) {
-        sqlite3_exec(db.get(), "VACUUM", nullptr, nullptr, nullptr);
+
+private:
+    bool cancelled() const {
+        return cancel_ != nullptr && cancel_->load(std::memory_order_relaxed);
     }
-    return true;
+
+    static int bind_utf8(sqlite3_stmt* statement, int index, const QString& text,
+                         std::string& buffer) {
+        utf8_into(text, buffer);
+        return sqlite3_bind_text(statement, index, buffer.data(), int(buffer.size()),
+                                 SQLITE_STATIC);
+    }
+
+    const std::atomic<bool>* cancel_;
+    Connection db_;
+    std::optional<TransactionGuard> guard_;  // rolls back unless committed, before the close
+    Statement insert_;
+    std::string name_, path_, library_;
+    size_t written_ = 0;
+    std::int64_t rows_before_ = 0;
+};
+
+bool write_sounds(const QString& db_path, const std::vector<SoundEntry>& entries,
+                  const std::atomic<bool>* cancel, int busy_timeout_ms) {
+    TableReplacement replacement(db_path, cancel, busy_timeout_ms);
+    return replacement.add(entries.data(), entries.size()) && replacement.finish();
 }
 
 }  // namespace

@@ -106,5 +106,49 @@ TEST(Utf8, AgreesWithQtsDecoderKeepingTheLeadingMark) {
     EXPECT_EQ(disagreements, 0);
 }
 
+// The encoder gives exactly QString::toUtf8's bytes, also into a buffer that held a longer or a
+// shorter text before: for each text of the table, for every single code unit, and for every
+// pair of code units over the values where the forms change (surrogates alone, in pairs and in
+// the wrong order included).
+TEST(Utf8, EncodingIntoAReusedBufferGivesQtsBytes) {
+    const std::vector<QString> texts = {
+        QString(),
+        QStringLiteral("Warm Strings.nki"),
+        QStringLiteral("D:\\音色\\弦乐\\温暖的弦乐.nki"),
+        QString(QChar(0xFEFF)) + QStringLiteral("Pad"),
+        QString::fromUcs4(U"\U0001F3B9 Piano \U0010FFFF"),
+        QString(1, QChar(0xD83C)) + QStringLiteral("x"),
+        QStringLiteral("x") + QChar(0xDFB9),
+        QStringLiteral("end") + QChar(0xD83C),
+        QString(200, QChar(u'a')),
+        QStringLiteral("é ß \u07FF \u0800 \uFFFF"),
+    };
+    std::string out = "left over from before";
+    for (const QString& text : texts) {
+        utf8_into(text, out);
+        EXPECT_EQ(out, text.toUtf8().toStdString()) << text.toStdString();
+    }
+    int disagreements = 0;
+    const auto check = [&](const QString& text) {
+        utf8_into(text, out);
+        if (out != text.toUtf8().toStdString() && ++disagreements <= 5) {
+            ADD_FAILURE() << "differs for " << text.toUtf8().toHex(' ').data();
+        }
+    };
+    for (char32_t u = 0; u <= 0xFFFF; ++u) check(QString(1, QChar(char16_t(u))));
+    const std::vector<char16_t> pool = {0x0,    0x41,   0x7F,   0x80,   0x7FF,  0x800,
+                                        0xD7FF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xE000,
+                                        0xFEFF, 0xFFFD, 0xFFFF};
+    for (char16_t a : pool) {
+        for (char16_t b : pool) {
+            for (char16_t c : pool) {
+                const QChar units[] = {QChar(a), QChar(b), QChar(c)};
+                check(QString(units, 3));
+            }
+        }
+    }
+    EXPECT_EQ(disagreements, 0);
+}
+
 }  // namespace
 }  // namespace tembrio
