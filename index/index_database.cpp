@@ -45,9 +45,13 @@ constexpr const char* DROP_PATH_INDEX = "DROP INDEX IF EXISTS idx_sounds_path";
 constexpr const char* DROP_LIBRARY_INDEX = "DROP INDEX IF EXISTS idx_sounds_library";
 // For the index builds at the end of a replacement: a page cache of 128 MiB (negative: in KiB)
 // instead of the default 2 MiB, the sorter's spill in memory, and up to two helper threads
-// for the sorts. They hold for this connection only.
+// for the sorts. Pages freed by clearing the table are not overwritten with zeros one by one
+// (each one written and journaled); deleted content on pages that are written anyway still is
+// ("FAST": the engine's default is off; some builds make it on). They hold for this connection
+// only.
 constexpr const char* REPLACE_SETTINGS[] = {"PRAGMA cache_size = -131072",
-                                            "PRAGMA temp_store = MEMORY", "PRAGMA threads = 2"};
+                                            "PRAGMA temp_store = MEMORY", "PRAGMA threads = 2",
+                                            "PRAGMA secure_delete = FAST"};
 constexpr const char* DELETE_ALL = "DELETE FROM sounds";
 constexpr const char* INSERT_ONE = "INSERT INTO sounds (name, path, library) VALUES (?, ?, ?)";
 constexpr const char* SELECT_ALL = "SELECT name, path, library FROM sounds";
