@@ -43,15 +43,18 @@ constexpr const char* CREATE_LIBRARY_INDEX =
 constexpr const char* DROP_NAME_INDEX = "DROP INDEX IF EXISTS idx_sounds_name";
 constexpr const char* DROP_PATH_INDEX = "DROP INDEX IF EXISTS idx_sounds_path";
 constexpr const char* DROP_LIBRARY_INDEX = "DROP INDEX IF EXISTS idx_sounds_library";
-// For the index builds at the end of a replacement: a page cache of 128 MiB (negative: in KiB)
-// instead of the default 2 MiB, the sorter's spill in memory, and up to two helper threads
-// for the sorts. Pages freed by clearing the table are not overwritten with zeros one by one
-// (each one written and journaled); deleted content on pages that are written anyway still is
-// ("FAST": the engine's default is off; some builds make it on). They hold for this connection
-// only.
-constexpr const char* REPLACE_SETTINGS[] = {"PRAGMA cache_size = -131072",
-                                            "PRAGMA temp_store = MEMORY", "PRAGMA threads = 2",
-                                            "PRAGMA secure_delete = FAST"};
+// The settings of a replacement's connection (for it only), made before its transaction:
+//  - the index builds at the end sort their keys in runs of 8 MiB (the page cache's size, by
+//    which the engine sizes them) on up to four helper threads, merged from temporary files;
+//    the engine uses no helper threads when its temporary storage is in memory;
+//  - changed pages are held up to 128 MiB (negative: in KiB) before they are written out;
+//  - pages freed by clearing the table are not overwritten with zeros one by one (each one
+//    written and journaled); deleted content on pages written anyway still is ("FAST": the
+//    engine's default is off, some builds make it on).
+constexpr const char* REPLACE_SETTINGS[] = {
+    "PRAGMA temp_store = FILE",      "PRAGMA threads = 4",
+    "PRAGMA cache_size = -8192",     "PRAGMA cache_spill = -131072",
+    "PRAGMA secure_delete = FAST"};
 constexpr const char* DELETE_ALL = "DELETE FROM sounds";
 constexpr const char* INSERT_ONE = "INSERT INTO sounds (name, path, library) VALUES (?, ?, ?)";
 constexpr const char* SELECT_ALL = "SELECT name, path, library FROM sounds";
@@ -218,8 +221,9 @@ constexpr size_t CANCEL_CHECK_ROWS = 1024;
 
 // One replacement of the whole table on a connection of its own: made, it has begun the
 // transaction, dropped the three indexes and cleared the table; add() inserts rows in order;
-// finish() builds the indexes again and commits. Destroyed unfinished, it rolls everything back:
-// readers see the old rows and indexes until the commit.
+// finish() builds the indexes again and commits. Building an index from all its rows at once is
+// several times faster than keeping it up to date row by row. Destroyed unfinished, it rolls
+// everything back, the drops included: readers see the old rows and indexes until the commit.
 class TableReplacement {
 public:
     TableReplacement(const QString& db_path, const std::atomic<bool>* cancel, int busy_timeout_ms)
