@@ -6,9 +6,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "common/utf8.h"
 #include "index/sqlite_support.h"
@@ -312,6 +317,106 @@ bool write_sounds(const QString& db_path, const std::vector<SoundEntry>& entries
 }
 
 }  // namespace
+
+struct StreamedReplacement::Shared {
+    // Batches of rows waiting for the replacement's thread, at most.
+    static constexpr size_t QUEUED_BATCHES = 16;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::vector<SoundEntry>> queue;
+    bool no_more_rows = false;  // finish(): the queue holds the last rows
+    bool abandoned = false;
+    bool stopped = false;  // the thread takes no more rows: failed, cancelled or done
+    bool committed = false;
+    std::exception_ptr failure;
+    std::thread thread;
+
+    // Runs on the replacement's thread.
+    void run(const QString& db_path, const std::atomic<bool>* cancel, int busy_timeout_ms) {
+        bool written = false;
+        std::exception_ptr caught;
+        try {
+            // Rolled back at the end of this block unless committed, before the others are told.
+            TableReplacement replacement(db_path, cancel, busy_timeout_ms);
+            written = feed(replacement);
+        } catch (...) {
+            caught = std::current_exception();
+        }
+        {
+            const std::lock_guard lock(mutex);
+            stopped = true;
+            committed = written;
+            failure = caught;
+            queue.clear();
+        }
+        changed.notify_all();
+    }
+
+    // Inserts the batches as they come, then finishes; false when abandoned or cancelled.
+    bool feed(TableReplacement& replacement) {
+        while (true) {
+            std::vector<SoundEntry> rows;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return abandoned || !queue.empty() || no_more_rows; });
+                if (abandoned) return false;
+                if (queue.empty()) break;
+                rows = std::move(queue.front());
+                queue.pop_front();
+            }
+            changed.notify_all();
+            if (!replacement.add(rows.data(), rows.size())) return false;
+        }
+        return replacement.finish();
+    }
+};
+
+StreamedReplacement::StreamedReplacement(const QString& db_path,
+                                         const std::atomic<bool>* cancel, int busy_timeout_ms)
+    : shared_(std::make_unique<Shared>()) {
+    Shared* const shared = shared_.get();
+    shared->thread = std::thread(
+        [shared, db_path, cancel, busy_timeout_ms] { shared->run(db_path, cancel, busy_timeout_ms); });
+}
+
+StreamedReplacement::~StreamedReplacement() { abandon(); }
+
+void StreamedReplacement::add(std::vector<SoundEntry> rows) {
+    if (rows.empty()) return;
+    Shared& shared = *shared_;
+    {
+        std::unique_lock lock(shared.mutex);
+        shared.changed.wait(lock, [&] {
+            return shared.stopped || shared.abandoned || shared.queue.size() < Shared::QUEUED_BATCHES;
+        });
+        if (shared.stopped || shared.abandoned || shared.no_more_rows) return;
+        shared.queue.push_back(std::move(rows));
+    }
+    shared.changed.notify_all();
+}
+
+bool StreamedReplacement::finish() {
+    Shared& shared = *shared_;
+    {
+        const std::lock_guard lock(shared.mutex);
+        shared.no_more_rows = true;
+    }
+    shared.changed.notify_all();
+    if (shared.thread.joinable()) shared.thread.join();
+    if (shared.failure) std::rethrow_exception(shared.failure);
+    return shared.committed;
+}
+
+void StreamedReplacement::abandon() {
+    Shared& shared = *shared_;
+    {
+        const std::lock_guard lock(shared.mutex);
+        shared.abandoned = true;
+    }
+    shared.changed.notify_all();
+    if (shared.thread.joinable()) shared.thread.join();
+}
 
 void replace_sounds(const QString& db_path, const std::vector<SoundEntry>& entries,
                     int busy_timeout_ms) {

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -97,6 +98,37 @@ void replace_sounds(const QString& db_path, const std::vector<SoundEntry>& entri
 // the new rows are committed.
 bool replace_sounds(const QString& db_path, const std::vector<SoundEntry>& entries,
                     const std::atomic<bool>& cancel, int busy_timeout_ms = BUSY_TIMEOUT_MS);
+
+// replace_sounds fed while the rows are still being found (a scan's walk hands over what each
+// folder held): a thread of its own opens the index at once, begins the transaction, clears the
+// table and inserts the rows in the order given as they come; finish() builds the indexes and
+// commits. The same single transaction and the same promises as replace_sounds: readers see the
+// old rows until the commit; a failure, a cancel or an abandoned replacement keeps them.
+// The rows wait in a bounded queue: add() waits while it is full.
+class StreamedReplacement {
+public:
+    // `cancel` (may be null) is looked at between batches of rows, as by replace_sounds.
+    explicit StreamedReplacement(const QString& db_path, const std::atomic<bool>* cancel = nullptr,
+                                 int busy_timeout_ms = BUSY_TIMEOUT_MS);
+    // Abandons the replacement unless it was finished.
+    ~StreamedReplacement();
+    StreamedReplacement(const StreamedReplacement&) = delete;
+    StreamedReplacement& operator=(const StreamedReplacement&) = delete;
+
+    // The next rows, after those given before. Once the replacement has failed or was
+    // cancelled, rows are dropped at once.
+    void add(std::vector<SoundEntry> rows);
+    // Every row given: builds the indexes and commits. True once committed, false when
+    // cancelled; throws the DatabaseError the replacement met (damaged when the file at the
+    // index's place is no index). Called once.
+    bool finish();
+    // Stops and rolls back: the previous rows stay. Returns when the thread has ended.
+    void abandon();
+
+private:
+    struct Shared;
+    std::unique_ptr<Shared> shared_;
+};
 
 // Reads every row in insertion order. A NULL library gives a null QString; a NULL name or path
 // gives an empty text.

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -400,6 +402,134 @@ TEST_F(IndexDatabase, AReplacementThatHalvesTheTableGivesFreePagesBack) {
     EXPECT_LT(QFileInfo(db).size() * 20, full_size);
     EXPECT_EQ(read_sounds(db), entries("few", 100));
     EXPECT_EQ(raw.rows(SCHEMA_QUERY), SCHEMA);
+}
+
+}  // namespace
+}  // namespace tembrio
+
+namespace tembrio {
+namespace {
+
+// Rows handed over in batches of the given sizes.
+std::vector<std::vector<SoundEntry>> batches_of(const std::vector<SoundEntry>& rows,
+                                                const std::vector<size_t>& sizes) {
+    std::vector<std::vector<SoundEntry>> batches;
+    size_t at = 0;
+    for (size_t size : sizes) {
+        batches.emplace_back(rows.begin() + std::ptrdiff_t(at),
+                             rows.begin() + std::ptrdiff_t(at + size));
+        at += size;
+    }
+    return batches;
+}
+
+// Fed in batches of any sizes (empty ones and more batches than the queue holds among them),
+// the streamed replacement leaves the rows in the order given, the same schema and indexes
+// that answer for them; until it commits, another connection reads the previous rows.
+TEST_F(IndexDatabase, AStreamedReplacementWritesTheBatchesInOrderAndCommitsOnlyAtTheEnd) {
+    const std::vector<SoundEntry> previous = entries("old", 30);
+    struct Case {
+        const char* why;
+        std::vector<size_t> sizes;
+    };
+    std::vector<size_t> many_small(200, 7);
+    const std::vector<Case> cases = {
+        {"one batch", {1400}},
+        {"uneven batches with empty ones", {1, 0, 999, 0, 400}},
+        {"more batches than the queue holds", many_small},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ensure_database(db);
+        replace_sounds(db, previous);
+        size_t total = 0;
+        for (size_t size : c.sizes) total += size;
+        const std::vector<SoundEntry> rows = entries("new", int(total));
+        {
+            StreamedReplacement streamed(db);
+            for (std::vector<SoundEntry>& batch : batches_of(rows, c.sizes)) {
+                streamed.add(std::move(batch));
+                EXPECT_EQ(read_sounds(db), previous);
+            }
+            EXPECT_EQ(read_sounds(db), previous);
+            EXPECT_TRUE(streamed.finish());
+        }
+        EXPECT_EQ(read_sounds(db), rows);
+        RawConnection raw(db);
+        EXPECT_EQ(raw.rows(SCHEMA_QUERY), SCHEMA);
+        EXPECT_EQ(raw.rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+        EXPECT_EQ(raw.rows("SELECT path FROM sounds INDEXED BY idx_sounds_path "
+                           "WHERE path = 'D:\\音色\\new\\new5.nki'"),
+                  std::vector<std::string>{"D:\\音色\\new\\new5.nki"});
+    }
+}
+
+// Abandoned (outright or by its end), cancelled, or refused by the table midway, a streamed
+// replacement leaves the previous rows and indexes; rows given after it stopped are dropped
+// at once, however many.
+TEST_F(IndexDatabase, AStreamedReplacementThatDoesNotFinishKeepsThePreviousRows) {
+    const std::vector<SoundEntry> previous = entries("old", 3);
+    enum class End { abandoned, destroyed, cancelled, refused };
+    for (End end : {End::abandoned, End::destroyed, End::cancelled, End::refused}) {
+        SCOPED_TRACE(int(end));
+        ensure_database(db);
+        replace_sounds(db, previous);
+        if (end == End::refused) {
+            RawConnection raw(db);
+            raw.exec(
+                "CREATE TRIGGER refuse BEFORE INSERT ON sounds WHEN NEW.name = 'new2' "
+                "BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
+        }
+        std::atomic<bool> cancel{false};
+        {
+            StreamedReplacement streamed(db, &cancel);
+            streamed.add(entries("new", 2000));
+            if (end == End::cancelled) cancel = true;
+            for (int i = 0; i < 100; ++i) streamed.add(entries("more", 10));
+            if (end == End::abandoned) streamed.abandon();
+            if (end == End::cancelled) {
+                EXPECT_FALSE(streamed.finish());
+            }
+            if (end == End::refused) {
+                try {
+                    streamed.finish();
+                    ADD_FAILURE() << "no failure";
+                } catch (const DatabaseError& e) {
+                    EXPECT_TRUE(e.damaged()) << e.what();
+                    EXPECT_NE(std::string(e.what()).find("refused by test"), std::string::npos)
+                        << e.what();
+                }
+            }
+        }
+        EXPECT_EQ(read_sounds(db), previous);
+        RawConnection raw(db);
+        if (end == End::refused) raw.exec("DROP TRIGGER refuse");
+        EXPECT_EQ(raw.rows(SCHEMA_QUERY), SCHEMA);
+        EXPECT_EQ(raw.rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+    }
+}
+
+// More rows than one of the sorts' runs holds: the indexes are merged from several runs and
+// still give every row in key order.
+TEST_F(IndexDatabase, IndexesBuiltFromSeveralSortRunsGiveTheRowsInKeyOrder) {
+    ensure_database(db);
+    std::vector<SoundEntry> rows;
+    const QString long_folder = QString(200, QChar(u'f'));
+    for (int i = 0; i < 60000; ++i) {
+        const int key = (i * 7919) % 60000;  // not in key order
+        const QString name = QStringLiteral("n%1").arg(key, 6, 10, QChar(u'0'));
+        rows.push_back({name, "/" + long_folder + "/" + name + ".nki", long_folder});
+    }
+    replace_sounds(db, rows);
+    RawConnection raw(db);
+    EXPECT_EQ(raw.rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+    const std::vector<std::string> names =
+        raw.rows("SELECT name FROM sounds INDEXED BY idx_sounds_name WHERE name > ''");
+    ASSERT_EQ(names.size(), rows.size());
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_EQ(names.front(), "n000000");
+    EXPECT_EQ(names.back(), "n059999");
+    EXPECT_EQ(read_sounds(db), rows);
 }
 
 }  // namespace
