@@ -4,7 +4,8 @@
 //   - the index replacement beside a bare loop of the same prepared insert in one transaction
 //     that keeps the three indexes up to date row by row (what the replacement did before it
 //     built them after the rows);
-//   - the whole scan (walk, then replacement).
+//   - the whole scan as the program runs it (the replacement beside the walk), and the walk
+//     and the replacement one after the other.
 // The tree (100,000 .nki files in about 5,500 folders, other files mixed in) is generated once
 // into TEMBRIO_BENCH_SCAN_TREE or, by default, the system's temporary folder.
 #include <benchmark/benchmark.h>
@@ -23,6 +24,7 @@
 #include "index/folder_listing.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
+#include "index/scan_flow.h"
 
 namespace fs = std::filesystem;
 
@@ -169,8 +171,26 @@ void BM_BareInsertLoop(benchmark::State& state) {
     state.counters["rows"] = double(rows.size());
 }
 
-// The whole scan as the program runs it: the walk, then the replacement.
+// The whole scan as the program runs it (perform_scan): the replacement begins beside the walk
+// with the first rows found.
 void BM_WholeScan(benchmark::State& state) {
+    const QString path = to_qstring(database_path("tembrio-bench-whole-scan.db"));
+    tembrio::ensure_database(path);
+    const QStringList folders{to_qstring(root())};
+    qsizetype written = 0;
+    for (auto _ : state) {
+        const tembrio::ScanRun run = tembrio::perform_scan(folders, path, {});
+        if (run.kind != tembrio::ScanRun::Kind::written) {
+            state.SkipWithError(run.error.toStdString().c_str());
+            break;
+        }
+        written = run.count;
+    }
+    state.counters["found"] = double(written);
+}
+
+// The two halves one after the other: the walk, then replace_sounds with its rows.
+void BM_WalkThenReplace(benchmark::State& state) {
     const QString path = to_qstring(database_path("tembrio-bench-whole-scan.db"));
     tembrio::ensure_database(path);
     const QStringList folders{to_qstring(root())};
@@ -197,6 +217,7 @@ BENCHMARK(BM_ScanWalk)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_BareInsertLoop)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 BENCHMARK(BM_ReplaceSounds)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 BENCHMARK(BM_WholeScan)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_WalkThenReplace)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <span>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -181,7 +182,12 @@ private:
         const QString prefix = join_path(folder.text, QStringView(), style_);
         if (!files_.empty()) {
             if (scan_folder) library = library_of_files_in(folder.text);
+            const size_t found_before = found_.size();
             add_files(folder.key, prefix, library);
+            if (control_ && control_->on_found && found_.size() > found_before) {
+                control_->on_found(
+                    std::span<const SoundEntry>(found_).subspan(found_before));
+            }
         }
 
         const size_t first_new = pending_.size();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "index/path_rules.h"
@@ -54,6 +55,9 @@ struct ScanProgress {
 struct ScanControl {
     const std::atomic<bool>* cancel = nullptr;             // stops the walk when set
     std::function<void(const ScanProgress&)> on_progress;  // after every folder walked
+    // The instrument files a folder added to the found rows, in order, as soon as it is walked
+    // (before on_progress): together the rows the walk gives, each once.
+    std::function<void(std::span<const SoundEntry>)> on_found;
 };
 
 struct ScanOutcome {

@@ -1,12 +1,22 @@
 #include "index/scan_flow.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <optional>
+#include <span>
 
+#include "index/folder_listing.h"
 #include "index/index_database.h"
 
 namespace tembrio {
+
+namespace {
+
+// Rows handed to the replacement's thread at a time while the walk goes on.
+constexpr size_t STREAMED_BATCH_ROWS = 4096;
+
+}  // namespace
 
 ScanRun perform_scan(const QStringList& folders, const QString& db_path,
                      const ScanRunControl& control) {
@@ -28,11 +38,42 @@ ScanRun perform_scan(const QStringList& folders, const QString& db_path,
         };
     }
 
+    // When every scan folder is there, the replacement begins beside the walk with the first
+    // rows found: its thread clears the table and inserts each batch while the walk goes on.
+    // A scan folder found missing keeps its rows, which are read from the index before it is
+    // cleared: such a scan replaces the index after the walk.
+    const bool every_folder_there =
+        std::all_of(folders.cbegin(), folders.cend(), [](const QString& folder) {
+            return folder.isEmpty() || is_native_folder(to_native_path(folder));
+        });
+    std::optional<StreamedReplacement> streamed;
+    std::vector<SoundEntry> batch;
+    bool streaming = every_folder_there;
+    if (streaming) {
+        walk.on_found = [&](std::span<const SoundEntry> rows) {
+            if (!streaming) return;
+            if (!streamed) {
+                try {
+                    streamed.emplace(db_path, control.cancel);
+                } catch (const std::exception&) {
+                    streaming = false;  // no thread for it: replaced after the walk
+                    return;
+                }
+            }
+            batch.insert(batch.end(), rows.begin(), rows.end());
+            if (batch.size() >= STREAMED_BATCH_ROWS) {
+                streamed->add(std::move(batch));
+                batch = {};
+            }
+        };
+    }
+
     ScanRun run;
     ScanOutcome outcome = scan_library_folders(folders, walk);
     run.unindexable = outcome.unindexable;
     run.missing = outcome.missing;
     if (outcome.cancelled) {
+        streamed.reset();  // rolled back
         run.kind = ScanRun::Kind::cancelled;
         return run;
     }
@@ -41,17 +82,34 @@ ScanRun perform_scan(const QStringList& folders, const QString& db_path,
         run.kind = ScanRun::Kind::nothing_found;
         return run;
     }
-    try {
-        run.kept = keep_rows_of_missing_folders(db_path, outcome);
-    } catch (const std::exception& error) {
-        run.kind = ScanRun::Kind::failed;
-        run.error = QString::fromUtf8(error.what());
-        return run;
+    if (!outcome.missing.isEmpty()) streamed.reset();  // a folder that could not be listed
+    if (!streamed) {
+        try {
+            run.kept = keep_rows_of_missing_folders(db_path, outcome);
+        } catch (const std::exception& error) {
+            run.kind = ScanRun::Kind::failed;
+            run.error = QString::fromUtf8(error.what());
+            return run;
+        }
     }
     const qsizetype count = qsizetype(outcome.found.size());
     if (control.on_writing) control.on_writing(count);
     try {
-        if (control.cancel != nullptr) {
+        bool rebuild = !streamed;
+        if (streamed) {
+            streamed->add(std::move(batch));
+            try {
+                if (!streamed->finish()) {
+                    run.kind = ScanRun::Kind::cancelled;
+                    return run;
+                }
+            } catch (const DatabaseError& error) {
+                // A file that is no index is moved aside and replaced by a new one, as below.
+                if (!error.damaged()) throw;
+                rebuild = true;
+            }
+        }
+        if (rebuild && control.cancel != nullptr) {
             const RebuildOutcome written =
                 replace_sounds_rebuilding_damaged(db_path, outcome.found, *control.cancel);
             run.moved_damaged = written.moved_damaged;
@@ -59,7 +117,7 @@ ScanRun perform_scan(const QStringList& folders, const QString& db_path,
                 run.kind = ScanRun::Kind::cancelled;
                 return run;
             }
-        } else {
+        } else if (rebuild) {
             run.moved_damaged = replace_sounds_rebuilding_damaged(db_path, outcome.found);
         }
     } catch (const std::exception& error) {

@@ -2,6 +2,7 @@
 #include "index/scan_flow.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QString>
@@ -154,6 +155,74 @@ TEST_F(ScanFlow, ProgressIsThrottledButTheFirstFolderIsReportedAtOnce) {
         EXPECT_GE(reported_at[i] - reported_at[i - 1],
                   std::chrono::milliseconds(SCAN_PROGRESS_INTERVAL_MS));
     }
+}
+
+// Whether another connection could begin writing the index now: false while a replacement
+// holds its write lock.
+bool index_free_for_writing(const QString& db) {
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(db.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    const bool free = sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close_v2(raw);  // rolls back what it began
+    return free;
+}
+
+// Held in the middle of its walk (after the first folder with instruments), the scan has begun
+// replacing the index already: its write lock is taken while readers still see the previous
+// rows. Let go, it writes what the walk found. Cancelled there instead, the index stays.
+TEST_F(ScanFlow, TheReplacementBeginsBesideTheWalkAndKeepsThePreviousRowsUntilItEnds) {
+    for (int i = 0; i < 30; ++i) add_instrument(QStringLiteral("Library %1/Sound.nki").arg(i));
+    const std::vector<SoundEntry> before = {
+        {QStringLiteral("Old"), QStringLiteral("/old/Old.nki"), QStringLiteral("Old Library")}};
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "let go");
+        replace_sounds(db_, before);
+        std::atomic<bool> cancel{false};
+        bool locked_during_walk = false;
+        bool old_rows_during_walk = false;
+        ScanRunControl control;
+        control.cancel = &cancel;
+        control.after_folder = [&](const ScanProgress& progress) {
+            if (progress.files_found != 10) return;
+            // The replacement's thread takes the lock soon after the first rows are found.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!locked_during_walk && std::chrono::steady_clock::now() < deadline) {
+                locked_during_walk = !index_free_for_writing(db_);
+            }
+            old_rows_during_walk = read_sounds(db_) == before;
+            if (cancelled) cancel = true;
+        };
+
+        const ScanRun run = perform_scan({library_root_}, db_, control);
+
+        EXPECT_TRUE(locked_during_walk);
+        EXPECT_TRUE(old_rows_during_walk);
+        if (cancelled) {
+            EXPECT_EQ(run.kind, ScanRun::Kind::cancelled);
+            EXPECT_EQ(read_sounds(db_), before);
+        } else {
+            ASSERT_EQ(run.kind, ScanRun::Kind::written) << run.error.toStdString();
+            EXPECT_EQ(run.count, 30);
+            EXPECT_EQ(read_sounds(db_), run.found);
+        }
+        EXPECT_TRUE(index_free_for_writing(db_));
+    }
+}
+
+// A file at the index's place that is no index: the scan moves it aside and writes a new one.
+TEST_F(ScanFlow, AScanOverADamagedIndexMovesItAsideAndWritesTheRowsFound) {
+    add_instrument(QStringLiteral("Strings/Warm Strings.nki"));
+    add_instrument(QStringLiteral("Drums/Kits/Taiko.nki"));
+    const QByteArray junk(8192, 'x');
+    test::write_file(db_, junk);
+
+    const ScanRun run = perform_scan({library_root_}, db_, {});
+
+    ASSERT_EQ(run.kind, ScanRun::Kind::written) << run.error.toStdString();
+    EXPECT_FALSE(run.moved_damaged.isEmpty());
+    EXPECT_EQ(test::read_file(run.moved_damaged), junk);
+    EXPECT_EQ(read_sounds(db_), run.found);
+    EXPECT_EQ(run.found.size(), 2u);
 }
 
 }  // namespace
