@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -249,22 +250,22 @@ public:
     }
 
     // Inserts `count` rows after those added before. False when cancelled (looked at every
-    // CANCEL_CHECK_ROWS rows); the replacement is then to be dropped.
+    // CANCEL_CHECK_ROWS rows or so); the replacement is then to be dropped.
     bool add(const SoundEntry* rows, size_t count) {
-        sqlite3_stmt* const statement = insert_.get();
-        for (const SoundEntry* entry = rows; entry != rows + count; ++entry) {
-            if (written_++ % CANCEL_CHECK_ROWS == 0 && cancelled()) return false;
-            // The texts are bound from buffers kept for the whole replacement; they stay as
-            // they are until the next row binds them again.
-            int rc = bind_utf8(statement, 1, entry->name, name_);
-            if (rc == SQLITE_OK) rc = bind_utf8(statement, 2, entry->path, path_);
-            if (rc == SQLITE_OK) {
-                rc = entry->library.isNull() ? sqlite3_bind_null(statement, 3)
-                                             : bind_utf8(statement, 3, entry->library, library_);
+        const SoundEntry* const end = rows + count;
+        while (rows != end) {
+            if (written_ >= next_cancel_check_) {
+                if (cancelled()) return false;
+                next_cancel_check_ = written_ + CANCEL_CHECK_ROWS;
             }
-            if (rc == SQLITE_OK) rc = sqlite3_step(statement);
-            if (rc != SQLITE_DONE) fail_write(db_.get(), IndexStep::write_row, entry->path);
-            sqlite3_reset(statement);
+            const size_t group = std::min(size_t(end - rows), ROWS_PER_INSERT);
+            if (group == ROWS_PER_INSERT) {
+                insert_group(rows);
+            } else {
+                for (size_t i = 0; i < group; ++i) insert_one(rows[i]);
+            }
+            rows += group;
+            written_ += group;
         }
         return true;
     }
@@ -272,6 +273,7 @@ public:
     // Builds the indexes and commits. False when cancelled first.
     bool finish() {
         insert_.reset();
+        insert_group_.reset();
         sqlite3* const db = db_.get();
         // The last look: a cancel that came during the final batch still keeps the old rows.
         if (cancelled()) return false;
@@ -294,6 +296,20 @@ private:
         return cancel_ != nullptr && cancel_->load(std::memory_order_relaxed);
     }
 
+    // Binds the row's three texts to parameters `first`, `first` + 1 and `first` + 2 of
+    // `statement`, from three of the buffers kept for the whole replacement (from `buffers`):
+    // they stay as they are until the statement has run.
+    static int bind_row(sqlite3_stmt* statement, int first, const SoundEntry& entry,
+                        std::string* buffers) {
+        int rc = bind_utf8(statement, first, entry.name, buffers[0]);
+        if (rc == SQLITE_OK) rc = bind_utf8(statement, first + 1, entry.path, buffers[1]);
+        if (rc == SQLITE_OK) {
+            rc = entry.library.isNull() ? sqlite3_bind_null(statement, first + 2)
+                                        : bind_utf8(statement, first + 2, entry.library, buffers[2]);
+        }
+        return rc;
+    }
+
     static int bind_utf8(sqlite3_stmt* statement, int index, const QString& text,
                          std::string& buffer) {
         utf8_into(text, buffer);
@@ -301,12 +317,52 @@ private:
                                  SQLITE_STATIC);
     }
 
+    void insert_one(const SoundEntry& entry) {
+        sqlite3_stmt* const statement = insert_.get();
+        int rc = bind_row(statement, 1, entry, buffers_.data());
+        if (rc == SQLITE_OK) rc = sqlite3_step(statement);
+        if (rc != SQLITE_DONE) fail_write(db_.get(), IndexStep::write_row, entry.path);
+        sqlite3_reset(statement);
+    }
+
+    // ROWS_PER_INSERT rows in one statement: the statement's own work (the table's sequence
+    // read and written back among it) is done once for all of them.
+    void insert_group(const SoundEntry* rows) {
+        sqlite3* const db = db_.get();
+        if (!insert_group_) insert_group_ = prepare(db, insert_rows_sql().c_str(), IndexStep::prepare_write);
+        sqlite3_stmt* const statement = insert_group_.get();
+        int rc = SQLITE_OK;
+        for (size_t i = 0; i < ROWS_PER_INSERT && rc == SQLITE_OK; ++i) {
+            rc = bind_row(statement, int(3 * i + 1), rows[i], buffers_.data() + 3 * i);
+        }
+        if (rc == SQLITE_OK) rc = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        if (rc == SQLITE_DONE) return;
+        // A row the table refuses undoes the statement alone: the rows one by one name it. Any
+        // other failure may have ended the transaction, and is reported at once.
+        if ((rc & 0xff) == SQLITE_CONSTRAINT && !sqlite3_get_autocommit(db)) {
+            for (size_t i = 0; i < ROWS_PER_INSERT; ++i) insert_one(rows[i]);
+            return;
+        }
+        fail_write(db, IndexStep::write_row, rows[0].path);
+    }
+
+    static std::string insert_rows_sql() {
+        std::string sql = INSERT_ONE;
+        for (size_t i = 1; i < ROWS_PER_INSERT; ++i) sql += ", (?, ?, ?)";
+        return sql;
+    }
+
+    static constexpr size_t ROWS_PER_INSERT = 64;
+
     const std::atomic<bool>* cancel_;
     Connection db_;
     std::optional<TransactionGuard> guard_;  // rolls back unless committed, before the close
     Statement insert_;
-    std::string name_, path_, library_;
+    Statement insert_group_;
+    std::vector<std::string> buffers_ = std::vector<std::string>(3 * ROWS_PER_INSERT);
     size_t written_ = 0;
+    size_t next_cancel_check_ = 0;
     std::int64_t rows_before_ = 0;
 };
 

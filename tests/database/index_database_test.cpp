@@ -534,3 +534,42 @@ TEST_F(IndexDatabase, IndexesBuiltFromSeveralSortRunsGiveTheRowsInKeyOrder) {
 
 }  // namespace
 }  // namespace tembrio
+
+namespace tembrio {
+namespace {
+
+// Rows go in several to a statement; a row the table refuses, wherever it stands (first, inside
+// a full statement, in the rows left at the end), fails the replacement naming that row, and the
+// previous rows stay.
+TEST_F(IndexDatabase, ARefusedRowIsNamedWhereverItStands) {
+    const std::vector<SoundEntry> previous = entries("old", 3);
+    const std::vector<SoundEntry> rows = entries("new", 300);
+    for (const int refused : {0, 63, 64, 100, 255, 256, 299}) {
+        SCOPED_TRACE(refused);
+        ensure_database(db);
+        replace_sounds(db, previous);
+        const QString name = QStringLiteral("new%1").arg(refused);
+        {
+            RawConnection raw(db);
+            raw.exec(("CREATE TRIGGER refuse BEFORE INSERT ON sounds WHEN NEW.name = '" +
+                      name.toStdString() + "' BEGIN SELECT RAISE(ABORT, 'refused by test'); END")
+                         .c_str());
+        }
+        try {
+            replace_sounds(db, rows);
+            ADD_FAILURE() << "no failure";
+        } catch (const DatabaseError& e) {
+            EXPECT_TRUE(e.damaged());
+            const std::string text = e.what();
+            EXPECT_NE(text.find(rows[size_t(refused)].path.toStdString()), std::string::npos)
+                << text;
+            EXPECT_NE(text.find("refused by test"), std::string::npos) << text;
+        }
+        EXPECT_EQ(read_sounds(db), previous);
+        RawConnection raw(db);
+        raw.exec("DROP TRIGGER refuse");
+    }
+}
+
+}  // namespace
+}  // namespace tembrio
