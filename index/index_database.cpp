@@ -58,9 +58,8 @@ constexpr const char* DROP_LIBRARY_INDEX = "DROP INDEX IF EXISTS idx_sounds_libr
 //    written and journaled); deleted content on pages written anyway still is ("FAST": the
 //    engine's default is off, some builds make it on).
 constexpr const char* REPLACE_SETTINGS[] = {
-    "PRAGMA temp_store = FILE",      "PRAGMA threads = 4",
-    "PRAGMA cache_size = -8192",     "PRAGMA cache_spill = -131072",
-    "PRAGMA secure_delete = FAST"};
+    "PRAGMA temp_store = FILE", "PRAGMA threads = 4", "PRAGMA cache_size = -8192",
+    "PRAGMA cache_spill = -131072", "PRAGMA secure_delete = FAST"};
 constexpr const char* DELETE_ALL = "DELETE FROM sounds";
 constexpr const char* INSERT_ONE = "INSERT INTO sounds (name, path, library) VALUES (?, ?, ?)";
 constexpr const char* SELECT_ALL = "SELECT name, path, library FROM sounds";
@@ -142,7 +141,6 @@ Connection open_connection(const QString& db_path, int busy_timeout_ms) {
     check_index_shape(db.get(), db_path);
     return db;
 }
-
 
 QString to_qstring(std::string_view text) { return text_from_utf8(text); }
 
@@ -304,8 +302,9 @@ private:
         int rc = bind_utf8(statement, first, entry.name, buffers[0]);
         if (rc == SQLITE_OK) rc = bind_utf8(statement, first + 1, entry.path, buffers[1]);
         if (rc == SQLITE_OK) {
-            rc = entry.library.isNull() ? sqlite3_bind_null(statement, first + 2)
-                                        : bind_utf8(statement, first + 2, entry.library, buffers[2]);
+            rc = entry.library.isNull()
+                     ? sqlite3_bind_null(statement, first + 2)
+                     : bind_utf8(statement, first + 2, entry.library, buffers[2]);
         }
         return rc;
     }
@@ -329,7 +328,8 @@ private:
     // read and written back among it) is done once for all of them.
     void insert_group(const SoundEntry* rows) {
         sqlite3* const db = db_.get();
-        if (!insert_group_) insert_group_ = prepare(db, insert_rows_sql().c_str(), IndexStep::prepare_write);
+        if (!insert_group_)
+            insert_group_ = prepare(db, insert_rows_sql().c_str(), IndexStep::prepare_write);
         sqlite3_stmt* const statement = insert_group_.get();
         int rc = SQLITE_OK;
         for (size_t i = 0; i < ROWS_PER_INSERT && rc == SQLITE_OK; ++i) {
@@ -428,12 +428,13 @@ struct StreamedReplacement::Shared {
     }
 };
 
-StreamedReplacement::StreamedReplacement(const QString& db_path,
-                                         const std::atomic<bool>* cancel, int busy_timeout_ms)
+StreamedReplacement::StreamedReplacement(const QString& db_path, const std::atomic<bool>* cancel,
+                                         int busy_timeout_ms)
     : shared_(std::make_unique<Shared>()) {
     Shared* const shared = shared_.get();
-    shared->thread = std::thread(
-        [shared, db_path, cancel, busy_timeout_ms] { shared->run(db_path, cancel, busy_timeout_ms); });
+    shared->thread = std::thread([shared, db_path, cancel, busy_timeout_ms] {
+        shared->run(db_path, cancel, busy_timeout_ms);
+    });
 }
 
 StreamedReplacement::~StreamedReplacement() { abandon(); }
@@ -444,7 +445,8 @@ void StreamedReplacement::add(std::vector<SoundEntry> rows) {
     {
         std::unique_lock lock(shared.mutex);
         shared.changed.wait(lock, [&] {
-            return shared.stopped || shared.abandoned || shared.queue.size() < Shared::QUEUED_BATCHES;
+            return shared.stopped || shared.abandoned ||
+                   shared.queue.size() < Shared::QUEUED_BATCHES;
         });
         if (shared.stopped || shared.abandoned || shared.no_more_rows) return;
         shared.queue.push_back(std::move(rows));

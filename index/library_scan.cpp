@@ -185,8 +185,7 @@ private:
             const size_t found_before = found_.size();
             add_files(folder.key, prefix, library);
             if (control_ && control_->on_found && found_.size() > found_before) {
-                control_->on_found(
-                    std::span<const SoundEntry>(found_).subspan(found_before));
+                control_->on_found(std::span<const SoundEntry>(found_).subspan(found_before));
             }
         }
 

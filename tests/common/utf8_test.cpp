@@ -136,9 +136,9 @@ TEST(Utf8, EncodingIntoAReusedBufferGivesQtsBytes) {
         }
     };
     for (char32_t u = 0; u <= 0xFFFF; ++u) check(QString(1, QChar(char16_t(u))));
-    const std::vector<char16_t> pool = {0x0,    0x41,   0x7F,   0x80,   0x7FF,  0x800,
-                                        0xD7FF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xE000,
-                                        0xFEFF, 0xFFFD, 0xFFFF};
+    const std::vector<char16_t> pool = {0x0,    0x41,   0x7F,   0x80,   0x7FF,
+                                        0x800,  0xD7FF, 0xD800, 0xDBFF, 0xDC00,
+                                        0xDFFF, 0xE000, 0xFEFF, 0xFFFD, 0xFFFF};
     for (char16_t a : pool) {
         for (char16_t b : pool) {
             for (char16_t c : pool) {
