@@ -19,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <ostream>
+#include <span>
 #include <system_error>
 #include <vector>
 
@@ -663,6 +664,37 @@ TEST_F(LibraryScan, ProgressCountsEveryFolderAndTheFilesFoundSoFar) {
     }
     EXPECT_EQ(seen.front().files_found, 1);  // a.nki, in Lib itself
     EXPECT_EQ(seen.back().files_found, 3);
+}
+
+// The rows handed over folder by folder are the rows the walk gives, in order and each once:
+// also when scan folders overlap (nested, or one folder in several forms), with a folder that
+// holds no instrument among them.
+TEST_F(LibraryScan, TheRowsHandedOverAsFoldersAreWalkedAreTheFoundRowsInOrder) {
+    file("Lib/a.nki");
+    file("Lib/Pack/b.nki");
+    file("Lib/Pack/c.NKI");
+    file("Lib/Pack/Sub/readme.txt");
+    file("Lib/Other/d.nki");
+    const std::vector<QStringList> lists = {
+        {at("Lib")},
+        {at("Lib/Pack"), at("Lib")},
+        {at("Lib"), at("Lib") + QStringLiteral("/./"), at("Lib/Pack")},
+    };
+    for (const QStringList& folders : lists) {
+        SCOPED_TRACE(folders.join(u' ').toStdString());
+        std::vector<SoundEntry> handed;
+        ScanControl control;
+        control.on_found = [&](std::span<const SoundEntry> rows) {
+            EXPECT_FALSE(rows.empty());
+            handed.insert(handed.end(), rows.begin(), rows.end());
+        };
+        control.on_progress = [&](const ScanProgress& p) {
+            EXPECT_EQ(qsizetype(handed.size()), p.files_found);
+        };
+        const ScanOutcome outcome = scan_library_folders(folders, control);
+        EXPECT_EQ(outcome.found.size(), 4u);
+        EXPECT_EQ(handed, outcome.found);
+    }
 }
 
 // The cancel flag is looked at between folders: set during a folder, the scan stops before
