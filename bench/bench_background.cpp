@@ -56,6 +56,7 @@
 #include "app/result_pane.h"
 #include "app/scan_folder_pane.h"
 #include "app/search_pane.h"
+#include "app/start_up.h"
 #include "app/tembrio_window.h"
 #include "bench/scan_tree.h"
 #include "bench/scratch_data_folder.h"
@@ -155,7 +156,9 @@ std::unique_ptr<tembrio::Tembrio>& window_holder() {
 tembrio::Tembrio& window() {
     std::unique_ptr<tembrio::Tembrio>& instance = window_holder();
     if (!instance) {
-        instance = std::make_unique<tembrio::Tembrio>();
+        // The program's own start: its allocator setting, the data folder, the window.
+        instance = tembrio::start_window(nullptr);
+        if (!instance) std::exit(2);
         instance->show();
         QApplication::processEvents();
     }
@@ -428,12 +431,13 @@ void press_enter(QLineEdit* box) {
     QApplication::sendEvent(box, &press);
 }
 
-// Broad queries, each with a long list at 1,000,000 rows.
+// Broad queries, each with a long list at 1,000,000 rows (95,000 to 310,000 hits), the
+// broadest last, so that it is the one shown once the burst is over.
 const QStringList BURST_QUERIES = {
-    QStringLiteral("温暖 史诗"), QStringLiteral("史诗铜管"), QStringLiteral("温暖的弦乐"),
-    QStringLiteral("温暖 史诗"), QStringLiteral("史诗铜管"), QStringLiteral("温暖的弦乐"),
-    QStringLiteral("温暖 史诗"), QStringLiteral("史诗铜管"), QStringLiteral("温暖的弦乐"),
-    QStringLiteral("温暖 史诗"),
+    QStringLiteral("史诗铜管"), QStringLiteral("电影铜管"), QStringLiteral("柔和的木管"),
+    QStringLiteral("氛围钢琴"), QStringLiteral("鼓组"),     QStringLiteral("短弦"),
+    QStringLiteral("史诗弦乐"), QStringLiteral("温暖的弦乐"), QStringLiteral("流行鼓"),
+    BROAD_QUERY,
 };
 
 // Ten broad searches in a row through the search box and Enter, each started when the one
