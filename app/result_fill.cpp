@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "app/favorite_marks.h"
+#include "app/memory_release.h"
 #include "app/result_tree_widget.h"
 #include "messages/messages.h"
 #include "messages/related_texts.h"
@@ -125,15 +126,16 @@ ResultFill::ResultFill(QObject* parent) : QObject(parent), timer_(new QTimer(thi
     connect(timer_, &QTimer::timeout, this, &ResultFill::next_slice);
 }
 
+// The window is going: what is left is deleted here and now.
 ResultFill::~ResultFill() {
-    cancel();
+    timer_->stop();
+    drop_pending();
     qDeleteAll(trash_);
 }
 
 bool ResultFill::running() const { return pending_ != nullptr; }
 
-void ResultFill::cancel() {
-    timer_->stop();
+void ResultFill::drop_pending() {
     if (!pending_) return;
     for (int i = 0; i < pending_->bucket_count; ++i) {
         Pending::Bucket& b = pending_->buckets[i];
@@ -141,22 +143,37 @@ void ResultFill::cancel() {
         trash_.append(b.built.mid(b.next_to_attach));
     }
     pending_.reset();
-    if (!trash_.isEmpty()) timer_->start();
+}
+
+void ResultFill::cancel() {
+    timer_->stop();
+    drop_pending();
+    free_discarded();
 }
 
 void ResultFill::discard(QList<QTreeWidgetItem*> items) {
     trash_.append(std::move(items));
-    if (!trash_.isEmpty()) timer_->start();
+    free_discarded();
 }
 
-void ResultFill::delete_some(const QElapsedTimer& clock, int budget_ms) {
-    while (!trash_.isEmpty() && clock.elapsed() < budget_ms) delete trash_.takeLast();
-    if (trash_.isEmpty() && !released_.empty()) {
-        // No item points into these outcomes any more. Freeing hundreds of thousands of texts
-        // takes tens of milliseconds: a worker does it.
-        (void)QtConcurrent::run(
-            [outcomes = std::exchange(released_, {})]() mutable { outcomes.clear(); });
-    }
+void ResultFill::free_discarded() {
+    if (trash_.isEmpty() && released_.empty()) return;
+    // Items out of the tree belong to no view and are touched by nothing else: a worker deletes
+    // them, lets go of the lists they showed (freeing hundreds of thousands of items and texts
+    // takes far longer than a slice) and hands the freed memory back, so that an old list is
+    // gone as soon as a newer one replaces it.
+    (void)QtConcurrent::run(
+        [items = std::exchange(trash_, {}), lists = std::exchange(released_, {})]() mutable {
+            qsizetype deleted = 0;
+            for (QTreeWidgetItem* item : std::as_const(items)) {
+                deleted += 1 + item->childCount();
+                delete item;
+            }
+            items.clear();
+            lists.clear();
+            // Only a long list leaves enough free memory to be worth the walk over the heap.
+            if (deleted >= RELEASE_AFTER_ITEMS) release_free_memory();
+        });
 }
 
 void ResultFill::start(GroupedOutcome grouped, QTreeWidgetItem* precise_item,
@@ -190,10 +207,10 @@ void ResultFill::start(GroupedOutcome grouped, QTreeWidgetItem* precise_item,
         b.related = related;
         pending_->bucket_count = 3;
     }
+    free_discarded();
     if (build_some(-1, FIRST_SLICE_HITS)) {
         // Everything fitted in the first slice: nothing was built off the tree.
         pending_.reset();
-        if (!trash_.isEmpty() || !released_.empty()) timer_->start();
         Q_EMIT done();
         return;
     }
@@ -201,22 +218,11 @@ void ResultFill::start(GroupedOutcome grouped, QTreeWidgetItem* precise_item,
     timer_->start();
 }
 
-// One slice: old items are deleted first, in at most half the time while a fill runs; the
-// fill takes what is left.
+// One slice of the fill.
 void ResultFill::next_slice() {
-    QElapsedTimer clock;
-    clock.start();
-    // A ranked run is followed by a layout of every shown row, which takes the slice's time:
-    // deleting waits until the fill is done.
-    const bool ranked_run =
-        pending_ && pending_->view == ResultView::ranked && pending_->built && !pending_->attached;
-    delete_some(clock, ranked_run ? 0 : pending_ ? SLICE_MS / 2 : SLICE_MS);
-    if (!pending_) {
-        if (!trash_.isEmpty() || !released_.empty()) timer_->start();
-        return;
-    }
+    if (!pending_) return;
     Pending& p = *pending_;
-    const int budget_ms = std::max<int>(1, SLICE_MS - int(clock.elapsed()));
+    const int budget_ms = SLICE_MS;
     bool finished = false;
     if (!p.built) {
         p.built = build_some(budget_ms, -1);
@@ -227,7 +233,6 @@ void ResultFill::next_slice() {
     }
     if (finished) {
         pending_.reset();
-        if (!trash_.isEmpty() || !released_.empty()) timer_->start();
         Q_EMIT done();
     } else {
         timer_->start();
