@@ -1,5 +1,7 @@
 #include "search/search_flow.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "index/index_database.h"
@@ -163,6 +165,48 @@ SearchRun collect_run(const RankedRun& ranked, std::size_t first) {
         run.related =
             std::make_shared<const std::vector<RelatedResult>>(related_entries(ranked, 0, first));
     });
+}
+
+namespace {
+
+// Hits made between two looks at the cancel flag: a few milliseconds of work.
+constexpr std::size_t COLLECT_PART = 16384;
+
+}  // namespace
+
+SearchRun collect_run(const RankedRun& ranked, const std::atomic<bool>& cancel) {
+    bool stopped = false;
+    const auto collect_list = [&](const RankedSearch& from, Bucket bucket) {
+        const std::size_t size =
+            std::min(from.limit(), bucket == Bucket::precise ? from.precise_count()
+                                                             : from.broad_count());
+        std::vector<ScoredResult> list;
+        list.reserve(size);
+        for (std::size_t at = 0; at < size && !stopped; at += COLLECT_PART) {
+            std::vector<ScoredResult> part = collect_hits(from, bucket, at, COLLECT_PART);
+            std::move(part.begin(), part.end(), std::back_inserter(list));
+            stopped = cancel.load();
+        }
+        return list;
+    };
+    SearchRun run = collected_run(ranked, [&](SearchOutcome& outcome, SearchRun& r) {
+        outcome.precise = collect_list(*ranked.ordinary, Bucket::precise);
+        if (!stopped) outcome.broad = collect_list(*ranked.ordinary, Bucket::broad);
+        std::vector<RelatedResult> related;
+        related.reserve(ranked.related_count());
+        for (std::size_t at = 0; at < ranked.related_count() && !stopped; at += COLLECT_PART) {
+            std::vector<RelatedResult> part = related_entries(ranked, at, COLLECT_PART);
+            std::move(part.begin(), part.end(), std::back_inserter(related));
+            stopped = cancel.load();
+        }
+        r.related = std::make_shared<const std::vector<RelatedResult>>(std::move(related));
+    });
+    if (stopped || cancel.load()) {
+        SearchRun cancelled;
+        cancelled.kind = SearchRun::Kind::cancelled;
+        return cancelled;
+    }
+    return run;
 }
 
 SearchRun collect_first_libraries_run(const RankedRun& ranked, std::size_t count) {
