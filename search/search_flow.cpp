@@ -167,14 +167,8 @@ SearchRun collect_run(const RankedRun& ranked, std::size_t first) {
     });
 }
 
-namespace {
-
-// Hits made between two looks at the cancel flag: a few milliseconds of work.
-constexpr std::size_t COLLECT_PART = 16384;
-
-}  // namespace
-
-SearchRun collect_run(const RankedRun& ranked, const std::atomic<bool>& cancel) {
+SearchRun collect_run(const RankedRun& ranked, const std::atomic<bool>& cancel, std::size_t part) {
+    part = std::max<std::size_t>(part, 1);
     bool stopped = false;
     const auto collect_list = [&](const RankedSearch& from, Bucket bucket) {
         const std::size_t size =
@@ -182,9 +176,9 @@ SearchRun collect_run(const RankedRun& ranked, const std::atomic<bool>& cancel) 
                                                              : from.broad_count());
         std::vector<ScoredResult> list;
         list.reserve(size);
-        for (std::size_t at = 0; at < size && !stopped; at += COLLECT_PART) {
-            std::vector<ScoredResult> part = collect_hits(from, bucket, at, COLLECT_PART);
-            std::move(part.begin(), part.end(), std::back_inserter(list));
+        for (std::size_t at = 0; at < size && !stopped; at += part) {
+            std::vector<ScoredResult> hits = collect_hits(from, bucket, at, part);
+            std::move(hits.begin(), hits.end(), std::back_inserter(list));
             stopped = cancel.load();
         }
         return list;
@@ -194,9 +188,9 @@ SearchRun collect_run(const RankedRun& ranked, const std::atomic<bool>& cancel) 
         if (!stopped) outcome.broad = collect_list(*ranked.ordinary, Bucket::broad);
         std::vector<RelatedResult> related;
         related.reserve(ranked.related_count());
-        for (std::size_t at = 0; at < ranked.related_count() && !stopped; at += COLLECT_PART) {
-            std::vector<RelatedResult> part = related_entries(ranked, at, COLLECT_PART);
-            std::move(part.begin(), part.end(), std::back_inserter(related));
+        for (std::size_t at = 0; at < ranked.related_count() && !stopped; at += part) {
+            std::vector<RelatedResult> entries = related_entries(ranked, at, part);
+            std::move(entries.begin(), entries.end(), std::back_inserter(related));
             stopped = cancel.load();
         }
         r.related = std::make_shared<const std::vector<RelatedResult>>(std::move(related));
