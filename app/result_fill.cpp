@@ -120,15 +120,21 @@ struct ResultFill::Pending {
     bool attached = false;  // stage 2 done
 };
 
-ResultFill::ResultFill(QObject* parent) : QObject(parent), timer_(new QTimer(this)) {
+ResultFill::ResultFill(QObject* parent)
+    : QObject(parent), timer_(new QTimer(this)), free_timer_(new QTimer(this)) {
     timer_->setSingleShot(true);
     timer_->setInterval(0);
     connect(timer_, &QTimer::timeout, this, &ResultFill::next_slice);
+    // What one change of the tree discards (its items, the lists they showed) goes together.
+    free_timer_->setSingleShot(true);
+    free_timer_->setInterval(0);
+    connect(free_timer_, &QTimer::timeout, this, &ResultFill::free_discarded);
 }
 
 // The window is going: what is left is deleted here and now.
 ResultFill::~ResultFill() {
     timer_->stop();
+    free_timer_->stop();
     drop_pending();
     qDeleteAll(trash_);
 }
@@ -148,15 +154,25 @@ void ResultFill::drop_pending() {
 void ResultFill::cancel() {
     timer_->stop();
     drop_pending();
-    free_discarded();
+    if (!trash_.isEmpty()) free_timer_->start();
 }
 
 void ResultFill::discard(QList<QTreeWidgetItem*> items) {
     trash_.append(std::move(items));
-    free_discarded();
+    if (!trash_.isEmpty()) free_timer_->start();
+}
+
+void ResultFill::release_shown() {
+    cancel();
+    if (shown_) released_.push_back(std::move(shown_));
+    if (shown_related_) released_.push_back(std::move(shown_related_));
+    shown_.reset();
+    shown_related_.reset();
+    if (!released_.empty()) free_timer_->start();
 }
 
 void ResultFill::free_discarded() {
+    free_timer_->stop();
     if (trash_.isEmpty() && released_.empty()) return;
     // Items out of the tree belong to no view and are touched by nothing else: a worker deletes
     // them, lets go of the lists they showed (freeing hundreds of thousands of items and texts
@@ -207,7 +223,7 @@ void ResultFill::start(GroupedOutcome grouped, QTreeWidgetItem* precise_item,
         b.related = related;
         pending_->bucket_count = 3;
     }
-    free_discarded();
+    if (!released_.empty()) free_timer_->start();
     if (build_some(-1, FIRST_SLICE_HITS)) {
         // Everything fitted in the first slice: nothing was built off the tree.
         pending_.reset();

@@ -91,8 +91,11 @@ public:
     // Stops a running fill; items not yet attached are discarded. No `done` follows.
     void cancel();
     bool running() const;
-    // Deletes items that are out of the tree (on a worker).
+    // Deletes items that are out of the tree (on a worker, soon after).
     void discard(QList<QTreeWidgetItem*> items);
+    // The tree shows none of the fill's items any more: stops a running fill and lets go of the
+    // lists shown, which are freed with the items discarded.
+    void release_shown();
 
 Q_SIGNALS:
     void done();
@@ -115,6 +118,7 @@ private:
     std::unique_ptr<Pending> pending_;
     const FavoriteMarks* marks_ = nullptr;
     QTimer* timer_ = nullptr;
+    QTimer* free_timer_ = nullptr;  // frees what was discarded, once the event loop runs
     QList<QTreeWidgetItem*> trash_;               // out of the tree, to be freed
     std::shared_ptr<const SearchOutcome> shown_;  // the lists the items show
     std::shared_ptr<const RelatedList> shown_related_;   // and the third list
