@@ -95,6 +95,8 @@ void ResultItem::setData(int column, int role, const QVariant& value) {
 }
 
 struct ResultFill::Pending {
+    // A fill allocates on the GUI thread all along: no walk of the heap meanwhile.
+    AllocatorBusy busy;
     GroupedOutcome grouped;
     ResultView view = ResultView::grouped;
     struct Bucket {
@@ -188,7 +190,7 @@ void ResultFill::free_discarded() {
             items.clear();
             lists.clear();
             // Only a long list leaves enough free memory to be worth the walk over the heap.
-            if (deleted >= RELEASE_AFTER_ITEMS) release_free_memory();
+            if (deleted >= RELEASE_AFTER_ITEMS) release_free_memory_when_quiet();
         });
 }
 

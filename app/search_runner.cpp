@@ -84,7 +84,7 @@ SearchJobResult search_and_group(const QString& query, const QString& db_path,
 }
 
 // The same; a long search stopped on the way has freed all it made by the time it returns, and
-// that memory goes back to the system.
+// that memory goes back to the system once no search or fill runs.
 SearchJobResult run_search(const QString& query, const QString& db_path,
                            const SearchDictionary& dictionary, const std::atomic<bool>& cancel,
                            MemoryIndexStore* store,
@@ -93,7 +93,7 @@ SearchJobResult run_search(const QString& query, const QString& db_path,
     SearchJobResult result =
         search_and_group(query, db_path, dictionary, cancel, store, first_screen, ranked_hits);
     if (result.kind == SearchJobResult::Kind::cancelled && ranked_hits >= RELEASE_AFTER_HITS) {
-        release_free_memory();
+        release_free_memory_when_quiet();
     }
     return result;
 }
@@ -171,7 +171,12 @@ void SearchRunner::start_job(
     job.watcher->setFuture(
         QtConcurrent::run([search = std::move(search), query, cancel = job.cancel, hook = hook_,
                            first = std::move(first)] {
-            SearchJobResult result = search(*cancel, first);
+            SearchJobResult result;
+            {
+                // The search allocates all along: no walk of the heap meanwhile.
+                const AllocatorBusy busy;
+                result = search(*cancel, first);
+            }
             if (hook) hook(query);
             return result;
         }));
