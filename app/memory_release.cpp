@@ -13,8 +13,11 @@ namespace tembrio {
 
 namespace {
 
-// Arenas the searches' workers share: the scoring runs on up to four threads.
-constexpr int ALLOCATOR_ARENAS = 4;
+// Arenas the threads share: the scoring's four threads, the worker making the whole lists and
+// the one freeing them mostly find one of their own (with four, the resident memory was about
+// 40 MiB lower but the first screen came several milliseconds later, the threads waiting for
+// each other's arena), and freed memory is not spread over one arena per thread.
+constexpr int ALLOCATOR_ARENAS = 8;
 // How often a waiting release looks again, and how long it waits at most before it gives up
 // (the next long list freed asks again).
 constexpr int QUIET_POLL_MS = 10;
