@@ -118,9 +118,9 @@ private:
     std::unique_ptr<Pending> pending_;
     const FavoriteMarks* marks_ = nullptr;
     QTimer* timer_ = nullptr;
-    QTimer* free_timer_ = nullptr;  // frees what was discarded, once the event loop runs
-    QList<QTreeWidgetItem*> trash_;               // out of the tree, to be freed
-    std::shared_ptr<const SearchOutcome> shown_;  // the lists the items show
+    QTimer* free_timer_ = nullptr;   // frees what was discarded, once the event loop runs
+    QList<QTreeWidgetItem*> trash_;  // out of the tree, to be freed
+    std::shared_ptr<const SearchOutcome> shown_;         // the lists the items show
     std::shared_ptr<const RelatedList> shown_related_;   // and the third list
     std::vector<std::shared_ptr<const void>> released_;  // shown before, freed later
 };

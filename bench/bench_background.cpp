@@ -434,10 +434,11 @@ void press_enter(QLineEdit* box) {
 // Broad queries, each with a long list at 1,000,000 rows (95,000 to 310,000 hits), the
 // broadest last, so that it is the one shown once the burst is over.
 const QStringList BURST_QUERIES = {
-    QStringLiteral("史诗铜管"), QStringLiteral("电影铜管"), QStringLiteral("柔和的木管"),
-    QStringLiteral("氛围钢琴"), QStringLiteral("鼓组"),     QStringLiteral("短弦"),
-    QStringLiteral("史诗弦乐"), QStringLiteral("温暖的弦乐"), QStringLiteral("流行鼓"),
-    BROAD_QUERY,
+    QStringLiteral("史诗铜管"),   QStringLiteral("电影铜管"),
+    QStringLiteral("柔和的木管"), QStringLiteral("氛围钢琴"),
+    QStringLiteral("鼓组"),       QStringLiteral("短弦"),
+    QStringLiteral("史诗弦乐"),   QStringLiteral("温暖的弦乐"),
+    QStringLiteral("流行鼓"),     BROAD_QUERY,
 };
 
 // Ten broad searches in a row through the search box and Enter, each started when the one
@@ -465,8 +466,8 @@ void BM_BurstInWindow(benchmark::State& state) {
                 bool shown = false;
                 const auto on_first = QObject::connect(
                     &search, &tembrio::SearchPane::first_screen_ready, [&] { shown = true; });
-                const auto on_whole = QObject::connect(
-                    &search, &tembrio::SearchPane::outcome_ready, [&] { shown = true; });
+                const auto on_whole = QObject::connect(&search, &tembrio::SearchPane::outcome_ready,
+                                                       [&] { shown = true; });
                 press_enter(box);
                 while (!shown) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
                 QObject::disconnect(on_first);

@@ -171,9 +171,8 @@ SearchRun collect_run(const RankedRun& ranked, const std::atomic<bool>& cancel, 
     part = std::max<std::size_t>(part, 1);
     bool stopped = false;
     const auto collect_list = [&](const RankedSearch& from, Bucket bucket) {
-        const std::size_t size =
-            std::min(from.limit(), bucket == Bucket::precise ? from.precise_count()
-                                                             : from.broad_count());
+        const std::size_t size = std::min(
+            from.limit(), bucket == Bucket::precise ? from.precise_count() : from.broad_count());
         std::vector<ScoredResult> list;
         list.reserve(size);
         for (std::size_t at = 0; at < size && !stopped; at += part) {

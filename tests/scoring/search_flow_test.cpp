@@ -229,9 +229,8 @@ TEST_F(SearchFlow, WholeListsMadeInPartsAreTheListsMadeAtOnce) {
     const std::atomic<bool> go{false};
     const std::atomic<bool> stop{true};
     std::size_t related_seen = 0;
-    for (const QString& query :
-         {QStringLiteral("战争鼓"), QStringLiteral("太鼓"), QStringLiteral("二胡"),
-          QStringLiteral("qqqzzz")}) {
+    for (const QString& query : {QStringLiteral("战争鼓"), QStringLiteral("太鼓"),
+                                 QStringLiteral("二胡"), QStringLiteral("qqqzzz")}) {
         SCOPED_TRACE(query.toStdString());
         const RankedRun ranked = rank_search(query, store, builtin_, nullptr, 5);
         const SearchRun whole = collect_run(ranked);
