@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "app/favorite_marks.h"
+#include "app/memory_release.h"
 #include "app/result_tree_widget.h"
 #include "messages/messages.h"
 #include "messages/related_texts.h"
@@ -94,6 +95,8 @@ void ResultItem::setData(int column, int role, const QVariant& value) {
 }
 
 struct ResultFill::Pending {
+    // A fill allocates on the GUI thread all along: no walk of the heap meanwhile.
+    AllocatorBusy busy;
     GroupedOutcome grouped;
     ResultView view = ResultView::grouped;
     struct Bucket {
@@ -119,21 +122,28 @@ struct ResultFill::Pending {
     bool attached = false;  // stage 2 done
 };
 
-ResultFill::ResultFill(QObject* parent) : QObject(parent), timer_(new QTimer(this)) {
+ResultFill::ResultFill(QObject* parent)
+    : QObject(parent), timer_(new QTimer(this)), free_timer_(new QTimer(this)) {
     timer_->setSingleShot(true);
     timer_->setInterval(0);
     connect(timer_, &QTimer::timeout, this, &ResultFill::next_slice);
+    // What one change of the tree discards (its items, the lists they showed) goes together.
+    free_timer_->setSingleShot(true);
+    free_timer_->setInterval(0);
+    connect(free_timer_, &QTimer::timeout, this, &ResultFill::free_discarded);
 }
 
+// The window is going: what is left is deleted here and now.
 ResultFill::~ResultFill() {
-    cancel();
+    timer_->stop();
+    free_timer_->stop();
+    drop_pending();
     qDeleteAll(trash_);
 }
 
 bool ResultFill::running() const { return pending_ != nullptr; }
 
-void ResultFill::cancel() {
-    timer_->stop();
+void ResultFill::drop_pending() {
     if (!pending_) return;
     for (int i = 0; i < pending_->bucket_count; ++i) {
         Pending::Bucket& b = pending_->buckets[i];
@@ -141,22 +151,47 @@ void ResultFill::cancel() {
         trash_.append(b.built.mid(b.next_to_attach));
     }
     pending_.reset();
-    if (!trash_.isEmpty()) timer_->start();
+}
+
+void ResultFill::cancel() {
+    timer_->stop();
+    drop_pending();
+    if (!trash_.isEmpty()) free_timer_->start();
 }
 
 void ResultFill::discard(QList<QTreeWidgetItem*> items) {
     trash_.append(std::move(items));
-    if (!trash_.isEmpty()) timer_->start();
+    if (!trash_.isEmpty()) free_timer_->start();
 }
 
-void ResultFill::delete_some(const QElapsedTimer& clock, int budget_ms) {
-    while (!trash_.isEmpty() && clock.elapsed() < budget_ms) delete trash_.takeLast();
-    if (trash_.isEmpty() && !released_.empty()) {
-        // No item points into these outcomes any more. Freeing hundreds of thousands of texts
-        // takes tens of milliseconds: a worker does it.
-        (void)QtConcurrent::run(
-            [outcomes = std::exchange(released_, {})]() mutable { outcomes.clear(); });
-    }
+void ResultFill::release_shown() {
+    cancel();
+    if (shown_) released_.push_back(std::move(shown_));
+    if (shown_related_) released_.push_back(std::move(shown_related_));
+    shown_.reset();
+    shown_related_.reset();
+    if (!released_.empty()) free_timer_->start();
+}
+
+void ResultFill::free_discarded() {
+    free_timer_->stop();
+    if (trash_.isEmpty() && released_.empty()) return;
+    // Items out of the tree belong to no view and are touched by nothing else: a worker deletes
+    // them, lets go of the lists they showed (freeing hundreds of thousands of items and texts
+    // takes far longer than a slice) and hands the freed memory back, so that an old list is
+    // gone as soon as a newer one replaces it.
+    (void)QtConcurrent::run(
+        [items = std::exchange(trash_, {}), lists = std::exchange(released_, {})]() mutable {
+            qsizetype deleted = 0;
+            for (QTreeWidgetItem* item : std::as_const(items)) {
+                deleted += 1 + item->childCount();
+                delete item;
+            }
+            items.clear();
+            lists.clear();
+            // Only a long list leaves enough free memory to be worth the walk over the heap.
+            if (deleted >= RELEASE_AFTER_ITEMS) release_free_memory_when_quiet();
+        });
 }
 
 void ResultFill::start(GroupedOutcome grouped, QTreeWidgetItem* precise_item,
@@ -190,10 +225,10 @@ void ResultFill::start(GroupedOutcome grouped, QTreeWidgetItem* precise_item,
         b.related = related;
         pending_->bucket_count = 3;
     }
+    if (!released_.empty()) free_timer_->start();
     if (build_some(-1, FIRST_SLICE_HITS)) {
         // Everything fitted in the first slice: nothing was built off the tree.
         pending_.reset();
-        if (!trash_.isEmpty() || !released_.empty()) timer_->start();
         Q_EMIT done();
         return;
     }
@@ -201,22 +236,11 @@ void ResultFill::start(GroupedOutcome grouped, QTreeWidgetItem* precise_item,
     timer_->start();
 }
 
-// One slice: old items are deleted first, in at most half the time while a fill runs; the
-// fill takes what is left.
+// One slice of the fill.
 void ResultFill::next_slice() {
-    QElapsedTimer clock;
-    clock.start();
-    // A ranked run is followed by a layout of every shown row, which takes the slice's time:
-    // deleting waits until the fill is done.
-    const bool ranked_run =
-        pending_ && pending_->view == ResultView::ranked && pending_->built && !pending_->attached;
-    delete_some(clock, ranked_run ? 0 : pending_ ? SLICE_MS / 2 : SLICE_MS);
-    if (!pending_) {
-        if (!trash_.isEmpty() || !released_.empty()) timer_->start();
-        return;
-    }
+    if (!pending_) return;
     Pending& p = *pending_;
-    const int budget_ms = std::max<int>(1, SLICE_MS - int(clock.elapsed()));
+    const int budget_ms = SLICE_MS;
     bool finished = false;
     if (!p.built) {
         p.built = build_some(budget_ms, -1);
@@ -227,7 +251,6 @@ void ResultFill::next_slice() {
     }
     if (finished) {
         pending_.reset();
-        if (!trash_.isEmpty() || !released_.empty()) timer_->start();
         Q_EMIT done();
     } else {
         timer_->start();

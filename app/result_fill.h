@@ -11,7 +11,6 @@
 #include "search/result_grouping.h"
 #include "search/scoring.h"
 
-class QElapsedTimer;
 class QTimer;
 class QTreeWidget;
 
@@ -67,7 +66,7 @@ private:
 // them in runs, one run a slice, each followed by one layout of the shown rows, and stage 3
 // has nothing to do.
 // Lists that fit in the first slice are filled completely before start() returns.
-// Items taken out of the tree are handed to discard(), which deletes them in slices too.
+// Items taken out of the tree are handed to discard(), which has a worker delete them.
 class ResultFill : public QObject {
     Q_OBJECT
 
@@ -76,6 +75,8 @@ public:
     static constexpr int FIRST_SLICE_HITS = 2000;
     // Time one later slice may take.
     static constexpr int SLICE_MS = 15;
+    // Items of a list freed at once after which the freed memory is handed back to the system.
+    static constexpr qsizetype RELEASE_AFTER_ITEMS = 20000;
 
     explicit ResultFill(QObject* parent = nullptr);
     ~ResultFill() override;
@@ -90,8 +91,11 @@ public:
     // Stops a running fill; items not yet attached are discarded. No `done` follows.
     void cancel();
     bool running() const;
-    // Deletes items that are out of the tree, a slice at a time.
+    // Deletes items that are out of the tree (on a worker, soon after).
     void discard(QList<QTreeWidgetItem*> items);
+    // The tree shows none of the fill's items any more: stops a running fill and lets go of the
+    // lists shown, which are freed with the items discarded.
+    void release_shown();
 
 Q_SIGNALS:
     void done();
@@ -106,13 +110,17 @@ private:
     bool attach_some(int budget_ms);
     bool open_some(int budget_ms);
     void next_slice();
-    void delete_some(const QElapsedTimer& clock, int budget_ms);
+    // Moves the items of a running fill that are not in the tree to the trash and ends it.
+    void drop_pending();
+    // Hands the items out of the tree and the lists shown before to a worker that frees them.
+    void free_discarded();
 
     std::unique_ptr<Pending> pending_;
     const FavoriteMarks* marks_ = nullptr;
     QTimer* timer_ = nullptr;
-    QList<QTreeWidgetItem*> trash_;               // out of the tree, deleted by later slices
-    std::shared_ptr<const SearchOutcome> shown_;  // the lists the items show
+    QTimer* free_timer_ = nullptr;   // frees what was discarded, once the event loop runs
+    QList<QTreeWidgetItem*> trash_;  // out of the tree, to be freed
+    std::shared_ptr<const SearchOutcome> shown_;         // the lists the items show
     std::shared_ptr<const RelatedList> shown_related_;   // and the third list
     std::vector<std::shared_ptr<const void>> released_;  // shown before, freed later
 };

@@ -214,6 +214,10 @@ void ResultPane::fill_result_tree() {
     result_path_box_->clear();
     show_result_metadata({});
     if (shown_personal_) {
+        // A search's lists shown before are no longer needed.
+        shown_outcome_.reset();
+        shown_groups_ = {};
+        result_fill_->release_shown();
         fill_personal_tree();
         result_tree_widget_->setUpdatesEnabled(true);
         return;
@@ -272,6 +276,7 @@ void ResultPane::clear_results() {
     shown_outcome_.reset();
     shown_groups_ = {};
     first_screen_.reset();
+    result_fill_->release_shown();
 }
 
 bool ResultPane::filling() const { return result_fill_->running(); }

@@ -6,6 +6,7 @@
 #include <exception>
 #include <utility>
 
+#include "app/memory_release.h"
 #include "messages/messages.h"
 #include "search/search_flow.h"
 
@@ -36,12 +37,17 @@ SearchJobResult cancelled_result() {
 // Hits of each list the first screen holds: a tree shows a few dozen rows at once.
 constexpr std::size_t FIRST_SCREEN_ROWS = FIRST_SCREEN_HITS;
 
+// Hits of a search stopped on the way after which the memory it freed is handed back.
+constexpr std::size_t RELEASE_AFTER_HITS = 20000;
+
 // The search and the grouping of its lists, on the worker. Over the memory index the first
-// screen is handed over first, then the whole lists are made from the same ranking.
-SearchJobResult run_search(const QString& query, const QString& db_path,
-                           const SearchDictionary& dictionary, const std::atomic<bool>& cancel,
-                           MemoryIndexStore* store,
-                           const std::function<void(SearchFirstScreen)>& first_screen) {
+// screen is handed over first, then the whole lists are made from the same ranking; `ranked`
+// is set to the number of hits the ranking found.
+SearchJobResult search_and_group(const QString& query, const QString& db_path,
+                                 const SearchDictionary& dictionary,
+                                 const std::atomic<bool>& cancel, MemoryIndexStore* store,
+                                 const std::function<void(SearchFirstScreen)>& first_screen,
+                                 std::size_t& ranked_hits) {
     if (store == nullptr) {
         SearchRun run = perform_search(query, db_path, dictionary, &cancel);
         // A superseded search lets go of its lists here, ungrouped: only the one shown and the
@@ -50,6 +56,10 @@ SearchJobResult run_search(const QString& query, const QString& db_path,
         return job_result(std::move(run), dictionary);
     }
     const RankedRun ranked = rank_search(query, *store, dictionary, &cancel, FIRST_SCREEN_ROWS);
+    if (ranked.ordinary) {
+        ranked_hits = ranked.ordinary->precise_count() + ranked.ordinary->broad_count() +
+                      ranked.related_count();
+    }
     if (cancel.load()) return cancelled_result();
     if (ranked.kind == SearchRun::Kind::results && first_screen) {
         SearchFirstScreen screen;
@@ -67,9 +77,25 @@ SearchJobResult run_search(const QString& query, const QString& db_path,
         }
     }
     if (cancel.load()) return cancelled_result();
-    SearchRun run = collect_run(ranked);
+    // Made a part at a time: a search superseded meanwhile stops making its lists.
+    SearchRun run = collect_run(ranked, cancel);
     if (cancel.load()) return cancelled_result();
     return job_result(std::move(run), dictionary);
+}
+
+// The same; a long search stopped on the way has freed all it made by the time it returns, and
+// that memory goes back to the system once no search or fill runs.
+SearchJobResult run_search(const QString& query, const QString& db_path,
+                           const SearchDictionary& dictionary, const std::atomic<bool>& cancel,
+                           MemoryIndexStore* store,
+                           const std::function<void(SearchFirstScreen)>& first_screen) {
+    std::size_t ranked_hits = 0;
+    SearchJobResult result =
+        search_and_group(query, db_path, dictionary, cancel, store, first_screen, ranked_hits);
+    if (result.kind == SearchJobResult::Kind::cancelled && ranked_hits >= RELEASE_AFTER_HITS) {
+        release_free_memory_when_quiet();
+    }
+    return result;
 }
 
 }  // namespace
@@ -145,7 +171,12 @@ void SearchRunner::start_job(
     job.watcher->setFuture(
         QtConcurrent::run([search = std::move(search), query, cancel = job.cancel, hook = hook_,
                            first = std::move(first)] {
-            SearchJobResult result = search(*cancel, first);
+            SearchJobResult result;
+            {
+                // The search allocates all along: no walk of the heap meanwhile.
+                const AllocatorBusy busy;
+                result = search(*cancel, first);
+            }
             if (hook) hook(query);
             return result;
         }));
@@ -156,7 +187,8 @@ void SearchRunner::job_done(std::uint64_t generation) {
     const auto it = std::find_if(jobs_.begin(), jobs_.end(),
                                  [generation](const Job& j) { return j.generation == generation; });
     if (it == jobs_.end()) return;
-    SearchJobResult result = it->watcher->result();
+    // Taken out of the future, not copied: the lists' groups are held once.
+    SearchJobResult result = it->watcher->future().takeResult();
     const bool cancelled = it->cancel->load();
     it->watcher->deleteLater();
     jobs_.erase(it);

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "app/dialogs.h"
+#include "app/memory_release.h"
 #include "app/tembrio_window.h"
 #include "messages/messages.h"
 #include "settings/settings.h"
@@ -21,6 +22,7 @@ void report(Dialogs* box, const QString& reason) {
 }  // namespace
 
 std::unique_ptr<Tembrio> start_window(Dialogs* box) {
+    prepare_allocator();  // before any worker allocates
     try {
         ensure_app_dir();
     } catch (const std::exception& e) {

@@ -12,7 +12,16 @@
 //     search's start, when the pause after the keystroke ends), key_to_screen_median_ms (from
 //     the keystroke, the pause included) and their p90, with gap_max_ms;
 //   - the process's resident and peak memory after the search, counters rss_mb / peak_rss_mb
-//     (run one benchmark per process, with --benchmark_filter, for a peak of its own).
+//     (run one benchmark per process, with --benchmark_filter, for a peak of its own); the
+//     typing also reports the resident memory once the index is loaded, before any search
+//     (after_load_rss_mb), once the window has settled after the last key (steady_rss_mb), and
+//     the highest resident memory sampled while it types (typing_peak_rss_mb); the *_heap_mb
+//     counters beside them are the bytes the allocator has handed out and not taken back
+//     (glibc), which tells live data from memory the allocator keeps;
+//   - a burst of ten broad searches in a row (BurstInWindow), each started by Enter once the
+//     one before is wholly in the tree (second argument 0) or once its first screen is shown
+//     (1): the highest resident memory sampled during the burst (burst_peak_rss_mb), and the
+//     resident memory once the window has settled after it.
 //
 // The scan trees are generated once below TEMBRIO_BENCH_SCAN_TREE (default: the temporary
 // folder), the indexes once into the temporary folder. As in bench_result_tree, the program runs
@@ -32,18 +41,22 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/result_fill.h"
 #include "app/result_pane.h"
 #include "app/scan_folder_pane.h"
 #include "app/search_pane.h"
+#include "app/start_up.h"
 #include "app/tembrio_window.h"
 #include "bench/scan_tree.h"
 #include "bench/scratch_data_folder.h"
@@ -59,6 +72,9 @@
 #ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
+#ifdef __GLIBC__
+#include <malloc.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -140,7 +156,9 @@ std::unique_ptr<tembrio::Tembrio>& window_holder() {
 tembrio::Tembrio& window() {
     std::unique_ptr<tembrio::Tembrio>& instance = window_holder();
     if (!instance) {
-        instance = std::make_unique<tembrio::Tembrio>();
+        // The program's own start: its allocator setting, the data folder, the window.
+        instance = tembrio::start_window(nullptr);
+        if (!instance) std::exit(2);
         instance->show();
         QApplication::processEvents();
     }
@@ -159,6 +177,62 @@ void run_until(Signal signal, Action action) {
     action();
     if (!done) loop.exec();
     QObject::disconnect(c);
+}
+
+// The process's resident memory now, in MiB (0 where /proc is not there).
+double resident_mib() {
+#ifndef _WIN32
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    if (statm >> pages >> resident) {
+        return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
+    }
+#endif
+    return 0;
+}
+
+// The bytes the allocator has handed out and not had back, in MiB: what is live, without the
+// free memory it keeps (0 where the allocator does not tell).
+double heap_in_use_mib() {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / 1048576.0;
+#else
+    return 0;
+#endif
+}
+
+// Samples the resident memory on a thread of its own every millisecond, so that a peak the
+// GUI thread is too busy to see is seen too.
+class ResidentPeak {
+public:
+    ResidentPeak()
+        : thread_([this] {
+              while (!stop_.load()) {
+                  const double now = resident_mib();
+                  if (now > peak_.load()) peak_.store(now);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          }) {}
+    ~ResidentPeak() { stop(); }
+    // Stops sampling and gives the highest resident memory seen, in MiB.
+    double stop() {
+        stop_.store(true);
+        if (thread_.joinable()) thread_.join();
+        return std::max(peak_.load(), resident_mib());
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<double> peak_{0};
+    std::thread thread_;
+};
+
+// Runs the event loop for `ms` milliseconds: old items are deleted and old lists freed by then.
+void settle(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 void set_memory_counters(benchmark::State& state) {
@@ -263,6 +337,9 @@ void BM_TypeAheadInWindow(benchmark::State& state) {
     QTreeWidget* tree = w.result_pane().result_tree_widget();
     // The index is read in the background after start; the first key must not wait for it.
     search.load_index_in_background();
+    while (search.index_loading()) settle(10);
+    state.counters["after_load_rss_mb"] = resident_mib();
+    state.counters["after_load_heap_mb"] = heap_in_use_mib();
     run_until(&tembrio::Tembrio::search_finished, [&] {
         box->setText(BROAD_QUERY);
         search.search_sound();
@@ -301,7 +378,9 @@ void BM_TypeAheadInWindow(benchmark::State& state) {
     std::vector<double> from_key;
     GapProbe probe;
     double worst = 0;
+    double typing_peak = 0;
     for (auto _ : state) {
+        ResidentPeak peak;
         probe.start();
         for (const tembrio::PresetGroup& group : tembrio::get_navigation_structure()) {
             for (const QString& preset : group.presets) {
@@ -326,6 +405,7 @@ void BM_TypeAheadInWindow(benchmark::State& state) {
             }
         }
         worst = std::max(worst, probe.stop());
+        typing_peak = std::max(typing_peak, peak.stop());
     }
     QObject::disconnect(on_start);
     QObject::disconnect(on_outcome);
@@ -338,7 +418,78 @@ void BM_TypeAheadInWindow(benchmark::State& state) {
     state.counters["key_to_screen_median_ms"] = percentile(from_key, 0.5);
     state.counters["key_to_screen_p90_ms"] = percentile(from_key, 0.9);
     state.counters["gap_max_ms"] = worst;
+    state.counters["typing_peak_rss_mb"] = typing_peak;
     set_memory_counters(state);
+    settle(1000);
+    state.counters["steady_rss_mb"] = resident_mib();
+    state.counters["steady_heap_mb"] = heap_in_use_mib();
+}
+
+// Enter in the search box, as the user presses it.
+void press_enter(QLineEdit* box) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(box, &press);
+}
+
+// Broad queries, each with a long list at 1,000,000 rows (95,000 to 310,000 hits), the
+// broadest last, so that it is the one shown once the burst is over.
+const QStringList BURST_QUERIES = {
+    QStringLiteral("史诗铜管"),   QStringLiteral("电影铜管"),
+    QStringLiteral("柔和的木管"), QStringLiteral("氛围钢琴"),
+    QStringLiteral("鼓组"),       QStringLiteral("短弦"),
+    QStringLiteral("史诗弦乐"),   QStringLiteral("温暖的弦乐"),
+    QStringLiteral("流行鼓"),     BROAD_QUERY,
+};
+
+// Ten broad searches in a row through the search box and Enter, each started when the one
+// before is wholly in the tree (second argument 0) or when its first screen is (1).
+void BM_BurstInWindow(benchmark::State& state) {
+    use_index(int(state.range(0)));
+    const bool after_first_screen = state.range(1) != 0;
+    tembrio::Tembrio& w = window();
+    tembrio::SearchPane& search = w.search_pane();
+    search.set_instant_search(false);
+    QLineEdit* box = search.search_box();
+    search.load_index_in_background();
+    while (search.index_loading()) settle(10);
+    state.counters["after_load_rss_mb"] = resident_mib();
+    state.counters["after_load_heap_mb"] = heap_in_use_mib();
+    double burst_peak = 0;
+    GapProbe probe;
+    double worst = 0;
+    for (auto _ : state) {
+        ResidentPeak peak;
+        probe.start();
+        for (const QString& query : BURST_QUERIES) {
+            box->setText(query);
+            if (after_first_screen) {
+                bool shown = false;
+                const auto on_first = QObject::connect(
+                    &search, &tembrio::SearchPane::first_screen_ready, [&] { shown = true; });
+                const auto on_whole = QObject::connect(&search, &tembrio::SearchPane::outcome_ready,
+                                                       [&] { shown = true; });
+                press_enter(box);
+                while (!shown) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                QObject::disconnect(on_first);
+                QObject::disconnect(on_whole);
+            } else {
+                run_until(&tembrio::Tembrio::search_finished, [&] { press_enter(box); });
+            }
+        }
+        // The last one is shown whole.
+        while (w.result_pane().filling() || search.busy()) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        worst = std::max(worst, probe.stop());
+        burst_peak = std::max(burst_peak, peak.stop());
+    }
+    state.counters["gap_max_ms"] = worst;
+    state.counters["burst_peak_rss_mb"] = burst_peak;
+    set_memory_counters(state);
+    state.counters["after_burst_heap_mb"] = heap_in_use_mib();
+    settle(1000);
+    state.counters["steady_rss_mb"] = resident_mib();
+    state.counters["steady_heap_mb"] = heap_in_use_mib();
 }
 
 // The fill alone: the outcome of the search at that size, grouped, shown until its last item
@@ -387,6 +538,14 @@ BENCHMARK(BM_SearchInWindow)
 BENCHMARK(BM_TypeAheadInWindow)
     ->Arg(100000)
     ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_BurstInWindow)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

@@ -1,5 +1,7 @@
 #include "search/search_flow.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "index/index_database.h"
@@ -163,6 +165,41 @@ SearchRun collect_run(const RankedRun& ranked, std::size_t first) {
         run.related =
             std::make_shared<const std::vector<RelatedResult>>(related_entries(ranked, 0, first));
     });
+}
+
+SearchRun collect_run(const RankedRun& ranked, const std::atomic<bool>& cancel, std::size_t part) {
+    part = std::max<std::size_t>(part, 1);
+    bool stopped = false;
+    const auto collect_list = [&](const RankedSearch& from, Bucket bucket) {
+        const std::size_t size = std::min(
+            from.limit(), bucket == Bucket::precise ? from.precise_count() : from.broad_count());
+        std::vector<ScoredResult> list;
+        list.reserve(size);
+        for (std::size_t at = 0; at < size && !stopped; at += part) {
+            std::vector<ScoredResult> hits = collect_hits(from, bucket, at, part);
+            std::move(hits.begin(), hits.end(), std::back_inserter(list));
+            stopped = cancel.load();
+        }
+        return list;
+    };
+    SearchRun run = collected_run(ranked, [&](SearchOutcome& outcome, SearchRun& r) {
+        outcome.precise = collect_list(*ranked.ordinary, Bucket::precise);
+        if (!stopped) outcome.broad = collect_list(*ranked.ordinary, Bucket::broad);
+        std::vector<RelatedResult> related;
+        related.reserve(ranked.related_count());
+        for (std::size_t at = 0; at < ranked.related_count() && !stopped; at += part) {
+            std::vector<RelatedResult> entries = related_entries(ranked, at, part);
+            std::move(entries.begin(), entries.end(), std::back_inserter(related));
+            stopped = cancel.load();
+        }
+        r.related = std::make_shared<const std::vector<RelatedResult>>(std::move(related));
+    });
+    if (stopped || cancel.load()) {
+        SearchRun cancelled;
+        cancelled.kind = SearchRun::Kind::cancelled;
+        return cancelled;
+    }
+    return run;
 }
 
 SearchRun collect_first_libraries_run(const RankedRun& ranked, std::size_t count) {

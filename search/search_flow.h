@@ -91,6 +91,14 @@ SearchRun collect_first_libraries_run(const RankedRun& run, std::size_t count);
 // by default); with fewer than all it is a first screen that holds the whole counts.
 SearchRun collect_run(const RankedRun& run, std::size_t first = SIZE_MAX);
 
+// Hits made between two looks at the cancel flag by the form below: a few milliseconds of work.
+constexpr std::size_t COLLECT_PART_HITS = 16384;
+
+// The whole lists of the run as collect_run gives them, made `part` hits at a time: a run
+// `cancel` stops on the way ends as cancelled, with nothing made kept.
+SearchRun collect_run(const RankedRun& run, const std::atomic<bool>& cancel,
+                      std::size_t part = COLLECT_PART_HITS);
+
 // Searches `query` (trimmed, not empty) over the index at `db_path`. Failures come back as
 // kinds, never as exceptions. With `cancel`, a search stopped by it (before or after the index
 // was read) ends as cancelled.

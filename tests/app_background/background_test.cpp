@@ -480,6 +480,46 @@ private Q_SLOTS:
         QCOMPARE(finished.count(), 1);
     }
 
+    // A list the tree showed is freed once another has replaced it, in either view, whether the
+    // lists fit in the first slice or are filled in slices; the list shown stays alive (a switch
+    // of view rebuilds the tree from it).
+    void a_replaced_list_is_freed_data() {
+        QTest::addColumn<bool>("ranked");
+        QTest::addColumn<int>("count");
+        QTest::newRow("grouped, short") << false << 40;
+        QTest::newRow("grouped, long") << false << ResultFill::FIRST_SLICE_HITS * 3;
+        QTest::newRow("ranked, short") << true << 40;
+        QTest::newRow("ranked, long") << true << ResultFill::FIRST_SLICE_HITS * 3;
+    }
+
+    void a_replaced_list_is_freed() {
+        QFETCH(bool, ranked);
+        QFETCH(int, count);
+        make_window();
+        window_->result_pane().ranked_view_button()->setChecked(ranked);
+        auto first = std::make_shared<const SearchOutcome>(many_hits(count, "First"));
+        auto second = std::make_shared<const SearchOutcome>(many_hits(count, "Second"));
+        const std::weak_ptr<const SearchOutcome> first_alive = first;
+        const std::weak_ptr<const SearchOutcome> second_alive = second;
+        const SearchOutcome expected = *second;
+        QVERIFY(test::run_and_wait(window_.get(), &Tembrio::search_finished, [&] {
+            window_->result_pane().show_outcome(std::exchange(first, nullptr));
+        }));
+        QVERIFY(!first_alive.expired());
+        QVERIFY(test::run_and_wait(window_.get(), &Tembrio::search_finished, [&] {
+            window_->result_pane().show_outcome(std::exchange(second, nullptr));
+        }));
+        QTRY_VERIFY_WITH_TIMEOUT(first_alive.expired(), tembrio::test::WINDOW_WORK_TIMEOUT_MS);
+        QVERIFY(!second_alive.expired());
+        if (!ranked) {
+            QCOMPARE(tree_lines(parts(window_).result_tree_widget, test::MarkClosed::yes),
+                     expected_lines(expected));
+        }
+        // Emptied results let go of the list too.
+        window_->result_pane().clear_results();
+        QTRY_VERIFY_WITH_TIMEOUT(second_alive.expired(), tembrio::test::WINDOW_WORK_TIMEOUT_MS);
+    }
+
     // --- Keyboard ---
 
     void the_current_item_fills_the_detail_boxes_by_keys() {

@@ -208,6 +208,53 @@ TEST_F(SearchFlow, AFirstScreenIsTheStartOfTheWholeRunWithItsCounts) {
     EXPECT_GT(related_seen, 0u);  // related lists were cut too, not only empty ones
 }
 
+// The whole lists made a few hits at a time are the lists made at once, for parts that end
+// inside a list, at its end and past it; a cancel flag already set gives a cancelled run.
+TEST_F(SearchFlow, WholeListsMadeInPartsAreTheListsMadeAtOnce) {
+    RandomIndex random(17);
+    std::vector<RawRow> rows = random.rows(200);
+    for (int i = 0; i < 30; ++i) {
+        rows.push_back({"Epic Taiko Hit " + std::to_string(i),
+                        "D:\\Epic\\Epic Taiko Hit " + std::to_string(i) + ".nki",
+                        std::string(i % 2 == 0 ? "Epic Drums" : "Taiko")});
+        rows.push_back({"Battle Drum Loop " + std::to_string(i),
+                        "D:\\Drums\\Battle Drum Loop " + std::to_string(i) + ".nki",
+                        std::string("War Drums")});
+        rows.push_back({"Huqin Solo " + std::to_string(i),
+                        "D:\\World\\Huqin Solo " + std::to_string(i) + ".nki",
+                        std::string("World")});
+    }
+    write_rows(db_, rows);
+    MemoryIndexStore store(db_);
+    const std::atomic<bool> go{false};
+    const std::atomic<bool> stop{true};
+    std::size_t related_seen = 0;
+    for (const QString& query : {QStringLiteral("战争鼓"), QStringLiteral("太鼓"),
+                                 QStringLiteral("二胡"), QStringLiteral("qqqzzz")}) {
+        SCOPED_TRACE(query.toStdString());
+        const RankedRun ranked = rank_search(query, store, builtin_, nullptr, 5);
+        const SearchRun whole = collect_run(ranked);
+        ASSERT_EQ(whole.kind, SearchRun::Kind::results);
+        related_seen += whole.related->size();
+        const std::size_t longest = std::max(
+            {whole.outcome->precise.size(), whole.outcome->broad.size(), whole.related->size()});
+        for (const std::size_t part : {std::size_t(1), std::size_t(7), longest, longest + 1}) {
+            SCOPED_TRACE(part);
+            const SearchRun parts = collect_run(ranked, go, part);
+            expect_same_run(parts, whole);
+            EXPECT_FALSE(parts.first_screen);
+            EXPECT_EQ(parts.precise_count, whole.precise_count);
+            EXPECT_EQ(parts.broad_count, whole.broad_count);
+            EXPECT_EQ(parts.related_count, whole.related_count);
+        }
+        const SearchRun stopped = collect_run(ranked, stop, 7);
+        EXPECT_EQ(stopped.kind, SearchRun::Kind::cancelled);
+        EXPECT_EQ(stopped.outcome, nullptr);
+        EXPECT_EQ(stopped.related, nullptr);
+    }
+    EXPECT_GT(related_seen, 7u);  // the related list was made in more than one part too
+}
+
 // The groups of a first screen are the first groups of the whole list's grouping, in order,
 // each with the same hits; the last may be cut short.
 void expect_first_groups(const std::vector<ScoredResult>& first,

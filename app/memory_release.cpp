@@ -1,0 +1,63 @@
+#include "app/memory_release.h"
+
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
+#include <cstdlib>  // tells which C library this is
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace tembrio {
+
+namespace {
+
+// Arenas the threads share: the scoring's four threads, the worker making the whole lists and
+// the one freeing them mostly find one of their own (with four, the resident memory was about
+// 40 MiB lower but the first screen came several milliseconds later, the threads waiting for
+// each other's arena), and freed memory is not spread over one arena per thread.
+constexpr int ALLOCATOR_ARENAS = 8;
+// How often a waiting release looks again, and how long it waits at most before it gives up
+// (the next long list freed asks again).
+constexpr int QUIET_POLL_MS = 10;
+constexpr int QUIET_WAIT_MS = 30000;
+
+std::atomic<int> busy_work{0};
+std::atomic<bool> release_waiting{false};
+
+}  // namespace
+
+void prepare_allocator() {
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, ALLOCATOR_ARENAS);
+#endif
+}
+
+void release_free_memory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+AllocatorBusy::AllocatorBusy() { busy_work.fetch_add(1); }
+
+AllocatorBusy::~AllocatorBusy() { busy_work.fetch_sub(1); }
+
+void release_free_memory_when_quiet() {
+    if (release_waiting.exchange(true)) return;  // the one waiting covers this request too
+    (void)QtConcurrent::run([] {
+        for (int waited = 0; busy_work.load() > 0; waited += QUIET_POLL_MS) {
+            if (waited >= QUIET_WAIT_MS) {
+                release_waiting.store(false);
+                return;
+            }
+            QThread::msleep(QUIET_POLL_MS);
+        }
+        // Memory freed from here on asks again.
+        release_waiting.store(false);
+        release_free_memory();
+    });
+}
+
+}  // namespace tembrio
