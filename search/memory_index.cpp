@@ -19,6 +19,9 @@
 //   The file part is read as a crossing up to the name's length and on from there.
 // - Where a match lies is decided from its start and end in the row's search text, exactly as
 //   index_search.cpp does; duplicates found by more than one pass set the same bits.
+// - A metadata line with the bytes of a name is lower-cased with the same word starts, so its
+//   matches are the name's: those whose start a term bound to a word start may take (the
+//   name's IN_TEXT), which count there as IN_METADATA alone.
 #include "search/memory_index.h"
 
 #include <QDateTime>
@@ -104,6 +107,20 @@ public:
         }
     }
 
+    // The id of `text`, or NONE when it has none.
+    template <typename StoredOf>
+    std::uint32_t find(std::string_view text, const StoredOf& stored_of) const {
+        if (slots_.empty()) return NONE;
+        const std::uint64_t h = hash(text);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = std::size_t(h) & mask;; i = (i + 1) & mask) {
+            const std::uint64_t slot = slots_[i];
+            if (slot == 0) return NONE;
+            const std::uint32_t id = std::uint32_t(slot & ~HIGH) - 1;
+            if ((slot & HIGH) == (h & HIGH) && stored_of(id) == text) return id;
+        }
+    }
+
     // Room for `count` texts without growing.
     template <typename StoredOf>
     void reserve(std::size_t count, const StoredOf& stored_of) {
@@ -170,7 +187,8 @@ struct MemoryIndex::Data {
     std::vector<Lowered> lowered;
     std::vector<Piece> names, rests, folders, libraries;  // each distinct text once
     // Each distinct line of the metadata texts once: vendors, authors, tags and products repeat
-    // over many rows and are matched once per search.
+    // over many rows and are matched once per search. A line that is the bytes of a name (a
+    // file often carries its own name there) is that name's text, kept and matched once.
     std::vector<Piece> metadata;
     // The rows that have a metadata text, in row order, with its lines in metadata_lines.
     struct RowMetadata {
@@ -178,6 +196,8 @@ struct MemoryIndex::Data {
         std::uint32_t begin, end;  // into metadata_lines
     };
     std::vector<RowMetadata> row_metadata;
+    // Per line, its id in `metadata`, or NAME_LINE and the id of the name it is.
+    static constexpr std::uint32_t NAME_LINE = 0x80000000u;
     std::vector<std::uint32_t> metadata_lines;
     // The metadata of row `i`, or null.
     const RowMetadata* metadata_of(std::size_t i) const {
@@ -324,9 +344,31 @@ std::shared_ptr<const MemoryIndex> MemoryIndex::build(
         });
         return in.last_id;
     };
-    Interned name_ids, rest_ids, folder_ids, library_ids, metadata_ids;
+    Interned name_ids, rest_ids, folder_ids, library_ids;
+    // The metadata lines by their bytes, each to its entry of metadata_lines: a name's id with
+    // NAME_LINE when a name seen before has those bytes, else its own piece.
+    Interned metadata_ids;
+    const auto metadata_line_of = [&](std::uint32_t own_name, std::string_view line) {
+        const auto name_of = [&](std::uint32_t id) { return d.stored(d.names[id]); };
+        if (name_of(own_name) == line) return Data::NAME_LINE | own_name;
+        const auto stored_of = [&](std::uint32_t code) {
+            return code & Data::NAME_LINE ? name_of(code & ~Data::NAME_LINE)
+                                          : d.stored(d.metadata[code]);
+        };
+        Interned& in = metadata_ids;
+        if (in.last_id != NONE && stored_of(in.last_id) == line) return in.last_id;
+        in.last_id = in.ids.find_or_add(line, stored_of, [&] {
+            const std::uint32_t name = name_ids.ids.find(line, name_of);
+            if (name != NONE) return Data::NAME_LINE | name;
+            d.metadata.push_back(d.add_piece(line));
+            return std::uint32_t(d.metadata.size() - 1);
+        });
+        return in.last_id;
+    };
     std::vector<std::uint32_t> rest_of_name;
     source([&](const SoundRowView& row, std::string_view metadata) {
+        Data::Row r;
+        r.name = intern(name_ids, d.names, row.name);
         if (!metadata.empty()) {
             // Line by line: a term never counts across a line break.
             Data::RowMetadata m;
@@ -338,15 +380,13 @@ std::shared_ptr<const MemoryIndex> MemoryIndex::build(
                 if (to == std::string_view::npos) to = metadata.size();
                 if (to > from) {
                     d.metadata_lines.push_back(
-                        intern(metadata_ids, d.metadata, metadata.substr(from, to - from)));
+                        metadata_line_of(r.name, metadata.substr(from, to - from)));
                 }
                 from = to + 1;
             }
             m.end = std::uint32_t(d.metadata_lines.size());
             d.row_metadata.push_back(m);
         }
-        Data::Row r;
-        r.name = intern(name_ids, d.names, row.name);
         const std::string_view path = row.path;
         std::size_t cut = 0;
         const std::size_t last = path.find_last_of("\\/");
@@ -533,6 +573,16 @@ public:
         const Inside& in = in_->metadata;
         for (std::uint32_t l = metadata->begin; l < metadata->end; ++l) {
             const std::uint32_t piece = d_.metadata_lines[l];
+            if (piece & Data::NAME_LINE) {
+                // A name's matches where the metadata rule counts them: those a term bound to
+                // a word start may take (IN_TEXT), the same bytes and word starts.
+                const NameMatches& name = in_->name_matches[piece & ~Data::NAME_LINE];
+                for (std::uint32_t k = name.found_begin; k < name.found_end; ++k) {
+                    const Inside::Found& f = in_->names.found[k];
+                    if (f.bits & IN_TEXT) mark(f.text, IN_METADATA);
+                }
+                continue;
+            }
             for (std::uint32_t k = in.begin[piece]; k < in.begin[piece + 1]; ++k) {
                 mark(in.found[k].text, in.found[k].bits);
             }
