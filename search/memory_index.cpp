@@ -533,6 +533,25 @@ public:
                 bound_.push_back(bound_to_word_start(t) ? 1 : 0);
             }
         }
+        reads_.assign(texts.size(), 0);
+        for (std::uint32_t id = 0; id < texts.size(); ++id) {
+            if (id < first_count_) reads_[id] = terms_[0]->reads(id);
+            if (second_ids_ && (*second_ids_)[id] != NONE) {
+                reads_[id] |= terms_[1]->reads((*second_ids_)[id]);
+            }
+        }
+        judged_of_.resize(std::size_t(4) << 8);
+        for (std::size_t r = 0; r < 4; ++r) {
+            for (std::size_t bits = 0; bits < 256; ++bits) {
+                judged_of_[r << 8 | bits] =
+                    SearchTerms::judged_bits(std::uint8_t(r), std::uint8_t(bits));
+            }
+        }
+        judged_always_.resize(texts.size());
+        for (std::uint32_t id = 0; id < texts.size(); ++id) {
+            judged_always_[id] = judged_of_[std::size_t(reads_[id]) << 8 | always_[id]];
+        }
+        judged_ = judged_always_;
         matcher_ = std::make_shared<const TermMatcher>(patterns);
         table_ = matcher_->transitions();
         classes_ = matcher_->byte_classes();
@@ -610,8 +629,10 @@ public:
     // The verdicts of both sets of rules (the second nullopt without a second analysis) on
     // the row matched last, each as a search of its analysis alone gives it. Many rows match
     // the same texts in the same places (the rows of one folder above all): the verdicts of
-    // recent bit patterns are kept, and a row whose bits equal a kept pattern's takes its
-    // verdicts (the rules read nothing but the bits).
+    // recent patterns are kept, and a row whose pattern equals a kept one takes its verdicts.
+    // The pattern is the part of the bits the rules read (SearchTerms::judged_bits), so that
+    // rows apart only in bits no rule reads (a term found inside a word, or found again in
+    // the metadata where the name holds it) share one.
     const std::optional<Verdict>* judge() {
         const std::size_t n = where_.size();
         if (memo_keys_.empty()) {
@@ -622,12 +643,15 @@ public:
         // The same for every order the texts were touched in.
         std::uint64_t h = 1;
         for (std::uint32_t id : touched_) {
-            std::uint64_t x = (std::uint64_t(id) << 8 | where_[id]) * 0x9E3779B97F4A7C15ULL;
+            const std::uint8_t judged = judged_of_[std::size_t(reads_[id]) << 8 | where_[id]];
+            judged_[id] = judged;
+            if (judged == judged_always_[id]) continue;
+            std::uint64_t x = (std::uint64_t(id) << 8 | judged) * 0x9E3779B97F4A7C15ULL;
             h += x ^ (x >> 31);
         }
         const std::size_t slot = std::size_t(h ^ (h >> 29)) & (MEMO_SLOTS - 1);
         std::uint8_t* key = memo_keys_.data() + slot * n;
-        if (memo_hash_[slot] == h && std::memcmp(key, where_.data(), n) == 0) {
+        if (memo_hash_[slot] == h && std::memcmp(key, judged_.data(), n) == 0) {
             return memo_verdicts_[slot].data();
         }
         std::optional<Verdict>* verdicts = memo_verdicts_[slot].data();
@@ -644,12 +668,15 @@ public:
             }
         }
         memo_hash_[slot] = h;
-        std::memcpy(key, where_.data(), n);
+        std::memcpy(key, judged_.data(), n);
         return verdicts;
     }
     bool any_match() const { return !touched_.empty() || any_always_[0] || any_always_[1]; }
     void clear() {
-        for (std::uint32_t id : touched_) where_[id] = always_[id];
+        for (std::uint32_t id : touched_) {
+            where_[id] = always_[id];
+            judged_[id] = judged_always_[id];
+        }
         touched_.clear();
         for (std::uint32_t b : touched_second_) where_second_[b] = always_second_[b];
         touched_second_.clear();
@@ -720,8 +747,16 @@ private:
     std::shared_ptr<Insides> in_;
     std::vector<std::uint8_t> where_;
     std::vector<std::uint32_t> touched_;
-    // Recent bit patterns (where_ as a whole, MEMO_SLOTS of them by hash) and their verdicts.
-    // An empty slot (hash and bytes 0) never equals a judged row's bits, of which some are set.
+    // Per text, what the rules of either analysis read of its bits (SearchTerms::reads), and
+    // the judged bits of all that may be read, by reads << 8 | bits.
+    std::vector<std::uint8_t> reads_;
+    std::vector<std::uint8_t> judged_of_;
+    // The judged bits of where_ for the row being judged, and those of always_.
+    std::vector<std::uint8_t> judged_;
+    std::vector<std::uint8_t> judged_always_;
+    // Recent patterns (judged_ as a whole, MEMO_SLOTS of them by hash) and their verdicts. An
+    // empty slot (hash and bytes 0) never equals a row's pattern: one of zero bytes alone has
+    // hash 1.
     static constexpr std::size_t MEMO_SLOTS = 256;
     std::vector<std::uint8_t> memo_keys_;
     std::vector<std::uint64_t> memo_hash_;

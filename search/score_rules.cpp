@@ -99,6 +99,20 @@ SearchTerms::SearchTerms(const QueryAnalysis& analysis) {
                           std::find(negative_.begin(), negative_.end(), id) != negative_.end();
         if (term) terms_.push_back(id);
     }
+    reads_.assign(texts_.size(), 0);
+    for (std::uint32_t id : terms_) reads_[id] |= READS_PLACEMENT;
+    for (std::uint32_t id : {mixwave_, studio_drummer_, drumkit_, drum_kit_, kontakt_8_}) {
+        reads_[id] |= READS_ANYWHERE;
+    }
+}
+
+std::uint8_t SearchTerms::judged_bits(std::uint8_t reads, std::uint8_t where) {
+    std::uint8_t out = 0;
+    if ((reads & READS_PLACEMENT) && (where & MATCHED)) {
+        out = std::uint8_t(1 + int(placement_of(where)));
+    }
+    if ((reads & READS_ANYWHERE) && (where & ANYWHERE)) out |= 8;
+    return out;
 }
 
 const std::vector<std::uint32_t>& SearchTerms::ids(List list) const {
