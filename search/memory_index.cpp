@@ -533,6 +533,12 @@ public:
                 bound_.push_back(bound_to_word_start(t) ? 1 : 0);
             }
         }
+        for (std::uint32_t id = 0; id < first_count_; ++id) {
+            if (always_[id] != 0) always_ids_[0].push_back(id);
+        }
+        for (std::uint32_t b = 0; b < always_second_.size(); ++b) {
+            if (always_second_[b] != 0) always_ids_[1].push_back(b);
+        }
         reads_.assign(texts.size(), 0);
         for (std::uint32_t id = 0; id < texts.size(); ++id) {
             if (id < first_count_) reads_[id] = terms_[0]->reads(id);
@@ -655,16 +661,25 @@ public:
             return memo_verdicts_[slot].data();
         }
         std::optional<Verdict>* verdicts = memo_verdicts_[slot].data();
-        bool first_touched = false;
-        for (std::uint32_t id : touched_) first_touched = first_touched || id < first_count_;
-        // A search alone judges a row only when one of its texts occurs there.
-        verdicts[0] = first_touched || any_always_[0] ? terms_[0]->judge(where_.data())
-                                                      : std::optional<Verdict>();
+        // Each set of rules reads the texts of its analysis that occur here and those that
+        // occur everywhere; every other text's bits are zero. A search alone judges a row
+        // only when one of its texts occurs there.
+        judged_ids_ = always_ids_[0];
+        for (std::uint32_t id : touched_) {
+            if (id < first_count_) judged_ids_.push_back(id);
+        }
+        verdicts[0] = judged_ids_.empty() ? std::optional<Verdict>()
+                                          : terms_[0]->judge_texts(judged_ids_.data(),
+                                                                   judged_ids_.size(),
+                                                                   where_.data());
         verdicts[1].reset();
         if (terms_[1]) {
             gather_second();
-            if (!touched_second_.empty() || any_always_[1]) {
-                verdicts[1] = terms_[1]->judge(where_second_.data());
+            judged_ids_ = always_ids_[1];
+            judged_ids_.insert(judged_ids_.end(), touched_second_.begin(), touched_second_.end());
+            if (!judged_ids_.empty()) {
+                verdicts[1] = terms_[1]->judge_texts(judged_ids_.data(), judged_ids_.size(),
+                                                     where_second_.data());
             }
         }
         memo_hash_[slot] = h;
@@ -747,6 +762,10 @@ private:
     std::shared_ptr<Insides> in_;
     std::vector<std::uint8_t> where_;
     std::vector<std::uint32_t> touched_;
+    // Per analysis, the ids of its texts that occur everywhere (the empty ones); and the texts
+    // one set of rules judges a row by.
+    std::vector<std::uint32_t> always_ids_[2];
+    std::vector<std::uint32_t> judged_ids_;
     // Per text, what the rules of either analysis read of its bits (SearchTerms::reads), and
     // the judged bits of all that may be read, by reads << 8 | bits.
     std::vector<std::uint8_t> reads_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <vector>
@@ -505,7 +506,8 @@ TEST(ScoreEntry, HalfOfACharacterAboveTheBasicPlaneOccursNowhere) {
 }
 
 // Rows whose texts have equal judged bits get the same verdict, whatever else their bits hold;
-// a row with every judged bit zero gets none; and the judged bits do tell verdicts apart.
+// a row with every judged bit zero gets none; and the judged bits do tell verdicts apart. The
+// verdict read from the texts that hold bits, in any order, is judge()'s.
 TEST(SearchTermsJudge, BitsTheRulesDoNotReadLeaveTheVerdictAsItIs) {
     // The bits a text has in a row, as the paths set them.
     const std::uint8_t kinds[] = {
@@ -541,6 +543,13 @@ TEST(SearchTermsJudge, BitsTheRulesDoNotReadLeaveTheVerdictAsItIs) {
          .support_terms = {"warm", "soft"},
          .negative_terms = {"lead"},
          .strict_mode = true},
+        // Texts of several sets: the query a support term, a bonus text a category term.
+        {.query = "soft",
+         .categories = {"drumkit"},
+         .category_terms = {"soft", "keys", "mixwave"},
+         .exact_phrases = {"soft keys"},
+         .support_terms = {"soft", "studio drummer"},
+         .negative_terms = {"keys"}},
     };
     std::mt19937 rng(20261221);
     for (const GivenAnalysis& given : analyses) {
@@ -565,6 +574,19 @@ TEST(SearchTermsJudge, BitsTheRulesDoNotReadLeaveTheVerdictAsItIs) {
             }
             const std::optional<Verdict> va = terms.judge(a.data());
             const std::optional<Verdict> vb = terms.judge(b.data());
+            // The same verdict read from the texts that hold bits alone.
+            std::vector<std::uint32_t> holding;
+            for (std::uint32_t id = 0; id < n; ++id) {
+                if (a[id] != 0) holding.push_back(id);
+            }
+            std::shuffle(holding.begin(), holding.end(), rng);
+            const std::optional<Verdict> sparse =
+                terms.judge_texts(holding.data(), holding.size(), a.data());
+            ASSERT_EQ(sparse.has_value(), va.has_value()) << round;
+            if (va) {
+                EXPECT_EQ(sparse->score, va->score) << round;
+                EXPECT_EQ(sparse->bucket, va->bucket) << round;
+            }
             ASSERT_EQ(va.has_value(), vb.has_value()) << round;
             if (va) {
                 ++verdicts;
