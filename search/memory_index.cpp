@@ -299,7 +299,7 @@ std::size_t MemoryIndex::memory_bytes() const {
     return d.text.capacity() + d.raw.capacity() + d.starts.capacity() +
            d.lowered.capacity() * sizeof(Data::Lowered) +
            (d.names.capacity() + d.rests.capacity() + d.folders.capacity() +
-            d.libraries.capacity()) *
+            d.libraries.capacity() + d.metadata.capacity()) *
                sizeof(Data::Piece) +
            d.name_rank.capacity() * sizeof(std::uint32_t) + d.rows.capacity() * sizeof(Data::Row) +
            d.row_metadata.capacity() * sizeof(Data::RowMetadata) +
@@ -473,6 +473,7 @@ std::shared_ptr<const MemoryIndex> MemoryIndex::build(
     d.raw.shrink_to_fit();
     d.starts.shrink_to_fit();
     d.lowered.shrink_to_fit();
+    d.metadata.shrink_to_fit();
     d.rows.shrink_to_fit();
     d.row_metadata.shrink_to_fit();
     d.metadata_lines.shrink_to_fit();
