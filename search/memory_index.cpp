@@ -669,10 +669,10 @@ public:
         for (std::uint32_t id : touched_) {
             if (id < first_count_) judged_ids_.push_back(id);
         }
-        verdicts[0] = judged_ids_.empty() ? std::optional<Verdict>()
-                                          : terms_[0]->judge_texts(judged_ids_.data(),
-                                                                   judged_ids_.size(),
-                                                                   where_.data());
+        verdicts[0] =
+            judged_ids_.empty()
+                ? std::optional<Verdict>()
+                : terms_[0]->judge_texts(judged_ids_.data(), judged_ids_.size(), where_.data());
         verdicts[1].reset();
         if (terms_[1]) {
             gather_second();

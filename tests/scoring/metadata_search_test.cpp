@@ -222,9 +222,9 @@ TEST_F(MetadataSearchTest, ALineThatIsANameCountsAsALine) {
         const char* metadata;
     };
     const Given given[] = {
-        {"Plush Strings", "Plush Strings\nVendor"},            // its own name
-        {"SynthPad Epic", "Plush Strings"},                    // an earlier row's name
-        {"Patch 03", "Violin Lush FX\nplush strings"},         // a later row's; another case
+        {"Plush Strings", "Plush Strings\nVendor"},             // its own name
+        {"SynthPad Epic", "Plush Strings"},                     // an earlier row's name
+        {"Patch 03", "Violin Lush FX\nplush strings"},          // a later row's; another case
         {"Violin Lush FX", "Violin Lush FX 2\nSynthPad Epic"},  // longer than a name; earlier
         {"İstanbul Cello", "İstanbul Cello\nÄÖÜ Pad"},          // lower-cased apart
         {"Pad", ""},
@@ -254,21 +254,28 @@ TEST_F(MetadataSearchTest, ALineThatIsANameCountsAsALine) {
         // "lush" lies inside "Plush", where no word starts: not in the metadata of either row
         // whose line is that name.
         {{.query = "lush strings", .category_terms = {"strings"}, .support_terms = {"lush"}},
-         "Plush Strings", list({"strings"})},
+         "Plush Strings",
+         list({"strings"})},
         {{.query = "lush strings", .category_terms = {"strings"}, .support_terms = {"lush"}},
-         "SynthPad Epic", list({"strings"})},
+         "SynthPad Epic",
+         list({"strings"})},
         {{.query = "lush strings", .category_terms = {"strings"}, .support_terms = {"lush"}},
-         "Patch 03", list({"lush", "strings"})},
+         "Patch 03",
+         list({"lush", "strings"})},
         // "pad" starts a word inside "SynthPad"; "öü" is bound to nothing.
         {{.query = "pad", .category_terms = {"pad"}, .support_terms = {"epic", "öü"}},
-         "Violin Lush FX", list({"epic", "pad"})},
+         "Violin Lush FX",
+         list({"epic", "pad"})},
         {{.query = "pad", .category_terms = {"pad"}, .support_terms = {"epic", "öü"}},
-         "İstanbul Cello", list({"pad", "öü"})},
+         "İstanbul Cello",
+         list({"pad", "öü"})},
         // A word starts after "İ", which is no ASCII letter.
         {{.query = "cello", .category_terms = {"cello"}, .exact_phrases = {"stanbul cello"}},
-         "İstanbul Cello", list({"cello", "stanbul cello"})},
+         "İstanbul Cello",
+         list({"cello", "stanbul cello"})},
         {{.query = "fx 2", .exact_phrases = {"fx 2", "lush fx"}, .negative_terms = {"fx"}},
-         "Violin Lush FX", list({"fx", "fx 2", "lush fx"})},
+         "Violin Lush FX",
+         list({"fx", "fx 2", "lush fx"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.analysis.query) + " / " + c.name);
