@@ -175,7 +175,8 @@ struct MemoryIndex::Data {
         std::uint32_t folder;
         std::uint32_t library;
         std::uint32_t name_size;  // of its matched bytes
-        bool rest_repeats_name;   // rest starts with the name's bytes and word starts
+        bool rest_repeats_name : 1;  // rest starts with the name's bytes and word starts
+        bool name_in_metadata : 1;   // a line of its metadata is its name's bytes
         // When it does and the rest of it is short (".nki"), that rest's matched bytes.
         std::uint8_t suffix_size;
         char suffix[SUFFIX_CAPACITY];
@@ -196,7 +197,8 @@ struct MemoryIndex::Data {
         std::uint32_t begin, end;  // into metadata_lines
     };
     std::vector<RowMetadata> row_metadata;
-    // Per line, its id in `metadata`, or NAME_LINE and the id of the name it is.
+    // Per line, its id in `metadata`, or NAME_LINE and the id of the name it is; a line that is
+    // the row's own name is none of them (Row::name_in_metadata says so).
     static constexpr std::uint32_t NAME_LINE = 0x80000000u;
     std::vector<std::uint32_t> metadata_lines;
     // The metadata of row `i`, or null.
@@ -348,9 +350,8 @@ std::shared_ptr<const MemoryIndex> MemoryIndex::build(
     // The metadata lines by their bytes, each to its entry of metadata_lines: a name's id with
     // NAME_LINE when a name seen before has those bytes, else its own piece.
     Interned metadata_ids;
-    const auto metadata_line_of = [&](std::uint32_t own_name, std::string_view line) {
+    const auto metadata_line_of = [&](std::string_view line) {
         const auto name_of = [&](std::uint32_t id) { return d.stored(d.names[id]); };
-        if (name_of(own_name) == line) return Data::NAME_LINE | own_name;
         const auto stored_of = [&](std::uint32_t code) {
             return code & Data::NAME_LINE ? name_of(code & ~Data::NAME_LINE)
                                           : d.stored(d.metadata[code]);
@@ -369,6 +370,7 @@ std::shared_ptr<const MemoryIndex> MemoryIndex::build(
     source([&](const SoundRowView& row, std::string_view metadata) {
         Data::Row r;
         r.name = intern(name_ids, d.names, row.name);
+        r.name_in_metadata = false;
         if (!metadata.empty()) {
             // Line by line: a term never counts across a line break.
             Data::RowMetadata m;
@@ -378,9 +380,14 @@ std::shared_ptr<const MemoryIndex> MemoryIndex::build(
             while (from <= metadata.size()) {
                 std::size_t to = metadata.find('\n', from);
                 if (to == std::string_view::npos) to = metadata.size();
-                if (to > from) {
-                    d.metadata_lines.push_back(
-                        metadata_line_of(r.name, metadata.substr(from, to - from)));
+                const std::string_view line = metadata.substr(from, to - from);
+                if (line.empty()) {
+                    // Nothing counts in an empty line.
+                } else if (line == d.stored(d.names[r.name])) {
+                    // The row's own name: its matches are marked with the name's.
+                    r.name_in_metadata = true;
+                } else {
+                    d.metadata_lines.push_back(metadata_line_of(line));
                 }
                 from = to + 1;
             }
@@ -882,9 +889,12 @@ void MemoryIndex::Searcher::match_row(std::size_t i) {
 
     // The matches inside the name count for the path too when the file part repeats it.
     const std::uint8_t name_extra = row.rest_repeats_name ? IN_PATH : 0;
+    // When a line of its metadata is the name, those of them a term bound to a word start may
+    // take count there as well (as match_metadata counts a line that is a name).
+    const std::uint8_t name_metadata = row.name_in_metadata ? IN_METADATA : 0;
     for (std::uint32_t k = name_matches.found_begin; k < name_matches.found_end; ++k) {
         const Inside::Found& f = in.names.found[k];
-        mark(f.text, (f.bits & IN_TEXT) ? f.bits | name_extra : f.bits);
+        mark(f.text, (f.bits & IN_TEXT) ? f.bits | name_extra | name_metadata : f.bits);
     }
     for (std::uint32_t k = in.folders.begin[row.folder]; k < in.folders.begin[row.folder + 1]; ++k) {
         mark(in.folders.found[k].text, in.folders.found[k].bits);
