@@ -188,7 +188,7 @@ bool same(const std::vector<ScoredResult>& a, const std::vector<ScoredResult>& b
         if (x.name != y.name || x.path != y.path || x.library != y.library || x.score != y.score ||
             x.bucket != y.bucket || x.matched_category != y.matched_category ||
             x.matched_support != y.matched_support || x.matched_phrases != y.matched_phrases ||
-            x.matched_negative != y.matched_negative) {
+            x.matched_negative != y.matched_negative || x.matched_metadata != y.matched_metadata) {
             return false;
         }
     }

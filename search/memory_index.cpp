@@ -19,6 +19,9 @@
 //   The file part is read as a crossing up to the name's length and on from there.
 // - Where a match lies is decided from its start and end in the row's search text, exactly as
 //   index_search.cpp does; duplicates found by more than one pass set the same bits.
+// - A metadata line with the bytes of a name is lower-cased with the same word starts, so its
+//   matches are the name's: those whose start a term bound to a word start may take (the
+//   name's IN_TEXT), which count there as IN_METADATA alone.
 #include "search/memory_index.h"
 
 #include <QDateTime>
@@ -104,6 +107,20 @@ public:
         }
     }
 
+    // The id of `text`, or NONE when it has none.
+    template <typename StoredOf>
+    std::uint32_t find(std::string_view text, const StoredOf& stored_of) const {
+        if (slots_.empty()) return NONE;
+        const std::uint64_t h = hash(text);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = std::size_t(h) & mask;; i = (i + 1) & mask) {
+            const std::uint64_t slot = slots_[i];
+            if (slot == 0) return NONE;
+            const std::uint32_t id = std::uint32_t(slot & ~HIGH) - 1;
+            if ((slot & HIGH) == (h & HIGH) && stored_of(id) == text) return id;
+        }
+    }
+
     // Room for `count` texts without growing.
     template <typename StoredOf>
     void reserve(std::size_t count, const StoredOf& stored_of) {
@@ -158,7 +175,8 @@ struct MemoryIndex::Data {
         std::uint32_t folder;
         std::uint32_t library;
         std::uint32_t name_size;  // of its matched bytes
-        bool rest_repeats_name;   // rest starts with the name's bytes and word starts
+        bool rest_repeats_name : 1;  // rest starts with the name's bytes and word starts
+        bool name_in_metadata : 1;   // a line of its metadata is its name's bytes
         // When it does and the rest of it is short (".nki"), that rest's matched bytes.
         std::uint8_t suffix_size;
         char suffix[SUFFIX_CAPACITY];
@@ -170,7 +188,8 @@ struct MemoryIndex::Data {
     std::vector<Lowered> lowered;
     std::vector<Piece> names, rests, folders, libraries;  // each distinct text once
     // Each distinct line of the metadata texts once: vendors, authors, tags and products repeat
-    // over many rows and are matched once per search.
+    // over many rows and are matched once per search. A line that is the bytes of a name (a
+    // file often carries its own name there) is that name's text, kept and matched once.
     std::vector<Piece> metadata;
     // The rows that have a metadata text, in row order, with its lines in metadata_lines.
     struct RowMetadata {
@@ -178,6 +197,9 @@ struct MemoryIndex::Data {
         std::uint32_t begin, end;  // into metadata_lines
     };
     std::vector<RowMetadata> row_metadata;
+    // Per line, its id in `metadata`, or NAME_LINE and the id of the name it is; a line that is
+    // the row's own name is none of them (Row::name_in_metadata says so).
+    static constexpr std::uint32_t NAME_LINE = 0x80000000u;
     std::vector<std::uint32_t> metadata_lines;
     // The metadata of row `i`, or null.
     const RowMetadata* metadata_of(std::size_t i) const {
@@ -279,7 +301,7 @@ std::size_t MemoryIndex::memory_bytes() const {
     return d.text.capacity() + d.raw.capacity() + d.starts.capacity() +
            d.lowered.capacity() * sizeof(Data::Lowered) +
            (d.names.capacity() + d.rests.capacity() + d.folders.capacity() +
-            d.libraries.capacity()) *
+            d.libraries.capacity() + d.metadata.capacity()) *
                sizeof(Data::Piece) +
            d.name_rank.capacity() * sizeof(std::uint32_t) + d.rows.capacity() * sizeof(Data::Row) +
            d.row_metadata.capacity() * sizeof(Data::RowMetadata) +
@@ -324,9 +346,31 @@ std::shared_ptr<const MemoryIndex> MemoryIndex::build(
         });
         return in.last_id;
     };
-    Interned name_ids, rest_ids, folder_ids, library_ids, metadata_ids;
+    Interned name_ids, rest_ids, folder_ids, library_ids;
+    // The metadata lines by their bytes, each to its entry of metadata_lines: a name's id with
+    // NAME_LINE when a name seen before has those bytes, else its own piece.
+    Interned metadata_ids;
+    const auto metadata_line_of = [&](std::string_view line) {
+        const auto name_of = [&](std::uint32_t id) { return d.stored(d.names[id]); };
+        const auto stored_of = [&](std::uint32_t code) {
+            return code & Data::NAME_LINE ? name_of(code & ~Data::NAME_LINE)
+                                          : d.stored(d.metadata[code]);
+        };
+        Interned& in = metadata_ids;
+        if (in.last_id != NONE && stored_of(in.last_id) == line) return in.last_id;
+        in.last_id = in.ids.find_or_add(line, stored_of, [&] {
+            const std::uint32_t name = name_ids.ids.find(line, name_of);
+            if (name != NONE) return Data::NAME_LINE | name;
+            d.metadata.push_back(d.add_piece(line));
+            return std::uint32_t(d.metadata.size() - 1);
+        });
+        return in.last_id;
+    };
     std::vector<std::uint32_t> rest_of_name;
     source([&](const SoundRowView& row, std::string_view metadata) {
+        Data::Row r;
+        r.name = intern(name_ids, d.names, row.name);
+        r.name_in_metadata = false;
         if (!metadata.empty()) {
             // Line by line: a term never counts across a line break.
             Data::RowMetadata m;
@@ -336,17 +380,20 @@ std::shared_ptr<const MemoryIndex> MemoryIndex::build(
             while (from <= metadata.size()) {
                 std::size_t to = metadata.find('\n', from);
                 if (to == std::string_view::npos) to = metadata.size();
-                if (to > from) {
-                    d.metadata_lines.push_back(
-                        intern(metadata_ids, d.metadata, metadata.substr(from, to - from)));
+                const std::string_view line = metadata.substr(from, to - from);
+                if (line.empty()) {
+                    // Nothing counts in an empty line.
+                } else if (line == d.stored(d.names[r.name])) {
+                    // The row's own name: its matches are marked with the name's.
+                    r.name_in_metadata = true;
+                } else {
+                    d.metadata_lines.push_back(metadata_line_of(line));
                 }
                 from = to + 1;
             }
             m.end = std::uint32_t(d.metadata_lines.size());
             d.row_metadata.push_back(m);
         }
-        Data::Row r;
-        r.name = intern(name_ids, d.names, row.name);
         const std::string_view path = row.path;
         std::size_t cut = 0;
         const std::size_t last = path.find_last_of("\\/");
@@ -433,6 +480,7 @@ std::shared_ptr<const MemoryIndex> MemoryIndex::build(
     d.raw.shrink_to_fit();
     d.starts.shrink_to_fit();
     d.lowered.shrink_to_fit();
+    d.metadata.shrink_to_fit();
     d.rows.shrink_to_fit();
     d.row_metadata.shrink_to_fit();
     d.metadata_lines.shrink_to_fit();
@@ -493,6 +541,31 @@ public:
                 bound_.push_back(bound_to_word_start(t) ? 1 : 0);
             }
         }
+        for (std::uint32_t id = 0; id < first_count_; ++id) {
+            if (always_[id] != 0) always_ids_[0].push_back(id);
+        }
+        for (std::uint32_t b = 0; b < always_second_.size(); ++b) {
+            if (always_second_[b] != 0) always_ids_[1].push_back(b);
+        }
+        reads_.assign(texts.size(), 0);
+        for (std::uint32_t id = 0; id < texts.size(); ++id) {
+            if (id < first_count_) reads_[id] = terms_[0]->reads(id);
+            if (second_ids_ && (*second_ids_)[id] != NONE) {
+                reads_[id] |= terms_[1]->reads((*second_ids_)[id]);
+            }
+        }
+        judged_of_.resize(std::size_t(4) << 8);
+        for (std::size_t r = 0; r < 4; ++r) {
+            for (std::size_t bits = 0; bits < 256; ++bits) {
+                judged_of_[r << 8 | bits] =
+                    SearchTerms::judged_bits(std::uint8_t(r), std::uint8_t(bits));
+            }
+        }
+        judged_always_.resize(texts.size());
+        for (std::uint32_t id = 0; id < texts.size(); ++id) {
+            judged_always_[id] = judged_of_[std::size_t(reads_[id]) << 8 | always_[id]];
+        }
+        judged_ = judged_always_;
         matcher_ = std::make_shared<const TermMatcher>(patterns);
         table_ = matcher_->transitions();
         classes_ = matcher_->byte_classes();
@@ -533,6 +606,16 @@ public:
         const Inside& in = in_->metadata;
         for (std::uint32_t l = metadata->begin; l < metadata->end; ++l) {
             const std::uint32_t piece = d_.metadata_lines[l];
+            if (piece & Data::NAME_LINE) {
+                // A name's matches where the metadata rule counts them: those a term bound to
+                // a word start may take (IN_TEXT), the same bytes and word starts.
+                const NameMatches& name = in_->name_matches[piece & ~Data::NAME_LINE];
+                for (std::uint32_t k = name.found_begin; k < name.found_end; ++k) {
+                    const Inside::Found& f = in_->names.found[k];
+                    if (f.bits & IN_TEXT) mark(f.text, IN_METADATA);
+                }
+                continue;
+            }
             for (std::uint32_t k = in.begin[piece]; k < in.begin[piece + 1]; ++k) {
                 mark(in.found[k].text, in.found[k].bits);
             }
@@ -560,8 +643,10 @@ public:
     // The verdicts of both sets of rules (the second nullopt without a second analysis) on
     // the row matched last, each as a search of its analysis alone gives it. Many rows match
     // the same texts in the same places (the rows of one folder above all): the verdicts of
-    // recent bit patterns are kept, and a row whose bits equal a kept pattern's takes its
-    // verdicts (the rules read nothing but the bits).
+    // recent patterns are kept, and a row whose pattern equals a kept one takes its verdicts.
+    // The pattern is the part of the bits the rules read (SearchTerms::judged_bits), so that
+    // rows apart only in bits no rule reads (a term found inside a word, or found again in
+    // the metadata where the name holds it) share one.
     const std::optional<Verdict>* judge() {
         const std::size_t n = where_.size();
         if (memo_keys_.empty()) {
@@ -572,34 +657,49 @@ public:
         // The same for every order the texts were touched in.
         std::uint64_t h = 1;
         for (std::uint32_t id : touched_) {
-            std::uint64_t x = (std::uint64_t(id) << 8 | where_[id]) * 0x9E3779B97F4A7C15ULL;
+            const std::uint8_t judged = judged_of_[std::size_t(reads_[id]) << 8 | where_[id]];
+            judged_[id] = judged;
+            if (judged == judged_always_[id]) continue;
+            std::uint64_t x = (std::uint64_t(id) << 8 | judged) * 0x9E3779B97F4A7C15ULL;
             h += x ^ (x >> 31);
         }
         const std::size_t slot = std::size_t(h ^ (h >> 29)) & (MEMO_SLOTS - 1);
         std::uint8_t* key = memo_keys_.data() + slot * n;
-        if (memo_hash_[slot] == h && std::memcmp(key, where_.data(), n) == 0) {
+        if (memo_hash_[slot] == h && std::memcmp(key, judged_.data(), n) == 0) {
             return memo_verdicts_[slot].data();
         }
         std::optional<Verdict>* verdicts = memo_verdicts_[slot].data();
-        bool first_touched = false;
-        for (std::uint32_t id : touched_) first_touched = first_touched || id < first_count_;
-        // A search alone judges a row only when one of its texts occurs there.
-        verdicts[0] = first_touched || any_always_[0] ? terms_[0]->judge(where_.data())
-                                                      : std::optional<Verdict>();
+        // Each set of rules reads the texts of its analysis that occur here and those that
+        // occur everywhere; every other text's bits are zero. A search alone judges a row
+        // only when one of its texts occurs there.
+        judged_ids_ = always_ids_[0];
+        for (std::uint32_t id : touched_) {
+            if (id < first_count_) judged_ids_.push_back(id);
+        }
+        verdicts[0] =
+            judged_ids_.empty()
+                ? std::optional<Verdict>()
+                : terms_[0]->judge_texts(judged_ids_.data(), judged_ids_.size(), where_.data());
         verdicts[1].reset();
         if (terms_[1]) {
             gather_second();
-            if (!touched_second_.empty() || any_always_[1]) {
-                verdicts[1] = terms_[1]->judge(where_second_.data());
+            judged_ids_ = always_ids_[1];
+            judged_ids_.insert(judged_ids_.end(), touched_second_.begin(), touched_second_.end());
+            if (!judged_ids_.empty()) {
+                verdicts[1] = terms_[1]->judge_texts(judged_ids_.data(), judged_ids_.size(),
+                                                     where_second_.data());
             }
         }
         memo_hash_[slot] = h;
-        std::memcpy(key, where_.data(), n);
+        std::memcpy(key, judged_.data(), n);
         return verdicts;
     }
     bool any_match() const { return !touched_.empty() || any_always_[0] || any_always_[1]; }
     void clear() {
-        for (std::uint32_t id : touched_) where_[id] = always_[id];
+        for (std::uint32_t id : touched_) {
+            where_[id] = always_[id];
+            judged_[id] = judged_always_[id];
+        }
         touched_.clear();
         for (std::uint32_t b : touched_second_) where_second_[b] = always_second_[b];
         touched_second_.clear();
@@ -670,8 +770,20 @@ private:
     std::shared_ptr<Insides> in_;
     std::vector<std::uint8_t> where_;
     std::vector<std::uint32_t> touched_;
-    // Recent bit patterns (where_ as a whole, MEMO_SLOTS of them by hash) and their verdicts.
-    // An empty slot (hash and bytes 0) never equals a judged row's bits, of which some are set.
+    // Per analysis, the ids of its texts that occur everywhere (the empty ones); and the texts
+    // one set of rules judges a row by.
+    std::vector<std::uint32_t> always_ids_[2];
+    std::vector<std::uint32_t> judged_ids_;
+    // Per text, what the rules of either analysis read of its bits (SearchTerms::reads), and
+    // the judged bits of all that may be read, by reads << 8 | bits.
+    std::vector<std::uint8_t> reads_;
+    std::vector<std::uint8_t> judged_of_;
+    // The judged bits of where_ for the row being judged, and those of always_.
+    std::vector<std::uint8_t> judged_;
+    std::vector<std::uint8_t> judged_always_;
+    // Recent patterns (judged_ as a whole, MEMO_SLOTS of them by hash) and their verdicts. An
+    // empty slot (hash and bytes 0) never equals a row's pattern: one of zero bytes alone has
+    // hash 1.
     static constexpr std::size_t MEMO_SLOTS = 256;
     std::vector<std::uint8_t> memo_keys_;
     std::vector<std::uint64_t> memo_hash_;
@@ -777,9 +889,12 @@ void MemoryIndex::Searcher::match_row(std::size_t i) {
 
     // The matches inside the name count for the path too when the file part repeats it.
     const std::uint8_t name_extra = row.rest_repeats_name ? IN_PATH : 0;
+    // When a line of its metadata is the name, those of them a term bound to a word start may
+    // take count there as well (as match_metadata counts a line that is a name).
+    const std::uint8_t name_metadata = row.name_in_metadata ? IN_METADATA : 0;
     for (std::uint32_t k = name_matches.found_begin; k < name_matches.found_end; ++k) {
         const Inside::Found& f = in.names.found[k];
-        mark(f.text, (f.bits & IN_TEXT) ? f.bits | name_extra : f.bits);
+        mark(f.text, (f.bits & IN_TEXT) ? f.bits | name_extra | name_metadata : f.bits);
     }
     for (std::uint32_t k = in.folders.begin[row.folder]; k < in.folders.begin[row.folder + 1]; ++k) {
         mark(in.folders.found[k].text, in.folders.found[k].bits);

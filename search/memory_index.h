@@ -115,7 +115,8 @@ std::vector<ScoredResult> collect_first_libraries(const RankedSearch& ranked,
 //
 // A row's metadata text (metadata_search_text) is matched as a field of its own, line by line:
 // each distinct line (a vendor, an author, a tag, a library's product) is stored and matched
-// once, and a row that has metadata holds the ids of its lines; a row without holds nothing.
+// once, a line that repeats a name (the file's own, most often) as that name, and a row that
+// has metadata holds the ids of its lines; a row without holds nothing.
 //
 // A search gives exactly what rank_entries gives for the entries read_sounds returned when the
 // index was loaded, with their metadata texts: the same lists in the same order with the same scores and matched terms.

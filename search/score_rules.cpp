@@ -18,6 +18,17 @@ Placement placement_of(std::uint8_t where) {
     return Placement::across;
 }
 
+// The parts a text plays in judge().
+constexpr std::uint16_t ROLE_PHRASE = 1;
+constexpr std::uint16_t ROLE_CATEGORY = 2;
+constexpr std::uint16_t ROLE_SUPPORT = 4;
+constexpr std::uint16_t ROLE_NEGATIVE = 8;
+constexpr std::uint16_t ROLE_QUERY = 16;        // the normalised query
+constexpr std::uint16_t ROLE_QUERY_APART = 32;  // the query, when it is none of the phrases
+constexpr std::uint16_t ROLE_MIXWAVE = 64;
+constexpr std::uint16_t ROLE_DRUM_KIT = 128;  // "studio drummer", "drumkit", "drum kit"
+constexpr std::uint16_t ROLE_KONTAKT = 256;
+
 struct ScoreTally {
     int phrase_count = 0;    // distinct matched phrases, the normalised query counted once
     int category_count = 0;  // matched category terms
@@ -99,6 +110,32 @@ SearchTerms::SearchTerms(const QueryAnalysis& analysis) {
                           std::find(negative_.begin(), negative_.end(), id) != negative_.end();
         if (term) terms_.push_back(id);
     }
+    roles_.assign(texts_.size(), 0);
+    for (std::uint32_t id : phrases_) roles_[id] |= ROLE_PHRASE;
+    for (std::uint32_t id : category_) roles_[id] |= ROLE_CATEGORY;
+    for (std::uint32_t id : support_) roles_[id] |= ROLE_SUPPORT;
+    for (std::uint32_t id : negative_) roles_[id] |= ROLE_NEGATIVE;
+    if (query_ != NO_TERM) {
+        roles_[query_] |= ROLE_QUERY;
+        if (!query_among_phrases_) roles_[query_] |= ROLE_QUERY_APART;
+    }
+    roles_[mixwave_] |= ROLE_MIXWAVE;
+    for (std::uint32_t id : {studio_drummer_, drumkit_, drum_kit_}) roles_[id] |= ROLE_DRUM_KIT;
+    roles_[kontakt_8_] |= ROLE_KONTAKT;
+    reads_.assign(texts_.size(), 0);
+    for (std::uint32_t id : terms_) reads_[id] |= READS_PLACEMENT;
+    for (std::uint32_t id : {mixwave_, studio_drummer_, drumkit_, drum_kit_, kontakt_8_}) {
+        reads_[id] |= READS_ANYWHERE;
+    }
+}
+
+std::uint8_t SearchTerms::judged_bits(std::uint8_t reads, std::uint8_t where) {
+    std::uint8_t out = 0;
+    if ((reads & READS_PLACEMENT) && (where & MATCHED)) {
+        out = std::uint8_t(1 + int(placement_of(where)));
+    }
+    if ((reads & READS_ANYWHERE) && (where & ANYWHERE)) out |= 8;
+    return out;
 }
 
 const std::vector<std::uint32_t>& SearchTerms::ids(List list) const {
@@ -153,6 +190,54 @@ std::optional<Verdict> SearchTerms::judge(const std::uint8_t* where) const {
                            (anywhere(studio_drummer_) || anywhere(drumkit_) || anywhere(drum_kit_));
     tally.kontakt_bonus = anywhere(kontakt_8_);
 
+    const int score = tally.score();
+    if (score <= 0) return std::nullopt;
+    return Verdict{score, tally.bucket()};
+}
+
+std::optional<Verdict> SearchTerms::judge_texts(const std::uint32_t* ids, std::size_t count,
+                                                const std::uint8_t* where) const {
+    // judge() set by set, here text by text: a text of several sets counts in each.
+    int phrase_hits = 0, category_hits = 0, support_hits = 0;
+    bool query_hit = false, query_apart = false;
+    ScoreTally tally;
+    bool mixwave = false, drum_kit = false, kontakt = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t id = ids[i];
+        const std::uint16_t role = roles_[id];
+        const std::uint8_t w = where[id];
+        if (w & MATCHED) {
+            if (role & ROLE_PHRASE) {
+                ++phrase_hits;
+                tally.add_phrase_placement(placement_of(w));
+            }
+            if (role & ROLE_QUERY) query_hit = true;
+            if (role & ROLE_QUERY_APART) {
+                query_apart = true;
+                tally.add_phrase_placement(placement_of(w));
+            }
+            if (role & ROLE_CATEGORY) ++category_hits;
+            if (role & ROLE_SUPPORT) {
+                ++support_hits;
+                tally.add_support_placement(placement_of(w));
+            }
+            if (role & ROLE_NEGATIVE) ++tally.negative_count;
+        }
+        if (w & ANYWHERE) {
+            mixwave = mixwave || (role & ROLE_MIXWAVE);
+            drum_kit = drum_kit || (role & ROLE_DRUM_KIT);
+            kontakt = kontakt || (role & ROLE_KONTAKT);
+        }
+    }
+    const bool any_phrase = phrase_hits > 0 || query_hit;
+    if (has_categories_ && !any_phrase && category_hits == 0) return std::nullopt;
+    if (strict_mode_ && !any_phrase && support_hits == 0) return std::nullopt;
+    tally.phrase_count = phrase_hits + (query_apart ? 1 : 0);
+    tally.category_count = category_hits;
+    tally.support_count = support_hits;
+    tally.mixwave_bonus = drumkit_category_ && mixwave;
+    tally.drum_kit_bonus = drumkit_category_ && drum_kit;
+    tally.kontakt_bonus = kontakt;
     const int score = tally.score();
     if (score <= 0) return std::nullopt;
     return Verdict{score, tally.bucket()};

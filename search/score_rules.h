@@ -52,6 +52,21 @@ public:
     // `where` holds the bits of every text by id.
     std::optional<Verdict> judge(const std::uint8_t* where) const;
 
+    // judge() for bits that are zero but for the texts `ids` (each at most once): the same
+    // verdict, read from those texts alone.
+    std::optional<Verdict> judge_texts(const std::uint32_t* ids, std::size_t count,
+                                       const std::uint8_t* where) const;
+
+    // What judge() reads of a text's bits: whether a term occurs and where it earns its
+    // placement, and whether a bonus row's text occurs anywhere (both for a text that is both).
+    static constexpr std::uint8_t READS_PLACEMENT = 1;
+    static constexpr std::uint8_t READS_ANYWHERE = 2;
+    std::uint8_t reads(std::uint32_t id) const { return reads_[id]; }
+    // The part of a text's bits `where` that judge() reads when it reads `reads` of them: two
+    // rows whose texts have equal judged bits get the same verdict. Zero for bits judge() does
+    // not read (and every text zero gives no verdict).
+    static std::uint8_t judged_bits(std::uint8_t reads, std::uint8_t where);
+
     enum class List { phrases, category, support, negative, metadata };
     // The terms of one set that occur in the search text or the metadata text, sorted; the
     // matched phrases are followed by the normalised query when it occurs, also when it is
@@ -69,6 +84,8 @@ private:
     std::vector<QString> texts_;
     std::vector<std::uint32_t> phrases_, category_, support_, negative_;  // in code point order
     std::vector<std::uint32_t> terms_;  // the ids of the four sets and the query, by text
+    std::vector<std::uint8_t> reads_;   // per text, what judge() reads of its bits
+    std::vector<std::uint16_t> roles_;  // per text, the parts it plays in judge() (ROLE_*)
     std::uint32_t query_ = NO_TERM;
     bool query_among_phrases_ = false;
     std::uint32_t mixwave_ = NO_TERM, studio_drummer_ = NO_TERM, drumkit_ = NO_TERM,

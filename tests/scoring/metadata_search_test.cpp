@@ -23,6 +23,7 @@
 namespace tembrio {
 namespace {
 
+using test::GivenAnalysis;
 using test::list;
 using test::make_analysis;
 using test::make_entry;
@@ -210,6 +211,86 @@ TEST_F(MetadataSearchTest, ThePathsAgreeWithMetadataOnRandomRows) {
         }
     }
     EXPECT_GT(metadata_hits, 100u);
+}
+
+// A metadata line with the bytes of a name (the row's own, an earlier row's) counts as that
+// line does, not as the name: a term bound to a word start only where a word starts, and a
+// line that differs from a name in case or length is a line of its own.
+TEST_F(MetadataSearchTest, ALineThatIsANameCountsAsALine) {
+    struct Given {
+        const char* name;
+        const char* metadata;
+    };
+    const Given given[] = {
+        {"Plush Strings", "Plush Strings\nVendor"},             // its own name
+        {"SynthPad Epic", "Plush Strings"},                     // an earlier row's name
+        {"Patch 03", "Violin Lush FX\nplush strings"},          // a later row's; another case
+        {"Violin Lush FX", "Violin Lush FX 2\nSynthPad Epic"},  // longer than a name; earlier
+        {"İstanbul Cello", "İstanbul Cello\nÄÖÜ Pad"},          // lower-cased apart
+        {"Pad", ""},
+    };
+    std::vector<SoundEntry> entries;
+    std::vector<std::string> names, paths, texts;
+    std::vector<QString> plain_texts;
+    for (const Given& g : given) {
+        names.emplace_back(g.name);
+        paths.push_back(std::string(R"(D:\Lib\)") + g.name + ".nki");
+        texts.emplace_back(g.metadata);
+        plain_texts.push_back(QString::fromUtf8(g.metadata));
+        entries.push_back(make_entry(g.name, paths.back().c_str(), "Lib"));
+    }
+    std::vector<SoundRowView> views;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        views.push_back({names[i], paths[i], "Lib", false});
+    }
+    const auto index = MemoryIndex::from_rows(views, texts);
+
+    struct Case {
+        GivenAnalysis analysis;
+        const char* name;         // a hit
+        QStringList in_metadata;  // its terms found in the metadata
+    };
+    const Case cases[] = {
+        // "lush" lies inside "Plush", where no word starts: not in the metadata of either row
+        // whose line is that name.
+        {{.query = "lush strings", .category_terms = {"strings"}, .support_terms = {"lush"}},
+         "Plush Strings",
+         list({"strings"})},
+        {{.query = "lush strings", .category_terms = {"strings"}, .support_terms = {"lush"}},
+         "SynthPad Epic",
+         list({"strings"})},
+        {{.query = "lush strings", .category_terms = {"strings"}, .support_terms = {"lush"}},
+         "Patch 03",
+         list({"lush", "strings"})},
+        // "pad" starts a word inside "SynthPad"; "öü" is bound to nothing.
+        {{.query = "pad", .category_terms = {"pad"}, .support_terms = {"epic", "öü"}},
+         "Violin Lush FX",
+         list({"epic", "pad"})},
+        {{.query = "pad", .category_terms = {"pad"}, .support_terms = {"epic", "öü"}},
+         "İstanbul Cello",
+         list({"pad", "öü"})},
+        // A word starts after "İ", which is no ASCII letter.
+        {{.query = "cello", .category_terms = {"cello"}, .exact_phrases = {"stanbul cello"}},
+         "İstanbul Cello",
+         list({"cello", "stanbul cello"})},
+        {{.query = "fx 2", .exact_phrases = {"fx 2", "lush fx"}, .negative_terms = {"fx"}},
+         "Violin Lush FX",
+         list({"fx", "fx 2", "lush fx"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.analysis.query) + " / " + c.name);
+        const QueryAnalysis analysis = make_analysis(c.analysis);
+        const SearchOutcome plain = rank_entries(analysis, entries, plain_texts);
+        expect_same(index->search_all(analysis), plain, "memory");
+        std::optional<ScoredResult> hit;
+        for (const auto* hits : {&plain.precise, &plain.broad}) {
+            for (const ScoredResult& r : *hits) {
+                if (r.name == QString::fromUtf8(c.name)) hit = r;
+            }
+        }
+        ASSERT_TRUE(hit.has_value());
+        EXPECT_EQ(hit->matched_metadata, c.in_metadata);
+    }
 }
 
 // An index with metadata for none of its rows (the tables there, with rows for other paths)

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include "scoring_fixtures.h"
+#include "search/score_rules.h"
 
 namespace tembrio {
 namespace {
@@ -500,6 +503,111 @@ TEST(ScoreEntry, HalfOfACharacterAboveTheBasicPlaneOccursNowhere) {
     ASSERT_NE(hit, std::nullopt);
     EXPECT_EQ(hit->matched_support, list({"pad"}));
     EXPECT_EQ(hit->score, 13);
+}
+
+// Rows whose texts have equal judged bits get the same verdict, whatever else their bits hold;
+// a row with every judged bit zero gets none; and the judged bits do tell verdicts apart. The
+// verdict read from the texts that hold bits, in any order, is judge()'s.
+TEST(SearchTermsJudge, BitsTheRulesDoNotReadLeaveTheVerdictAsItIs) {
+    // The bits a text has in a row, as the paths set them.
+    const std::uint8_t kinds[] = {
+        0,
+        ANYWHERE,
+        ANYWHERE | IN_TEXT,
+        ANYWHERE | IN_TEXT | IN_NAME,
+        ANYWHERE | IN_TEXT | IN_NAME | IN_PATH,
+        ANYWHERE | IN_TEXT | IN_PATH,
+        ANYWHERE | IN_TEXT | IN_LIBRARY,
+        ANYWHERE | IN_TEXT | IN_PATH | IN_LIBRARY,
+        IN_METADATA,
+        ANYWHERE | IN_METADATA,
+        ANYWHERE | IN_TEXT | IN_METADATA,
+        ANYWHERE | IN_TEXT | IN_NAME | IN_METADATA,
+        ANYWHERE | IN_TEXT | IN_LIBRARY | IN_METADATA,
+    };
+    const GivenAnalysis analyses[] = {
+        {.query = "epic strings",
+         .categories = {"strings"},
+         .category_terms = {"strings", "violin", "cello"},
+         .exact_phrases = {"epic strings"},
+         .support_terms = {"epic", "lush"},
+         .negative_terms = {"fx"}},
+        // A phrase that is a bonus row's text too, and the drum kit bonuses.
+        {.query = "drum kit",
+         .categories = {"drumkit"},
+         .category_terms = {"kit", "drums"},
+         .exact_phrases = {"drum kit"},
+         .support_terms = {"kontakt 8"}},
+        {.query = "warm pad",
+         .category_terms = {"pad"},
+         .support_terms = {"warm", "soft"},
+         .negative_terms = {"lead"},
+         .strict_mode = true},
+        // Texts of several sets: the query a support term, a bonus text a category term.
+        {.query = "soft",
+         .categories = {"drumkit"},
+         .category_terms = {"soft", "keys", "mixwave"},
+         .exact_phrases = {"soft keys"},
+         .support_terms = {"soft", "studio drummer"},
+         .negative_terms = {"keys"}},
+    };
+    std::mt19937 rng(20261221);
+    for (const GivenAnalysis& given : analyses) {
+        SCOPED_TRACE(given.query);
+        const SearchTerms terms(make_analysis(given));
+        const std::size_t n = terms.texts().size();
+        const auto judged = [&](const std::vector<std::uint8_t>& where, std::uint32_t id) {
+            return SearchTerms::judged_bits(terms.reads(id), where[id]);
+        };
+        int verdicts = 0, told_apart = 0;
+        for (int round = 0; round < 3000; ++round) {
+            std::vector<std::uint8_t> a(n), b(n), c(n);
+            bool all_zero = true;
+            for (std::uint32_t id = 0; id < n; ++id) {
+                a[id] = kinds[rng() % std::size(kinds)];
+                // Another row with the same judged bits for this text.
+                do {
+                    b[id] = kinds[rng() % std::size(kinds)];
+                } while (judged(b, id) != judged(a, id));
+                c[id] = kinds[rng() % std::size(kinds)];
+                all_zero = all_zero && judged(a, id) == 0;
+            }
+            const std::optional<Verdict> va = terms.judge(a.data());
+            const std::optional<Verdict> vb = terms.judge(b.data());
+            // The same verdict read from the texts that hold bits alone.
+            std::vector<std::uint32_t> holding;
+            for (std::uint32_t id = 0; id < n; ++id) {
+                if (a[id] != 0) holding.push_back(id);
+            }
+            std::shuffle(holding.begin(), holding.end(), rng);
+            const std::optional<Verdict> sparse =
+                terms.judge_texts(holding.data(), holding.size(), a.data());
+            ASSERT_EQ(sparse.has_value(), va.has_value()) << round;
+            if (va) {
+                EXPECT_EQ(sparse->score, va->score) << round;
+                EXPECT_EQ(sparse->bucket, va->bucket) << round;
+            }
+            ASSERT_EQ(va.has_value(), vb.has_value()) << round;
+            if (va) {
+                ++verdicts;
+                EXPECT_EQ(va->score, vb->score) << round;
+                EXPECT_EQ(va->bucket, vb->bucket) << round;
+            }
+            if (all_zero) {
+                EXPECT_FALSE(va.has_value()) << round;
+            }
+            const std::optional<Verdict> vc = terms.judge(c.data());
+            bool same_judged = true;
+            for (std::uint32_t id = 0; id < n; ++id) {
+                same_judged = same_judged && judged(a, id) == judged(c, id);
+            }
+            const bool same_verdict = va.has_value() == vc.has_value() &&
+                                      (!va || (va->score == vc->score && va->bucket == vc->bucket));
+            if (!same_judged && !same_verdict) ++told_apart;
+        }
+        EXPECT_GT(verdicts, 300);
+        EXPECT_GT(told_apart, 300);
+    }
 }
 
 TEST(BucketName, NamesBothBuckets) {
