@@ -68,7 +68,7 @@ constexpr std::size_t CANCEL_CHECK_ROWS = 4096;
 // Indexes smaller than this are scored on one thread; larger ones in parts of at least half
 // of it, on at most MAX_PARTS threads.
 constexpr std::size_t ROWS_PER_PART = 100000;
-constexpr std::size_t MAX_PARTS = 4;
+constexpr std::size_t MAX_PARTS = 8;
 
 inline void prefetch(const void* address) {
 #if defined(__GNUC__) || defined(__clang__)
