@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QStringEncoder>
 
 namespace tembrio {
 
@@ -23,36 +24,17 @@ QString text_from_utf8(std::string_view bytes) {
 }
 
 void utf8_into(QStringView text, std::string& out) {
-    const char16_t* unit = text.utf16();
-    const char16_t* const end = unit + text.size();
-    // At most three bytes for each code unit: a pair of surrogates gives four bytes for two.
-    out.resize(std::size_t(text.size()) * 3);
-    char* to = out.data();
-    while (unit != end) {
-        const char16_t u = *unit++;
-        if (u < 0x80) {
-            *to++ = char(u);
-        } else if (u < 0x800) {
-            *to++ = char(0xC0 | (u >> 6));
-            *to++ = char(0x80 | (u & 0x3F));
-        } else if (u < 0xD800 || u > 0xDFFF) {
-            *to++ = char(0xE0 | (u >> 12));
-            *to++ = char(0x80 | ((u >> 6) & 0x3F));
-            *to++ = char(0x80 | (u & 0x3F));
-        } else if (u < 0xDC00 && unit != end && *unit >= 0xDC00 && *unit <= 0xDFFF) {
-            const char32_t code = 0x10000 + ((char32_t(u - 0xD800) << 10) | (*unit++ - 0xDC00));
-            *to++ = char(0xF0 | (code >> 18));
-            *to++ = char(0x80 | ((code >> 12) & 0x3F));
-            *to++ = char(0x80 | ((code >> 6) & 0x3F));
-            *to++ = char(0x80 | (code & 0x3F));
-        } else {
-            // A surrogate without its partner: Qt's own encoder decides what stands for it.
-            const QByteArray bytes = text.toUtf8();
-            out.assign(bytes.constData(), std::size_t(bytes.size()));
-            return;
-        }
+    // Stateless: each text on its own, as QString::toUtf8 encodes it.
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    out.resize(std::size_t(encoder.requiredSpace(text.size())));
+    const char* const end = encoder.appendToBuffer(out.data(), text);
+    if (encoder.hasError()) {
+        // A surrogate without its partner, which toUtf8 stands for with a byte of its own.
+        const QByteArray bytes = text.toUtf8();
+        out.assign(bytes.constData(), std::size_t(bytes.size()));
+        return;
     }
-    out.resize(std::size_t(to - out.data()));
+    out.resize(std::size_t(end - out.data()));
 }
 
 }  // namespace tembrio
