@@ -409,6 +409,16 @@ struct StreamedReplacement::Shared {
         changed.notify_all();
     }
 
+    // Sets `flag` (no more rows, or abandoned) and waits for the thread to end.
+    void end(bool Shared::*flag) {
+        {
+            const std::lock_guard lock(mutex);
+            this->*flag = true;
+        }
+        changed.notify_all();
+        if (thread.joinable()) thread.join();
+    }
+
     // Inserts the batches as they come, then finishes; false when abandoned or cancelled.
     bool feed(TableReplacement& replacement) {
         while (true) {
@@ -456,25 +466,12 @@ void StreamedReplacement::add(std::vector<SoundEntry> rows) {
 
 bool StreamedReplacement::finish() {
     Shared& shared = *shared_;
-    {
-        const std::lock_guard lock(shared.mutex);
-        shared.no_more_rows = true;
-    }
-    shared.changed.notify_all();
-    if (shared.thread.joinable()) shared.thread.join();
+    shared.end(&Shared::no_more_rows);
     if (shared.failure) std::rethrow_exception(shared.failure);
     return shared.committed;
 }
 
-void StreamedReplacement::abandon() {
-    Shared& shared = *shared_;
-    {
-        const std::lock_guard lock(shared.mutex);
-        shared.abandoned = true;
-    }
-    shared.changed.notify_all();
-    if (shared.thread.joinable()) shared.thread.join();
-}
+void StreamedReplacement::abandon() { shared_->end(&Shared::abandoned); }
 
 void replace_sounds(const QString& db_path, const std::vector<SoundEntry>& entries,
                     int busy_timeout_ms) {
