@@ -13,10 +13,10 @@ namespace tembrio {
 
 namespace {
 
-// Arenas the threads share: the scoring's four threads, the worker making the whole lists and
-// the one freeing them mostly find one of their own (with four, the resident memory was about
-// 40 MiB lower but the first screen came several milliseconds later, the threads waiting for
-// each other's arena), and freed memory is not spread over one arena per thread.
+// Arenas the threads share: enough that the scoring's threads (up to eight), the worker making
+// the whole lists and the one freeing them seldom wait for each other's arena (with four, the
+// resident memory was about 40 MiB lower but the first screen came several milliseconds
+// later), few enough that freed memory is not spread over one arena per thread.
 constexpr int ALLOCATOR_ARENAS = 8;
 // How often a waiting release looks again, and how long it waits at most before it gives up
 // (the next long list freed asks again).
