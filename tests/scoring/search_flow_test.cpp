@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
+#include <functional>
 
 #include "index/index_database.h"
 #include "messages/messages.h"
@@ -19,6 +20,27 @@
 
 namespace tembrio {
 namespace {
+
+// `random_count` random rows, then `each` taiko hits, battle drum loops and huqin solos, which
+// 战争鼓, 太鼓 and 二胡 find; taiko hit i is in the library `taiko_library(i)`.
+std::vector<RawRow> rows_with_drums_and_huqin(
+    unsigned seed, std::size_t random_count, int each,
+    const std::function<std::string(int)>& taiko_library) {
+    RandomIndex random(seed);
+    std::vector<RawRow> rows = random.rows(random_count);
+    for (int i = 0; i < each; ++i) {
+        rows.push_back({"Epic Taiko Hit " + std::to_string(i),
+                        "D:\\Epic\\Epic Taiko Hit " + std::to_string(i) + ".nki",
+                        taiko_library(i)});
+        rows.push_back({"Battle Drum Loop " + std::to_string(i),
+                        "D:\\Drums\\Battle Drum Loop " + std::to_string(i) + ".nki",
+                        std::string("War Drums")});
+        rows.push_back({"Huqin Solo " + std::to_string(i),
+                        "D:\\World\\Huqin Solo " + std::to_string(i) + ".nki",
+                        std::string("World")});
+    }
+    return rows;
+}
 
 class SearchFlow : public ::testing::Test {
 protected:
@@ -150,20 +172,8 @@ std::vector<T> first_of(const std::vector<T>& list, std::size_t n) {
 // A first screen holds the first hits of each of the three lists, as the whole run has them,
 // and the whole counts; the rest of a ranked run is handed out after it, in order.
 TEST_F(SearchFlow, AFirstScreenIsTheStartOfTheWholeRunWithItsCounts) {
-    RandomIndex random(11);
-    std::vector<RawRow> rows = random.rows(300);
-    for (int i = 0; i < 40; ++i) {
-        rows.push_back({"Epic Taiko Hit " + std::to_string(i),
-                        "D:\\Epic\\Epic Taiko Hit " + std::to_string(i) + ".nki",
-                        std::string("Epic Drums")});
-        rows.push_back({"Battle Drum Loop " + std::to_string(i),
-                        "D:\\Drums\\Battle Drum Loop " + std::to_string(i) + ".nki",
-                        std::string("War Drums")});
-        rows.push_back({"Huqin Solo " + std::to_string(i),
-                        "D:\\World\\Huqin Solo " + std::to_string(i) + ".nki",
-                        std::string("World")});
-    }
-    write_rows(db_, rows);
+    write_rows(db_, rows_with_drums_and_huqin(11, 300, 40,
+                                              [](int) { return std::string("Epic Drums"); }));
     MemoryIndexStore store(db_);
     std::size_t cut = 0;
     std::size_t related_seen = 0;
@@ -211,20 +221,9 @@ TEST_F(SearchFlow, AFirstScreenIsTheStartOfTheWholeRunWithItsCounts) {
 // The whole lists made a few hits at a time are the lists made at once, for parts that end
 // inside a list, at its end and past it; a cancel flag already set gives a cancelled run.
 TEST_F(SearchFlow, WholeListsMadeInPartsAreTheListsMadeAtOnce) {
-    RandomIndex random(17);
-    std::vector<RawRow> rows = random.rows(200);
-    for (int i = 0; i < 30; ++i) {
-        rows.push_back({"Epic Taiko Hit " + std::to_string(i),
-                        "D:\\Epic\\Epic Taiko Hit " + std::to_string(i) + ".nki",
-                        std::string(i % 2 == 0 ? "Epic Drums" : "Taiko")});
-        rows.push_back({"Battle Drum Loop " + std::to_string(i),
-                        "D:\\Drums\\Battle Drum Loop " + std::to_string(i) + ".nki",
-                        std::string("War Drums")});
-        rows.push_back({"Huqin Solo " + std::to_string(i),
-                        "D:\\World\\Huqin Solo " + std::to_string(i) + ".nki",
-                        std::string("World")});
-    }
-    write_rows(db_, rows);
+    write_rows(db_, rows_with_drums_and_huqin(17, 200, 30, [](int i) {
+                   return std::string(i % 2 == 0 ? "Epic Drums" : "Taiko");
+               }));
     MemoryIndexStore store(db_);
     const std::atomic<bool> go{false};
     const std::atomic<bool> stop{true};
