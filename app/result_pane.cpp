@@ -3,9 +3,9 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -30,10 +30,10 @@
 #include "messages/messages.h"
 #include "messages/metadata_details.h"
 #include "messages/personal_messages.h"
-#include "messages/personal_texts.h"
 #include "messages/related_texts.h"
 #include "search/result_grouping.h"
 #include "settings/favorites_file.h"
+#include "messages/personal_texts.h"
 #include "settings/settings.h"
 
 namespace tembrio {
@@ -321,8 +321,8 @@ void ResultPane::show_personal_list(PersonalList list) {
     first_screen_.reset();
     const PersonalLists lists = read_personal_lists(FAVORITES_FILE);
     favorite_marks_->set(lists.favorites);
-    shown_personal_ = std::make_shared<const PersonalHits>(
-        personal_hits(list, list == PersonalList::favorites ? lists.favorites : lists.recent, DB));
+    shown_personal_ = std::make_shared<const PersonalHits>(personal_hits(
+        list, list == PersonalList::favorites ? lists.favorites : lists.recent, DB));
     fill_result_tree();
     context_.show_status(
         personal_list_status(personal_list_name(list), qsizetype(shown_personal_->hits.size())));
@@ -343,10 +343,10 @@ void ResultPane::fill_personal_tree() {
     // Libraries in the order their first hit has in the list.
     QHash<QString, QTreeWidgetItem*> library_items;
     for (std::size_t i = 0; i < shown.hits.size(); ++i) {
-        auto* item =
-            new ResultItem(std::shared_ptr<const ScoredResult>(shown_personal_, &shown.hits[i]),
-                           ranked ? ResultView::ranked : ResultView::grouped, nullptr,
-                           favorite_marks_.get(), shown.missing[i]);
+        auto* item = new ResultItem(std::shared_ptr<const ScoredResult>(shown_personal_,
+                                                                        &shown.hits[i]),
+                                    ranked ? ResultView::ranked : ResultView::grouped,
+                                    nullptr, favorite_marks_.get(), shown.missing[i]);
         if (ranked) {
             header->addChild(item);
             continue;
