@@ -18,6 +18,7 @@
 
 #include "app/elided_label.h"
 #include "app/result_pane.h"
+#include "app/result_rows_room.h"
 #include "app/scan_folder_pane.h"
 #include "app/search_pane.h"
 #include "app/setup_pane.h"
@@ -195,6 +196,8 @@ void Tembrio::_build_ui() {
     // Neither pane can be dragged away: the scan folders' buttons stay within reach.
     splitter->setChildrenCollapsible(false);
     splitter->setSizes({650, 230});
+    // On a low screen the scan folders give up their height first.
+    new ResultRowsRoom(splitter, result_pane_->result_tree_widget());
     layout->addWidget(splitter);
 
     action_row = named(new QHBoxLayout, "action_row");
