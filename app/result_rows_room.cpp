@@ -34,8 +34,8 @@ void ResultRowsRoom::give_room() {
     QWidget* lower = splitter_->widget(1);
     const int lower_minimum = lower->minimumSizeHint().expandedTo(lower->minimumSize()).height();
     const QList<int> sizes = splitter_->sizes();
-    const QList<int> given = sizes_giving_room_to_first(sizes, wanted_upper_height(),
-                                                        lower_minimum);
+    const QList<int> given =
+        sizes_giving_room_to_first(sizes, wanted_upper_height(), lower_minimum);
     if (given != sizes) splitter_->setSizes(given);
 }
 
