@@ -140,7 +140,9 @@ Function ${UN}ProgramsClosed
     StrCmp $1 "" closed
     DetailPrint "正在运行：$0\$1"
     IfSilent gave_up
-    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Tembrio 正在运行（$0\$1）。$\r$\n$\r$\n请先关闭 Tembrio，然后点击重试" /SD IDCANCEL IDRETRY check
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+        "Tembrio 正在运行（$0\$1）。$\r$\n$\r$\n请先关闭 Tembrio，然后点击重试" \
+        /SD IDCANCEL IDRETRY check
   gave_up:
     StrCpy $1 0
     Goto done

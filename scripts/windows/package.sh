@@ -116,7 +116,7 @@ tembrio-cli 就会把数据保存在程序旁边的 data 文件夹里，而不�
   LICENSE.txt          Tembrio 的许可证（MIT）
   THIRD-PARTY-NOTICES.txt
                        所含第三方软件（Qt、libvorbis、SQLite、MinGW 运行库、jieba、OpenCC、
-                       Rime 拼音数据等）的版权声明和许可证
+                       Rime 拼音数据等）的版权声明和许可证，也可在“关于”中查看
 ${folders}
 README
 } > "$top/README.txt"
