@@ -47,18 +47,14 @@ void write_search_json(Console& io, const QString& status, const RankedSearch* r
 void write_search_json(Console& io, const QString& status, const RankedRun& run, std::size_t limit,
                        bool indented, const HitMetadata* metadata = nullptr);
 
-// The status line of a ranked run with results, as `search` prints it: both counts, the
-// related list's (at most `limit`), with `with_hints` what to try when nothing was found, and
-// the dictionary's note.
-QString ranked_run_status(const RankedRun& run, std::size_t limit, bool with_hints);
-
 // Takes "--limit N" or "--limit=N" out of `words`; false (reported on `io`) when N is not a
 // number. `limit` keeps its value when the option is not there.
 bool take_limit_option(QStringList& words, std::size_t& limit, Console& io);
 
 // `search -`: loads the index once, then answers each line of standard input, trimmed, with one
-// line of JSON holding the status and the first `limit` hits of each list. `problem_text` is
-// appended to every status (a custom dictionary that could not be read).
+// line of JSON holding the status and the first `limit` hits of each list. Each status is the
+// search report's (hints and the user's terms file's note included); a failure ends the
+// answers with its reason on standard error.
 int answer_query_lines(Console& io, std::size_t limit);
 
 }  // namespace tembrio::cli
