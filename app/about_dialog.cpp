@@ -38,7 +38,10 @@ QString find_notices_file(const QString& program_folder) {
     for (const QString& candidate :
          {dir.filePath(NOTICES_FILE_NAME),
           dir.filePath(QStringLiteral("../share/doc/tembrio/") + NOTICES_FILE_NAME)}) {
-        if (QFileInfo(candidate).isFile()) return QDir::cleanPath(candidate);
+        // Cleaned first: ".." steps back lexically on every system (Windows does so even where
+        // the folder before it does not exist, POSIX does not).
+        const QString path = QDir::cleanPath(candidate);
+        if (QFileInfo(path).isFile()) return path;
     }
     return {};
 }

@@ -237,14 +237,14 @@ private Q_SLOTS:
               "\xEF\xBB\xBFQt 6\r\n\xE4\xB8\xAD\xE6\x96\x87\r\n");
         QCOMPARE(tembrio::notices_text(bin), QStringLiteral("Qt 6\n中文\n"));
 
+        QTemporaryDir empty;
+        QVERIFY(empty.isValid());
         tembrio::test::FakeDialogs dialogs;
-        tembrio::AboutDialog missing(dialogs, tembrio::APP_DIR, root.filePath(QStringLiteral("x")),
-                                     nullptr);
+        tembrio::AboutDialog missing(dialogs, tembrio::APP_DIR, empty.path(), nullptr);
         auto* view = missing.findChild<QPlainTextEdit*>(QStringLiteral("about_notices_view"));
         QVERIFY(view);
         QCOMPARE(view->toPlainText(),
-                 tembrio::about_notices_missing_text(
-                     QDir::toNativeSeparators(root.filePath(QStringLiteral("x")))));
+                 tembrio::about_notices_missing_text(QDir::toNativeSeparators(empty.path())));
     }
 
     void splitter_panes() {
