@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "cli/json_stream.h"
+#include "cli/report_output.h"
 #include "cli/terminal_text.h"
 #include "common/text_rules.h"
 #include "index/index_database.h"
@@ -19,6 +20,7 @@
 #include "search/traditional_chinese.h"
 #include "segmenter/segmenter.h"
 #include "settings/settings.h"
+#include "usecases/search_report.h"
 
 namespace tembrio::cli {
 
@@ -35,16 +37,6 @@ void print_bucket(const QString& header, const std::vector<ScoredResult>& hits, 
                    QString::number(hit->score) + QStringLiteral(")"));
         }
     }
-}
-
-// A status that ends the search before any result: printed, and the user must act.
-int stop_with(const QString& status, bool json, Console& io) {
-    if (json) {
-        write_search_json(io, status, nullptr, true);
-    } else {
-        io.out(terminal_text(status));
-    }
-    return STATUS_USER;
 }
 
 const QString USAGE =
@@ -64,39 +56,24 @@ int run_search(const QStringList& given_words, Console& io) {
         return answer_query_lines(io, limit);
     }
 
-    const QString query = trim_text(args.operands.isEmpty() ? QString() : args.operands.front());
-    if (query.isEmpty()) return stop_with(MSG_ENTER_QUERY, json, io);
-
     const SearchDictionary dictionary = load_search_dictionary(CUSTOM_TERMS_FILE);
     MemoryIndexStore store(DB);
     // The first screen is put in order by the search; the rest as it is written.
-    RankedRun run =
-        rank_search(query, store, dictionary, nullptr, std::min(limit, FIRST_SCREEN_HITS));
-    switch (run.kind) {
-        case SearchRun::Kind::analysis_failed:
-            io.err(ANALYSIS_FAILED_PREFIX + terminal_text(run.error));
-            return STATUS_FAILURE;
-        case SearchRun::Kind::index_damaged:
-            io.err(terminal_text(run.error));
-            return stop_with(MSG_INDEX_DAMAGED, json, io);
-        case SearchRun::Kind::read_failed:
-            io.err(READ_INDEX_FAILED_PREFIX + terminal_text(run.error));
-            return STATUS_FAILURE;
-        case SearchRun::Kind::index_empty:
-            return stop_with(MSG_NO_INDEX, json, io);
-        case SearchRun::Kind::cancelled:  // nothing cancels it here
-        case SearchRun::Kind::results:
-            break;
+    RankedSearchAnswer answer = ranked_search(
+        args.operands.isEmpty() ? QString() : args.operands.front(), store, dictionary, limit);
+    const SearchReport& report = answer.report;
+    if (report.kind != SearchReport::Kind::results) {
+        return print_stopped_search(io, report, json, true);
     }
-    run.ordinary->set_limit(limit);
-    const QString status = ranked_run_status(run, limit, false);
+    const RankedRun& run = answer.run;
+    const QString& status = report.status;
     if (json) {
         HitMetadata metadata;
         try {
             metadata = read_hit_metadata(DB);
         } catch (const DatabaseError& e) {
-            io.err(READ_INDEX_FAILED_PREFIX + terminal_text(QString::fromUtf8(e.what())));
-            return STATUS_FAILURE;
+            return print_status(io, READ_INDEX_FAILED_PREFIX + QString::fromUtf8(e.what()),
+                                ExitClass::failure);
         }
         write_search_json(io, status, run, limit, true, &metadata);
     } else {
@@ -104,13 +81,13 @@ int run_search(const QStringList& given_words, Console& io) {
         io.out(terminal_text(status));
         print_bucket(precise_header_text(qsizetype(hits.precise_count)), hits.precise, io);
         print_bucket(broad_header_text(qsizetype(hits.broad_count)), hits.broad, io);
-        const std::size_t related = std::min(limit, run.related_count());
+        const std::size_t related = report.related_count;
         if (related > 0) {
             print_bucket(related_header_text(qsizetype(related)),
                          related_hits(related_entries(run, 0, related)), io);
         }
     }
-    return STATUS_OK;
+    return exit_status(report.exit_class);
 }
 
 }  // namespace
