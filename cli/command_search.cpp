@@ -9,9 +9,11 @@
 #include "index/index_database.h"
 #include "messages/messages.h"
 #include "messages/related_texts.h"
+#include "messages/relevance_texts.h"
 #include "search/custom_dictionary.h"
 #include "search/memory_index.h"
 #include "search/query_analysis.h"
+#include "search/ranked_union.h"
 #include "search/related_results.h"
 #include "search/result_grouping.h"
 #include "search/scoring.h"
@@ -47,8 +49,30 @@ int stop_with(const QString& status, bool json, Console& io) {
     return STATUS_USER;
 }
 
-const QString USAGE =
-    QStringLiteral("search [--json] [--limit N] [--] QUERY | search [--limit N] -");
+const QString USAGE = QStringLiteral(
+    "search [--json] [--ranked [--explain]] [--limit N] [--] QUERY | "
+    "search [--ranked [--explain]] [--limit N] -");
+
+// The ranked view's list as text: one line a hit, "[mark] name · library (relevance)".
+void print_ranked(const RelevanceRanking& ranking, std::size_t limit, bool explain, Console& io) {
+    io.out(QStringLiteral("按相关度排列（%1）").arg(ranking.hits.size()));
+    const std::size_t count = std::min(limit, ranking.hits.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const RankedHit& ranked = ranking.hits[i];
+        QString line = QStringLiteral("  [") + result_list_mark(ranked.list) +
+                       QStringLiteral("] ") + terminal_text(ranked.hit->name) +
+                       QStringLiteral(" · ") + terminal_text(ranked.hit->library) +
+                       QStringLiteral(" (") + QString::number(ranked.relevance, 'f', 2) +
+                       QStringLiteral(")");
+        io.out(line);
+        if (explain) {
+            io.out(
+                QStringLiteral("    ") +
+                relevance_line(ranked.relevance,
+                               ranking.query->reasons({ranked.hit, ranked.list}, ranked.features)));
+        }
+    }
+}
 
 int run_search(const QStringList& given_words, Console& io) {
     QStringList words = given_words;
@@ -56,12 +80,19 @@ int run_search(const QStringList& given_words, Console& io) {
     if (!take_limit_option(words, limit, io)) return usage_error(io, USAGE);
     Arguments args;
     const QString json_option = QStringLiteral("--json");
-    if (!parse_arguments(words, {json_option}, args, io)) return STATUS_FAILURE;
+    const QString ranked_option = QStringLiteral("--ranked");
+    const QString explain_option = QStringLiteral("--explain");
+    if (!parse_arguments(words, {json_option, ranked_option, explain_option}, args, io)) {
+        return STATUS_FAILURE;
+    }
     if (args.operands.size() > 1) return usage_error(io, USAGE);
     const bool json = args.has(json_option);
+    const bool by_relevance = args.has(ranked_option);
+    const bool explain = args.has(explain_option);
+    if (explain && !by_relevance) return usage_error(io, USAGE);
     if (!prepare_data_folder(io, IndexUse::needed)) return STATUS_FAILURE;
     if (args.operands == QStringList{QStringLiteral("-")} && !words.contains("--")) {
-        return answer_query_lines(io, limit);
+        return answer_query_lines(io, limit, by_relevance, explain);
     }
 
     const QString query = trim_text(args.operands.isEmpty() ? QString() : args.operands.front());
@@ -70,8 +101,8 @@ int run_search(const QStringList& given_words, Console& io) {
     const SearchDictionary dictionary = load_search_dictionary(CUSTOM_TERMS_FILE);
     MemoryIndexStore store(DB);
     // The first screen is put in order by the search; the rest as it is written.
-    RankedRun run =
-        rank_search(query, store, dictionary, nullptr, std::min(limit, FIRST_SCREEN_HITS));
+    RankedRun run = rank_search(query, store, dictionary, nullptr,
+                                by_relevance ? SIZE_MAX : std::min(limit, FIRST_SCREEN_HITS));
     switch (run.kind) {
         case SearchRun::Kind::analysis_failed:
             io.err(ANALYSIS_FAILED_PREFIX + terminal_text(run.error));
@@ -88,8 +119,11 @@ int run_search(const QStringList& given_words, Console& io) {
         case SearchRun::Kind::results:
             break;
     }
+    // The ranking reads the whole lists: made before the limit cuts them.
+    std::shared_ptr<const RelevanceRanking> ranking;
+    if (by_relevance) ranking = rank_run(run);
     run.ordinary->set_limit(limit);
-    const QString status = ranked_run_status(run, limit, false);
+    const QString status = ranked_run_status(run, true);
     if (json) {
         HitMetadata metadata;
         try {
@@ -98,7 +132,8 @@ int run_search(const QStringList& given_words, Console& io) {
             io.err(READ_INDEX_FAILED_PREFIX + terminal_text(QString::fromUtf8(e.what())));
             return STATUS_FAILURE;
         }
-        write_search_json(io, status, run, limit, true, &metadata);
+        const RankedJson ranked{ranking, limit, explain};
+        write_search_json(io, status, run, limit, true, &metadata, ranking ? &ranked : nullptr);
     } else {
         const RankedHits hits = collect_hits(*run.ordinary);
         io.out(terminal_text(status));
@@ -106,9 +141,10 @@ int run_search(const QStringList& given_words, Console& io) {
         print_bucket(broad_header_text(qsizetype(hits.broad_count)), hits.broad, io);
         const std::size_t related = std::min(limit, run.related_count());
         if (related > 0) {
-            print_bucket(related_header_text(qsizetype(related)),
+            print_bucket(related_header_text(qsizetype(run.related_count())),
                          related_hits(related_entries(run, 0, related)), io);
         }
+        if (ranking) print_ranked(*ranking, limit, explain, io);
     }
     return STATUS_OK;
 }
@@ -116,12 +152,15 @@ int run_search(const QStringList& given_words, Console& io) {
 }  // namespace
 
 Command search_command() {
-    return {QStringLiteral("search"), USAGE,
-            QStringLiteral("Searches the index as the window does and prints the status line and "
-                           "the result tree (bucket, library, hit with its score), or JSON with "
-                           "--json. With - it answers each line of standard input with one "
-                           "line of JSON; --limit N keeps the first N hits of each list."),
-            run_search};
+    return {
+        QStringLiteral("search"), USAGE,
+        QStringLiteral("Searches the index as the window does and prints the status line and "
+                       "the result tree (bucket, library, hit with its score), or JSON with "
+                       "--json. With - it answers each line of standard input with one "
+                       "line of JSON; --limit N keeps the first N hits of each list. --ranked adds "
+                       "every hit of the three lists once in relevance order (\"ranked\"), "
+                       "--explain each one's features and reasons."),
+        run_search};
 }
 
 }  // namespace tembrio::cli

@@ -12,6 +12,7 @@
 #include "index/library_scan.h"
 #include "messages/messages.h"
 #include "messages/related_texts.h"
+#include "messages/relevance_texts.h"
 #include "search/custom_dictionary.h"
 #include "search/query_analysis.h"
 #include "search/result_grouping.h"
@@ -83,7 +84,6 @@ void append_list(std::string& out, const Layout& layout, int depth,
     layout.line(out, depth);
     out.push_back(']');
 }
-
 
 void append_texts(std::string& out, const Layout& layout, int depth, const QStringList& texts) {
     if (texts.isEmpty()) {
@@ -170,8 +170,8 @@ void append_hits(Output& output, const Layout& layout, const RankedSearch* ranke
     const std::size_t count =
         ranked == nullptr
             ? 0
-            : std::min(ranked->limit(), bucket == Bucket::precise ? ranked->precise_count()
-                                                                  : ranked->broad_count());
+            : std::min(ranked->limit(),
+                       bucket == Bucket::precise ? ranked->precise_count() : ranked->broad_count());
     if (count == 0) {
         out.append("[]");
         return;
@@ -250,12 +250,10 @@ HitMetadata read_hit_metadata(const QString& db_path) {
 
 namespace {
 
-// One hit of the third list: as the other lists write theirs (its metadata where stored), with
-// "extended_terms" last.
-void append_related_hit(std::string& out, const Layout& layout, int depth, const RelatedResult& r,
-                        const HitMetadata* metadata) {
-    const ScoredResult& hit = r.hit;
-    out.push_back('{');
+// The members of a hit made as a ScoredResult, as the other lists write theirs (its metadata
+// where stored), without the braces.
+void append_scored_members(std::string& out, const Layout& layout, int depth,
+                           const ScoredResult& hit, const HitMetadata* metadata) {
     append_key(out, layout, depth + 1, "name", true);
     append_json_string(out, hit.name.toStdString());
     append_key(out, layout, depth + 1, "path", false);
@@ -284,10 +282,79 @@ void append_related_hit(std::string& out, const Layout& layout, int depth, const
             append_metadata(out, layout, depth + 1, found->second);
         }
     }
+}
+
+// One hit of the third list: as the other lists write theirs, with "extended_terms" last.
+void append_related_hit(std::string& out, const Layout& layout, int depth, const RelatedResult& r,
+                        const HitMetadata* metadata) {
+    out.push_back('{');
+    append_scored_members(out, layout, depth, r.hit, metadata);
     append_key(out, layout, depth + 1, "extended_terms", false);
     append_texts(out, layout, depth + 1, r.extended_terms);
     layout.line(out, depth);
     out.push_back('}');
+}
+
+// One hit of the ranked list: its usual members ("extended_terms" for a related hit), then
+// "list" and "relevance"; with `explain` also "features" (name: value) and "reasons" (texts).
+void append_ranked_hit(std::string& out, const Layout& layout, int depth,
+                       const RelevanceRanking& ranking, const RankedHit& ranked, bool explain,
+                       const HitMetadata* metadata) {
+    out.push_back('{');
+    append_scored_members(out, layout, depth, *ranked.hit, metadata);
+    if (const QStringList* terms = ranking.extended_terms(ranked)) {
+        append_key(out, layout, depth + 1, "extended_terms", false);
+        append_texts(out, layout, depth + 1, *terms);
+    }
+    append_key(out, layout, depth + 1, "list", false);
+    append_json_string(out, result_list_name(ranked.list).toStdString());
+    append_key(out, layout, depth + 1, "relevance", false);
+    out.append(QString::number(ranked.relevance, 'g', 6).toStdString());
+    if (explain) {
+        const QStringList& names = ranking.query->feature_names();
+        append_key(out, layout, depth + 1, "features", false);
+        out.push_back('{');
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            append_key(out, layout, depth + 2, names[i].toStdString().c_str(), i == 0);
+            out.append(
+                QString::number(ranked.features.values[std::size_t(i)], 'g', 6).toStdString());
+        }
+        layout.line(out, depth + 1);
+        out.push_back('}');
+        QStringList texts;
+        for (const RelevanceReason& reason :
+             ranking.query->reasons({ranked.hit, ranked.list}, ranked.features)) {
+            texts.append(relevance_reason_text(reason));
+        }
+        append_key(out, layout, depth + 1, "reasons", false);
+        append_texts(out, layout, depth + 1, texts);
+    }
+    layout.line(out, depth);
+    out.push_back('}');
+}
+
+// "ranked": the first `limit` hits of the ranking, then "ranked_count": all of them.
+void append_ranked(Output& output, const Layout& layout, const RankedJson& ranked,
+                   const HitMetadata* metadata) {
+    std::string& out = output.text();
+    const std::size_t count = std::min(ranked.limit, ranked.ranking->hits.size());
+    append_key(out, layout, 1, "ranked", false);
+    if (count == 0) {
+        out.append("[]");
+    } else {
+        out.push_back('[');
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i > 0) out.push_back(',');
+            layout.line(out, 2);
+            append_ranked_hit(out, layout, 2, *ranked.ranking, ranked.ranking->hits[i],
+                              ranked.explain, metadata);
+            output.maybe_flush();
+        }
+        layout.line(out, 1);
+        out.push_back(']');
+    }
+    append_key(out, layout, 1, "ranked_count", false);
+    out.append(std::to_string(ranked.ranking->hits.size()));
 }
 
 // Related hits made at a time: the list is never made whole.
@@ -318,7 +385,7 @@ void append_related(Output& output, const Layout& layout, const RankedRun& run, 
 // The document: status, the two lists, and the third list when `write_related` is given.
 void write_document(Console& io, const QString& status, const RankedSearch* ranked, bool indented,
                     const std::function<void(Output&, const Layout&)>& write_related,
-                    const HitMetadata* metadata) {
+                    const HitMetadata* metadata, const RankedJson* by_relevance = nullptr) {
     const Layout layout{indented};
     std::vector<std::string> texts;
     if (ranked != nullptr && !ranked->index_empty() && !ranked->cancelled()) {
@@ -343,6 +410,7 @@ void write_document(Console& io, const QString& status, const RankedSearch* rank
         append_key(output.text(), layout, 1, "related", false);
         write_related(output, layout);
     }
+    if (by_relevance != nullptr) append_ranked(output, layout, *by_relevance, metadata);
     layout.line(output.text(), 0);
     output.text().append("}\n");
 }
@@ -350,7 +418,7 @@ void write_document(Console& io, const QString& status, const RankedSearch* rank
 }  // namespace
 
 void write_search_json(Console& io, const QString& status, const RankedRun& run, std::size_t limit,
-                       bool indented, const HitMetadata* metadata) {
+                       bool indented, const HitMetadata* metadata, const RankedJson* by_relevance) {
     const RankedSearch* ranked =
         run.kind == SearchRun::Kind::results ? run.ordinary.get() : nullptr;
     write_document(
@@ -358,7 +426,7 @@ void write_search_json(Console& io, const QString& status, const RankedRun& run,
         [&](Output& output, const Layout& layout) {
             append_related(output, layout, run, limit, metadata);
         },
-        metadata);
+        metadata, by_relevance);
 }
 
 void write_search_json(Console& io, const QString& status, const RankedSearch* ranked,
@@ -407,14 +475,14 @@ bool take_limit_option(QStringList& words, std::size_t& limit, Console& io) {
     return true;
 }
 
-QString ranked_run_status(const RankedRun& run, std::size_t limit, bool with_hints) {
+QString ranked_run_status(const RankedRun& run, bool with_hints) {
     return search_status_text(qsizetype(run.ordinary->precise_count()),
                               qsizetype(run.ordinary->broad_count())) +
-           related_status_text(qsizetype(std::min(limit, run.related_count()))) +
+           related_status_text(qsizetype(run.related_count())) +
            (with_hints ? search_hint_text(run.hints) : QString()) + run.status_suffix;
 }
 
-int answer_query_lines(Console& io, std::size_t limit) {
+int answer_query_lines(Console& io, std::size_t limit, bool ranked, bool explain) {
     MemoryIndexStore store(DB);
     HitMetadata metadata;
     const auto report = [&](const DatabaseError& e) {
@@ -439,7 +507,7 @@ int answer_query_lines(Console& io, std::size_t limit) {
             continue;
         }
         const SearchDictionary dictionary = dictionaries.get(CUSTOM_TERMS_FILE);
-        RankedRun run = rank_search(query, store, dictionary, nullptr, limit);
+        RankedRun run = rank_search(query, store, dictionary, nullptr, ranked ? SIZE_MAX : limit);
         switch (run.kind) {
             case SearchRun::Kind::analysis_failed:
                 io.err(ANALYSIS_FAILED_PREFIX + run.error);
@@ -456,9 +524,16 @@ int answer_query_lines(Console& io, std::size_t limit) {
                 break;
             case SearchRun::Kind::cancelled:  // nothing cancels it here
             case SearchRun::Kind::results:
+                if (ranked) {
+                    // The ranking reads the whole lists: made before the limit cuts them.
+                    const RankedJson by_relevance{rank_run(run), limit, explain};
+                    run.ordinary->set_limit(limit);
+                    write_search_json(io, ranked_run_status(run, true), run, limit, false,
+                                      &metadata, &by_relevance);
+                    break;
+                }
                 run.ordinary->set_limit(limit);
-                write_search_json(io, ranked_run_status(run, limit, true), run, limit, false,
-                                  &metadata);
+                write_search_json(io, ranked_run_status(run, true), run, limit, false, &metadata);
                 break;
         }
         io.flush_out();

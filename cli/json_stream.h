@@ -15,6 +15,7 @@
 #include "cli/cli.h"
 #include "index/metadata_store.h"
 #include "search/memory_index.h"
+#include "search/ranked_union.h"
 #include "search/search_flow.h"
 
 namespace tembrio::cli {
@@ -41,16 +42,26 @@ void write_search_json(Console& io, const QString& status, const RankedSearch* r
                        bool indented, const std::string* related = nullptr,
                        const HitMetadata* metadata = nullptr);
 
+// The ranked list of `search --ranked`: its first `limit` hits; `explain` adds each hit's
+// features and reasons.
+struct RankedJson {
+    std::shared_ptr<const RelevanceRanking> ranking;
+    std::size_t limit = SIZE_MAX;
+    bool explain = false;
+};
+
 // The same for a ranked run of the search flow: the two lists, then "related", the third list
 // (at most `limit` hits, each as the other lists write theirs, "extended_terms" last), written
-// hit by hit as well.
+// hit by hit as well; with `by_relevance`, then "ranked" (every hit of the three lists once, in
+// relevance order, with "list" and "relevance") and "ranked_count".
 void write_search_json(Console& io, const QString& status, const RankedRun& run, std::size_t limit,
-                       bool indented, const HitMetadata* metadata = nullptr);
+                       bool indented, const HitMetadata* metadata = nullptr,
+                       const RankedJson* by_relevance = nullptr);
 
-// The status line of a ranked run with results, as `search` prints it: both counts, the
-// related list's (at most `limit`), with `with_hints` what to try when nothing was found, and
+// The status line of a ranked run with results, as `search` prints it: the three lists' whole
+// counts (whatever --limit keeps), with `with_hints` what to try when nothing was found, and
 // the dictionary's note.
-QString ranked_run_status(const RankedRun& run, std::size_t limit, bool with_hints);
+QString ranked_run_status(const RankedRun& run, bool with_hints);
 
 // Takes "--limit N" or "--limit=N" out of `words`; false (reported on `io`) when N is not a
 // number. `limit` keeps its value when the option is not there.
@@ -59,6 +70,6 @@ bool take_limit_option(QStringList& words, std::size_t& limit, Console& io);
 // `search -`: loads the index once, then answers each line of standard input, trimmed, with one
 // line of JSON holding the status and the first `limit` hits of each list. `problem_text` is
 // appended to every status (a custom dictionary that could not be read).
-int answer_query_lines(Console& io, std::size_t limit);
+int answer_query_lines(Console& io, std::size_t limit, bool ranked = false, bool explain = false);
 
 }  // namespace tembrio::cli

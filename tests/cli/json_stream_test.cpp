@@ -319,11 +319,11 @@ TEST_F(JsonStream, TheRelatedListIsWrittenAsTheLibraryWritesItWithItsMetadata) {
     const auto ranked = MemoryIndex::load(DB)->rank(analyze_query(query, *dictionary.dictionary));
     for (const std::size_t limit : {SIZE_MAX, std::size_t(1), std::size_t(4)}) {
         SCOPED_TRACE(limit);
-        const std::size_t related = std::min(limit, whole.related->size());
         ranked->set_limit(limit);
+        // The status counts the whole related list, as it counts the other two.
         Json expected = document(search_status_text(qsizetype(whole.outcome->precise.size()),
                                                     qsizetype(whole.outcome->broad.size())) +
-                                     related_status_text(qsizetype(related)),
+                                     related_status_text(qsizetype(whole.related->size())),
                                  collect_hits(*ranked), &metadata);
         expected["related"] = related_document(*whole.related, limit, &metadata);
         QStringList words = {QStringLiteral("search"), QStringLiteral("--json")};

@@ -123,11 +123,14 @@ TEST_F(SearchCommand, EmptyIndexAsksForAScan) {
     EXPECT_EQ(run.out, "没有可搜索的本地索引，请先扫描音色\n");
 }
 
+// With nothing found, the status names what to try, as `search -` and the window do.
 TEST_F(SearchCommand, NoHitIsASearchWithTwoEmptyBuckets) {
     write_violin_index();
     const CliRun run = run_search({QStringLiteral("钢琴")});
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_EQ(run.out, "搜索完成：精准结果 0 个，其他结果 0 个。\n精准结果（0）\n其他结果（0）\n");
+    EXPECT_EQ(run.out,
+              "搜索完成：精准结果 0 个，其他结果 0 个。可以试试：老钢琴、电钢琴、电影钢琴。\n"
+              "精准结果（0）\n其他结果（0）\n");
 }
 
 TEST_F(SearchCommand, DamagedIndexAsksForAScanThatRebuildsIt) {
