@@ -25,7 +25,8 @@ constexpr const char* FEATURE_NAMES[] = {
     "list_broad",       "list_related",           "score_share",      "phrase_in_name",
     "category_in_name", "support_in_name",        "extended_in_name", "terms_in_folder",
     "terms_in_library", "only_library_or_folder", "coverage",         "name_coverage",
-    "name_conflict",    "negative_in_name",       "metadata_match",
+    "name_covers_all",  "family_in_name",         "name_conflict",    "negative_in_name",
+    "metadata_match",
 };
 static_assert(std::size(FEATURE_NAMES) == std::size_t(Feature::count));
 
@@ -102,6 +103,7 @@ struct FieldMatch {
     int best_rank = 99;
     std::size_t negative = SIZE_MAX;
     std::size_t conflict = SIZE_MAX;
+    bool own_family = false;  // a word of a family the query names
 };
 
 int positive_rank(std::uint8_t roles) {
@@ -405,6 +407,9 @@ void RelevanceQuery::Impl::match(QStringView stored, LoweredText& scratch, Field
     }
     if (!conflicts) return;
     for (const Occurrence& o : found) {
+        if (terms[o.id].families & query_families) out.own_family = true;
+    }
+    for (const Occurrence& o : found) {
         const TermInfo& term = terms[o.id];
         if (!term.families || (term.families & query_families) || (term.roles & POSITIVE) ||
             term.words) {
@@ -491,6 +496,9 @@ RelevanceFeatures RelevanceQuery::features(const RelevanceCandidate& candidate,
         set(Feature::coverage, double(out.words_matched) / d.word_count);
         set(Feature::name_coverage, double(std::popcount(name.words)) / d.word_count);
     }
+    set(Feature::name_covers_all,
+        d.word_count >= 2 && std::popcount(name.words) == d.word_count ? 1 : 0);
+    set(Feature::family_in_name, name.own_family ? 1 : 0);
     set(Feature::name_conflict, name.conflict != SIZE_MAX ? 1 : 0);
     set(Feature::negative_in_name, name.negative != SIZE_MAX ? 1 : 0);
     set(Feature::metadata_match, (metadata.roles & POSITIVE) ? 1 : 0);
@@ -554,8 +562,11 @@ std::vector<RelevanceReason> RelevanceQuery::reasons(const RelevanceCandidate& c
                 r.kind = K::term_in_name;
                 r.detail = features.name_term;
                 break;
+            case Feature::family_in_name:
+                continue;  // told by the term in the name
             case Feature::coverage:
             case Feature::name_coverage:
+            case Feature::name_covers_all:
                 if (features.words < 2) continue;
                 r.kind = K::words_covered;
                 r.count = features.words_matched;

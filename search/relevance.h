@@ -45,7 +45,9 @@ enum class Feature {
                              // its name or its metadata
     coverage,                // the share of the query's words that some text of the hit matches
     name_coverage,           // the share of the query's words that its name matches
-    name_conflict,           // its name holds a word of another instrument family than the query's
+    name_covers_all,  // a query of two or more words: its name matches every one
+    family_in_name,   // its name holds a word of an instrument family the query names
+    name_conflict,    // its name holds a word of another instrument family than the query's
     negative_in_name,        // a negative term of the query stands in its name
     metadata_match,          // the file's own metadata matched a term
     count,

@@ -33,7 +33,8 @@ import related_eval  # noqa: E402
 
 MODEL = os.path.join(HERE, "..", "search", "relevance_model.inc")
 WEIGHTS_MARK = "# ---- weights"
-PENALTY = 1.0
+# Chosen by the cross-validation below among 0.1, 1, 5, 20 and 50.
+PENALTY = float(os.environ.get("FIT_PENALTY", "5.0"))
 ITERATIONS = 30
 
 
@@ -183,13 +184,26 @@ def main():
                        {library_of(p) for _, rel, _ in data for p in rel})
     fold_of = {lib: i % folds for i, lib in enumerate(libraries)}
     held = {}  # (preset, path) -> held-out score
+    per_fold = {"grouped": [], "ranked": []}  # R-precision of each (preset, fold) with R > 0
     for k in range(folds):
         bias, weights = fit(training_rows(data, lambda lib: fold_of[lib] != k), names)
-        for preset, _, hits in data:
-            for path, _, x in hits:
-                if fold_of[library_of(path)] == k:
-                    held[(preset, path)] = score(bias, weights, x)
+        for preset, relevant, hits in data:
+            mine = [h for h in hits if fold_of[library_of(h[0])] == k]
+            for path, _, x in mine:
+                held[(preset, path)] = score(bias, weights, x)
+            wanted = {p for p in relevant if fold_of[library_of(p)] == k}
+            if not wanted:
+                continue
+            grouped = [p for p, _, _ in sorted(mine, key=lambda h: h[1])]
+            ranked = [p for p, _, _ in sorted(mine, key=lambda h: (-held[(preset, h[0])], h[1]))]
+            per_fold["grouped"].append(related_eval.r_precision(grouped, wanted))
+            per_fold["ranked"].append(related_eval.r_precision(ranked, wanted))
     print(f"{len(data)} presets, {len(libraries)} libraries, {folds} folds by library")
+    for name in ("grouped", "ranked"):
+        values = per_fold[name]
+        print(f"{name}, each fold's libraries alone ({len(values)} preset-folds with a relevant "
+              f"path): mean R-precision {sum(values) / len(values):.3f}")
+    print("each preset's whole list, every hit scored by the fold that held its library out:")
     print(f"{'preset':<12} {'R':>3} {'grouped':>7} {'ranked':>7} {'top10':>5}")
     total = {"grouped": [0.0, 0], "ranked": [0.0, 0]}
     worst = []
@@ -218,13 +232,26 @@ def main():
     print("largest change from the grouped view: " +
           ", ".join(f"{p} {d:+.2f}" for d, p in worst[:5]))
     bias, weights = fit(training_rows(data, lambda lib: True), names)
+    whole = [0.0, 0, 0]
+    for preset, relevant, hits in data:
+        grouped = [p for p, _, _ in sorted(hits, key=lambda h: h[1])]
+        ranked = [p for p, _, _ in sorted(hits, key=lambda h: (-score(bias, weights, h[2]), h[1]))]
+        rp, top = measure(ranked, relevant)
+        whole[0] += rp
+        whole[1] += top
+        whole[2] += rp < measure(grouped, relevant)[0] - 0.1
+    print(f"the weights fitted on the whole set, over the whole set: mean R-precision "
+          f"{whole[0] / n:.3f}, relevant hit in the first 10 for {whole[1]}/{n} presets, "
+          f"{whole[2]} presets more than 0.1 below the grouped view")
     print(f"weights on the whole set: bias {bias:.3f}, " +
           ", ".join(f"{n} {w:.3f}" for n, w in zip(names, weights)))
     for block in details:
         print(block)
     if write:
+        values = per_fold["ranked"]
         figures = (f"held out by library ({folds} folds, {n} presets): mean R-precision "
-                   f"{total['ranked'][0] / n:.3f} (grouped view {total['grouped'][0] / n:.3f})")
+                   f"{sum(values) / len(values):.3f} per fold, {total['ranked'][0] / n:.3f} "
+                   f"over whole lists (grouped view {total['grouped'][0] / n:.3f})")
         write_weights(bias, weights, names, figures)
         print(f"wrote {os.path.normpath(MODEL)}")
 
