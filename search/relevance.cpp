@@ -255,6 +255,20 @@ std::vector<TextSet> query_words(const QueryAnalysis& analysis, const TermDictio
         }
         words.push_back(std::move(terms));
     };
+    // A Latin word also stands for the Chinese keys whose term it is (the related analysis
+    // adds them: "erhu" finds "二胡").
+    auto add_keys_of = [&](TextSet& terms, const QString& word) {
+        if (!bound_to_word_start(word)) return;
+        for (const MappingRow& row : dictionary.rows()) {
+            if (bound_to_word_start(row.key)) continue;
+            for (const QString& term : row.terms) {
+                if (lower_text(term) == word) {
+                    terms.insert(row.key);
+                    break;
+                }
+            }
+        }
+    };
     TextSet row_terms;
     for (const QString& keyword : analysis.keywords) {
         if (const QStringList* row = dictionary.find(keyword)) {
@@ -267,11 +281,14 @@ std::vector<TextSet> query_words(const QueryAnalysis& analysis, const TermDictio
             add_row(keyword);
         } else if (!row_terms.count(keyword) && bound_to_word_start(keyword) &&
                    query.contains(keyword)) {
-            words.push_back(TextSet{keyword});
+            TextSet terms{keyword};
+            add_keys_of(terms, keyword);
+            words.push_back(std::move(terms));
         }
     }
     if (words.empty() || (dictionary.contains(query) && words.size() > 1)) {
         TextSet whole{query};
+        add_keys_of(whole, query);
         whole.insert(analysis.exact_phrases.begin(), analysis.exact_phrases.end());
         if (const QStringList* row = dictionary.find(query)) {
             for (const QString& term : *row) whole.insert(lower_text(term));
@@ -621,8 +638,8 @@ std::vector<RankedHit> rank_by_relevance(const RelevanceQuery& query,
                                          const std::vector<ScoredResult>& related) {
     std::vector<RankedHit> out;
     out.reserve(precise.size() + broad.size() + related.size());
+    // The search's lists are disjoint; a hit given in more than one is kept where it comes first.
     QSet<QString> seen;
-    const bool check = !related.empty();
     const std::pair<const std::vector<ScoredResult>*, ResultList> lists[] = {
         {&precise, ResultList::precise},
         {&broad, ResultList::broad},
@@ -631,11 +648,9 @@ std::vector<RankedHit> rank_by_relevance(const RelevanceQuery& query,
         int best = 0;
         for (const ScoredResult& hit : *list) best = std::max(best, hit.score);
         for (const ScoredResult& hit : *list) {
-            if (check) {
-                const QString identity = hit.path + QChar(0) + hit.name;
-                if (seen.contains(identity)) continue;
-                seen.insert(identity);
-            }
+            const QString identity = hit.path + QChar(0) + hit.name;
+            if (seen.contains(identity)) continue;
+            seen.insert(identity);
             RankedHit ranked;
             ranked.hit = &hit;
             ranked.list = which;
