@@ -6,19 +6,11 @@
 #include <exception>
 
 #include "index/index_database.h"
+#include "index/library_scan.h"
+#include "search/score_rules.h"
 #include "settings/favorites_file.h"
 
 namespace tembrio {
-
-namespace {
-
-QString name_from_file(const QString& path) {
-    QString name = QFileInfo(path).fileName();
-    if (name.endsWith(QStringLiteral(".nki"), Qt::CaseInsensitive)) name.chop(4);
-    return name;
-}
-
-}  // namespace
 
 PersonalHits personal_hits(PersonalList list, const QStringList& paths, const QString& db_path) {
     PersonalHits result;
@@ -30,9 +22,8 @@ PersonalHits personal_hits(PersonalList list, const QStringList& paths, const QS
     for (qsizetype i = 0; i < paths.size(); ++i) {
         ScoredResult hit;
         hit.path = paths[i];
-        hit.name = name_from_file(paths[i]);
-        hit.library = QFileInfo(QFileInfo(paths[i]).absolutePath()).fileName();
-        if (hit.library.isEmpty()) hit.library = QStringLiteral("Library");
+        hit.name = sound_name_from_path(paths[i]);
+        hit.library = shown_library(QFileInfo(QFileInfo(paths[i]).absolutePath()).fileName());
         result.hits.push_back(hit);
         result.missing.push_back(!QFileInfo(paths[i]).isFile());
         wanted.insert(personal_path_key(paths[i]), i);
@@ -48,7 +39,7 @@ PersonalHits personal_hits(PersonalList list, const QStringList& paths, const QS
             if (found == wanted.cend()) continue;
             ScoredResult& hit = result.hits[std::size_t(*found)];
             if (!row.name.isEmpty()) hit.name = row.name;
-            hit.library = row.library.isEmpty() ? QStringLiteral("Library") : row.library;
+            hit.library = shown_library(row.library);
         }
     } catch (const std::exception&) {
         // The names from the files stand.

@@ -35,6 +35,8 @@
 #include "settings/favorites_file.h"
 #include "messages/personal_texts.h"
 #include "settings/settings.h"
+#include "usecases/load_flow.h"
+#include "usecases/search_report.h"
 
 namespace tembrio {
 
@@ -178,9 +180,9 @@ void ResultPane::show_first_screen(const SearchFirstScreen& screen) {
     fill_result_tree();
 }
 
-void ResultPane::show_grouped(GroupedOutcome grouped, const QString& status_suffix) {
+void ResultPane::show_grouped(GroupedOutcome grouped, const QString& status) {
     stop_preview();
-    filled_status_suffix_ = status_suffix;
+    filled_status_ = status;
     current_to_restore_.clear();  // new results: nothing to put back
     if (first_screen_) {
         // The hit made current in the first screen stays current in the whole lists.
@@ -287,10 +289,13 @@ qsizetype ResultPane::shown_related_count() const {
 
 void ResultPane::result_tree_filled() {
     if (!std::exchange(report_when_filled_, false)) return;
-    context_.show_status(search_status_text(qsizetype(shown_outcome_->precise.size()),
-                                            qsizetype(shown_outcome_->broad.size())) +
-                         related_status_text(shown_related_count()) +
-                         std::exchange(filled_status_suffix_, QString()));
+    QString status = std::exchange(filled_status_, QString());
+    if (status.isEmpty()) {
+        status = lists_report(shown_outcome_->precise.size(), shown_outcome_->broad.size(),
+                              std::size_t(shown_related_count()))
+                     .status;
+    }
+    context_.show_status(status);
     Q_EMIT search_shown();
 }
 
@@ -396,15 +401,6 @@ void ResultPane::toggle_favorite(QTreeWidgetItem* item) {
         result_tree_widget_->viewport()->update();
     }
     context_.show_status(status);
-}
-
-void ResultPane::remember_load(const QString& path, QString& status) {
-    try {
-        ensure_app_dir();
-        record_recent(FAVORITES_FILE, kept_path(path));
-    } catch (const std::exception& error) {
-        status += QStringLiteral("；") + RECENT_SAVE_FAILED + QString::fromUtf8(error.what());
-    }
 }
 
 // --- Details ---------------------------------------------------------------------------------
@@ -635,8 +631,7 @@ void ResultPane::open_kontakt() {
         context_.show_status(QStringLiteral("请选择具体音色，不要选分组目录"));
         return;
     }
-    update_result_info(item, 0);
-    _launch_kontakt_with_path(path, result_item_name(item));
+    double_load(item);
 }
 
 void ResultPane::double_load(QTreeWidgetItem* item) {
@@ -654,15 +649,14 @@ void ResultPane::_launch_kontakt_with_path(const QString& path, const QString& s
         return;
     }
     stop_preview();
-    const LoadReport report = load_into_kontakt(path, source_text);
-    if (report.outcome == LoadOutcome::sent) launch_guard_.record_start(path);
+    const LoadAnswer answer = load_instrument(path, source_text);
+    if (answer.outcome == LoadOutcome::sent) launch_guard_.record_start(path);
     // The status text stays visible while the modal box is open.
-    const LoadTexts texts = load_texts(report);
-    QString status = texts.status_text;
-    if (report.outcome == LoadOutcome::sent) remember_load(path, status);
-    context_.show_status(status);
-    if (!texts.box_title.isEmpty()) {
-        context_.dialogs().warning(context_.window(), texts.box_title, texts.box_text);
+    context_.show_status(answer.recent_failure.isEmpty()
+                             ? answer.status
+                             : answer.status + QStringLiteral("；") + answer.recent_failure);
+    if (!answer.box_title.isEmpty()) {
+        context_.dialogs().warning(context_.window(), answer.box_title, answer.box_text);
     }
 }
 

@@ -255,8 +255,8 @@ void Tembrio::_connect_panes() {
     ResultPane* results = result_pane_;
     connect(search, &SearchPane::search_started, results, &ResultPane::stop_preview);
     connect(search, &SearchPane::outcome_ready, results,
-            [results](const GroupedOutcome& grouped, const QString& status_suffix) {
-                results->show_grouped(grouped, status_suffix);
+            [results](const GroupedOutcome& grouped, const QString& status) {
+                results->show_grouped(grouped, status);
             });
     connect(search, &SearchPane::first_screen_ready, results, &ResultPane::show_first_screen);
     connect(search, &SearchPane::search_ended, this, &Tembrio::search_finished);

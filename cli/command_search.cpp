@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "cli/json_stream.h"
+#include "cli/report_output.h"
 #include "cli/terminal_text.h"
 #include "common/text_rules.h"
 #include "index/index_database.h"
@@ -13,7 +14,6 @@
 #include "search/custom_dictionary.h"
 #include "search/memory_index.h"
 #include "search/query_analysis.h"
-#include "search/ranked_union.h"
 #include "search/related_results.h"
 #include "search/result_grouping.h"
 #include "search/scoring.h"
@@ -21,6 +21,7 @@
 #include "search/traditional_chinese.h"
 #include "segmenter/segmenter.h"
 #include "settings/settings.h"
+#include "usecases/search_report.h"
 
 namespace tembrio::cli {
 
@@ -39,32 +40,21 @@ void print_bucket(const QString& header, const std::vector<ScoredResult>& hits, 
     }
 }
 
-// A status that ends the search before any result: printed, and the user must act.
-int stop_with(const QString& status, bool json, Console& io) {
-    if (json) {
-        write_search_json(io, status, nullptr, true);
-    } else {
-        io.out(terminal_text(status));
-    }
-    return STATUS_USER;
-}
-
 const QString USAGE = QStringLiteral(
     "search [--json] [--ranked [--explain]] [--limit N] [--] QUERY | "
     "search [--ranked [--explain]] [--limit N] -");
 
-// The ranked view's list as text: one line a hit, "[mark] name · library (relevance)".
+// The ranked view's list as text: one line a hit, "[mark] name · library (relevance)", with
+// --explain the tooltip's line under it.
 void print_ranked(const RelevanceRanking& ranking, std::size_t limit, bool explain, Console& io) {
-    io.out(QStringLiteral("按相关度排列（%1）").arg(ranking.hits.size()));
+    io.out(ranked_header_text(qsizetype(ranking.hits.size())));
     const std::size_t count = std::min(limit, ranking.hits.size());
     for (std::size_t i = 0; i < count; ++i) {
         const RankedHit& ranked = ranking.hits[i];
-        QString line = QStringLiteral("  [") + result_list_mark(ranked.list) +
-                       QStringLiteral("] ") + terminal_text(ranked.hit->name) +
-                       QStringLiteral(" · ") + terminal_text(ranked.hit->library) +
-                       QStringLiteral(" (") + QString::number(ranked.relevance, 'f', 2) +
-                       QStringLiteral(")");
-        io.out(line);
+        io.out(QStringLiteral("  [") + result_list_mark(ranked.list) + QStringLiteral("] ") +
+               terminal_text(ranked.hit->name) + QStringLiteral(" · ") +
+               terminal_text(ranked.hit->library) + QStringLiteral(" (") +
+               QString::number(ranked.relevance, 'f', 2) + QStringLiteral(")"));
         if (explain) {
             io.out(
                 QStringLiteral("    ") +
@@ -95,58 +85,43 @@ int run_search(const QStringList& given_words, Console& io) {
         return answer_query_lines(io, limit, by_relevance, explain);
     }
 
-    const QString query = trim_text(args.operands.isEmpty() ? QString() : args.operands.front());
-    if (query.isEmpty()) return stop_with(MSG_ENTER_QUERY, json, io);
-
     const SearchDictionary dictionary = load_search_dictionary(CUSTOM_TERMS_FILE);
     MemoryIndexStore store(DB);
     // The first screen is put in order by the search; the rest as it is written.
-    RankedRun run = rank_search(query, store, dictionary, nullptr,
-                                by_relevance ? SIZE_MAX : std::min(limit, FIRST_SCREEN_HITS));
-    switch (run.kind) {
-        case SearchRun::Kind::analysis_failed:
-            io.err(ANALYSIS_FAILED_PREFIX + terminal_text(run.error));
-            return STATUS_FAILURE;
-        case SearchRun::Kind::index_damaged:
-            io.err(terminal_text(run.error));
-            return stop_with(MSG_INDEX_DAMAGED, json, io);
-        case SearchRun::Kind::read_failed:
-            io.err(READ_INDEX_FAILED_PREFIX + terminal_text(run.error));
-            return STATUS_FAILURE;
-        case SearchRun::Kind::index_empty:
-            return stop_with(MSG_NO_INDEX, json, io);
-        case SearchRun::Kind::cancelled:  // nothing cancels it here
-        case SearchRun::Kind::results:
-            break;
+    RankedSearchAnswer answer =
+        ranked_search(args.operands.isEmpty() ? QString() : args.operands.front(), store,
+                      dictionary, limit, FIRST_SCREEN_HITS, nullptr, by_relevance);
+    const SearchReport& report = answer.report;
+    if (report.kind != SearchReport::Kind::results) {
+        return print_stopped_search(io, report, json, true);
     }
-    // The ranking reads the whole lists: made before the limit cuts them.
-    std::shared_ptr<const RelevanceRanking> ranking;
-    if (by_relevance) ranking = rank_run(run);
-    run.ordinary->set_limit(limit);
-    const QString status = ranked_run_status(run, true);
+    const RankedRun& run = answer.run;
+    const QString& status = report.status;
     if (json) {
         HitMetadata metadata;
         try {
             metadata = read_hit_metadata(DB);
         } catch (const DatabaseError& e) {
-            io.err(READ_INDEX_FAILED_PREFIX + terminal_text(QString::fromUtf8(e.what())));
-            return STATUS_FAILURE;
+            return print_status(io, READ_INDEX_FAILED_PREFIX + QString::fromUtf8(e.what()),
+                                ExitClass::failure);
         }
-        const RankedJson ranked{ranking, limit, explain};
-        write_search_json(io, status, run, limit, true, &metadata, ranking ? &ranked : nullptr);
+        const RankedJson ranked{answer.ranking, limit, explain};
+        write_search_json(io, status, run, limit, true, &metadata,
+                          answer.ranking ? &ranked : nullptr);
     } else {
         const RankedHits hits = collect_hits(*run.ordinary);
         io.out(terminal_text(status));
         print_bucket(precise_header_text(qsizetype(hits.precise_count)), hits.precise, io);
         print_bucket(broad_header_text(qsizetype(hits.broad_count)), hits.broad, io);
-        const std::size_t related = std::min(limit, run.related_count());
-        if (related > 0) {
-            print_bucket(related_header_text(qsizetype(run.related_count())),
+        // The header counts the whole list, as the other two do; --limit cuts its hits.
+        const std::size_t related = std::min(limit, report.related_count);
+        if (report.related_count > 0) {
+            print_bucket(related_header_text(qsizetype(report.related_count)),
                          related_hits(related_entries(run, 0, related)), io);
         }
-        if (ranking) print_ranked(*ranking, limit, explain, io);
+        if (answer.ranking) print_ranked(*answer.ranking, limit, explain, io);
     }
-    return STATUS_OK;
+    return exit_status(report.exit_class);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "cli/report_output.h"
 #include "cli/terminal_text.h"
 #include "common/path_style.h"
 #include "common/text_rules.h"
@@ -16,9 +17,11 @@
 #include "search/custom_dictionary.h"
 #include "search/query_analysis.h"
 #include "search/result_grouping.h"
+#include "search/score_rules.h"
 #include "search/traditional_chinese.h"
 #include "segmenter/segmenter.h"
 #include "settings/settings.h"
+#include "usecases/search_report.h"
 
 namespace tembrio::cli {
 
@@ -141,7 +144,7 @@ void append_hit(std::string& out, const Layout& layout, int depth, const HitView
     if (host_path_style() == PathStyle::windows) std::replace(path.begin(), path.end(), '/', '\\');
     append_json_string(out, path);
     append_key(out, layout, depth + 1, "library", false);
-    append_json_string(out, hit.library.empty() ? std::string_view("Library") : hit.library);
+    append_json_string(out, shown_library(hit.library));
     append_key(out, layout, depth + 1, "score", false);
     out.append(std::to_string(hit.score));
     append_key(out, layout, depth + 1, "bucket", false);
@@ -475,66 +478,39 @@ bool take_limit_option(QStringList& words, std::size_t& limit, Console& io) {
     return true;
 }
 
-QString ranked_run_status(const RankedRun& run, bool with_hints) {
-    return search_status_text(qsizetype(run.ordinary->precise_count()),
-                              qsizetype(run.ordinary->broad_count())) +
-           related_status_text(qsizetype(run.related_count())) +
-           (with_hints ? search_hint_text(run.hints) : QString()) + run.status_suffix;
-}
-
 int answer_query_lines(Console& io, std::size_t limit, bool ranked, bool explain) {
     MemoryIndexStore store(DB);
     HitMetadata metadata;
-    const auto report = [&](const DatabaseError& e) {
-        io.err((e.damaged() ? QString() : READ_INDEX_FAILED_PREFIX) +
-               terminal_text(QString::fromUtf8(e.what())));
-        if (e.damaged()) io.err(MSG_INDEX_DAMAGED);
-        return STATUS_FAILURE;
-    };
     try {
         store.get();
         metadata = read_hit_metadata(DB);
     } catch (const DatabaseError& e) {
-        return report(e);
+        const QString reason = QString::fromUtf8(e.what());
+        return e.damaged()
+                   ? print_status(io, MSG_INDEX_DAMAGED, ExitClass::failure, reason)
+                   : print_status(io, READ_INDEX_FAILED_PREFIX + reason, ExitClass::failure);
     }
     SearchDictionaryCache dictionaries;
     std::string line;
     while (io.read_line(line)) {
-        const QString query = trim_text(text_from_utf8(line));
-        if (query.isEmpty()) {
-            write_search_json(io, MSG_ENTER_QUERY, nullptr, false);
-            io.flush_out();
-            continue;
+        const QString query = text_from_utf8(line);
+        // The dictionary is looked at only for a query to search.
+        RankedSearchAnswer answer =
+            trim_text(query).isEmpty()
+                ? RankedSearchAnswer{empty_query_report(), {}, nullptr}
+                : ranked_search(query, store, dictionaries.get(CUSTOM_TERMS_FILE), limit, SIZE_MAX,
+                                nullptr, ranked);
+        const SearchReport& report = answer.report;
+        // A failure ends the answers; any other stop is answered as a document.
+        if (report.exit_class == ExitClass::failure) {
+            return print_stopped_search(io, report, true, false);
         }
-        const SearchDictionary dictionary = dictionaries.get(CUSTOM_TERMS_FILE);
-        RankedRun run = rank_search(query, store, dictionary, nullptr, ranked ? SIZE_MAX : limit);
-        switch (run.kind) {
-            case SearchRun::Kind::analysis_failed:
-                io.err(ANALYSIS_FAILED_PREFIX + run.error);
-                return STATUS_FAILURE;
-            case SearchRun::Kind::read_failed:
-            case SearchRun::Kind::index_damaged:
-                io.err((run.kind == SearchRun::Kind::index_damaged ? QString()
-                                                                   : READ_INDEX_FAILED_PREFIX) +
-                       terminal_text(run.error));
-                if (run.kind == SearchRun::Kind::index_damaged) io.err(MSG_INDEX_DAMAGED);
-                return STATUS_FAILURE;
-            case SearchRun::Kind::index_empty:
-                write_search_json(io, MSG_NO_INDEX, nullptr, false);
-                break;
-            case SearchRun::Kind::cancelled:  // nothing cancels it here
-            case SearchRun::Kind::results:
-                if (ranked) {
-                    // The ranking reads the whole lists: made before the limit cuts them.
-                    const RankedJson by_relevance{rank_run(run), limit, explain};
-                    run.ordinary->set_limit(limit);
-                    write_search_json(io, ranked_run_status(run, true), run, limit, false,
-                                      &metadata, &by_relevance);
-                    break;
-                }
-                run.ordinary->set_limit(limit);
-                write_search_json(io, ranked_run_status(run, true), run, limit, false, &metadata);
-                break;
+        if (report.kind == SearchReport::Kind::results) {
+            const RankedJson by_relevance{answer.ranking, limit, explain};
+            write_search_json(io, report.status, answer.run, limit, false, &metadata,
+                              answer.ranking ? &by_relevance : nullptr);
+        } else {
+            print_stopped_search(io, report, true, false);
         }
         io.flush_out();
     }

@@ -58,18 +58,15 @@ void write_search_json(Console& io, const QString& status, const RankedRun& run,
                        bool indented, const HitMetadata* metadata = nullptr,
                        const RankedJson* by_relevance = nullptr);
 
-// The status line of a ranked run with results, as `search` prints it: the three lists' whole
-// counts (whatever --limit keeps), with `with_hints` what to try when nothing was found, and
-// the dictionary's note.
-QString ranked_run_status(const RankedRun& run, bool with_hints);
-
 // Takes "--limit N" or "--limit=N" out of `words`; false (reported on `io`) when N is not a
 // number. `limit` keeps its value when the option is not there.
 bool take_limit_option(QStringList& words, std::size_t& limit, Console& io);
 
 // `search -`: loads the index once, then answers each line of standard input, trimmed, with one
-// line of JSON holding the status and the first `limit` hits of each list. `problem_text` is
-// appended to every status (a custom dictionary that could not be read).
+// line of JSON holding the status and the first `limit` hits of each list. Each status is the
+// search report's (hints and the user's terms file's note included); a failure ends the
+// answers with its reason on standard error.
+// With `ranked` each line also holds "ranked" and "ranked_count" (`explain`: with features).
 int answer_query_lines(Console& io, std::size_t limit, bool ranked = false, bool explain = false);
 
 }  // namespace tembrio::cli

@@ -79,7 +79,14 @@ QString broad_header_text(qsizetype count);
 // hints): "可以试试：{a}、{b}、{c}。"; empty when there is nothing to try.
 QString search_hint_text(const QStringList& hints);
 
-// The status line after a search with results: the count of both lists, then the suffix.
+// The whole status sentence of a search with results: the count of both lists, the related
+// list's (nothing for 0), what to try when nothing was found ("可以试试：…") and the
+// dictionary's note.
+QString search_status_sentence(qsizetype precise_count, qsizetype broad_count,
+                               qsizetype related_count, const QStringList& hints,
+                               const QString& note);
+
+// The same for a run made whole.
 QString search_run_status(const SearchRun& run);
 
 // The five tooltip lines of a hit, joined by "\n", without a final line feed; an empty list is

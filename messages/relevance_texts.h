@@ -24,6 +24,11 @@ inline QString result_list_mark(ResultList list) {
     return {};
 }
 
+// The header of the ranked list in tembrio-cli's text: "按相关度排列（{n}）".
+inline QString ranked_header_text(qsizetype count) {
+    return QStringLiteral("按相关度排列（%1）").arg(count);
+}
+
 // One reason in a user's words: "名称含 guzheng", "只有库名匹配", "名称含其他乐器：flute", ...
 inline QString relevance_reason_text(const RelevanceReason& reason) {
     using K = RelevanceReason::Kind;
