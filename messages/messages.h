@@ -104,14 +104,23 @@ inline const QString INSTRUMENT_MISSING_STATUS =
     QStringLiteral("音色文件不存在，可能路径已失效，请重新扫描");
 inline const QString INSTRUMENT_MISSING_TEXT =
     QStringLiteral("音色文件不存在，可能路径已失效，请重新扫描。");
-inline const QString NO_KONTAKT_STATUS = QStringLiteral("未检测到 Kontakt 8");
+// Kontakt is named without a version: which one is installed is not known here.
+inline const QString NO_KONTAKT_STATUS = QStringLiteral("未检测到 Kontakt");
 inline const QString NO_KONTAKT_TEXT = QStringLiteral(
     "未检测到 Kontakt 可执行文件。\n"
     "\n"
-    "请先点击“设置 Kontakt 路径”，手动选择 Kontakt 8.exe；\n"
+    "请先点击“设置 Kontakt 路径”，手动选择 Kontakt 的程序文件；\n"
     "也可以设置环境变量 TEMBRIO_KONTAKT_EXE。");
 inline const QString START_FAILED_STATUS = QStringLiteral("发送到 Kontakt 失败");
-inline const QString START_FAILED_FALLBACK_TEXT = QStringLiteral("调用 Kontakt 8 失败。");
+inline const QString START_FAILED_FALLBACK_TEXT = QStringLiteral("调用 Kontakt 失败。");
+
+// The chooser behind "设置 Kontakt 路径": its title, and its filter (Windows' programs, or any
+// file elsewhere, where a program has no suffix of its own).
+inline const QString KONTAKT_CHOOSER_TITLE = QStringLiteral("选择 Kontakt 程序");
+inline QString kontakt_chooser_filter(PathStyle style) {
+    return style == PathStyle::windows ? QStringLiteral("程序 (*.exe)")
+                                       : QStringLiteral("程序 (*)");
+}
 
 // What to tell the user about a load: the status text always, a warning box when `box_title`
 // is not empty.
