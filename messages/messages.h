@@ -52,7 +52,8 @@ QString damaged_index_moved_note(const QString& moved);
 QString unindexable_note(qsizetype count);
 // The sentence the final scan texts gain for the missing folders, e.g.
 // "。未找到扫描路径：E:\Libraries，其中的音色保留上次的索引"; empty when none is missing.
-QString missing_folders_note(const QStringList& missing);
+QString missing_folders_note(const QStringList& missing,
+                             PathStyle style = host_path_style());
 
 // Scan progress in the style of the other scan texts.
 QString scan_progress_scan_status(const ScanProgress& progress);
