@@ -49,8 +49,10 @@ std::vector<float> resample_mono(std::span<const float> samples, int rate, int o
     data.data_out = out.data();
     data.output_frames = long(out.size());
     data.src_ratio = ratio;
-    // The fastest band-limited converter: a preview is heard, not mastered.
-    const int rc = src_simple(&data, SRC_SINC_FASTEST, 1);
+    // Linear interpolation: libsamplerate's band-limited converters cost several times the
+    // decoding, and what they would keep out (images above 20 kHz of a preview at another rate)
+    // lies above the bands the analysis weighs.
+    const int rc = src_simple(&data, SRC_LINEAR, 1);
     if (rc != 0) {
         throw PreviewError(std::string("试听文件的采样率无法转换（") + src_strerror(rc) + "）");
     }

@@ -14,8 +14,9 @@ namespace tembrio {
 // note does), and every power spectrum is floored at -80 dB (so hiss and Vorbis noise below
 // that weigh nothing).
 //
-// The vector, in this order (frames of 2048 samples, a hop of 1024; "active" frames are those
-// within 40 dB of the loudest one):
+// The vector, in this order (frames of 2048 samples: the envelope of all of them, a hop of 1024
+// apart, the spectra of every second one; "active" frames are those within 40 dB of the loudest
+// one):
 //   0-25   MFCC 1-13 (40 mel bands, 30 Hz-16 kHz, in dB): mean over the active frames, then
 //          their spread (standard deviation)
 //   26-39  spectral centroid, 85% roll-off, bandwidth (each as log2 Hz), flatness (dB), flux
