@@ -16,6 +16,7 @@
 #include "common/path_style.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
+#include "messages/listening_messages.h"
 #include "messages/metadata_messages.h"
 #include "messages/messages.h"
 #include "messages/settings_messages.h"
@@ -90,6 +91,8 @@ ScanFolderPane::ScanFolderPane(const PaneContext& context, QObject* parent)
             [this](const ScanJobResult& result) { show_index_replaced(result); });
     connect(scan_runner_, &ScanRunner::metadata_progressed, this,
             [this](const MetadataProgress& progress) { show_metadata_progress(progress); });
+    connect(scan_runner_, &ScanRunner::listening_progressed, this,
+            [this](const ListeningProgress& progress) { show_listening_progress(progress); });
     connect(scan_runner_, &ScanRunner::finished, this,
             [this](const ScanJobResult& result, const MetadataRun& metadata) {
                 apply_scan_result(result, metadata);
@@ -244,6 +247,11 @@ void ScanFolderPane::show_metadata_progress(const MetadataProgress& progress) {
     Q_EMIT metadata_progressed();
 }
 
+void ScanFolderPane::show_listening_progress(const ListeningProgress& progress) {
+    if (!scan_runner_->running()) return;
+    context_.show_status(listening_progress_message(progress.done, progress.total));
+}
+
 void ScanFolderPane::apply_scan_result(const ScanJobResult& result, const MetadataRun& metadata) {
     set_scan_running(false);
     const QString note = unindexable_note(result.unindexable);
@@ -281,10 +289,21 @@ void ScanFolderPane::apply_scan_result(const ScanJobResult& result, const Metada
                     break;
                 case MetadataRun::Kind::not_run:
                 case MetadataRun::Kind::done:
-                    context_.show_status(scan_done_message(result.count) + note +
-                                         missing_folders_note(result.missing) +
-                                         damaged_index_moved_note(result.moved_damaged) +
-                                         metadata_skipped_note(metadata.outcome.skipped));
+                    if (metadata.listening_kind == MetadataRun::ListeningKind::cancelled) {
+                        context_.show_status(MSG_LISTENING_CANCELLED);
+                    } else if (metadata.listening_kind == MetadataRun::ListeningKind::failed) {
+                        context_.report_failure(
+                            LISTENING_FAILED_PREFIX,
+                            std::runtime_error(metadata.listening_error.toStdString()));
+                    } else {
+                        context_.show_status(
+                            scan_done_message(result.count) + note +
+                            missing_folders_note(result.missing) +
+                            damaged_index_moved_note(result.moved_damaged) +
+                            metadata_skipped_note(metadata.outcome.skipped) +
+                            listening_unreadable_note(
+                                qsizetype(metadata.listening.unreadable.size())));
+                    }
                     break;
             }
             break;

@@ -96,6 +96,22 @@ void ScanRunner::start(const QStringList& folders, const QString& db_path) {
             outcome.metadata.kind = MetadataRun::Kind::failed;
             outcome.metadata.error = QString::fromUtf8(e.what());
         }
+        if (outcome.metadata.kind == MetadataRun::Kind::cancelled) return outcome;
+
+        ListeningControl listening;
+        listening.cancel = &shared->cancel;
+        listening.on_progress = [&](const ListeningProgress& progress) {
+            report(&ScanRunner::listening_progressed, progress);
+        };
+        MetadataRun& run = outcome.metadata;
+        try {
+            run.listening = run_listening_phase(db_path, found, listening);
+            run.listening_kind = run.listening.cancelled ? MetadataRun::ListeningKind::cancelled
+                                                         : MetadataRun::ListeningKind::done;
+        } catch (const std::exception& e) {
+            run.listening_kind = MetadataRun::ListeningKind::failed;
+            run.listening_error = QString::fromUtf8(e.what());
+        }
         return outcome;
     }));
 }

@@ -11,6 +11,7 @@
 #include "index/library_scan.h"
 #include "index/metadata_phase.h"
 #include "index/scan_flow.h"
+#include "listening/listening_phase.h"
 
 namespace tembrio {
 
@@ -23,10 +24,16 @@ struct MetadataRun {
     Kind kind = Kind::not_run;
     MetadataOutcome outcome;
     QString error;  // the reason of a failed phase
+    // The listening phase, run after a metadata phase that was not cancelled.
+    enum class ListeningKind { not_run, done, cancelled, failed };
+    ListeningKind listening_kind = ListeningKind::not_run;
+    ListeningOutcome listening;
+    QString listening_error;
 };
 
 // Runs the library walk and the index replacement on a worker thread, then, when the index was
-// written, the metadata phase (index/metadata_phase.h) over the rows written. Progress reaches
+// written, the metadata phase (index/metadata_phase.h) and the listening phase
+// (listening/listening_phase.h) over the rows written. Progress reaches
 // the GUI thread at most every PROGRESS_INTERVAL_MS (the walk's first folder at once);
 // `replaced` comes once the new rows are committed (they can be searched from then on) and
 // before the metadata phase; `finished` comes after every report of the scan and its phase.
@@ -65,6 +72,7 @@ Q_SIGNALS:
     void writing(qsizetype count);  // the walk is done; the index replacement begins
     void replaced(tembrio::ScanJobResult result);  // the index holds the new rows
     void metadata_progressed(tembrio::MetadataProgress progress);
+    void listening_progressed(tembrio::ListeningProgress progress);
     void finished(tembrio::ScanJobResult result, tembrio::MetadataRun metadata);
 
 private:

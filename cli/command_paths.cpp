@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/scan_listening.h"
 #include "cli/scan_metadata.h"
 #include "cli/terminal_text.h"
 #include "common/path_style.h"
@@ -153,9 +154,11 @@ int run_scan(const QStringList& words, Console& io) {
     // The rows kept for missing folders (the last ones) name files that are not there to read.
     run.found.resize(run.found.size() - std::size_t(run.kept));
     const MetadataStep metadata = read_metadata_after_scan(run.found, folders, io);
+    const ListeningStepResult listening = analyse_previews_after_scan(run.found, io);
     io.out(terminal_text(scan_done_message(run.count) + note + missing_folders_note(run.missing) +
-                         damaged_index_moved_note(run.moved_damaged) + metadata.note));
-    return metadata.ok ? STATUS_OK : STATUS_FAILURE;
+                         damaged_index_moved_note(run.moved_damaged) + metadata.note +
+                         listening.note));
+    return metadata.ok && listening.ok ? STATUS_OK : STATUS_FAILURE;
 }
 
 }  // namespace
