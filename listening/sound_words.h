@@ -13,8 +13,8 @@ namespace tembrio {
 // were set on the FluidR3 rendering of the General MIDI programs and checked on two other
 // soundfonts (tools/listening_corpus.py, docs/listening.md).
 struct SoundThresholds {
-    float percussive_decay_db_per_s = -11.0f;  // at or below: percussive
-    float low_register_hz = 450.0f;            // below: low register
+    float percussive_decay_db_per_s = -4.7f;  // at or below: percussive
+    float low_register_hz = 315.0f;           // below: low register
     float bright_centroid_hz = 2500.0f;        // at or above: bright
     float dark_centroid_hz = 1000.0f;          // at or below: dark
     float noisy_flatness_db = -15.0f;          // at or above: noisy

@@ -274,8 +274,10 @@ def evaluate(root, cli_program):
     rank1 = top5 = count = 0
     for source, target in (("GM TimGM6mb", "GM FluidR3"), ("GM FluidR3", "GM TimGM6mb")):
         for p in programs:
+            # Each soundfont's tree is a scan folder of its own, so the stored library is
+            # "Instruments" for both: the soundfont is told by the path.
             near = [n for n in cli.similar(library_path(corpus, source, p), 400)
-                    if n["library"] == target]
+                    if Path(n["path"]).parent.parent.name == target]
             found = [program_of(n["path"]) for n in near]
             rank = found.index(p) if p in found else len(found)
             rank1 += rank == 0
