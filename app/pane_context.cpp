@@ -15,4 +15,12 @@ void PaneContext::report_failure(const QString& prefix, const std::exception& er
     status_label_->setText(prefix + reason);
 }
 
+void PaneContext::show_report(const QString& status, ExitClass exit_class,
+                              const QString& reason) const {
+    if (exit_class == ExitClass::failure) {
+        qWarning("%s", qUtf8Printable(reason.isEmpty() ? status : reason));
+    }
+    status_label_->setText(status);
+}
+
 }  // namespace tembrio

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/dialogs.h"
+#include "usecases/exit_class.h"
 
 class QLabel;
 class QWidget;
@@ -27,6 +28,11 @@ public:
     // Ends a handler after a core failure: the reason goes to standard error and, after
     // `prefix` (for example "写入索引失败："), to the status line.
     void report_failure(const QString& prefix, const std::exception& error) const;
+
+    // Renders a report's status as every pane does: a failure's reason (or, without one, the
+    // status itself) goes to standard error, then the status to the status line.
+    void show_report(const QString& status, ExitClass exit_class,
+                     const QString& reason = {}) const;
 
 private:
     QWidget* window_;

@@ -35,6 +35,8 @@
 #include "settings/favorites_file.h"
 #include "messages/personal_texts.h"
 #include "settings/settings.h"
+#include "usecases/load_flow.h"
+#include "usecases/search_report.h"
 
 namespace tembrio {
 
@@ -131,7 +133,8 @@ ResultPane::ResultPane(const PaneContext& context, QObject* parent)
         if (!is_plain(key) || (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter)) {
             return false;
         }
-        activate_current_result();
+        // Enter held down repeats: only the press itself loads, however long it is held.
+        if (!key.isAutoRepeat()) activate_current_result();
         return true;
     });
 }
@@ -178,9 +181,9 @@ void ResultPane::show_first_screen(const SearchFirstScreen& screen) {
     fill_result_tree();
 }
 
-void ResultPane::show_grouped(GroupedOutcome grouped, const QString& status_suffix) {
+void ResultPane::show_grouped(GroupedOutcome grouped, const QString& status) {
     stop_preview();
-    filled_status_suffix_ = status_suffix;
+    filled_status_ = status;
     current_to_restore_.clear();  // new results: nothing to put back
     if (first_screen_) {
         // The hit made current in the first screen stays current in the whole lists.
@@ -287,27 +290,17 @@ qsizetype ResultPane::shown_related_count() const {
 
 void ResultPane::result_tree_filled() {
     if (!std::exchange(report_when_filled_, false)) return;
-    context_.show_status(search_status_text(qsizetype(shown_outcome_->precise.size()),
-                                            qsizetype(shown_outcome_->broad.size())) +
-                         related_status_text(shown_related_count()) +
-                         std::exchange(filled_status_suffix_, QString()));
+    QString status = std::exchange(filled_status_, QString());
+    if (status.isEmpty()) {
+        status = lists_report(shown_outcome_->precise.size(), shown_outcome_->broad.size(),
+                              std::size_t(shown_related_count()))
+                     .status;
+    }
+    context_.show_status(status);
     Q_EMIT search_shown();
 }
 
 // --- Favourites and recently loaded ---------------------------------------------------------
-
-namespace {
-
-// A path as the personal lists keep it: an absolute one made clean, as tembrio-cli keeps it.
-QString kept_path(const QString& path) {
-    return QFileInfo(path).isAbsolute() ? QDir::cleanPath(path) : path;
-}
-
-QString personal_list_name(PersonalList list) {
-    return list == PersonalList::favorites ? FAVORITES_TEXT : RECENT_TEXT;
-}
-
-}  // namespace
 
 void ResultPane::refresh_favorite_marks() {
     favorite_marks_->set(read_personal_lists(FAVORITES_FILE).favorites);
@@ -318,13 +311,11 @@ void ResultPane::show_personal_list(PersonalList list) {
     current_to_restore_.clear();
     report_when_filled_ = false;  // a search still being filled reports nothing now
     first_screen_.reset();
-    const PersonalLists lists = read_personal_lists(FAVORITES_FILE);
-    favorite_marks_->set(lists.favorites);
-    shown_personal_ = std::make_shared<const PersonalHits>(personal_hits(
-        list, list == PersonalList::favorites ? lists.favorites : lists.recent, DB));
+    PersonalListReport report = personal_list_report(list, FAVORITES_FILE, DB);
+    favorite_marks_->set(report.favorites);
+    shown_personal_ = std::make_shared<const PersonalHits>(std::move(report.hits));
     fill_result_tree();
-    context_.show_status(
-        personal_list_status(personal_list_name(list), qsizetype(shown_personal_->hits.size())));
+    context_.show_report(report.status, report.exit_class);
 }
 
 std::optional<PersonalList> ResultPane::shown_personal_list() const {
@@ -368,19 +359,9 @@ void ResultPane::toggle_favorite(QTreeWidgetItem* item) {
         context_.show_status(CHOOSE_INSTRUMENT_FOR_FAVORITE);
         return;
     }
-    const QString name = result_item_name(item);
-    QString status;
-    try {
-        ensure_app_dir();
-        if (contains_personal_path(read_personal_lists(FAVORITES_FILE).favorites, path)) {
-            remove_favorite(FAVORITES_FILE, path);
-            status = FAVORITE_REMOVED_STATUS + name;
-        } else {
-            add_favorite(FAVORITES_FILE, kept_path(path));
-            status = FAVORITE_ADDED_STATUS + name;
-        }
-    } catch (const std::exception& error) {
-        context_.report_failure(FAVORITES_SAVE_FAILED, error);
+    const FavoriteReport report = tembrio::toggle_favorite(path, result_item_name(item));
+    if (report.kind == FavoriteReport::Kind::failed) {
+        context_.show_report(report.status, report.exit_class);
         return;
     }
     if (shown_personal_ && shown_personal_->list == PersonalList::favorites) {
@@ -395,16 +376,7 @@ void ResultPane::toggle_favorite(QTreeWidgetItem* item) {
         refresh_favorite_marks();
         result_tree_widget_->viewport()->update();
     }
-    context_.show_status(status);
-}
-
-void ResultPane::remember_load(const QString& path, QString& status) {
-    try {
-        ensure_app_dir();
-        record_recent(FAVORITES_FILE, kept_path(path));
-    } catch (const std::exception& error) {
-        status += QStringLiteral("；") + RECENT_SAVE_FAILED + QString::fromUtf8(error.what());
-    }
+    context_.show_report(report.status, report.exit_class);
 }
 
 // --- Details ---------------------------------------------------------------------------------
@@ -615,8 +587,9 @@ void ResultPane::open_result_folder(QTreeWidgetItem* item) {
         context_.show_status(QStringLiteral("所在文件夹不存在，可能路径已失效，请重新扫描"));
         return;
     }
-    if (!folder_opener_->open_folder(path, folder)) {
-        context_.show_status(QStringLiteral("打开所在文件夹失败"));
+    const FolderOpening opening = folder_opener_->open_folder(path, folder);
+    if (!opening.opened) {
+        context_.show_status(folder_not_opened_text(opening.reason));
         return;
     }
     context_.show_status(QStringLiteral("已打开所在文件夹：") + native_path(folder));
@@ -635,8 +608,7 @@ void ResultPane::open_kontakt() {
         context_.show_status(QStringLiteral("请选择具体音色，不要选分组目录"));
         return;
     }
-    update_result_info(item, 0);
-    _launch_kontakt_with_path(path, result_item_name(item));
+    double_load(item);
 }
 
 void ResultPane::double_load(QTreeWidgetItem* item) {
@@ -654,15 +626,14 @@ void ResultPane::_launch_kontakt_with_path(const QString& path, const QString& s
         return;
     }
     stop_preview();
-    const LoadReport report = load_into_kontakt(path, source_text);
-    if (report.outcome == LoadOutcome::sent) launch_guard_.record_start(path);
+    const LoadAnswer answer = load_instrument(path, source_text);
+    if (answer.outcome == LoadOutcome::sent) launch_guard_.record_start(path);
     // The status text stays visible while the modal box is open.
-    const LoadTexts texts = load_texts(report);
-    QString status = texts.status_text;
-    if (report.outcome == LoadOutcome::sent) remember_load(path, status);
-    context_.show_status(status);
-    if (!texts.box_title.isEmpty()) {
-        context_.dialogs().warning(context_.window(), texts.box_title, texts.box_text);
+    context_.show_status(answer.recent_failure.isEmpty()
+                             ? answer.status
+                             : answer.status + QStringLiteral("；") + answer.recent_failure);
+    if (!answer.box_title.isEmpty()) {
+        context_.dialogs().warning(context_.window(), answer.box_title, answer.box_text);
     }
 }
 

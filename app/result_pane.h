@@ -11,7 +11,7 @@
 #include "app/folder_opener.h"
 #include "app/launch_guard.h"
 #include "app/pane_context.h"
-#include "app/personal_list.h"
+#include "usecases/personal_lists.h"
 #include "app/prehear.h"
 #include "search/result_grouping.h"
 #include "search/scoring.h"
@@ -50,9 +50,9 @@ public:
                       const std::vector<ScoredResult>& broad);
     // The same, keeping the lists alive while shown.
     void show_outcome(std::shared_ptr<const SearchOutcome> outcome);
-    // The same for an outcome grouped already (off the GUI thread); `status_suffix` goes after
-    // the status line's count once the tree is filled.
-    void show_grouped(GroupedOutcome grouped, const QString& status_suffix = {});
+    // The same for an outcome grouped already (off the GUI thread); `status` (a search report's,
+    // or without one the lists' counts) goes on the status line once the tree is filled.
+    void show_grouped(GroupedOutcome grouped, const QString& status = {});
     // Shows a search's first screen in the view chosen now, with the whole lists' counts in the
     // bucket headers; the status line waits for the whole lists (show_grouped), which replace
     // it and keep the hit made current meanwhile.
@@ -138,8 +138,6 @@ private:
     void fill_personal_tree();
     // Reads the favourites again for the marks of the items.
     void refresh_favorite_marks();
-    // Puts a successful load first in the recent list; a failure is added to `status`.
-    void remember_load(const QString& path, QString& status);
     // The preview has ended by itself: "正在试听：{name}" becomes "试听结束".
     void preview_ended();
     // Prehear was switched off: its text leaves the status line.
@@ -185,8 +183,8 @@ private:
     // Set when a search's results are being put into the tree: its status line and
     // search_shown follow when the fill is done (a switch of view reports nothing).
     bool report_when_filled_ = false;
-    // The status line's addition shown when the tree being filled is complete.
-    QString filled_status_suffix_;
+    // The status line shown when the tree being filled is complete (empty: the lists' counts).
+    QString filled_status_;
     // The prehear text last put on the status line ("正在试听：{name}", then "试听结束"), so
     // that it is only changed while the status line still shows it.
     QString preview_status_;

@@ -11,29 +11,15 @@
 #include "index/library_scan.h"
 #include "index/metadata_phase.h"
 #include "index/scan_flow.h"
-#include "listening/listening_phase.h"
+#include "usecases/scan_report.h"
 
 namespace tembrio {
 
 // How a background scan ended (its `found` rows are not handed back).
 using ScanJobResult = ScanRun;
 
-// How the metadata phase that follows a written index ended.
-struct MetadataRun {
-    enum class Kind { not_run, done, cancelled, failed };
-    Kind kind = Kind::not_run;
-    MetadataOutcome outcome;
-    QString error;  // the reason of a failed phase
-    // The listening phase, run after a metadata phase that was not cancelled.
-    enum class ListeningKind { not_run, done, cancelled, failed };
-    ListeningKind listening_kind = ListeningKind::not_run;
-    ListeningOutcome listening;
-    QString listening_error;
-};
-
 // Runs the library walk and the index replacement on a worker thread, then, when the index was
-// written, the metadata phase (index/metadata_phase.h) and the listening phase
-// (listening/listening_phase.h) over the rows written. Progress reaches
+// written, the metadata phase (index/metadata_phase.h) over the rows written. Progress reaches
 // the GUI thread at most every PROGRESS_INTERVAL_MS (the walk's first folder at once);
 // `replaced` comes once the new rows are committed (they can be searched from then on) and
 // before the metadata phase; `finished` comes after every report of the scan and its phase.
@@ -82,10 +68,7 @@ private:
         std::function<void(const MetadataProgress&)> metadata_hook;
     };
 
-    struct Outcome {
-        ScanJobResult scan;
-        MetadataRun metadata;
-    };
+    using Outcome = ScanFlowRun;
 
     std::shared_ptr<Shared> shared_;
     QFutureWatcher<Outcome> watcher_;

@@ -14,8 +14,10 @@
 #include <stdexcept>
 #include <utility>
 
+#include "app/instant_search_rule.h"
 #include "app/key_press_filter.h"
 #include "app/search_runner.h"
+#include "usecases/search_report.h"
 #include "app/suggestion_popup.h"
 #include "common/text_rules.h"
 #include "messages/messages.h"
@@ -132,7 +134,12 @@ void SearchPane::set_instant_search(bool on) {
 void SearchPane::text_edited(const QString& text) {
     if (!instant_search()) return;
     if (!trim_text(text).isEmpty()) {
-        instant_search_timer_->start();
+        // Too little text waits for more (or for Enter); a search already due is dropped.
+        if (enough_for_instant_search(text)) {
+            instant_search_timer_->start();
+        } else {
+            instant_search_timer_->stop();
+        }
         return;
     }
     // An emptied box: nothing still running may show, and nothing is said.
@@ -158,7 +165,8 @@ void SearchPane::search_sound(std::optional<QString> query_override) {
     if (query.isEmpty()) {
         // The latest search is this one: nothing still running may show its results.
         search_runner_->cancel();
-        context_.show_status(MSG_ENTER_QUERY);
+        const SearchReport report = empty_query_report();
+        context_.show_report(report.status, report.exit_class);
         Q_EMIT search_ended();
         return;
     }
@@ -172,29 +180,18 @@ void SearchPane::search_sound(std::optional<QString> query_override) {
 void SearchPane::apply_search_result(const SearchJobResult& result) {
     // Suggestions come from the dictionary the searches use.
     if (result.dictionary) suggestion_popup_->set_dictionary(result.dictionary);
-    switch (result.kind) {
-        case SearchJobResult::Kind::analysis_failed:
-            context_.report_failure(ANALYSIS_FAILED_PREFIX,
-                                    std::runtime_error(result.error.toStdString()));
-            break;
-        case SearchJobResult::Kind::read_failed:
-            context_.report_failure(READ_INDEX_FAILED_PREFIX,
-                                    std::runtime_error(result.error.toStdString()));
-            break;
-        case SearchJobResult::Kind::index_damaged:
-            qWarning("%s", qUtf8Printable(result.error));
-            context_.show_status(MSG_INDEX_DAMAGED);
-            break;
-        case SearchJobResult::Kind::index_empty:
-            context_.show_status(MSG_NO_INDEX);
-            break;
-        case SearchJobResult::Kind::results:
+    const SearchReport& report = result.report;
+    switch (report.kind) {
+        case SearchReport::Kind::results:
             // The status line and search_finished follow when the tree is filled.
             // "正在搜索…" stays due until the tree is filled (search_shown).
-            Q_EMIT outcome_ready(result.grouped, result.status_suffix);
+            Q_EMIT outcome_ready(result.grouped, report.status);
             return;
-        case SearchJobResult::Kind::cancelled:
+        case SearchReport::Kind::cancelled:
             return;  // never reported by the runner
+        default:
+            context_.show_report(report.status, report.exit_class, report.reason);
+            break;
     }
     searching_note_timer_->stop();
     Q_EMIT search_ended();

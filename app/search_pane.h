@@ -9,7 +9,7 @@
 
 #include "app/first_screen.h"
 #include "app/pane_context.h"
-#include "app/personal_list.h"
+#include "usecases/personal_lists.h"
 #include "search/custom_dictionary.h"
 #include "search/result_grouping.h"
 
@@ -26,13 +26,12 @@ class SearchRunner;
 class SuggestionPopup;
 struct SearchJobResult;
 
-// The search pane: the search box with its button and its completion list, and the navigation
-// tree of presets. It
-// starts searches in the background and hands their outcome on; the result pane shows it.
-// The frame places its widgets.
 // Item data of the navigation tree's personal items: the PersonalList, as an int.
 inline constexpr int PERSONAL_LIST_ROLE = Qt::UserRole + 1;
 
+// The search pane: the search box with its button and its completion list, and the navigation
+// tree of presets. It starts searches in the background and hands their report on; the result
+// pane shows it. The frame places its widgets.
 class SearchPane : public QObject {
     Q_OBJECT
 
@@ -83,9 +82,9 @@ public:
 Q_SIGNALS:
     // A search begins (before anything else happens): what plays stops.
     void search_started();
-    // The latest search found its lists; `status_suffix` goes after the status line's count
+    // The latest search found its lists; `status` is the status line once they are shown
     // (a malformed file of the user's terms), empty when there is nothing to add.
-    void outcome_ready(const tembrio::GroupedOutcome& grouped, const QString& status_suffix);
+    void outcome_ready(const tembrio::GroupedOutcome& grouped, const QString& status);
     // The latest search's first hits, before its whole lists (outcome_ready follows).
     void first_screen_ready(const tembrio::SearchFirstScreen& screen);
     // The latest search ended without lists to show; the status line says why.

@@ -17,6 +17,7 @@ namespace {
 // What the window reports of a finished run.
 SearchJobResult job_result(SearchRun run, const SearchDictionary& dictionary) {
     SearchJobResult result;
+    result.report = search_report(run);
     result.kind = run.kind;
     result.error = std::move(run.error);
     // A search that found nothing names what to try before the dictionary's note.
@@ -31,6 +32,7 @@ SearchJobResult job_result(SearchRun run, const SearchDictionary& dictionary) {
 SearchJobResult cancelled_result() {
     SearchJobResult result;
     result.kind = SearchJobResult::Kind::cancelled;
+    result.report.kind = SearchReport::Kind::cancelled;
     return result;
 }
 
@@ -41,8 +43,8 @@ constexpr std::size_t FIRST_SCREEN_ROWS = FIRST_SCREEN_HITS;
 constexpr std::size_t RELEASE_AFTER_HITS = 20000;
 
 // The search and the grouping of its lists, on the worker. Over the memory index the first
-// screen is handed over first, then the whole lists are made from the same ranking; `ranked`
-// is set to the number of hits the ranking found.
+// screen is handed over first, then the whole lists are made from the same ranking;
+// `ranked_hits` is set to the number of hits the ranking found.
 SearchJobResult search_and_group(const QString& query, const QString& db_path,
                                  const SearchDictionary& dictionary,
                                  const std::atomic<bool>& cancel, MemoryIndexStore* store,

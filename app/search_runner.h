@@ -15,6 +15,7 @@
 #include "search/result_grouping.h"
 #include "search/scoring.h"
 #include "search/search_flow.h"
+#include "usecases/search_report.h"
 
 template <typename T>
 class QFutureWatcher;
@@ -28,7 +29,9 @@ struct SearchJobResult {
     QString error;           // the reason of a failure
     GroupedOutcome grouped;  // the ranked lists (the third one too) and their library groups,
                              // for Kind::results
-    QString status_suffix;   // what the status line adds after the count (SearchRun)
+    QString status_suffix;   // what the status line adds after the count: hints, then the
+                             // dictionary's note
+    SearchReport report;     // how the search ended, with its whole status sentence
     // The dictionary the search was analysed with (for the suggestions under the search box).
     std::shared_ptr<const TermDictionary> dictionary;
 };

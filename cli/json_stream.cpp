@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "cli/report_output.h"
 #include "cli/terminal_text.h"
 #include "common/path_style.h"
 #include "common/text_rules.h"
@@ -12,12 +13,15 @@
 #include "index/library_scan.h"
 #include "messages/messages.h"
 #include "messages/related_texts.h"
+#include "messages/relevance_texts.h"
 #include "search/custom_dictionary.h"
 #include "search/query_analysis.h"
 #include "search/result_grouping.h"
+#include "search/score_rules.h"
 #include "search/traditional_chinese.h"
 #include "segmenter/segmenter.h"
 #include "settings/settings.h"
+#include "usecases/search_report.h"
 
 namespace tembrio::cli {
 
@@ -84,7 +88,6 @@ void append_list(std::string& out, const Layout& layout, int depth,
     out.push_back(']');
 }
 
-
 void append_texts(std::string& out, const Layout& layout, int depth, const QStringList& texts) {
     if (texts.isEmpty()) {
         out.append("[]");
@@ -133,15 +136,12 @@ void append_hit(std::string& out, const Layout& layout, int depth, const HitView
     path.assign(hit.path_head);
     path.append(hit.path_tail);
     const StoredMetadata* own = nullptr;
-    if (metadata != nullptr && !metadata->empty()) {
-        const auto found = metadata->find(path);
-        if (found != metadata->end()) own = &found->second;
-    }
+    if (metadata != nullptr) own = metadata->find(path);
     // Shown in the system's form; the separators are ASCII, so the bytes can be replaced.
     if (host_path_style() == PathStyle::windows) std::replace(path.begin(), path.end(), '/', '\\');
     append_json_string(out, path);
     append_key(out, layout, depth + 1, "library", false);
-    append_json_string(out, hit.library.empty() ? std::string_view("Library") : hit.library);
+    append_json_string(out, shown_library(hit.library));
     append_key(out, layout, depth + 1, "score", false);
     out.append(std::to_string(hit.score));
     append_key(out, layout, depth + 1, "bucket", false);
@@ -170,8 +170,8 @@ void append_hits(Output& output, const Layout& layout, const RankedSearch* ranke
     const std::size_t count =
         ranked == nullptr
             ? 0
-            : std::min(ranked->limit(), bucket == Bucket::precise ? ranked->precise_count()
-                                                                  : ranked->broad_count());
+            : std::min(ranked->limit(),
+                       bucket == Bucket::precise ? ranked->precise_count() : ranked->broad_count());
     if (count == 0) {
         out.append("[]");
         return;
@@ -240,22 +240,24 @@ void append_json_string(std::string& out, std::string_view text) {
     out.push_back('"');
 }
 
+HitMetadata::HitMetadata(std::unique_ptr<MetadataLookup> lookup) : lookup_(std::move(lookup)) {}
+
+const StoredMetadata* HitMetadata::find(std::string_view path) const {
+    if (empty()) return nullptr;
+    found_ = lookup_->find(path);
+    return found_ ? &*found_ : nullptr;
+}
+
 HitMetadata read_hit_metadata(const QString& db_path) {
-    HitMetadata out;
-    visit_metadata_rows(db_path, [&](const MetadataRowView& row) {
-        out.emplace(std::string(row.path), stored_metadata_from(row));
-    });
-    return out;
+    return HitMetadata(std::make_unique<MetadataLookup>(db_path));
 }
 
 namespace {
 
-// One hit of the third list: as the other lists write theirs (its metadata where stored), with
-// "extended_terms" last.
-void append_related_hit(std::string& out, const Layout& layout, int depth, const RelatedResult& r,
-                        const HitMetadata* metadata) {
-    const ScoredResult& hit = r.hit;
-    out.push_back('{');
+// The members of a hit made as a ScoredResult, as the other lists write theirs (its metadata
+// where stored), without the braces.
+void append_scored_members(std::string& out, const Layout& layout, int depth,
+                           const ScoredResult& hit, const HitMetadata* metadata) {
     append_key(out, layout, depth + 1, "name", true);
     append_json_string(out, hit.name.toStdString());
     append_key(out, layout, depth + 1, "path", false);
@@ -275,19 +277,87 @@ void append_related_hit(std::string& out, const Layout& layout, int depth, const
     append_texts(out, layout, depth + 1, hit.matched_phrases);
     append_key(out, layout, depth + 1, "matched_negative", false);
     append_texts(out, layout, depth + 1, hit.matched_negative);
-    if (metadata != nullptr && !metadata->empty()) {
-        const auto found = metadata->find(stored);
-        if (found != metadata->end()) {
+    if (metadata != nullptr) {
+        if (const StoredMetadata* found = metadata->find(stored)) {
             append_key(out, layout, depth + 1, "matched_metadata", false);
             append_texts(out, layout, depth + 1, hit.matched_metadata);
             append_key(out, layout, depth + 1, "metadata", false);
-            append_metadata(out, layout, depth + 1, found->second);
+            append_metadata(out, layout, depth + 1, *found);
         }
     }
+}
+
+// One hit of the third list: as the other lists write theirs, with "extended_terms" last.
+void append_related_hit(std::string& out, const Layout& layout, int depth, const RelatedResult& r,
+                        const HitMetadata* metadata) {
+    out.push_back('{');
+    append_scored_members(out, layout, depth, r.hit, metadata);
     append_key(out, layout, depth + 1, "extended_terms", false);
     append_texts(out, layout, depth + 1, r.extended_terms);
     layout.line(out, depth);
     out.push_back('}');
+}
+
+// One hit of the ranked list: its usual members ("extended_terms" for a related hit), then
+// "list" and "relevance"; with `explain` also "features" (name: value) and "reasons" (texts).
+void append_ranked_hit(std::string& out, const Layout& layout, int depth,
+                       const RelevanceRanking& ranking, const RankedHit& ranked, bool explain,
+                       const HitMetadata* metadata) {
+    out.push_back('{');
+    append_scored_members(out, layout, depth, *ranked.hit, metadata);
+    if (const QStringList* terms = ranking.extended_terms(ranked)) {
+        append_key(out, layout, depth + 1, "extended_terms", false);
+        append_texts(out, layout, depth + 1, *terms);
+    }
+    append_key(out, layout, depth + 1, "list", false);
+    append_json_string(out, result_list_name(ranked.list).toStdString());
+    append_key(out, layout, depth + 1, "relevance", false);
+    out.append(QString::number(ranked.relevance, 'g', 6).toStdString());
+    if (explain) {
+        const QStringList& names = ranking.query->feature_names();
+        append_key(out, layout, depth + 1, "features", false);
+        out.push_back('{');
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            append_key(out, layout, depth + 2, names[i].toStdString().c_str(), i == 0);
+            out.append(
+                QString::number(ranked.features.values[std::size_t(i)], 'g', 6).toStdString());
+        }
+        layout.line(out, depth + 1);
+        out.push_back('}');
+        QStringList texts;
+        for (const RelevanceReason& reason :
+             ranking.query->reasons({ranked.hit, ranked.list}, ranked.features)) {
+            texts.append(relevance_reason_text(reason));
+        }
+        append_key(out, layout, depth + 1, "reasons", false);
+        append_texts(out, layout, depth + 1, texts);
+    }
+    layout.line(out, depth);
+    out.push_back('}');
+}
+
+// "ranked": the first `limit` hits of the ranking, then "ranked_count": all of them.
+void append_ranked(Output& output, const Layout& layout, const RankedJson& ranked,
+                   const HitMetadata* metadata) {
+    std::string& out = output.text();
+    const std::size_t count = std::min(ranked.limit, ranked.ranking->hits.size());
+    append_key(out, layout, 1, "ranked", false);
+    if (count == 0) {
+        out.append("[]");
+    } else {
+        out.push_back('[');
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i > 0) out.push_back(',');
+            layout.line(out, 2);
+            append_ranked_hit(out, layout, 2, *ranked.ranking, ranked.ranking->hits[i],
+                              ranked.explain, metadata);
+            output.maybe_flush();
+        }
+        layout.line(out, 1);
+        out.push_back(']');
+    }
+    append_key(out, layout, 1, "ranked_count", false);
+    out.append(std::to_string(ranked.ranking->hits.size()));
 }
 
 // Related hits made at a time: the list is never made whole.
@@ -318,7 +388,7 @@ void append_related(Output& output, const Layout& layout, const RankedRun& run, 
 // The document: status, the two lists, and the third list when `write_related` is given.
 void write_document(Console& io, const QString& status, const RankedSearch* ranked, bool indented,
                     const std::function<void(Output&, const Layout&)>& write_related,
-                    const HitMetadata* metadata) {
+                    const HitMetadata* metadata, const RankedJson* by_relevance = nullptr) {
     const Layout layout{indented};
     std::vector<std::string> texts;
     if (ranked != nullptr && !ranked->index_empty() && !ranked->cancelled()) {
@@ -343,6 +413,7 @@ void write_document(Console& io, const QString& status, const RankedSearch* rank
         append_key(output.text(), layout, 1, "related", false);
         write_related(output, layout);
     }
+    if (by_relevance != nullptr) append_ranked(output, layout, *by_relevance, metadata);
     layout.line(output.text(), 0);
     output.text().append("}\n");
 }
@@ -350,7 +421,7 @@ void write_document(Console& io, const QString& status, const RankedSearch* rank
 }  // namespace
 
 void write_search_json(Console& io, const QString& status, const RankedRun& run, std::size_t limit,
-                       bool indented, const HitMetadata* metadata) {
+                       bool indented, const HitMetadata* metadata, const RankedJson* by_relevance) {
     const RankedSearch* ranked =
         run.kind == SearchRun::Kind::results ? run.ordinary.get() : nullptr;
     write_document(
@@ -358,7 +429,7 @@ void write_search_json(Console& io, const QString& status, const RankedRun& run,
         [&](Output& output, const Layout& layout) {
             append_related(output, layout, run, limit, metadata);
         },
-        metadata);
+        metadata, by_relevance);
 }
 
 void write_search_json(Console& io, const QString& status, const RankedSearch* ranked,
@@ -407,59 +478,39 @@ bool take_limit_option(QStringList& words, std::size_t& limit, Console& io) {
     return true;
 }
 
-QString ranked_run_status(const RankedRun& run, std::size_t limit, bool with_hints) {
-    return search_status_text(qsizetype(run.ordinary->precise_count()),
-                              qsizetype(run.ordinary->broad_count())) +
-           related_status_text(qsizetype(std::min(limit, run.related_count()))) +
-           (with_hints ? search_hint_text(run.hints) : QString()) + run.status_suffix;
-}
-
-int answer_query_lines(Console& io, std::size_t limit) {
+int answer_query_lines(Console& io, std::size_t limit, bool ranked, bool explain) {
     MemoryIndexStore store(DB);
     HitMetadata metadata;
-    const auto report = [&](const DatabaseError& e) {
-        io.err((e.damaged() ? QString() : READ_INDEX_FAILED_PREFIX) +
-               terminal_text(QString::fromUtf8(e.what())));
-        if (e.damaged()) io.err(MSG_INDEX_DAMAGED);
-        return STATUS_FAILURE;
-    };
     try {
         store.get();
         metadata = read_hit_metadata(DB);
     } catch (const DatabaseError& e) {
-        return report(e);
+        const QString reason = QString::fromUtf8(e.what());
+        return e.damaged()
+                   ? print_status(io, MSG_INDEX_DAMAGED, ExitClass::failure, reason)
+                   : print_status(io, READ_INDEX_FAILED_PREFIX + reason, ExitClass::failure);
     }
     SearchDictionaryCache dictionaries;
     std::string line;
     while (io.read_line(line)) {
-        const QString query = trim_text(text_from_utf8(line));
-        if (query.isEmpty()) {
-            write_search_json(io, MSG_ENTER_QUERY, nullptr, false);
-            io.flush_out();
-            continue;
+        const QString query = text_from_utf8(line);
+        // The dictionary is looked at only for a query to search.
+        RankedSearchAnswer answer =
+            trim_text(query).isEmpty()
+                ? RankedSearchAnswer{empty_query_report(), {}, nullptr}
+                : ranked_search(query, store, dictionaries.get(CUSTOM_TERMS_FILE), limit, SIZE_MAX,
+                                nullptr, ranked);
+        const SearchReport& report = answer.report;
+        // A failure ends the answers; any other stop is answered as a document.
+        if (report.exit_class == ExitClass::failure) {
+            return print_stopped_search(io, report, true, false);
         }
-        const SearchDictionary dictionary = dictionaries.get(CUSTOM_TERMS_FILE);
-        RankedRun run = rank_search(query, store, dictionary, nullptr, limit);
-        switch (run.kind) {
-            case SearchRun::Kind::analysis_failed:
-                io.err(ANALYSIS_FAILED_PREFIX + run.error);
-                return STATUS_FAILURE;
-            case SearchRun::Kind::read_failed:
-            case SearchRun::Kind::index_damaged:
-                io.err((run.kind == SearchRun::Kind::index_damaged ? QString()
-                                                                   : READ_INDEX_FAILED_PREFIX) +
-                       terminal_text(run.error));
-                if (run.kind == SearchRun::Kind::index_damaged) io.err(MSG_INDEX_DAMAGED);
-                return STATUS_FAILURE;
-            case SearchRun::Kind::index_empty:
-                write_search_json(io, MSG_NO_INDEX, nullptr, false);
-                break;
-            case SearchRun::Kind::cancelled:  // nothing cancels it here
-            case SearchRun::Kind::results:
-                run.ordinary->set_limit(limit);
-                write_search_json(io, ranked_run_status(run, limit, true), run, limit, false,
-                                  &metadata);
-                break;
+        if (report.kind == SearchReport::Kind::results) {
+            const RankedJson by_relevance{answer.ranking, limit, explain};
+            write_search_json(io, report.status, answer.run, limit, false, &metadata,
+                              answer.ranking ? &by_relevance : nullptr);
+        } else {
+            print_stopped_search(io, report, true, false);
         }
         io.flush_out();
     }

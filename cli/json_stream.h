@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 #include <cstddef>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,6 +17,7 @@
 #include "cli/cli.h"
 #include "index/metadata_store.h"
 #include "search/memory_index.h"
+#include "search/ranked_union.h"
 #include "search/search_flow.h"
 
 namespace tembrio::cli {
@@ -24,9 +27,23 @@ namespace tembrio::cli {
 // decoded as text_from_utf8 decodes it (U+FFFD for invalid bytes).
 void append_json_string(std::string& out, std::string_view text);
 
-// The stored metadata of the index's instruments by stored path (UTF-8), for the hits' JSON.
-using HitMetadata = std::unordered_map<std::string, StoredMetadata>;
-// Reads it from the index at `db_path`; empty when the index holds none. Throws DatabaseError.
+// The stored metadata of the index's instruments, for the hits' JSON: each hit's row read
+// when it is written (one look-up by the table's key), never the whole table.
+class HitMetadata {
+public:
+    HitMetadata() = default;  // none
+    explicit HitMetadata(std::unique_ptr<MetadataLookup> lookup);
+    // Whether the index holds none.
+    bool empty() const { return !lookup_ || lookup_->empty(); }
+    // The row of the instrument with this stored path (UTF-8), or null; valid until the next
+    // call. Throws DatabaseError.
+    const StoredMetadata* find(std::string_view path) const;
+
+private:
+    std::unique_ptr<MetadataLookup> lookup_;
+    mutable std::optional<StoredMetadata> found_;
+};
+// Opens it on the index at `db_path`. Throws DatabaseError.
 HitMetadata read_hit_metadata(const QString& db_path);
 
 // Writes {"status", "precise", "broad"} for `ranked` (or empty lists when it is null) to
@@ -41,24 +58,31 @@ void write_search_json(Console& io, const QString& status, const RankedSearch* r
                        bool indented, const std::string* related = nullptr,
                        const HitMetadata* metadata = nullptr);
 
+// The ranked list of `search --ranked`: its first `limit` hits; `explain` adds each hit's
+// features and reasons.
+struct RankedJson {
+    std::shared_ptr<const RelevanceRanking> ranking;
+    std::size_t limit = SIZE_MAX;
+    bool explain = false;
+};
+
 // The same for a ranked run of the search flow: the two lists, then "related", the third list
 // (at most `limit` hits, each as the other lists write theirs, "extended_terms" last), written
-// hit by hit as well.
+// hit by hit as well; with `by_relevance`, then "ranked" (every hit of the three lists once, in
+// relevance order, with "list" and "relevance") and "ranked_count".
 void write_search_json(Console& io, const QString& status, const RankedRun& run, std::size_t limit,
-                       bool indented, const HitMetadata* metadata = nullptr);
-
-// The status line of a ranked run with results, as `search` prints it: both counts, the
-// related list's (at most `limit`), with `with_hints` what to try when nothing was found, and
-// the dictionary's note.
-QString ranked_run_status(const RankedRun& run, std::size_t limit, bool with_hints);
+                       bool indented, const HitMetadata* metadata = nullptr,
+                       const RankedJson* by_relevance = nullptr);
 
 // Takes "--limit N" or "--limit=N" out of `words`; false (reported on `io`) when N is not a
 // number. `limit` keeps its value when the option is not there.
 bool take_limit_option(QStringList& words, std::size_t& limit, Console& io);
 
 // `search -`: loads the index once, then answers each line of standard input, trimmed, with one
-// line of JSON holding the status and the first `limit` hits of each list. `problem_text` is
-// appended to every status (a custom dictionary that could not be read).
-int answer_query_lines(Console& io, std::size_t limit);
+// line of JSON holding the status and the first `limit` hits of each list. Each status is the
+// search report's (hints and the user's terms file's note included); a failure ends the
+// answers with its reason on standard error.
+// With `ranked` each line also holds "ranked" and "ranked_count" (`explain`: with features).
+int answer_query_lines(Console& io, std::size_t limit, bool ranked = false, bool explain = false);
 
 }  // namespace tembrio::cli

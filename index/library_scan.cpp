@@ -83,6 +83,11 @@ QString sound_name_from_file_name(QStringView entry_name) {
     return (only_dots ? entry_name : stem).toString();
 }
 
+QString sound_name_from_path(const QString& path) {
+    const QString file_name = QFileInfo(path).fileName();
+    return is_nki_file_name(file_name) ? sound_name_from_file_name(file_name) : file_name;
+}
+
 namespace {
 
 struct PendingFolder {

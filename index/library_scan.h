@@ -27,6 +27,9 @@ bool is_nki_file_name(QStringView entry_name);
 // The name without its last four characters; a name that is only dots before the suffix
 // (".nki", "..nki") is kept whole.
 QString sound_name_from_file_name(QStringView entry_name);
+// The name an instrument file at `path` shows when no index row names it: its file name by the
+// rule above when it is an instrument file name, the whole file name otherwise.
+QString sound_name_from_path(const QString& path);
 
 // Walks every scan folder in order (top-down; the files of a folder in file-system order before
 // its subfolders, each subfolder completely before the next; nothing sorted) and returns every

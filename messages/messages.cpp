@@ -100,7 +100,14 @@ QString search_run_status(const SearchRun& run) {
     const qsizetype precise = run.outcome ? qsizetype(run.outcome->precise.size()) : 0;
     const qsizetype broad = run.outcome ? qsizetype(run.outcome->broad.size()) : 0;
     const qsizetype related = run.related ? qsizetype(run.related->size()) : 0;
-    return search_status_text(precise, broad) + related_status_text(related) + run.status_suffix;
+    return search_status_sentence(precise, broad, related, run.hints, run.status_suffix);
+}
+
+QString search_status_sentence(qsizetype precise_count, qsizetype broad_count,
+                               qsizetype related_count, const QStringList& hints,
+                               const QString& note) {
+    return search_status_text(precise_count, broad_count) + related_status_text(related_count) +
+           search_hint_text(hints) + note;
 }
 
 LoadTexts load_texts(const LoadReport& report) {

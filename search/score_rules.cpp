@@ -278,8 +278,16 @@ void SearchTerms::matched_key(List list, const std::uint8_t* where, std::string&
     }
 }
 
+namespace {
+constexpr std::string_view UNNAMED_LIBRARY = "Library";
+}  // namespace
+
 QString shown_library(const QString& library) {
-    return library.isEmpty() ? QStringLiteral("Library") : library;
+    return library.isEmpty() ? QString::fromLatin1(UNNAMED_LIBRARY) : library;
+}
+
+std::string_view shown_library(std::string_view library) {
+    return library.empty() ? UNNAMED_LIBRARY : library;
 }
 
 SearchOutcome split_results(std::vector<ScoredResult> results) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "search/query_analysis.h"
@@ -97,6 +98,8 @@ private:
 
 // The library a hit shows: the entry's own, or "Library" when that is empty or absent.
 QString shown_library(const QString& library);
+// The same for a library's stored UTF-8 bytes.
+std::string_view shown_library(std::string_view library);
 
 // Splits sorted results into the precise and the broad list, each keeping the sorted order.
 SearchOutcome split_results(std::vector<ScoredResult> results);

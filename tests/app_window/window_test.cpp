@@ -1,6 +1,8 @@
 // The main window as built: widgets, texts, settings, layout, style sheet and the two
 // result-tree buttons.
 #include <QApplication>
+#include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -8,17 +10,24 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSplitter>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QMenu>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/about_dialog.h"
 #include "app/tembrio_window.h"
 #include "common/version.h"
+#include "messages/about_box.h"
 #include "settings/settings.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/window_parts.h"
@@ -143,23 +152,102 @@ private Q_SLOTS:
         QCOMPARE(parts(w).copy_path_button->text(), QStringLiteral("复制路径"));
     }
 
-    // "关于" shows the program's version in a box; the title stays the program's name.
-    void about_shows_the_version() {
+    // "关于" opens its box over the window: the version line as tembrio-cli --version prints it,
+    // what Tembrio is, the data folder with a button that opens it, and the third-party notices
+    // read from the file beside the program; the title fits whole.
+    void about_box() {
         Tembrio w;
         auto fake = std::make_unique<tembrio::test::FakeDialogs>();
         tembrio::test::FakeDialogs* dialogs = fake.get();
         w.set_dialogs(std::move(fake));
+        bool looked = false;
+        dialogs->on_dialog = [&](QDialog* box) {
+            looked = true;
+            QCOMPARE(box->objectName(), QStringLiteral("about_dialog"));
+            auto text_of = [box](const char* name) {
+                auto* label = box->findChild<QLabel*>(QLatin1String(name));
+                return label ? label->text() : QStringLiteral("<missing %1>").arg(name);
+            };
+            QCOMPARE(text_of("about_version_label"), tembrio::version_line());
+            QVERIFY2(QRegularExpression(QStringLiteral("^Tembrio \\d+\\.\\d+\\.\\d+$"))
+                         .match(text_of("about_version_label"))
+                         .hasMatch(),
+                     qPrintable(text_of("about_version_label")));
+            QVERIFY(text_of("about_summary_label").contains(QStringLiteral("Kontakt")));
+            QCOMPARE(text_of("about_data_folder_label"),
+                     QStringLiteral("数据文件夹：") + QDir::toNativeSeparators(tembrio::APP_DIR));
+
+            // The whole title has room beside the frame's icon and buttons.
+            const int title = QFontMetrics(box->font()).horizontalAdvance(box->windowTitle());
+            QVERIFY2(box->minimumWidth() >= title + 200,
+                     qPrintable(QString::number(box->minimumWidth())));
+            QVERIFY(box->width() >= box->minimumWidth());
+
+            auto* notices = box->findChild<QPlainTextEdit*>(QStringLiteral("about_notices_view"));
+            QVERIFY(notices);
+            QVERIFY(notices->isReadOnly());
+            for (const char* named : {"Qt 6", "GNU LESSER GENERAL PUBLIC LICENSE", "libvorbis",
+                                      "SQLite", "jieba", "OpenCC", "luna_pinyin"}) {
+                QVERIFY2(notices->toPlainText().contains(QLatin1String(named)), named);
+            }
+            QVERIFY(!notices->toPlainText().startsWith(QChar(0xFEFF)));
+
+            auto* open =
+                box->findChild<QPushButton*>(QStringLiteral("about_open_data_folder_button"));
+            QVERIFY(open);
+            open->click();
+            QCOMPARE(dialogs->shown.back().kind, QStringLiteral("folder"));
+            QCOMPARE(dialogs->shown.back().text, tembrio::APP_DIR);
+            // A file manager that cannot be started is said over the box, with the folder.
+            dialogs->folder_opens = false;
+            open->click();
+            QCOMPARE(dialogs->shown.back().kind, QStringLiteral("warning"));
+            QCOMPARE(dialogs->shown.back().parent, box);
+            QVERIFY(
+                dialogs->shown.back().text.contains(QDir::toNativeSeparators(tembrio::APP_DIR)));
+            box->reject();
+        };
         parts(w).about_button->click();
-        QCOMPARE(dialogs->shown.size(), std::size_t(1));
-        QCOMPARE(dialogs->shown[0].kind, QStringLiteral("information"));
-        QCOMPARE(dialogs->shown[0].title, QStringLiteral("关于 Tembrio"));
-        QCOMPARE(dialogs->shown[0].text, tembrio::version_line());
-        QVERIFY2(QRegularExpression(QStringLiteral("^Tembrio \\d+\\.\\d+\\.\\d+$"))
-                     .match(dialogs->shown[0].text)
-                     .hasMatch(),
-                 qPrintable(dialogs->shown[0].text));
-        QCOMPARE(dialogs->shown[0].parent, &w);
+        QVERIFY(looked);
+        QCOMPARE(dialogs->shown.front().kind, QStringLiteral("dialog"));
+        QCOMPARE(dialogs->shown.front().title, QStringLiteral("关于 Tembrio"));
+        QCOMPARE(dialogs->shown.front().parent, &w);
         QCOMPARE(w.windowTitle(), QStringLiteral("Tembrio"));
+    }
+
+    // The notices are looked for beside the program, then in <prefix>/share/doc/tembrio of a
+    // Linux install; where neither holds them, the box says where they should be.
+    void about_notices_file() {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString bin = root.filePath(QStringLiteral("bin"));
+        const QString doc = root.filePath(QStringLiteral("share/doc/tembrio"));
+        QVERIFY(QDir().mkpath(bin) && QDir().mkpath(doc));
+        QCOMPARE(tembrio::find_notices_file(bin), QString());
+        QVERIFY(tembrio::notices_text(bin).contains(QDir::toNativeSeparators(bin)));
+
+        auto write = [](const QString& path, const QByteArray& bytes) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        write(doc + QStringLiteral("/THIRD-PARTY-NOTICES.txt"), "installed\n");
+        QCOMPARE(tembrio::find_notices_file(bin),
+                 QDir::cleanPath(doc + QStringLiteral("/THIRD-PARTY-NOTICES.txt")));
+        QCOMPARE(tembrio::notices_text(bin), QStringLiteral("installed\n"));
+        // Beside the program wins; the Windows package's form (BOM, CR LF) reads as plain text.
+        write(bin + QStringLiteral("/THIRD-PARTY-NOTICES.txt"),
+              "\xEF\xBB\xBFQt 6\r\n\xE4\xB8\xAD\xE6\x96\x87\r\n");
+        QCOMPARE(tembrio::notices_text(bin), QStringLiteral("Qt 6\n中文\n"));
+
+        QTemporaryDir empty;
+        QVERIFY(empty.isValid());
+        tembrio::test::FakeDialogs dialogs;
+        tembrio::AboutDialog missing(dialogs, tembrio::APP_DIR, empty.path(), nullptr);
+        auto* view = missing.findChild<QPlainTextEdit*>(QStringLiteral("about_notices_view"));
+        QVERIFY(view);
+        QCOMPARE(view->toPlainText(),
+                 tembrio::about_notices_missing_text(QDir::toNativeSeparators(empty.path())));
     }
 
     void splitter_panes() {
@@ -323,6 +411,97 @@ private Q_SLOTS:
         QVERIFY(on.pixelColor(4, on.height() / 2) != off.pixelColor(4, off.height() / 2));
         ranked->setChecked(false);
         QCOMPARE(ranked->grab().toImage(), off);
+    }
+
+    // Tab from the name's copy button reaches the path box and its copy button with no stop in
+    // between that cannot be seen, and every stop of the whole chain is a control in view.
+    void tab_stops_are_all_visible_controls() {
+        Tembrio w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w, tembrio::test::WINDOW_WORK_TIMEOUT_MS));
+        const tembrio::test::WindowParts p = parts(w);
+        QList<QWidget*> chain;
+        QWidget* at = p.copy_name_button;
+        for (int i = 0; i < 3; ++i) {
+            at = at->nextInFocusChain();
+            while (at != nullptr && !(at->focusPolicy() & Qt::TabFocus && at->isVisible() &&
+                                      at->isEnabled())) {
+                if (at->focusPolicy() & Qt::TabFocus && at->isEnabled() && at != &w &&
+                    at->isWindow() == false && !at->isVisible()) {
+                    // hidden widgets are skipped by Qt; they are no stop
+                }
+                at = at->nextInFocusChain();
+            }
+            chain.append(at);
+        }
+        QCOMPARE(chain.value(0), static_cast<QWidget*>(p.result_path_box));
+        QCOMPARE(chain.value(1), static_cast<QWidget*>(p.copy_path_button));
+        // Every widget Tab stops at is one the user sees.
+        p.search_box->setFocus();
+        QApplication::processEvents();
+        QWidget* first = QApplication::focusWidget();
+        QVERIFY(first != nullptr);
+        QStringList invisible;
+        for (int i = 0; i < 60; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* now = QApplication::focusWidget();
+            if (now == first) break;
+            if (now == nullptr) break;
+            if (now->visibleRegion().isEmpty() || now->width() < 4 || now->height() < 4) {
+                invisible << (now->objectName().isEmpty()
+                                  ? QString::fromLatin1(now->metaObject()->className())
+                                  : now->objectName());
+            }
+        }
+        QVERIFY2(invisible.isEmpty(), qPrintable(invisible.join(", ")));
+    }
+
+    // Beyond its first rules the sheet reaches what the platform would draw light: a table's
+    // headers, a disabled button, the focus on a tree, a menu.
+    void the_sheet_darkens_headers_menus_and_marks_disabled_and_focused_controls() {
+        Tembrio w;
+        w.resize(1024, 600);
+        auto* table = new QTableWidget(3, 2, &w);
+        table->setHorizontalHeaderLabels({QStringLiteral("键"), QStringLiteral("词条")});
+        table->setGeometry(10, 10, 300, 150);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w, tembrio::test::WINDOW_WORK_TIMEOUT_MS));
+        const auto centre_of = [](QWidget* widget) {
+            const QImage image = widget->grab().toImage();
+            return image.pixelColor(image.width() / 2, image.height() / 2);
+        };
+        // Headers (columns and row numbers) on a dark ground.
+        QVERIFY2(centre_of(table->horizontalHeader()).lightness() < 120,
+                 qPrintable(centre_of(table->horizontalHeader()).name()));
+        QVERIFY(centre_of(table->verticalHeader()).lightness() < 120);
+        QVERIFY(centre_of(table->viewport()).lightness() < 120);
+
+        // A disabled button looks unlike an enabled one.
+        QPushButton* button = parts(w).copy_path_button;
+        const QImage enabled = button->grab().toImage();
+        button->setEnabled(false);
+        const QImage disabled = button->grab().toImage();
+        QVERIFY(enabled != disabled);
+        QVERIFY(disabled.pixelColor(4, disabled.height() / 2) !=
+                enabled.pixelColor(4, enabled.height() / 2));
+        button->setEnabled(true);
+
+        // The tree with the keyboard focus shows it on its border.
+        QTreeWidget* nav = parts(w).nav_tree_widget;
+        parts(w).search_box->setFocus();
+        QTRY_VERIFY(parts(w).search_box->hasFocus());
+        const QImage unfocused = nav->grab().toImage();
+        nav->setFocus();
+        QTRY_VERIFY(nav->hasFocus());
+        const QImage focused = nav->grab().toImage();
+        QVERIFY(focused.pixelColor(focused.width() / 2, 0) !=
+                unfocused.pixelColor(unfocused.width() / 2, 0));
+
+        // A menu opened over the window is dark too.
+        QMenu menu(&w);
+        menu.addAction(QStringLiteral("复制名称"));
+        menu.ensurePolished();
+        QVERIFY(menu.palette().color(QPalette::Window).lightness() < 120);
     }
 
     void expand_and_collapse_buttons_act_on_every_level_of_the_result_tree_only() {

@@ -82,8 +82,9 @@ TEST_F(CliRobustness, ADamagedIndexLeavesTheListUsableAndAScanRebuildsIt) {
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(cli({"paths"}).out, QDir::toNativeSeparators(tree("Drums")) + "\n");
     run = cli({"search", "taiko"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, MSG_INDEX_DAMAGED + "\n");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, QString());
+    EXPECT_TRUE(run.err.endsWith(MSG_INDEX_DAMAGED + "\n")) << run.err.toStdString();
 
     run = cli({"scan"});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();

@@ -113,6 +113,21 @@ TEST_F(KontaktCli, LoadReportsEveryOutcome) {
     EXPECT_EQ(read_personal_lists(FAVORITES_FILE).recent, QStringList{QDir::cleanPath(instrument)});
 }
 
+// A file named only ".nki" shows that name, as the scan names it (search --json gives ".nki"):
+// the status never ends in an empty name.
+TEST_F(KontaktCli, LoadNamesAFileOfOnlyTheSuffixAsTheScanDoes) {
+    const QString instrument = at(QStringLiteral("Piano Lib/.nki"));
+    test::write_file(instrument, "nki");
+    const QString out = at(QStringLiteral("received.txt"));
+    const QString fake = at(test::program_file_name(QStringLiteral("fake kontakt")));
+    ASSERT_TRUE(test::write_argument_recorder(fake, out));
+    const CliRun sent = run({QStringLiteral("load"), instrument},
+                            with(QStringLiteral("TEMBRIO_KONTAKT_EXE"), fake));
+    EXPECT_EQ(sent.status, 0) << sent.err.toStdString();
+    EXPECT_EQ(sent.out, QStringLiteral("已发送到 Kontakt：.nki\n"));
+    ASSERT_TRUE(test::wait_for_file(out));
+}
+
 #ifndef _WIN32  // control characters cannot stand in a Windows file name
 // The instrument's name comes from its file name: what a terminal would act on is escaped.
 TEST_F(KontaktCli, LoadEscapesControlCharactersOfTheName) {

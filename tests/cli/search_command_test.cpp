@@ -123,11 +123,18 @@ TEST_F(SearchCommand, EmptyIndexAsksForAScan) {
     EXPECT_EQ(run.out, "没有可搜索的本地索引，请先扫描音色\n");
 }
 
-TEST_F(SearchCommand, NoHitIsASearchWithTwoEmptyBuckets) {
+TEST_F(SearchCommand, NoHitIsASearchWithTwoEmptyBucketsAndNamesWhatToTry) {
     write_violin_index();
     const CliRun run = run_search({QStringLiteral("钢琴")});
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_EQ(run.out, "搜索完成：精准结果 0 个，其他结果 0 个。\n精准结果（0）\n其他结果（0）\n");
+    // The hints the window and `search -` give, in the same status sentence.
+    EXPECT_EQ(run.out,
+              "搜索完成：精准结果 0 个，其他结果 0 个。可以试试：老钢琴、电钢琴、电影钢琴。\n"
+              "精准结果（0）\n其他结果（0）\n");
+    const CliRun json = run_search({QStringLiteral("--json"), QStringLiteral("钢琴")});
+    ASSERT_EQ(json.exit_code, 0) << json.err;
+    EXPECT_EQ(nlohmann::ordered_json::parse(json.out)["status"],
+              "搜索完成：精准结果 0 个，其他结果 0 个。可以试试：老钢琴、电钢琴、电影钢琴。");
 }
 
 TEST_F(SearchCommand, DamagedIndexAsksForAScanThatRebuildsIt) {
@@ -150,13 +157,19 @@ TEST_F(SearchCommand, DamagedIndexAsksForAScanThatRebuildsIt) {
     file.write(bytes);
     file.close();
 
-    const CliRun run = run_search({QStringLiteral("小提琴")});
-    EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.out, "本地索引已损坏，请扫描音色重建索引\n");
-    EXPECT_NE(run.err.find("malformed"), std::string::npos) << run.err;  // the engine's reason
-    const CliRun json = run_search({QStringLiteral("--json"), QStringLiteral("小提琴")});
-    EXPECT_EQ(json.exit_code, 1);
-    EXPECT_EQ(nlohmann::ordered_json::parse(json.out)["status"], "本地索引已损坏，请扫描音色重建索引");
+    // A failure, as `search -` reports it: the engine's reason, then what to do, both on
+    // standard error; nothing on standard output.
+    for (const QStringList& words :
+         {QStringList{QStringLiteral("小提琴")},
+          QStringList{QStringLiteral("--json"), QStringLiteral("小提琴")}}) {
+        const CliRun run = run_search(words);
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_EQ(run.out, "");
+        const std::size_t reason = run.err.find("malformed");  // the engine's reason
+        ASSERT_NE(reason, std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("本地索引已损坏，请扫描音色重建索引\n", reason), std::string::npos)
+            << run.err;
+    }
 }
 
 TEST_F(SearchCommand, MoreThanOneQueryIsAUsageError) {
