@@ -6,6 +6,7 @@
 
 #include "messages/messages.h"
 #include "messages/metadata_messages.h"
+#include "search/memory_index.h"
 
 namespace tembrio {
 
@@ -29,6 +30,17 @@ ScanFlowRun run_scan_flow(const QStringList& folders, const QString& db_path,
     } catch (const std::exception& e) {
         run.metadata.kind = MetadataRun::Kind::failed;
         run.metadata.error = QString::fromUtf8(e.what());
+    }
+    found = {};
+    // The search index file, made from the rows and metadata just written, for the searches
+    // that follow (the window's, the next program's): they open it instead of building. One
+    // that cannot be made costs only the first search's time.
+    if (run.metadata.kind != MetadataRun::Kind::cancelled) {
+        try {
+            MemoryIndexStore(db_path).current();
+        } catch (const std::exception& e) {
+            qWarning("Tembrio: search index file not made: %s", e.what());
+        }
     }
     return run;
 }
