@@ -8,6 +8,7 @@
 #include "messages/listening_messages.h"
 #include "messages/messages.h"
 #include "messages/metadata_messages.h"
+#include "search/memory_index.h"
 
 namespace tembrio {
 
@@ -33,7 +34,6 @@ ScanFlowRun run_scan_flow(const QStringList& folders, const QString& db_path,
         run.metadata.error = QString::fromUtf8(e.what());
     }
     if (run.metadata.kind == MetadataRun::Kind::cancelled) return run;
-
     control.listening.cancel = control.scan.cancel;
     try {
         run.metadata.listening = run_listening_phase(db_path, found, control.listening);
@@ -43,6 +43,16 @@ ScanFlowRun run_scan_flow(const QStringList& folders, const QString& db_path,
     } catch (const std::exception& e) {
         run.metadata.listening_kind = MetadataRun::ListeningKind::failed;
         run.metadata.listening_error = QString::fromUtf8(e.what());
+    }
+    found = {};
+    // The search index file, made from the rows and metadata just written, for the searches
+    // that follow (the window's, the next program's): they open it instead of building. One
+    // that cannot be made costs only the first search's time. Made after the listening phase:
+    // a file made before its writes would no longer match the database.
+    try {
+        MemoryIndexStore(db_path).current();
+    } catch (const std::exception& e) {
+        qWarning("Tembrio: search index file not made: %s", e.what());
     }
     return run;
 }
