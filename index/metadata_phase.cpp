@@ -88,7 +88,8 @@ public:
     }
     bool contains(std::string_view path) const {
         const std::uint64_t h = hash(path);
-        auto it = std::lower_bound(by_hash_.begin(), by_hash_.end(), std::pair{h, std::uint32_t(0)});
+        auto it =
+            std::lower_bound(by_hash_.begin(), by_hash_.end(), std::pair{h, std::uint32_t(0)});
         for (; it != by_hash_.end() && it->first == h; ++it) {
             if (utf8(entries_[it->second].path) == path) return true;
         }
