@@ -14,6 +14,7 @@
 #include "index/metadata_store.h"
 #include "settings/settings.h"
 #include "tests/support/cli_in_process.h"
+#include "tests/support/fifo.h"
 #include "tests/support/instrument_fixtures.h"
 #include "tests/support/test_support.h"
 
@@ -99,6 +100,17 @@ TEST_F(CliInfo, SaysWhyNothingWasRead) {
 
     EXPECT_EQ(cli({"info"}).status, 2);
     EXPECT_EQ(cli({"info", "a.nki", "b.nki"}).status, 2);
+}
+
+TEST_F(CliInfo, AFifoNamedLikeAnInstrumentIsAnsweredAtOnce) {
+    const QString fifo = tree("x.nki");
+    if (!test::make_fifo(fifo)) GTEST_SKIP() << "no FIFOs in this file system";
+    test::TextRun run;
+    ASSERT_TRUE(test::finishes_within([&] { run = cli({"info", fifo}); }, fifo))
+        << "info waited on the FIFO";
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.endsWith(QString::fromUtf8("（不是普通文件）\n"))) << run.err.toStdString();
 }
 
 TEST_F(CliInfo, JsonGivesEveryField) {
