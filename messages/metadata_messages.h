@@ -16,6 +16,9 @@ QString metadata_progress_message(qsizetype done, qsizetype total);
 QString metadata_skipped_note(qsizetype count);
 inline const QString MSG_METADATA_CANCELLED =
     QStringLiteral("读取音色信息已取消，已读取的音色信息已保存");
+// The details line while another program holds the index's lock longer than a commit takes.
+inline const QString MSG_METADATA_WAITING_FOR_WRITER =
+    QStringLiteral("另一个程序正在写入索引，音色信息稍后显示…");
 inline const QString METADATA_FAILED_PREFIX = QStringLiteral("读取音色信息失败：");
 
 // Why nothing was read from a file, for `info`.

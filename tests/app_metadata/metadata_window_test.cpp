@@ -33,6 +33,7 @@
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/files.h"
 #include "tests/support/instrument_fixtures.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/window_parts.h"
 #include "tests/support/window_waits.h"
 
@@ -214,6 +215,51 @@ private Q_SLOTS:
         parts(window_).ranked_view_button->click();
         QCOMPARE(details->text(), expected);
         QVERIFY(details->isVisible());
+    }
+
+    // Another program's write lock: a short one (a commit of the metadata phase) is waited out,
+    // a long one says so in the details and the line follows once the lock is gone; the details
+    // are never blank because of a lock.
+    void details_wait_out_another_programs_lock() {
+        const QString erhu = instrument(QStringLiteral("China/Erhu.nki"),
+                                        fx::container(erhu_info()).bytes);
+        const QString plain = instrument(QStringLiteral("China/Plain.nki"), QByteArray());
+        list_library();
+        make_window();
+        scan_and_wait();
+        QVERIFY(test::run_and_wait(window_.get(), &Tembrio::search_finished, [&] {
+            window_->result_pane().show_results(
+                {hit_at(erhu, QStringLiteral("Erhu")), hit_at(plain, QStringLiteral("Plain"))}, {});
+        }));
+        QTreeWidget* tree = parts(window_).result_tree_widget;
+        QLabel* details = parts(window_).result_metadata_label;
+        const QString expected = QStringLiteral("厂商：Acme Audio　作者：Li Wei　标签：Strings、Bowed、Warm");
+        {
+            test::LockHolder commit(DB, /*hold_ms=*/300);
+            QVERIFY2(commit.locked(), qPrintable(commit.error()));
+            tree->setCurrentItem(find_result_item(tree, erhu));
+            QCOMPARE(details->text(), expected);
+            QVERIFY(details->isVisible());
+        }
+        tree->setCurrentItem(find_result_item(tree, plain));
+        {
+            test::LockHolder writer(DB);
+            QVERIFY2(writer.locked(), qPrintable(writer.error()));
+            tree->setCurrentItem(find_result_item(tree, erhu));
+            QCOMPARE(details->text(), MSG_METADATA_WAITING_FOR_WRITER);
+            QVERIFY(details->isVisible());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(details->text(), expected, test::WINDOW_WORK_TIMEOUT_MS);
+        // A hit left while locked gets no late line from the retry.
+        tree->setCurrentItem(find_result_item(tree, plain));
+        {
+            test::LockHolder writer(DB);
+            QVERIFY(writer.locked());
+            tree->setCurrentItem(find_result_item(tree, erhu));
+            tree->setCurrentItem(tree->topLevelItem(0));  // a header
+        }
+        QTest::qWait(500);  // longer than a retry's delay: nothing may come back
+        QVERIFY(!details->isVisible());
     }
 
     // Held after its first file, the phase shows its progress; a search runs meanwhile over the
