@@ -16,8 +16,8 @@
 #include "common/path_style.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
-#include "messages/metadata_messages.h"
 #include "messages/messages.h"
+#include "messages/metadata_messages.h"
 #include "messages/settings_messages.h"
 #include "settings/scan_folder_file.h"
 #include "settings/settings.h"
@@ -182,7 +182,8 @@ void ScanFolderPane::remove_selected_path() {
         context_.report_failure(SAVE_PATHS_FAILED_PREFIX, e);
         return;
     }
-    context_.show_status(path_removed_message(native_path(removed)) + unreadable_kept_note(edit.kept));
+    context_.show_status(path_removed_message(native_path(removed)) +
+                         unreadable_kept_note(edit.kept));
 }
 
 void ScanFolderPane::scan_library() {
@@ -231,9 +232,11 @@ void ScanFolderPane::show_index_replaced(const ScanJobResult& result) {
     if (!scan_runner_->running()) return;
     const QString note = unindexable_note(result.unindexable);
     scan_status_label_->setText(scan_done_scan_status(result.count) + note +
-                                missing_folders_note(result.missing));
+                                missing_folders_note(result.missing) +
+                                unreadable_folders_note(result.unreadable));
     context_.show_status(scan_done_message(result.count) + note +
                          missing_folders_note(result.missing) +
+                         unreadable_folders_note(result.unreadable) +
                          damaged_index_moved_note(result.moved_damaged));
     Q_EMIT index_replaced();
 }
@@ -269,7 +272,8 @@ void ScanFolderPane::apply_scan_result(const ScanJobResult& result, const Metada
             break;
         case ScanJobResult::Kind::written:
             scan_status_label_->setText(scan_done_scan_status(result.count) + note +
-                                        missing_folders_note(result.missing));
+                                        missing_folders_note(result.missing) +
+                                        unreadable_folders_note(result.unreadable));
             switch (metadata.kind) {
                 case MetadataRun::Kind::cancelled:
                     context_.show_status(MSG_METADATA_CANCELLED);
@@ -283,6 +287,7 @@ void ScanFolderPane::apply_scan_result(const ScanJobResult& result, const Metada
                 case MetadataRun::Kind::done:
                     context_.show_status(scan_done_message(result.count) + note +
                                          missing_folders_note(result.missing) +
+                                         unreadable_folders_note(result.unreadable) +
                                          damaged_index_moved_note(result.moved_damaged) +
                                          metadata_skipped_note(metadata.outcome.skipped));
                     break;

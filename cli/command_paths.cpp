@@ -107,7 +107,8 @@ int run_remove_path(const QStringList& words, Console& io) {
         io);
     if (!edit) return STATUS_FAILURE;
     if (!edit->changed) {
-        io.out(QStringLiteral("扫描路径列表中没有该路径：") + terminal_text(native_path(operands[0])));
+        io.out(QStringLiteral("扫描路径列表中没有该路径：") +
+               terminal_text(native_path(operands[0])));
         return STATUS_USER;
     }
     io.out(terminal_text(path_removed_message(native_path(folder)) +
@@ -154,6 +155,7 @@ int run_scan(const QStringList& words, Console& io) {
     run.found.resize(run.found.size() - std::size_t(run.kept));
     const MetadataStep metadata = read_metadata_after_scan(run.found, folders, io);
     io.out(terminal_text(scan_done_message(run.count) + note + missing_folders_note(run.missing) +
+                         unreadable_folders_note(run.unreadable) +
                          damaged_index_moved_note(run.moved_damaged) + metadata.note));
     return metadata.ok ? STATUS_OK : STATUS_FAILURE;
 }
