@@ -309,19 +309,6 @@ void ResultPane::result_tree_filled() {
 
 // --- Favourites and recently loaded ---------------------------------------------------------
 
-namespace {
-
-// A path as the personal lists keep it: an absolute one made clean, as tembrio-cli keeps it.
-QString kept_path(const QString& path) {
-    return QFileInfo(path).isAbsolute() ? QDir::cleanPath(path) : path;
-}
-
-QString personal_list_name(PersonalList list) {
-    return list == PersonalList::favorites ? FAVORITES_TEXT : RECENT_TEXT;
-}
-
-}  // namespace
-
 void ResultPane::refresh_favorite_marks() {
     favorite_marks_->set(read_personal_lists(FAVORITES_FILE).favorites);
 }
@@ -331,13 +318,11 @@ void ResultPane::show_personal_list(PersonalList list) {
     current_to_restore_.clear();
     report_when_filled_ = false;  // a search still being filled reports nothing now
     first_screen_.reset();
-    const PersonalLists lists = read_personal_lists(FAVORITES_FILE);
-    favorite_marks_->set(lists.favorites);
-    shown_personal_ = std::make_shared<const PersonalHits>(personal_hits(
-        list, list == PersonalList::favorites ? lists.favorites : lists.recent, DB));
+    PersonalListReport report = personal_list_report(list, FAVORITES_FILE, DB);
+    favorite_marks_->set(report.favorites);
+    shown_personal_ = std::make_shared<const PersonalHits>(std::move(report.hits));
     fill_result_tree();
-    context_.show_status(
-        personal_list_status(personal_list_name(list), qsizetype(shown_personal_->hits.size())));
+    context_.show_report(report.status, report.exit_class);
 }
 
 std::optional<PersonalList> ResultPane::shown_personal_list() const {
@@ -381,19 +366,9 @@ void ResultPane::toggle_favorite(QTreeWidgetItem* item) {
         context_.show_status(CHOOSE_INSTRUMENT_FOR_FAVORITE);
         return;
     }
-    const QString name = result_item_name(item);
-    QString status;
-    try {
-        ensure_app_dir();
-        if (contains_personal_path(read_personal_lists(FAVORITES_FILE).favorites, path)) {
-            remove_favorite(FAVORITES_FILE, path);
-            status = FAVORITE_REMOVED_STATUS + name;
-        } else {
-            add_favorite(FAVORITES_FILE, kept_path(path));
-            status = FAVORITE_ADDED_STATUS + name;
-        }
-    } catch (const std::exception& error) {
-        context_.report_failure(FAVORITES_SAVE_FAILED, error);
+    const FavoriteReport report = tembrio::toggle_favorite(path, result_item_name(item));
+    if (report.kind == FavoriteReport::Kind::failed) {
+        context_.show_report(report.status, report.exit_class);
         return;
     }
     if (shown_personal_ && shown_personal_->list == PersonalList::favorites) {
@@ -408,7 +383,7 @@ void ResultPane::toggle_favorite(QTreeWidgetItem* item) {
         refresh_favorite_marks();
         result_tree_widget_->viewport()->update();
     }
-    context_.show_status(status);
+    context_.show_report(report.status, report.exit_class);
 }
 
 // --- Details ---------------------------------------------------------------------------------

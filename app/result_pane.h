@@ -11,7 +11,7 @@
 #include "app/folder_opener.h"
 #include "app/launch_guard.h"
 #include "app/pane_context.h"
-#include "app/personal_list.h"
+#include "usecases/personal_lists.h"
 #include "app/prehear.h"
 #include "search/result_grouping.h"
 #include "search/scoring.h"

@@ -16,11 +16,13 @@
 #include "common/path_style.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
-#include "messages/messages.h"
 #include "messages/metadata_messages.h"
+#include "messages/messages.h"
 #include "messages/settings_messages.h"
 #include "settings/scan_folder_file.h"
 #include "settings/settings.h"
+#include "usecases/scan_folders.h"
+#include "usecases/scan_report.h"
 
 namespace tembrio {
 
@@ -126,15 +128,13 @@ void ScanFolderPane::show_indexed_count() {
     if (count > 0) scan_status_label_->setText(indexed_count_scan_status(count));
 }
 
-ScanFolderEdit ScanFolderPane::save_paths(const std::function<bool(QStringList&)>& change) {
-    // The file, not the list shown, is what gets changed: a folder added meanwhile by another
+void ScanFolderPane::show_listed(const ScanFolderEdit& edit) {
+    // The file, not the list shown, is what was changed: a folder added meanwhile by another
     // copy of the program or the command line stays.
-    ScanFolderEdit edit = edit_scan_folders(PATH_FILE, change);
     const int row = path_list_->currentRow();
     path_list_->clear();
     for (const QString& folder : edit.folders) add_folder_item(path_list_, folder);
     path_list_->setCurrentRow(std::min(row, path_list_->count() - 1));
-    return edit;
 }
 
 void ScanFolderPane::add_path() {
@@ -142,25 +142,17 @@ void ScanFolderPane::add_path() {
     const QString folder = context_.dialogs().get_existing_directory(
         context_.window(), FOLDER_CHOOSER_CAPTION, QString());
     if (folder.isEmpty()) return;
-    ScanFolderEdit edit;
-    try {
-        edit = save_paths([&folder](QStringList& folders) {
-            return add_scan_folder(folders, folder) == ListChange::changed;
-        });
-    } catch (const std::exception& e) {
+    const FolderEditReport report = add_folder(PATH_FILE, folder, /*must_exist=*/false);
+    if (report.kind == FolderEditReport::Kind::failed) {
         // The item stays listed for this run; the file keeps the previous list.
         QStringList shown = listed_folders(path_list_);
         if (add_scan_folder(shown, folder) == ListChange::changed) {
             add_folder_item(path_list_, folder);
         }
-        context_.report_failure(SAVE_PATHS_FAILED_PREFIX, e);
-        return;
+    } else {
+        show_listed(report.edit);
     }
-    if (!edit.changed) {
-        context_.show_status(MSG_PATH_EXISTS);
-        return;
-    }
-    context_.show_status(path_added_message(native_path(folder)) + unreadable_kept_note(edit.kept));
+    context_.show_report(report.status, report.exit_class);
 }
 
 void ScanFolderPane::remove_selected_path() {
@@ -171,19 +163,14 @@ void ScanFolderPane::remove_selected_path() {
         return;
     }
     const QString removed = stored_folder(path_list_->item(row));
-    ScanFolderEdit edit;
-    try {
-        edit = save_paths([&removed](QStringList& folders) {
-            remove_scan_folder(folders, removed);  // gone already: the file's list is shown
-            return true;
-        });
-    } catch (const std::exception& e) {
+    // Gone already from the file: the file's list is shown.
+    const FolderEditReport report = remove_folder(PATH_FILE, removed, {}, /*gone_is_removed=*/true);
+    if (report.kind == FolderEditReport::Kind::failed) {
         delete path_list_->takeItem(row);
-        context_.report_failure(SAVE_PATHS_FAILED_PREFIX, e);
-        return;
+    } else {
+        show_listed(report.edit);
     }
-    context_.show_status(path_removed_message(native_path(removed)) +
-                         unreadable_kept_note(edit.kept));
+    context_.show_report(report.status, report.exit_class);
 }
 
 void ScanFolderPane::scan_library() {
@@ -194,7 +181,8 @@ void ScanFolderPane::scan_library() {
     }
     const QStringList folders = listed_folders(path_list_);
     if (folders.isEmpty()) {
-        context_.show_status(MSG_ADD_PATH_FIRST);
+        const ScanReport report = no_folders_report();
+        context_.show_report(report.status, report.exit_class);
         return;
     }
     scan_status_before_scan_ = scan_status_label_->text();
@@ -230,14 +218,9 @@ void ScanFolderPane::show_scan_writing(qsizetype count) {
 // phase reads on (the scan button still cancels it).
 void ScanFolderPane::show_index_replaced(const ScanJobResult& result) {
     if (!scan_runner_->running()) return;
-    const QString note = unindexable_note(result.unindexable);
-    scan_status_label_->setText(scan_done_scan_status(result.count) + note +
-                                missing_folders_note(result.missing) +
-                                unreadable_folders_note(result.unreadable));
-    context_.show_status(scan_done_message(result.count) + note +
-                         missing_folders_note(result.missing) +
-                         unreadable_folders_note(result.unreadable) +
-                         damaged_index_moved_note(result.moved_damaged));
+    const ScanReport report = index_replaced_report(result);
+    scan_status_label_->setText(report.scan_status);
+    context_.show_status(report.status);
     Q_EMIT index_replaced();
 }
 
@@ -249,51 +232,17 @@ void ScanFolderPane::show_metadata_progress(const MetadataProgress& progress) {
 
 void ScanFolderPane::apply_scan_result(const ScanJobResult& result, const MetadataRun& metadata) {
     set_scan_running(false);
-    const QString note = unindexable_note(result.unindexable);
-    switch (result.kind) {
-        case ScanJobResult::Kind::nothing_found:
-            // The labels show what they showed before the scan while the box is open.
-            scan_status_label_->setText(scan_status_before_scan_);
-            context_.show_status(status_before_scan_);
-            context_.dialogs().warning(context_.window(), SCAN_RESULT_TITLE,
-                                       SCAN_NOTHING_FOUND_BOX_TEXT);
-            scan_status_label_->setText(SCAN_STATUS_NOTHING_FOUND + note);
-            context_.show_status(MSG_NOTHING_FOUND + note);
-            break;
-        case ScanJobResult::Kind::cancelled:
-            scan_status_label_->setText(SCAN_STATUS_CANCELLED);
-            context_.show_status(MSG_SCAN_CANCELLED);
-            break;
-        case ScanJobResult::Kind::failed:
-            // The previous rows remain; the scan status keeps the text it had.
-            scan_status_label_->setText(scan_status_before_scan_);
-            context_.report_failure(WRITE_INDEX_FAILED_PREFIX,
-                                    std::runtime_error(result.error.toStdString()));
-            break;
-        case ScanJobResult::Kind::written:
-            scan_status_label_->setText(scan_done_scan_status(result.count) + note +
-                                        missing_folders_note(result.missing) +
-                                        unreadable_folders_note(result.unreadable));
-            switch (metadata.kind) {
-                case MetadataRun::Kind::cancelled:
-                    context_.show_status(MSG_METADATA_CANCELLED);
-                    break;
-                case MetadataRun::Kind::failed:
-                    // The new rows stay; so does what the phase committed before it failed.
-                    context_.report_failure(METADATA_FAILED_PREFIX,
-                                            std::runtime_error(metadata.error.toStdString()));
-                    break;
-                case MetadataRun::Kind::not_run:
-                case MetadataRun::Kind::done:
-                    context_.show_status(scan_done_message(result.count) + note +
-                                         missing_folders_note(result.missing) +
-                                         unreadable_folders_note(result.unreadable) +
-                                         damaged_index_moved_note(result.moved_damaged) +
-                                         metadata_skipped_note(metadata.outcome.skipped));
-                    break;
-            }
-            break;
+    const ScanReport report = scan_report(result, metadata);
+    if (!report.box_title.isEmpty()) {
+        // The labels show what they showed before the scan while the box is open.
+        scan_status_label_->setText(scan_status_before_scan_);
+        context_.show_status(status_before_scan_);
+        context_.dialogs().warning(context_.window(), report.box_title, report.box_text);
     }
+    // A failed replacement leaves the previous rows: the scan status keeps the text it had.
+    scan_status_label_->setText(report.scan_status.isEmpty() ? scan_status_before_scan_
+                                                             : report.scan_status);
+    context_.show_report(report.status, report.exit_class);
     Q_EMIT scan_finished();
 }
 

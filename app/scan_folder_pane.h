@@ -44,9 +44,8 @@ public:
     // At start: the scan status names how many instruments the index holds; an empty index, or
     // one that cannot be counted now (damaged, locked), leaves "状态：未扫描".
     void show_indexed_count();
-    // Applies `change` to the list file under its lock (edit_scan_folders) and shows the list
-    // the file then holds. Throws SettingsError; the list shown is then unchanged.
-    ScanFolderEdit save_paths(const std::function<bool(QStringList&)>& change);
+    // Shows the list the file holds after an edit.
+    void show_listed(const ScanFolderEdit& edit);
     void add_path();
     void remove_selected_path();
     // Starts a scan of the listed folders, or cancels the running one.

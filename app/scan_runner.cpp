@@ -62,40 +62,21 @@ void ScanRunner::start(const QStringList& folders, const QString& db_path) {
     };
 
     watcher_.setFuture(QtConcurrent::run([shared = shared_, folders, db_path, report] {
-        ScanRunControl control;
-        control.cancel = &shared->cancel;
-        control.on_progress = [&](const ScanProgress& progress) {
+        ScanFlowControl control;
+        control.scan.cancel = &shared->cancel;
+        control.scan.on_progress = [&](const ScanProgress& progress) {
             report(&ScanRunner::progressed, progress);
         };
-        control.after_folder = shared->hook;
-        control.on_writing = [&](qsizetype count) { report(&ScanRunner::writing, count); };
-        Outcome outcome;
-        outcome.scan = perform_scan(folders, db_path, control);
-        if (outcome.scan.kind != ScanJobResult::Kind::written) return outcome;
-
+        control.scan.after_folder = shared->hook;
+        control.scan.on_writing = [&](qsizetype count) { report(&ScanRunner::writing, count); };
         // The rows stay on the worker: the GUI thread needs only the counts.
-        std::vector<SoundEntry> found = std::move(outcome.scan.found);
-        outcome.scan.found.clear();
-        // The rows kept for missing scan folders (the last ones) name files not there to read.
-        found.resize(found.size() - std::size_t(outcome.scan.kept));
-        report(&ScanRunner::replaced, outcome.scan);
-
-        MetadataControl metadata;
-        metadata.cancel = &shared->cancel;
-        metadata.on_progress = [&](const MetadataProgress& progress) {
+        control.on_replaced = [&](const ScanRun& run) { report(&ScanRunner::replaced, run); };
+        control.metadata.on_progress = [&](const MetadataProgress& progress) {
             report(&ScanRunner::metadata_progressed, progress);
             if (shared->metadata_hook) shared->metadata_hook(progress);
         };
-        if (shared->metadata_hook) metadata.progress_interval = std::chrono::milliseconds(0);
-        try {
-            outcome.metadata.outcome = run_metadata_phase(db_path, found, folders, metadata);
-            outcome.metadata.kind = outcome.metadata.outcome.cancelled
-                                        ? MetadataRun::Kind::cancelled
-                                        : MetadataRun::Kind::done;
-        } catch (const std::exception& e) {
-            outcome.metadata.kind = MetadataRun::Kind::failed;
-            outcome.metadata.error = QString::fromUtf8(e.what());
-        }
+        if (shared->metadata_hook) control.metadata.progress_interval = std::chrono::milliseconds(0);
+        Outcome outcome = run_scan_flow(folders, db_path, std::move(control));
         return outcome;
     }));
 }

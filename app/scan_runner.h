@@ -11,19 +11,12 @@
 #include "index/library_scan.h"
 #include "index/metadata_phase.h"
 #include "index/scan_flow.h"
+#include "usecases/scan_report.h"
 
 namespace tembrio {
 
 // How a background scan ended (its `found` rows are not handed back).
 using ScanJobResult = ScanRun;
-
-// How the metadata phase that follows a written index ended.
-struct MetadataRun {
-    enum class Kind { not_run, done, cancelled, failed };
-    Kind kind = Kind::not_run;
-    MetadataOutcome outcome;
-    QString error;  // the reason of a failed phase
-};
 
 // Runs the library walk and the index replacement on a worker thread, then, when the index was
 // written, the metadata phase (index/metadata_phase.h) over the rows written. Progress reaches
@@ -74,10 +67,7 @@ private:
         std::function<void(const MetadataProgress&)> metadata_hook;
     };
 
-    struct Outcome {
-        ScanJobResult scan;
-        MetadataRun metadata;
-    };
+    using Outcome = ScanFlowRun;
 
     std::shared_ptr<Shared> shared_;
     QFutureWatcher<Outcome> watcher_;

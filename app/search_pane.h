@@ -9,7 +9,7 @@
 
 #include "app/first_screen.h"
 #include "app/pane_context.h"
-#include "app/personal_list.h"
+#include "usecases/personal_lists.h"
 #include "search/custom_dictionary.h"
 #include "search/result_grouping.h"
 

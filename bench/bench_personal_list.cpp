@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "app/personal_list.h"
+#include "usecases/personal_lists.h"
 #include "index/index_database.h"
 #include "settings/favorites_file.h"
 #include "sound_index_generator.h"

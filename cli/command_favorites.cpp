@@ -5,10 +5,12 @@
 #include <exception>
 
 #include "cli/commands.h"
+#include "cli/report_output.h"
 #include "cli/terminal_text.h"
 #include "settings/favorites_file.h"
 #include "messages/personal_texts.h"
 #include "settings/settings.h"
+#include "usecases/personal_lists.h"
 
 namespace tembrio::cli {
 
@@ -17,18 +19,16 @@ namespace {
 const QString FAVORITES_USAGE = QStringLiteral("favorites [add PATH | remove PATH]");
 const QString RECENT_USAGE = QStringLiteral("recent");
 
-// One path a line in the system's form; one whose file is gone is marked so.
-void print_paths(const QStringList& paths, Console& io) {
-    for (const QString& path : paths) {
-        QString line = terminal_text(QDir::toNativeSeparators(path));
-        if (!QFileInfo(path).isFile()) line += u'\t' + MISSING_FILE_MARK;
+// One path a line in the system's form; one whose file is gone is marked so. Only the paths are
+// printed: the index is not asked for names.
+int print_list(PersonalList list, Console& io) {
+    const PersonalListReport report = personal_list_report(list, FAVORITES_FILE, QString());
+    for (std::size_t i = 0; i < report.hits.hits.size(); ++i) {
+        QString line = terminal_text(QDir::toNativeSeparators(report.hits.hits[i].path));
+        if (report.hits.missing[i]) line += u'\t' + MISSING_FILE_MARK;
         io.out(line);
     }
-}
-
-int report_failure(const QString& what, const std::exception& e, Console& io) {
-    io.err(what + terminal_text(QString::fromUtf8(e.what())));
-    return STATUS_FAILURE;
+    return exit_status(report.exit_class);
 }
 
 int run_favorites(const QStringList& words, Console& io) {
@@ -41,36 +41,13 @@ int run_favorites(const QStringList& words, Console& io) {
     if (!action.isEmpty() && !add && !remove) return usage_error(io, FAVORITES_USAGE);
     if (operands.size() != (action.isEmpty() ? 0 : 1)) return usage_error(io, FAVORITES_USAGE);
     if (!prepare_data_folder(io, IndexUse::none)) return STATUS_FAILURE;
-    if (action.isEmpty()) {
-        print_paths(read_personal_lists(FAVORITES_FILE).favorites, io);
-        return STATUS_OK;
-    }
+    if (action.isEmpty()) return print_list(PersonalList::favorites, io);
 
     // Paths are kept absolute, so that they name the same file from any working folder.
     const QString path = QDir::cleanPath(QFileInfo(operands.front()).absoluteFilePath());
-    const QString shown = terminal_text(QDir::toNativeSeparators(path));
-    try {
-        if (add) {
-            if (!QFileInfo(path).isFile()) {
-                io.out(INSTRUMENT_NOT_FOUND_STATUS + shown);
-                return STATUS_USER;
-            }
-            if (!add_favorite(FAVORITES_FILE, path)) {
-                io.out(ALREADY_FAVORITE_STATUS + shown);
-                return STATUS_USER;
-            }
-            io.out(FAVORITE_ADDED_STATUS + shown);
-            return STATUS_OK;
-        }
-        if (!remove_favorite(FAVORITES_FILE, path)) {
-            io.out(NOT_FAVORITE_STATUS + shown);
-            return STATUS_USER;
-        }
-        io.out(FAVORITE_REMOVED_STATUS + shown);
-        return STATUS_OK;
-    } catch (const std::exception& e) {
-        return report_failure(FAVORITES_SAVE_FAILED, e, io);
-    }
+    const QString shown = QDir::toNativeSeparators(path);
+    const FavoriteReport report = add ? star_instrument(path, shown) : unstar_instrument(path, shown);
+    return print_status(io, report.status, report.exit_class);
 }
 
 int run_recent(const QStringList& words, Console& io) {
@@ -78,8 +55,7 @@ int run_recent(const QStringList& words, Console& io) {
     if (!parse_arguments(words, {}, args, io)) return STATUS_FAILURE;
     if (!args.operands.isEmpty()) return usage_error(io, RECENT_USAGE);
     if (!prepare_data_folder(io, IndexUse::none)) return STATUS_FAILURE;
-    print_paths(read_personal_lists(FAVORITES_FILE).recent, io);
-    return STATUS_OK;
+    return print_list(PersonalList::recent, io);
 }
 
 }  // namespace

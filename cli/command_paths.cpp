@@ -8,16 +8,19 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/scan_metadata.h"
+#include "cli/report_output.h"
 #include "cli/terminal_text.h"
 #include "common/path_style.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
 #include "index/scan_flow.h"
 #include "messages/messages.h"
+#include "messages/metadata_messages.h"
 #include "messages/settings_messages.h"
 #include "settings/scan_folder_file.h"
 #include "settings/settings.h"
+#include "usecases/scan_folders.h"
+#include "usecases/scan_report.h"
 
 namespace tembrio::cli {
 
@@ -41,18 +44,6 @@ QString chosen_folder_form(const QString& dir) {
     return QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
 }
 
-// Runs one edit of the list file (read and write under its lock); nullopt after reporting a
-// failure.
-std::optional<ScanFolderEdit> edit_or_fail(const std::function<bool(QStringList&)>& change,
-                                           Console& io) {
-    try {
-        return edit_scan_folders(PATH_FILE, change);
-    } catch (const std::exception& e) {
-        io.err(SAVE_PATHS_FAILED_PREFIX + terminal_text(QString::fromUtf8(e.what())));
-        return std::nullopt;
-    }
-}
-
 const QString PATHS_USAGE = QStringLiteral("paths");
 const QString ADD_USAGE = QStringLiteral("add-path DIR");
 const QString REMOVE_USAGE = QStringLiteral("remove-path DIR");
@@ -73,47 +64,20 @@ int run_add_path(const QStringList& words, Console& io) {
     if (!take_operands(words, 1, ADD_USAGE, operands, io)) return STATUS_FAILURE;
     if (!prepare_data_folder(io, IndexUse::none)) return STATUS_FAILURE;
     // Like the folder chooser, only an existing folder can be chosen.
-    if (!QFileInfo(operands[0]).isDir()) {
-        io.out(QStringLiteral("文件夹不存在：") + terminal_text(native_path(operands[0])));
-        return STATUS_USER;
-    }
-    const QString folder = chosen_folder_form(operands[0]);
-    const auto edit = edit_or_fail(
-        [&](QStringList& folders) {
-            return add_scan_folder(folders, folder) == ListChange::changed;
-        },
-        io);
-    if (!edit) return STATUS_FAILURE;
-    if (!edit->changed) {
-        io.out(MSG_PATH_EXISTS);
-        return STATUS_USER;
-    }
-    io.out(
-        terminal_text(path_added_message(native_path(folder)) + unreadable_kept_note(edit->kept)));
-    return STATUS_OK;
+    const QString folder = QFileInfo(operands[0]).isDir() ? chosen_folder_form(operands[0])
+                                                           : operands[0];
+    const FolderEditReport report = add_folder(PATH_FILE, folder, /*must_exist=*/true);
+    return print_status(io, report.status, report.exit_class);
 }
 
 int run_remove_path(const QStringList& words, Console& io) {
     QStringList operands;
     if (!take_operands(words, 1, REMOVE_USAGE, operands, io)) return STATUS_FAILURE;
     if (!prepare_data_folder(io, IndexUse::none)) return STATUS_FAILURE;
-    QString folder = operands[0];
-    const auto edit = edit_or_fail(
-        [&](QStringList& folders) {
-            // The text as listed; failing that, the form add-path would have stored.
-            if (!folders.contains(folder)) folder = chosen_folder_form(folder);
-            return remove_scan_folder(folders, folder) == ListChange::changed;
-        },
-        io);
-    if (!edit) return STATUS_FAILURE;
-    if (!edit->changed) {
-        io.out(QStringLiteral("扫描路径列表中没有该路径：") +
-               terminal_text(native_path(operands[0])));
-        return STATUS_USER;
-    }
-    io.out(terminal_text(path_removed_message(native_path(folder)) +
-                         unreadable_kept_note(edit->kept)));
-    return STATUS_OK;
+    // The text as listed; failing that, the form add-path would have stored.
+    const FolderEditReport report =
+        remove_folder(PATH_FILE, operands[0], chosen_folder_form(operands[0]));
+    return print_status(io, report.status, report.exit_class);
 }
 
 int run_scan(const QStringList& words, Console& io) {
@@ -122,42 +86,34 @@ int run_scan(const QStringList& words, Console& io) {
     if (!prepare_data_folder(io, IndexUse::needed)) return STATUS_FAILURE;
     const QStringList folders = read_scan_folders(PATH_FILE);
     if (folders.isEmpty()) {
-        io.out(MSG_ADD_PATH_FIRST);
-        return STATUS_USER;
+        const ScanReport report = no_folders_report();
+        return print_status(io, report.status, report.exit_class);
     }
     // Progress goes to a terminal only, on one line rewritten in place; redirected output gets
     // nothing but the outcome.
-    ScanRunControl control;
+    ScanFlowControl control;
     if (io.shows_progress()) {
-        control.on_progress = [&io](const ScanProgress& progress) {
+        control.scan.on_progress = [&io](const ScanProgress& progress) {
             io.progress(scan_progress_message(progress));
+        };
+        control.on_replaced = [&io](const ScanRun&) { io.end_progress(); };
+        control.metadata.on_progress = [&io](const MetadataProgress& progress) {
+            io.progress(metadata_progress_message(progress.done, progress.total));
         };
     }
     // The rows of scan folders not found are kept (perform_scan); found nothing, the index is
     // not touched.
-    ScanRun run = perform_scan(folders, DB, control);
+    const ScanFlowRun run = run_scan_flow(folders, DB, std::move(control));
     io.end_progress();
-    const QString note = unindexable_note(run.unindexable);
-    switch (run.kind) {
-        case ScanRun::Kind::nothing_found:
-            io.err(SCAN_NOTHING_FOUND_BOX_TEXT);
-            io.out(MSG_NOTHING_FOUND + note);
-            return STATUS_USER;
-        case ScanRun::Kind::failed:
-            io.err(WRITE_INDEX_FAILED_PREFIX + terminal_text(run.error));
-            return STATUS_FAILURE;
-        case ScanRun::Kind::cancelled:  // not without a cancel flag
-            return STATUS_FAILURE;
-        case ScanRun::Kind::written:
-            break;
+    const ScanReport report = scan_report(run.scan, run.metadata);
+    if (!report.box_text.isEmpty()) io.err(report.box_text);
+    if (report.kind == ScanReport::Kind::metadata_failed) {
+        // The rows are written: their sentence stands beside the phase's failure.
+        print_status(io, report.status, report.exit_class);
+        io.out(terminal_text(report.written_text));
+        return exit_status(report.exit_class);
     }
-    // The rows kept for missing folders (the last ones) name files that are not there to read.
-    run.found.resize(run.found.size() - std::size_t(run.kept));
-    const MetadataStep metadata = read_metadata_after_scan(run.found, folders, io);
-    io.out(terminal_text(scan_done_message(run.count) + note + missing_folders_note(run.missing) +
-                         unreadable_folders_note(run.unreadable) +
-                         damaged_index_moved_note(run.moved_damaged) + metadata.note));
-    return metadata.ok ? STATUS_OK : STATUS_FAILURE;
+    return print_status(io, report.status, report.exit_class);
 }
 
 }  // namespace

@@ -136,10 +136,7 @@ void append_hit(std::string& out, const Layout& layout, int depth, const HitView
     path.assign(hit.path_head);
     path.append(hit.path_tail);
     const StoredMetadata* own = nullptr;
-    if (metadata != nullptr && !metadata->empty()) {
-        const auto found = metadata->find(path);
-        if (found != metadata->end()) own = &found->second;
-    }
+    if (metadata != nullptr) own = metadata->find(path);
     // Shown in the system's form; the separators are ASCII, so the bytes can be replaced.
     if (host_path_style() == PathStyle::windows) std::replace(path.begin(), path.end(), '/', '\\');
     append_json_string(out, path);
@@ -243,12 +240,16 @@ void append_json_string(std::string& out, std::string_view text) {
     out.push_back('"');
 }
 
+HitMetadata::HitMetadata(std::unique_ptr<MetadataLookup> lookup) : lookup_(std::move(lookup)) {}
+
+const StoredMetadata* HitMetadata::find(std::string_view path) const {
+    if (empty()) return nullptr;
+    found_ = lookup_->find(path);
+    return found_ ? &*found_ : nullptr;
+}
+
 HitMetadata read_hit_metadata(const QString& db_path) {
-    HitMetadata out;
-    visit_metadata_rows(db_path, [&](const MetadataRowView& row) {
-        out.emplace(std::string(row.path), stored_metadata_from(row));
-    });
-    return out;
+    return HitMetadata(std::make_unique<MetadataLookup>(db_path));
 }
 
 namespace {
@@ -278,13 +279,12 @@ void append_related_hit(std::string& out, const Layout& layout, int depth, const
     append_texts(out, layout, depth + 1, hit.matched_phrases);
     append_key(out, layout, depth + 1, "matched_negative", false);
     append_texts(out, layout, depth + 1, hit.matched_negative);
-    if (metadata != nullptr && !metadata->empty()) {
-        const auto found = metadata->find(stored);
-        if (found != metadata->end()) {
+    if (metadata != nullptr) {
+        if (const StoredMetadata* found = metadata->find(stored)) {
             append_key(out, layout, depth + 1, "matched_metadata", false);
             append_texts(out, layout, depth + 1, hit.matched_metadata);
             append_key(out, layout, depth + 1, "metadata", false);
-            append_metadata(out, layout, depth + 1, found->second);
+            append_metadata(out, layout, depth + 1, *found);
         }
     }
     append_key(out, layout, depth + 1, "extended_terms", false);

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 #include <cstddef>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -24,9 +26,23 @@ namespace tembrio::cli {
 // decoded as text_from_utf8 decodes it (U+FFFD for invalid bytes).
 void append_json_string(std::string& out, std::string_view text);
 
-// The stored metadata of the index's instruments by stored path (UTF-8), for the hits' JSON.
-using HitMetadata = std::unordered_map<std::string, StoredMetadata>;
-// Reads it from the index at `db_path`; empty when the index holds none. Throws DatabaseError.
+// The stored metadata of the index's instruments, for the hits' JSON: each hit's row read
+// when it is written (one look-up by the table's key), never the whole table.
+class HitMetadata {
+public:
+    HitMetadata() = default;  // none
+    explicit HitMetadata(std::unique_ptr<MetadataLookup> lookup);
+    // Whether the index holds none.
+    bool empty() const { return !lookup_ || lookup_->empty(); }
+    // The row of the instrument with this stored path (UTF-8), or null; valid until the next
+    // call. Throws DatabaseError.
+    const StoredMetadata* find(std::string_view path) const;
+
+private:
+    std::unique_ptr<MetadataLookup> lookup_;
+    mutable std::optional<StoredMetadata> found_;
+};
+// Opens it on the index at `db_path`. Throws DatabaseError.
 HitMetadata read_hit_metadata(const QString& db_path);
 
 // Writes {"status", "precise", "broad"} for `ranked` (or empty lists when it is null) to

@@ -49,6 +49,10 @@ constexpr const char* SELECT_ROWS =
     "       coalesce(p.name, ''), coalesce(p.company, '')\n"
     "FROM instrument_metadata AS m LEFT JOIN library_products AS p ON p.folder = m.library_folder\n"
     "WHERE m.source <> 0 OR p.name <> '' OR p.company <> ''";
+constexpr const char* SELECT_ANY_ROW =
+    "SELECT 1\n"
+    "FROM instrument_metadata AS m LEFT JOIN library_products AS p ON p.folder = m.library_folder\n"
+    "WHERE m.source <> 0 OR p.name <> '' OR p.company <> '' LIMIT 1";
 constexpr const char* SELECT_ONE_ROW =
     "SELECT m.path, m.name, m.author, m.vendor, m.comment, m.bank_chain, m.attributes,\n"
     "       coalesce(p.name, ''), coalesce(p.company, '')\n"
@@ -247,6 +251,41 @@ std::optional<StoredMetadata> read_metadata_for_path(const QString& db_path, con
     if (rc == SQLITE_DONE) return std::nullopt;
     if (rc != SQLITE_ROW) fail(db.get(), MetadataStep::read_instruments);
     return stored_metadata_from(row_at(s));
+}
+
+struct MetadataLookup::Impl {
+    Connection db;
+    Statement select;  // null when the tables are missing
+    bool empty = true;
+};
+
+MetadataLookup::MetadataLookup(const QString& db_path, int busy_timeout_ms)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->db = open_existing(db_path, busy_timeout_ms);
+    sqlite3* const db = impl_->db.get();
+    if (!has_table(db, "instrument_metadata") || !has_table(db, "library_products")) return;
+    impl_->select = prepare(db, SELECT_ONE_ROW, MetadataStep::read_instruments);
+    const Statement any = prepare(db, SELECT_ANY_ROW, MetadataStep::read_instruments);
+    const int rc = sqlite3_step(any.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail(db, MetadataStep::read_instruments);
+    impl_->empty = rc == SQLITE_DONE;
+}
+
+MetadataLookup::~MetadataLookup() = default;
+
+bool MetadataLookup::empty() const { return impl_->empty; }
+
+std::optional<StoredMetadata> MetadataLookup::find(std::string_view path) const {
+    if (impl_->empty) return std::nullopt;
+    sqlite3_stmt* const s = impl_->select.get();
+    sqlite3_reset(s);
+    if (bind_view(s, 1, path) != SQLITE_OK) fail(impl_->db.get(), MetadataStep::read_instruments);
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE) return std::nullopt;
+    if (rc != SQLITE_ROW) fail(impl_->db.get(), MetadataStep::read_instruments);
+    StoredMetadata out = stored_metadata_from(row_at(s));
+    sqlite3_reset(s);
+    return out;
 }
 
 QString metadata_search_text(const StoredMetadata& m) {

@@ -85,6 +85,26 @@ std::vector<StoredMetadata> read_metadata_rows(const QString& db_path,
 std::optional<StoredMetadata> read_metadata_for_path(const QString& db_path, const QString& path,
                                                      int busy_timeout_ms = BUSY_TIMEOUT_MS);
 
+// The rows of single instruments looked up on one connection, for many look-ups in a row (the
+// hits a search writes). Throws DatabaseError.
+class MetadataLookup {
+public:
+    explicit MetadataLookup(const QString& db_path, int busy_timeout_ms = BUSY_TIMEOUT_MS);
+    ~MetadataLookup();
+    MetadataLookup(const MetadataLookup&) = delete;
+    MetadataLookup& operator=(const MetadataLookup&) = delete;
+
+    // Whether no instrument has a row with any text (or the tables are missing).
+    bool empty() const;
+    // The row of the instrument with this stored path (its bytes), as read_metadata_for_path
+    // gives it.
+    std::optional<StoredMetadata> find(std::string_view path) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 // The texts of an entry that a search looks at (its own name, vendor, author, bank chain,
 // attributes, and the library's product name and company), in this order, one a line; empty
 // parts left out. The comment is not among them.
@@ -93,7 +113,7 @@ QString metadata_search_text(const StoredMetadata& metadata);
 // The state of a stored instrument row, for the phase's comparison.
 struct StoredFileState {
     std::int64_t size = -1;
-    std::int64_t modified = -1;  // milliseconds since the epoch
+    std::int64_t modified = -1;                 // milliseconds since the epoch
     std::optional<std::string> library_folder;  // UTF-8
 };
 

@@ -22,6 +22,10 @@ inline const QString FOLDER_CHOOSER_CAPTION = QStringLiteral("选择 Kontakt 音
 inline const QString MSG_PATH_EXISTS = QStringLiteral("该路径已存在");
 inline const QString MSG_SELECT_PATH_FIRST = QStringLiteral("请先选择一个扫描路径");
 inline const QString MSG_ADD_PATH_FIRST = QStringLiteral("请先添加扫描路径");
+// "文件夹不存在：{folder}" and "扫描路径列表中没有该路径：{folder}" (tembrio-cli's add-path and
+// remove-path).
+inline const QString FOLDER_MISSING_PREFIX = QStringLiteral("文件夹不存在：");
+inline const QString FOLDER_NOT_LISTED_PREFIX = QStringLiteral("扫描路径列表中没有该路径：");
 inline const QString SCAN_RESULT_TITLE = QStringLiteral("扫描结果");
 inline const QString SCAN_NOTHING_FOUND_BOX_TEXT =
     QStringLiteral("没有扫描到任何 .nki 文件，请检查路径层级和访问权限。");

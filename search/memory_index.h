@@ -172,6 +172,32 @@ public:
     // Both full lists, as rank_entries gives them.
     SearchOutcome search_all(const QueryAnalysis& analysis) const;
 
+    // The index as a file of its own, used in place when it is opened again (mapped, nothing
+    // read row by row). Its header names the file's format and `source`: the database it was
+    // made from (its path) and that database's state, both of which opening checks.
+    struct FileSource {
+        QString db_path;
+        QByteArray db_state;
+    };
+    // Writes the file (through a temporary file that then takes its name); false when it
+    // could not be written.
+    bool write_file(const QString& path, const FileSource& source) const;
+    // What opening a file found.
+    enum class FileCheck {
+        opened,
+        missing,        // no such file, or it cannot be read
+        truncated,      // shorter than its header says
+        damaged,        // not an index file, or its bytes are not those written
+        other_version,  // another format (an older or newer program's)
+        foreign,        // made from another database (another data folder)
+        stale,          // made from another state of the database
+    };
+    // The index of the file at `path` when it was made from `expected` and is whole; null
+    // otherwise, with what was found in `check`.
+    static std::shared_ptr<const MemoryIndex> open_file(const QString& path,
+                                                        const FileSource& expected,
+                                                        FileCheck* check = nullptr);
+
 private:
     friend class RankedSearch;
     friend std::vector<ScoredResult> collect_first_libraries(const RankedSearch&,
@@ -193,6 +219,10 @@ private:
 // The memory index of one database file, for a program that searches it many times: loaded at
 // the first get() (or by an early load() on a worker thread) and replaced by reload() after a
 // scan has written new rows. Searches keep the index they started with.
+//
+// Loading opens the index file beside the database when it was made from the database as it is
+// now; else it reads the database, builds the index and writes the file for the next program
+// (a file it cannot write is only a slower start next time).
 class MemoryIndexStore {
 public:
     explicit MemoryIndexStore(QString db_path);
@@ -201,7 +231,8 @@ public:
     std::shared_ptr<const MemoryIndex> get();
     // The index held, or null.
     std::shared_ptr<const MemoryIndex> held() const;
-    // Reads the database anew and holds the result; throws DatabaseError (keeping the index
+    // Loads the index anew (from the index file when it is the database's as it is now) and
+    // holds the result; throws DatabaseError (keeping the index
     // held before) when it cannot be read.
     std::shared_ptr<const MemoryIndex> reload();
     // Lets go of the index: the next get() reads the database again.
@@ -211,15 +242,30 @@ public:
     // write-ahead log), else loaded anew. Another program's scan is seen so. Throws as get().
     std::shared_ptr<const MemoryIndex> current();
 
-    // What tells one state of the database file from another, read from the file system.
-    struct FileState {
-        qint64 size = -1;
-        qint64 changed_ms = 0;
-        qint64 wal_size = -1;
-        qint64 wal_changed_ms = 0;
-        QByteArray header;  // the engine's change counter
-        bool operator==(const FileState&) const = default;
-    };
+    // The index file kept beside the database file `db_path` (in the data folder), and the
+    // one written beside it when that one could not be replaced (Windows, while another
+    // program has it open).
+    static QString index_file_path(const QString& db_path);
+    static QString next_index_file_path(const QString& db_path);
+    // What tells one state of the database file from another, read from the file system: the
+    // file's size and time of change and the engine's header (its change counter), and the
+    // same of its journal and write-ahead log. As bytes, for an index file's header.
+    static QByteArray database_state(const QString& db_path);
+    // The file an index of the database would be written to and read from, and what its
+    // header names; the database's state as given.
+    static MemoryIndex::FileSource file_source(const QString& db_path, const QByteArray& state);
+    // The index of the database as an index file holds it (the file beside it, or the one
+    // written when that could not be replaced), when one was made from the database as it is
+    // in `state`; else null.
+    static std::shared_ptr<const MemoryIndex> open_index_file(const QString& db_path,
+                                                              const QByteArray& state);
+    // Writes `index`, made from the database in `state`, into the index file beside it; false
+    // when neither file could be written.
+    static bool write_index_file(const MemoryIndex& index, const QString& db_path,
+                                 const QByteArray& state);
+    // Whether this store writes the index file after it loaded the index from the database
+    // (it does unless told otherwise).
+    void set_writes_file(bool writes) { writes_file_ = writes; }
 
 private:
     std::shared_ptr<const MemoryIndex> load_locked(bool keep_held);
@@ -228,7 +274,8 @@ private:
     mutable std::mutex mutex_;
     std::mutex load_mutex_;  // one load at a time
     std::shared_ptr<const MemoryIndex> index_;
-    FileState loaded_state_;  // the file as it was before index_ was read
+    QByteArray loaded_state_;  // the database as it was before index_ was read
+    bool writes_file_ = true;
 };
 
 }  // namespace tembrio

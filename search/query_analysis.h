@@ -26,8 +26,8 @@ struct QueryAnalysis {
 QString normalize_query(const QString& text);
 
 // Normalises `text` again, cuts it into words and lists the query, its words and the terms of
-// the words that are keys of `mapping`, each once at its first place. Throws SegmenterError
-// when the segmenter cannot be loaded.
+// the words that are keys of the built-in table (mapping()), each once at its first place.
+// Throws SegmenterError when the segmenter cannot be loaded.
 QStringList build_keywords(const QString& text);
 // The same over `dictionary`: its rows are looked up and its new keys kept whole by the cut.
 QStringList build_keywords(const QString& text, const TermDictionary& dictionary);

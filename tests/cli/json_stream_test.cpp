@@ -41,10 +41,21 @@ Json text_array(const QStringList& texts) {
     return out;
 }
 
+// The stored metadata of every instrument by stored path, read from the whole table.
+using MetadataByPath = std::unordered_map<std::string, StoredMetadata>;
+MetadataByPath whole_table(const QString& db_path) {
+    MetadataByPath out;
+    for (StoredMetadata& m : read_metadata_rows(db_path)) {
+        const QByteArray path = m.path.toUtf8();
+        out.emplace(path.toStdString(), std::move(m));
+    }
+    return out;
+}
+
 // The document as the JSON library writes it, from the ScoredResults (and the metadata of the
 // hits whose paths `metadata` holds).
 Json document(const QString& status, const RankedHits& hits,
-              const cli::HitMetadata* metadata = nullptr) {
+              const MetadataByPath* metadata = nullptr) {
     Json out = Json::object();
     out["status"] = status.toStdString();
     for (const auto* list : {&hits.precise, &hits.broad}) {
@@ -60,7 +71,7 @@ Json document(const QString& status, const RankedHits& hits,
             hit["matched_support"] = text_array(r.matched_support);
             hit["matched_phrases"] = text_array(r.matched_phrases);
             hit["matched_negative"] = text_array(r.matched_negative);
-            const auto own = metadata ? metadata->find(r.path.toStdString()) : cli::HitMetadata::const_iterator();
+            const auto own = metadata ? metadata->find(r.path.toStdString()) : MetadataByPath::const_iterator();
             if (metadata && own != metadata->end()) {
                 const StoredMetadata& m = own->second;
                 hit["matched_metadata"] = text_array(r.matched_metadata);
@@ -161,6 +172,7 @@ TEST_F(JsonStream, HitsWithMetadataCarryItAsTheJsonLibraryWritesIt) {
         write_metadata(DB, stored);
         const cli::HitMetadata metadata = cli::read_hit_metadata(DB);
         ASSERT_FALSE(metadata.empty());
+        const MetadataByPath table = whole_table(DB);
         const auto index = MemoryIndex::load(DB);
         std::vector<RawRow> sources = rows;
         sources.push_back({"warm strings", "", std::nullopt});
@@ -172,7 +184,7 @@ TEST_F(JsonStream, HitsWithMetadataCarryItAsTheJsonLibraryWritesIt) {
                 BufferConsole console;
                 tembrio::cli::write_search_json(console, QStringLiteral("s"), ranked.get(),
                                                 indented, nullptr, &metadata);
-                const Json expected = document(QStringLiteral("s"), collect_hits(*ranked), &metadata);
+                const Json expected = document(QStringLiteral("s"), collect_hits(*ranked), &table);
                 ASSERT_EQ(console.out_bytes.toStdString(), dumped(expected, indented ? 2 : -1) + "\n")
                     << "seed " << seed << " analysis " << i;
                 for (const Json& hit : expected["precise"]) with_metadata += hit.contains("metadata");
@@ -272,7 +284,7 @@ TEST_F(JsonStream, QueriesFromStandardInputAreAnsweredLineByLine) {
 // The related list as the JSON library writes it from the whole run: each hit as the other
 // lists', its metadata where stored, "extended_terms" last.
 Json related_document(const std::vector<RelatedResult>& related, std::size_t limit,
-                      const cli::HitMetadata* metadata) {
+                      const MetadataByPath* metadata) {
     Json out = Json::array();
     for (std::size_t i = 0; i < related.size() && i < limit; ++i) {
         const RelatedResult& r = related[i];
@@ -315,7 +327,7 @@ TEST_F(JsonStream, TheRelatedListIsWrittenAsTheLibraryWritesItWithItsMetadata) {
     const SearchRun whole = perform_search(query, store, dictionary);
     ASSERT_EQ(whole.kind, SearchRun::Kind::results);
     ASSERT_GE(whole.related->size(), 6u);
-    const cli::HitMetadata metadata = cli::read_hit_metadata(DB);
+    const MetadataByPath metadata = whole_table(DB);
     const auto ranked = MemoryIndex::load(DB)->rank(analyze_query(query, *dictionary.dictionary));
     for (const std::size_t limit : {SIZE_MAX, std::size_t(1), std::size_t(4)}) {
         SCOPED_TRACE(limit);

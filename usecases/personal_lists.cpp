@@ -1,0 +1,142 @@
+#include "usecases/personal_lists.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <exception>
+
+#include "index/index_database.h"
+#include "index/library_scan.h"
+#include "messages/personal_messages.h"
+#include "messages/personal_texts.h"
+#include "search/score_rules.h"
+#include "settings/favorites_file.h"
+#include "settings/settings.h"
+
+namespace tembrio {
+
+PersonalHits personal_hits(PersonalList list, const QStringList& paths, const QString& db_path) {
+    PersonalHits result;
+    result.list = list;
+    // Each path as kept, and in the other separator form (a path kept with "/" names a row the
+    // scan stored with "\\" on Windows); matched by personal_path_key.
+    QHash<QString, qsizetype> wanted;  // path key → place in the list
+    QStringList asked;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        ScoredResult hit;
+        hit.path = paths[i];
+        hit.name = sound_name_from_path(paths[i]);
+        hit.library = shown_library(QFileInfo(QFileInfo(paths[i]).absolutePath()).fileName());
+        result.hits.push_back(hit);
+        result.missing.push_back(!QFileInfo(paths[i]).isFile());
+        wanted.insert(personal_path_key(paths[i]), i);
+        for (const QString& form :
+             {paths[i], QDir::toNativeSeparators(paths[i]), QDir::fromNativeSeparators(paths[i])}) {
+            if (!asked.contains(form)) asked.append(form);
+        }
+    }
+    if (wanted.isEmpty() || !QFileInfo(db_path).isFile()) return result;
+    try {
+        for (const SoundEntry& row : read_sounds_with_paths(db_path, asked)) {
+            const auto found = wanted.constFind(personal_path_key(row.path));
+            if (found == wanted.cend()) continue;
+            ScoredResult& hit = result.hits[std::size_t(*found)];
+            if (!row.name.isEmpty()) hit.name = row.name;
+            hit.library = shown_library(row.library);
+        }
+    } catch (const std::exception&) {
+        // The names from the files stand.
+    }
+    return result;
+}
+
+QString personal_list_name(PersonalList list) {
+    return list == PersonalList::favorites ? FAVORITES_TEXT : RECENT_TEXT;
+}
+
+PersonalListReport personal_list_report(PersonalList list, const QString& favorites_file,
+                                        const QString& db_path) {
+    PersonalListReport report;
+    const PersonalLists lists = read_personal_lists(favorites_file);
+    report.favorites = lists.favorites;
+    report.hits = personal_hits(
+        list, list == PersonalList::favorites ? lists.favorites : lists.recent, db_path);
+    const qsizetype count = qsizetype(report.hits.hits.size());
+    report.header = personal_header_text(personal_list_name(list), count);
+    report.status = personal_list_status(personal_list_name(list), count);
+    return report;
+}
+
+namespace {
+
+// A path as the personal lists keep it: absolute and clean, so that it names the same file from
+// any working folder.
+QString kept_path(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+FavoriteReport favorite_report(FavoriteReport::Kind kind, const QString& status,
+                               ExitClass exit_class) {
+    FavoriteReport report;
+    report.kind = kind;
+    report.status = status;
+    report.exit_class = exit_class;
+    return report;
+}
+
+// Runs one change of the favourites file; a failure becomes the report.
+template <typename Change>
+FavoriteReport change_favorites(Change change) {
+    try {
+        ensure_app_dir();
+        return change();
+    } catch (const std::exception& e) {
+        return favorite_report(FavoriteReport::Kind::failed,
+                               FAVORITES_SAVE_FAILED + QString::fromUtf8(e.what()),
+                               ExitClass::failure);
+    }
+}
+
+}  // namespace
+
+FavoriteReport star_instrument(const QString& path, const QString& shown) {
+    const QString kept = kept_path(path);
+    if (!QFileInfo(kept).isFile()) {
+        return favorite_report(FavoriteReport::Kind::file_missing,
+                               INSTRUMENT_NOT_FOUND_STATUS + shown, ExitClass::user);
+    }
+    return change_favorites([&] {
+        if (!add_favorite(FAVORITES_FILE, kept)) {
+            return favorite_report(FavoriteReport::Kind::already_starred,
+                                   ALREADY_FAVORITE_STATUS + shown, ExitClass::user);
+        }
+        return favorite_report(FavoriteReport::Kind::starred, FAVORITE_ADDED_STATUS + shown,
+                               ExitClass::ok);
+    });
+}
+
+FavoriteReport unstar_instrument(const QString& path, const QString& shown) {
+    return change_favorites([&] {
+        if (!remove_favorite(FAVORITES_FILE, kept_path(path))) {
+            return favorite_report(FavoriteReport::Kind::not_starred, NOT_FAVORITE_STATUS + shown,
+                                   ExitClass::user);
+        }
+        return favorite_report(FavoriteReport::Kind::unstarred, FAVORITE_REMOVED_STATUS + shown,
+                               ExitClass::ok);
+    });
+}
+
+FavoriteReport toggle_favorite(const QString& path, const QString& shown) {
+    return change_favorites([&] {
+        if (contains_personal_path(read_personal_lists(FAVORITES_FILE).favorites, path)) {
+            remove_favorite(FAVORITES_FILE, path);
+            return favorite_report(FavoriteReport::Kind::unstarred, FAVORITE_REMOVED_STATUS + shown,
+                                   ExitClass::ok);
+        }
+        add_favorite(FAVORITES_FILE, kept_path(path));
+        return favorite_report(FavoriteReport::Kind::starred, FAVORITE_ADDED_STATUS + shown,
+                               ExitClass::ok);
+    });
+}
+
+}  // namespace tembrio

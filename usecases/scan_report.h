@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+
+#include "index/metadata_phase.h"
+#include "index/scan_flow.h"
+#include "usecases/exit_class.h"
+
+// The scan as a use case: the walk, the replacement of the index and the metadata phase over
+// the rows written, and one report of how it ended for the window's two labels and tembrio-cli.
+namespace tembrio {
+
+// How the metadata phase that follows a written index ended.
+struct MetadataRun {
+    enum class Kind { not_run, done, cancelled, failed };
+    Kind kind = Kind::not_run;
+    MetadataOutcome outcome;
+    QString error;  // the reason of a failed phase
+};
+
+// What the caller of a scan flow follows and how it stops it; everything is called on the
+// thread that runs the flow.
+struct ScanFlowControl {
+    ScanRunControl scan;  // the walk and the replacement (its cancel flag stops the phase too)
+    // The index holds the new rows (they can be searched from now on); the metadata phase
+    // follows. `run` holds no rows.
+    std::function<void(const ScanRun& run)> on_replaced;
+    MetadataControl metadata;  // its cancel flag is the scan's
+};
+
+struct ScanFlowRun {
+    ScanRun scan;  // without its rows
+    MetadataRun metadata;
+};
+
+// Scans `folders` into the index at `db_path`, then reads the sound info of the rows written
+// (not those kept for missing folders: their files are not there to read).
+ScanFlowRun run_scan_flow(const QStringList& folders, const QString& db_path,
+                          ScanFlowControl control);
+
+struct ScanReport {
+    enum class Kind {
+        no_folders,          // nothing to scan
+        nothing_found,       // no instrument file below the folders: the index is untouched
+        cancelled,           // stopped before the replacement: the index is untouched
+        failed,              // the replacement failed: the previous rows remain
+        written,             // the index holds the new rows, the metadata phase read on
+        metadata_cancelled,  // written; the phase stopped, keeping what it read
+        metadata_failed,     // written; the phase failed, keeping what it committed
+    };
+    Kind kind = Kind::written;
+    QString status;       // the status line (for tembrio-cli: standard output, or for a
+                          // failure standard error)
+    QString scan_status;  // the scan status line; empty: it keeps what it showed before
+    // The sentence of the rows written (count, unindexable files, missing folders, a damaged
+    // index moved aside), for every kind from written on; tembrio-cli prints it on standard
+    // output also when the phase failed.
+    QString written_text;
+    QString box_title;  // a warning to show (nothing found); empty otherwise
+    QString box_text;
+    ExitClass exit_class = ExitClass::ok;
+};
+
+ScanReport no_folders_report();
+// The texts once the index is replaced, before the metadata phase ends.
+ScanReport index_replaced_report(const ScanRun& run);
+// The texts of the whole scan.
+ScanReport scan_report(const ScanRun& run, const MetadataRun& metadata);
+
+}  // namespace tembrio
