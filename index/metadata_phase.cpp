@@ -218,6 +218,7 @@ MetadataOutcome run_metadata_phase(const QString& db_path, const std::vector<Sou
         batches.before_write();
         if (!stamp || reading.status == ReadStatus::unreadable) {
             ++out.skipped;
+            out.skipped_files.append(*it);
             writer.remove_product(folder);
         } else {
             writer.put_product(folder, file, stamp->size, stamp->modified, reading.product);
@@ -249,6 +250,7 @@ MetadataOutcome run_metadata_phase(const QString& db_path, const std::vector<Sou
         const auto stored = states.find(paths[i]);
         if (!stamp) {
             ++out.skipped;
+            out.skipped_files.append(entries[i].path);
             if (stored != states.end()) {
                 batches.before_write();
                 writer.remove_instrument(paths[i]);
@@ -283,6 +285,7 @@ MetadataOutcome run_metadata_phase(const QString& db_path, const std::vector<Sou
         batches.before_write();
         if (reading.status == ReadStatus::unreadable) {
             ++out.skipped;
+            out.skipped_files.append(entries[i].path);
             if (states.count(paths[i])) writer.remove_instrument(paths[i]);
         } else {
             writer.put_instrument(paths[i], change.stamp.size, change.stamp.modified, reading,

@@ -95,7 +95,8 @@ ScanReport scan_report(const ScanRun& run, const MetadataRun& metadata) {
         case MetadataRun::Kind::not_run:
         case MetadataRun::Kind::done:
             report.kind = ScanReport::Kind::written;
-            report.written_text += metadata_skipped_note(metadata.outcome.skipped);
+            report.written_text += metadata_skipped_note(metadata.outcome.skipped,
+                                                         metadata.outcome.skipped_files);
             report.status = report.written_text;
             break;
     }

@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QDialog>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -337,12 +339,70 @@ private Q_SLOTS:
             if (progress.done != 1) return;
             for (const QString& file : files) QFile::remove(file);
         });
+        QPushButton* skipped_button = window_->scan_folder_pane().skipped_files_button();
+        QVERIFY(!skipped_button->isVisible());
         scan_and_wait();
+        const std::vector<StoredMetadata> read = read_metadata_rows(DB);
+        QCOMPARE(read.size(), std::size_t(1));
+        QStringList skipped;  // in the order the phase came to them, the order of the walk
+        for (const SoundEntry& row : read_sounds(DB)) {
+            if (row.path != read.front().path) skipped.append(native_path(row.path));
+        }
+        QCOMPARE(skipped.size(), 2);
+        // Both are named in the status line, and listed whole in the details box.
         QCOMPARE(parts(window_).status_label->text(),
-                 QStringLiteral("扫描完成，共写入 3 个 .nki 文件。另有 2 个文件无法读取音色信息"));
+                 QStringLiteral("扫描完成，共写入 3 个 .nki 文件。另有 2 个文件无法读取音色信息：") +
+                     skipped.join(QStringLiteral("、")));
         QCOMPARE(parts(window_).scan_status_label->text(),
                  QStringLiteral("状态：扫描完成，共写入 3 个音色"));
-        QCOMPARE(read_metadata_rows(DB).size(), std::size_t(1));
+        QVERIFY(skipped_button->isVisible());
+        QString listed;
+        dialogs_->on_dialog = [&](QDialog* dialog) {
+            listed = dialog->findChild<QPlainTextEdit*>(QStringLiteral("skipped_files_list"))
+                         ->toPlainText();
+            dialog->reject();
+        };
+        skipped_button->click();
+        QCOMPARE(listed, skipped.join(u'\n'));
+        QCOMPARE(dialogs_->shown.back().title, SKIPPED_FILES_TITLE);
+
+        // A scan that reads every file takes the button away.
+        window_->scan_runner().set_metadata_hook({});
+        for (const QString& file : files) {
+            QVERIFY(QFile(file).open(QIODevice::WriteOnly));  // back, empty: nothing to read
+        }
+        scan_and_wait();
+        QVERIFY(!skipped_button->isVisible());
+    }
+
+    // Beyond three, the status line names the first three and says there are more; the box
+    // lists every one.
+    void many_skipped_files_are_named_in_part_and_listed_whole() {
+        std::vector<QString> files;
+        for (int i = 0; i < 6; ++i) {
+            files.push_back(instrument(QStringLiteral("China/Erhu %1.nki").arg(i),
+                                       fx::container(erhu_info()).bytes));
+        }
+        list_library();
+        make_window();
+        window_->scan_runner().set_metadata_hook([files](const MetadataProgress& progress) {
+            if (progress.done != 1) return;
+            for (const QString& file : files) QFile::remove(file);
+        });
+        scan_and_wait();
+        const QString status = parts(window_).status_label->text();
+        QVERIFY2(status.startsWith(QStringLiteral(
+                     "扫描完成，共写入 6 个 .nki 文件。另有 5 个文件无法读取音色信息：")),
+                 qPrintable(status));
+        QVERIFY2(status.endsWith(QStringLiteral(" 等")), qPrintable(status));
+        QCOMPARE(status.count(QStringLiteral("、")), 2);
+        QString listed;
+        dialogs_->on_dialog = [&](QDialog* dialog) {
+            listed = dialog->findChild<QPlainTextEdit*>(QStringLiteral("skipped_files_list"))
+                         ->toPlainText();
+        };
+        window_->scan_folder_pane().skipped_files_button()->click();
+        QCOMPARE(listed.split(u'\n').size(), 5);
     }
 
     // Closing the window stops the phase as the scan button does.
