@@ -141,7 +141,8 @@ ResultPane::ResultPane(const PaneContext& context, QObject* parent)
         if (!is_plain(key) || (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter)) {
             return false;
         }
-        activate_current_result();
+        // Enter held down repeats: only the press itself loads, however long it is held.
+        if (!key.isAutoRepeat()) activate_current_result();
         return true;
     });
 }
@@ -607,8 +608,9 @@ void ResultPane::open_result_folder(QTreeWidgetItem* item) {
         context_.show_status(QStringLiteral("所在文件夹不存在，可能路径已失效，请重新扫描"));
         return;
     }
-    if (!folder_opener_->open_folder(path, folder)) {
-        context_.show_status(QStringLiteral("打开所在文件夹失败"));
+    const FolderOpening opening = folder_opener_->open_folder(path, folder);
+    if (!opening.opened) {
+        context_.show_status(folder_not_opened_text(opening.reason));
         return;
     }
     context_.show_status(QStringLiteral("已打开所在文件夹：") + native_path(folder));

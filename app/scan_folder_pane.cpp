@@ -17,6 +17,7 @@
 #include "common/path_style.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
+#include "messages/listening_messages.h"
 #include "messages/metadata_messages.h"
 #include "messages/messages.h"
 #include "messages/settings_messages.h"
@@ -97,6 +98,8 @@ ScanFolderPane::ScanFolderPane(const PaneContext& context, QObject* parent)
             [this](const ScanJobResult& result) { show_index_replaced(result); });
     connect(scan_runner_, &ScanRunner::metadata_progressed, this,
             [this](const MetadataProgress& progress) { show_metadata_progress(progress); });
+    connect(scan_runner_, &ScanRunner::listening_progressed, this,
+            [this](const ListeningProgress& progress) { show_listening_progress(progress); });
     connect(scan_runner_, &ScanRunner::finished, this,
             [this](const ScanJobResult& result, const MetadataRun& metadata) {
                 apply_scan_result(result, metadata);
@@ -234,6 +237,11 @@ void ScanFolderPane::show_metadata_progress(const MetadataProgress& progress) {
     if (!scan_runner_->running()) return;
     context_.show_status(metadata_progress_message(progress.done, progress.total));
     Q_EMIT metadata_progressed();
+}
+
+void ScanFolderPane::show_listening_progress(const ListeningProgress& progress) {
+    if (!scan_runner_->running()) return;
+    context_.show_status(listening_progress_message(progress.done, progress.total));
 }
 
 void ScanFolderPane::apply_scan_result(const ScanJobResult& result, const MetadataRun& metadata) {

@@ -27,6 +27,7 @@ using ScanJobResult = ScanRun;
 struct ScanProgress;
 struct MetadataRun;
 struct MetadataProgress;
+struct ListeningProgress;
 
 // The scan-folder pane: the list of scan folders (kept in scan_paths.json), its two buttons,
 // the scan button and the scan status. The scan runs in the background, and after it the
@@ -82,6 +83,7 @@ private:
     void show_scan_writing(qsizetype count);
     void show_index_replaced(const ScanJobResult& result);
     void show_metadata_progress(const MetadataProgress& progress);
+    void show_listening_progress(const ListeningProgress& progress);
     void apply_scan_result(const ScanJobResult& result, const MetadataRun& metadata);
     void show_skipped_files();
 

@@ -21,6 +21,7 @@
 #include "settings/scan_folder_file.h"
 #include "settings/settings.h"
 #include "usecases/scan_folders.h"
+#include "messages/listening_messages.h"
 #include "usecases/scan_report.h"
 
 namespace tembrio::cli {
@@ -144,6 +145,9 @@ int run_scan(const QStringList& words, Console& io) {
         control.metadata.on_progress = [&io](const MetadataProgress& progress) {
             io.progress(metadata_progress_message(progress.done, progress.total));
         };
+        control.listening.on_progress = [&io](const ListeningProgress& progress) {
+            io.progress(listening_progress_message(progress.done, progress.total));
+        };
     }
     // The rows of scan folders not found are kept (perform_scan); found nothing, the index is
     // not touched.
@@ -152,7 +156,9 @@ int run_scan(const QStringList& words, Console& io) {
     const ScanReport report = scan_report(run.scan, run.metadata);
     if (json) return print_scan_json(io, report, &run);
     if (!report.box_text.isEmpty()) io.err(report.box_text);
-    if (report.kind == ScanReport::Kind::metadata_failed) {
+    for (const QString& line : report.unreadable_previews) io.err(terminal_text(line));
+    if (report.kind == ScanReport::Kind::metadata_failed ||
+        report.kind == ScanReport::Kind::listening_failed) {
         // The rows are written: their sentence stands beside the phase's failure.
         print_status(io, report.status, report.exit_class);
         io.out(terminal_text(report.written_text));

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFileInfo>
 
 #include "index/index_database.h"
 
@@ -25,11 +26,17 @@ void fail(sqlite3* db, IndexStep step, const QString& path) {
 
 void fail(sqlite3* db, MetadataStep step) { fail_with(db, metadata_step_text(step)); }
 
+void fail(sqlite3* db, ListeningStep step) { fail_with(db, listening_step_text(step)); }
+
 void execute(sqlite3* db, const char* sql, IndexStep step) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(db, step);
 }
 
 void execute(sqlite3* db, const char* sql, MetadataStep step) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(db, step);
+}
+
+void execute(sqlite3* db, const char* sql, ListeningStep step) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(db, step);
 }
 
@@ -56,6 +63,43 @@ Statement prepare(sqlite3* db, const char* sql, MetadataStep step) {
     sqlite3_stmt* raw;
     if (!prepare_raw(db, sql, raw)) fail(db, step);
     return Statement(raw);
+}
+
+Statement prepare(sqlite3* db, const char* sql, ListeningStep step) {
+    sqlite3_stmt* raw;
+    if (!prepare_raw(db, sql, raw)) fail(db, step);
+    return Statement(raw);
+}
+
+Connection open_existing(const QString& db_path, int busy_timeout_ms) {
+    if (db_path.isEmpty()) {
+        throw DatabaseError(index_file_fault_text(IndexFileFault::no_file_name).toStdString());
+    }
+    const QFileInfo info(db_path);
+    if (!info.isFile()) {
+        throw DatabaseError(
+            index_file_fault_text(IndexFileFault::not_regular_file, db_path).toStdString(),
+            info.exists() ? DatabaseFailure::damaged : DatabaseFailure::other);
+    }
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(db_path.toUtf8().constData(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    Connection db(raw);
+    if (rc != SQLITE_OK) fail(db.get(), IndexStep::open, db_path);
+    sqlite3_busy_timeout(db.get(), busy_timeout_ms);
+    int persist_wal = 1;
+    sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist_wal);
+    return db;
+}
+
+bool has_table(sqlite3* db, const char* name) {
+    const Statement s = prepare(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?",
+                                IndexStep::read_structure);
+    sqlite3_bind_text(s.get(), 1, name, -1, SQLITE_STATIC);
+    const int rc = sqlite3_step(s.get());
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) fail(db, IndexStep::read_structure);
+    return false;
 }
 
 int bind_text(sqlite3_stmt* statement, int index, const QString& text) {

@@ -1,4 +1,4 @@
-#include "app/audio/ogg_vorbis_stream.h"
+#include "listening/ogg_vorbis_stream.h"
 
 #include <vorbis/vorbisfile.h>
 
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/prehear.h"
 #include "common/regular_file.h"
+#include "listening/preview_error.h"
 
 namespace tembrio {
 
