@@ -61,6 +61,8 @@ const char* scan_kind_name(ScanReport::Kind kind) {
         case ScanReport::Kind::written: return "written";
         case ScanReport::Kind::metadata_cancelled: return "metadata_cancelled";
         case ScanReport::Kind::metadata_failed: return "metadata_failed";
+        case ScanReport::Kind::listening_cancelled: return "listening_cancelled";
+        case ScanReport::Kind::listening_failed: return "listening_failed";
     }
     return "";
 }
