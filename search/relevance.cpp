@@ -635,7 +635,8 @@ std::vector<RelevanceReason> RelevanceQuery::reasons(const RelevanceCandidate& c
 std::vector<RankedHit> rank_by_relevance(const RelevanceQuery& query,
                                          const std::vector<ScoredResult>& precise,
                                          const std::vector<ScoredResult>& broad,
-                                         const std::vector<ScoredResult>& related) {
+                                         const std::vector<ScoredResult>& related,
+                                         const std::atomic<bool>* cancel) {
     std::vector<RankedHit> out;
     out.reserve(precise.size() + broad.size() + related.size());
     // The search's lists are disjoint; a hit given in more than one is kept where it comes first.
@@ -648,6 +649,7 @@ std::vector<RankedHit> rank_by_relevance(const RelevanceQuery& query,
         int best = 0;
         for (const ScoredResult& hit : *list) best = std::max(best, hit.score);
         for (const ScoredResult& hit : *list) {
+            if (cancel != nullptr && (out.size() & 4095) == 0 && cancel->load()) return {};
             const QString identity = hit.path + QChar(0) + hit.name;
             if (seen.contains(identity)) continue;
             seen.insert(identity);
