@@ -32,6 +32,7 @@
 #include "messages/listening_messages.h"
 #include "messages/personal_messages.h"
 #include "messages/related_texts.h"
+#include "messages/relevance_texts.h"
 #include "search/result_grouping.h"
 #include "settings/favorites_file.h"
 #include "messages/personal_texts.h"
@@ -239,6 +240,21 @@ void ResultPane::fill_result_tree() {
             ranked_view_button_->isChecked() ? first_screen_->ranked : first_screen_->grouped;
         shown_outcome_ = shown.outcome;
         shown_groups_ = shown;
+    }
+    if (ranked_view_button_->isChecked() && shown_groups_.outcome == shown_outcome_ &&
+        shown_groups_.ranking) {
+        // The ranked view: one list of every hit in relevance order, under one header that
+        // counts the three lists' hits together.
+        const qsizetype total =
+            first_screen_ ? qsizetype(first_screen_->precise_count + first_screen_->broad_count +
+                                      first_screen_->related_count)
+                          : qsizetype(shown_groups_.ranking->hits.size());
+        QTreeWidgetItem* header = make_header_item(ranked_header_text(total));
+        result_tree_widget_->addTopLevelItem(header);
+        header->setExpanded(true);
+        result_fill_->start_ranking(shown_groups_, header);
+        result_tree_widget_->setUpdatesEnabled(true);
+        return;
     }
     const std::vector<ScoredResult>& precise = shown_outcome_->precise;
     const std::vector<ScoredResult>& broad = shown_outcome_->broad;
