@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QTreeWidgetItemIterator>
@@ -24,6 +25,7 @@
 #include "common/path_style.h"
 #include "common/text_rules.h"
 #include "index/index_database.h"
+#include "messages/metadata_messages.h"
 #include "index/instrument_files.h"
 #include "index/metadata_store.h"
 #include "kontakt/kontakt_launcher.h"
@@ -42,6 +44,12 @@
 namespace tembrio {
 
 namespace {
+
+// How long the details' lookup waits for another program's commit, on the GUI thread; and when
+// a lookup that could not wait that long is made again.
+constexpr int DETAILS_BUSY_TIMEOUT_MS = 1000;
+constexpr int DETAILS_RETRY_MS = 300;
+
 
 QPushButton* make_button(const QString& text, const char* name, bool checkable = false) {
     auto* button = new QPushButton(text);
@@ -410,19 +418,32 @@ void ResultPane::update_result_info(QTreeWidgetItem* item, int /*column*/) {
     show_result_metadata(path);
 }
 
-// One lookup by the hit's stored path; an index that cannot be read right now (locked, damaged,
-// gone) shows no line rather than an error: the details are extra.
+// One lookup by the hit's stored path. Another program's commit (a scan's metadata phase writes
+// every half second) is waited out; a lock held longer says so and the lookup is made again
+// while the hit stays current. An index that cannot be read otherwise (damaged, gone) shows no
+// line: the details are extra.
 void ResultPane::show_result_metadata(const QString& path) {
+    metadata_path_ = path;
     QString text;
+    bool locked = false;
     if (!path.isEmpty()) {
         try {
             if (const std::optional<StoredMetadata> metadata =
-                    read_metadata_for_path(DB, path, /*busy_timeout_ms=*/0)) {
+                    read_metadata_for_path(DB, path, DETAILS_BUSY_TIMEOUT_MS)) {
                 text = result_metadata_text(*metadata);
             }
+        } catch (const DatabaseError& e) {
+            locked = e.failure() == DatabaseFailure::busy;
+            if (!locked) qWarning("Tembrio: no sound info for the details: %s", e.what());
         } catch (const std::exception& e) {
             qWarning("Tembrio: no sound info for the details: %s", e.what());
         }
+    }
+    if (locked) {
+        text = MSG_METADATA_WAITING_FOR_WRITER;
+        QTimer::singleShot(DETAILS_RETRY_MS, this, [this, path] {
+            if (metadata_path_ == path) show_result_metadata(path);
+        });
     }
     result_metadata_label_->setText(text);
     result_metadata_label_->setVisible(!text.isEmpty());

@@ -162,6 +162,8 @@ private:
     QLineEdit* result_path_box_ = nullptr;
     QPushButton* copy_path_button_ = nullptr;
     QLabel* result_metadata_label_ = nullptr;
+    // The stored path the details line is for (empty for none).
+    QString metadata_path_;
 
     ResultFill* result_fill_ = nullptr;
     // Read by the items as they paint; outlives them (ResultFill's trash is deleted first).

@@ -252,6 +252,7 @@ MetadataOutcome run_metadata_phase(const QString& db_path, const std::vector<Sou
         batches.before_write();
         if (!stamp || reading.status == ReadStatus::unreadable) {
             ++out.skipped;
+            out.skipped_files.append(*it);
             writer.remove_product(folder);
         } else {
             writer.put_product(folder, file, stamp->size, stamp->modified, reading.product);
@@ -284,6 +285,7 @@ MetadataOutcome run_metadata_phase(const QString& db_path, const std::vector<Sou
         const auto stored = states.find(path);
         if (!stamp) {
             ++out.skipped;
+            out.skipped_files.append(entries[i].path);
             if (stored != states.end()) {
                 batches.before_write();
                 writer.remove_instrument(path);
@@ -320,6 +322,7 @@ MetadataOutcome run_metadata_phase(const QString& db_path, const std::vector<Sou
         batches.before_write();
         if (reading.status == ReadStatus::unreadable) {
             ++out.skipped;
+            out.skipped_files.append(entries[i].path);
             if (states.count(path)) writer.remove_instrument(path);
         } else {
             writer.put_instrument(path, change.stamp.size, change.stamp.modified, reading,

@@ -52,10 +52,23 @@ QString unindexable_note(qsizetype count) {
     return QStringLiteral("。另有 %1 个 .nki 文件的路径无法保存，未写入索引").arg(count);
 }
 
-QString missing_folders_note(const QStringList& missing) {
+QString missing_folders_note(const QStringList& missing, PathStyle style) {
     if (missing.isEmpty()) return {};
+    // Named as the scan folder list shows them: with the system's separators.
+    QStringList shown;
+    shown.reserve(missing.size());
+    for (const QString& folder : missing) shown.append(native_path(folder, style));
     return QStringLiteral("。未找到扫描路径：%1，其中的音色保留上次的索引")
-        .arg(missing.join(QStringLiteral("、")));
+        .arg(shown.join(QStringLiteral("、")));
+}
+
+QString unreadable_folders_note(const QStringList& unreadable) {
+    if (unreadable.isEmpty()) return {};
+    QString named = unreadable.mid(0, UNREADABLE_FOLDERS_NAMED).join(QStringLiteral("、"));
+    if (unreadable.size() > UNREADABLE_FOLDERS_NAMED) {
+        named += QStringLiteral(" 等 %1 个文件夹").arg(unreadable.size());
+    }
+    return QStringLiteral("。无法读取的文件夹：%1，其中的音色保留上次的索引").arg(named);
 }
 
 namespace {

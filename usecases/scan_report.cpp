@@ -20,7 +20,8 @@ ScanFlowRun run_scan_flow(const QStringList& folders, const QString& db_path,
 
     std::vector<SoundEntry> found = std::move(run.scan.found);
     run.scan.found.clear();
-    // The rows kept for missing scan folders (the last ones) name files not there to read.
+    // The rows kept for missing scan folders and unreadable folders (the last ones) name files
+    // not there to read.
     found.resize(found.size() - std::size_t(run.scan.kept));
     if (control.on_replaced) control.on_replaced(run.scan);
 
@@ -98,9 +99,10 @@ ScanReport no_folders_report() {
 ScanReport index_replaced_report(const ScanRun& run) {
     ScanReport report;
     const QString note = unindexable_note(run.unindexable);
-    report.scan_status =
-        scan_done_scan_status(run.count) + note + missing_folders_note(run.missing);
-    report.written_text = scan_done_message(run.count) + note + missing_folders_note(run.missing) +
+    const QString kept =
+        missing_folders_note(run.missing) + unreadable_folders_note(run.unreadable);
+    report.scan_status = scan_done_scan_status(run.count) + note + kept;
+    report.written_text = scan_done_message(run.count) + note + kept +
                           damaged_index_moved_note(run.moved_damaged);
     report.status = report.written_text;
     return report;
@@ -147,7 +149,8 @@ ScanReport scan_report(const ScanRun& run, const MetadataRun& metadata) {
         case MetadataRun::Kind::not_run:
         case MetadataRun::Kind::done:
             report.kind = ScanReport::Kind::written;
-            report.written_text += metadata_skipped_note(metadata.outcome.skipped);
+            report.written_text += metadata_skipped_note(metadata.outcome.skipped,
+                                                         metadata.outcome.skipped_files);
             report.status = report.written_text;
             add_listening(metadata, report);
             break;

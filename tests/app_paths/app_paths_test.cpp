@@ -420,7 +420,8 @@ private Q_SLOTS:
         QVERIFY(make_file(a + "/Pack/two.nki"));
         scan_and_wait(*w);
         const QString note =
-            QStringLiteral("。未找到扫描路径：") + b + QStringLiteral("，其中的音色保留上次的索引");
+            QStringLiteral("。未找到扫描路径：") + tembrio::native_path(b) +
+            QStringLiteral("，其中的音色保留上次的索引");
         QCOMPARE(parts(w).status_label->text(), tembrio::scan_done_message(4) + note);
         QCOMPARE(parts(w).scan_status_label->text(), tembrio::scan_done_scan_status(4) + note);
         QVERIFY(dialogs_->shown.empty());
@@ -457,7 +458,8 @@ private Q_SLOTS:
 
         scan_and_wait(*w);
         // The folder that is not there is named (its rows, none here, are kept).
-        const QString note = QStringLiteral("。未找到扫描路径：") + tree.filePath("missing") +
+        const QString note = QStringLiteral("。未找到扫描路径：") +
+                             tembrio::native_path(tree.filePath("missing")) +
                              QStringLiteral("，其中的音色保留上次的索引");
         QCOMPARE(parts(w).scan_status_label->text(),
                  QStringLiteral("状态：扫描完成，共写入 3 个音色") + note);

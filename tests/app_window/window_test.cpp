@@ -25,6 +25,7 @@
 #include <algorithm>
 
 #include "app/about_dialog.h"
+#include "app/scan_folder_pane.h"
 #include "app/tembrio_window.h"
 #include "common/version.h"
 #include "messages/about_box.h"
@@ -274,13 +275,17 @@ private Q_SLOTS:
         QCOMPARE(parts(w).nav_tree_widget->minimumWidth(), 280);
 
         QCOMPARE(parts(w).path_container->layout(), parts(w).path_layout);
-        QCOMPARE(parts(w).path_layout->count(), 5);
+        // The last item, the button to the files a scan could not read, shows only after such
+        // a scan.
+        QCOMPARE(parts(w).path_layout->count(), 6);
         QCOMPARE(label_text(parts(w).path_layout, 0),
                  QStringLiteral("扫描路径（建议添加 Kontakt 音色总目录，程序会自动递归扫描）"));
         QCOMPARE(widget_at(parts(w).path_layout, 1), parts(w).path_list);
         QCOMPARE(layout_at(parts(w).path_layout, 2), parts(w).path_button_row);
         QCOMPARE(widget_at(parts(w).path_layout, 3), parts(w).scan_button);
         QCOMPARE(widget_at(parts(w).path_layout, 4), parts(w).scan_status_label);
+        QCOMPARE(widget_at(parts(w).path_layout, 5), w.scan_folder_pane().skipped_files_button());
+        QVERIFY(w.scan_folder_pane().skipped_files_button()->isHidden());
         QCOMPARE(parts(w).scan_button->text(), QStringLiteral("扫描音色"));
         QCOMPARE(parts(w).path_button_row->count(), 2);
         QCOMPARE(widget_at(parts(w).path_button_row, 0), parts(w).add_path_button);
