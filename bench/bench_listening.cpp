@@ -9,10 +9,10 @@
 #include <numbers>
 #include <random>
 
-#include "listening/preview_audio.h"
-#include "listening/sound_features.h"
 #include "index/index_database.h"
+#include "listening/preview_audio.h"
 #include "listening/similar_sounds.h"
+#include "listening/sound_features.h"
 #include "listening/sound_space.h"
 #include "listening/sound_store.h"
 #include "tests/listening/ogg_writer.h"
@@ -119,16 +119,16 @@ void similar_from_index(benchmark::State& state) {
         for (const SoundEntry& entry : entries) {
             for (float& x : analysis.vector) x = normal(random);
             const QByteArray path = entry.path.toUtf8();
-            writer.put_analysed(std::string_view(path.constData(), std::size_t(path.size())), 1,
-                                1, analysis);
+            writer.put_analysed(std::string_view(path.constData(), std::size_t(path.size())), 1, 1,
+                                analysis);
         }
         writer.commit();
+        write_sound_space_file(db);  // as the listening phase leaves it
         made = true;
     }
     std::size_t of = 0;
     for (auto _ : state) {
-        const QString path =
-            "/Libraries/Some Library/Instruments/" + QString::number(of) + ".nki";
+        const QString path = "/Libraries/Some Library/Instruments/" + QString::number(of) + ".nki";
         benchmark::DoNotOptimize(find_similar_sounds(db, path, 20));
         of = (of + 7919) % count;
     }
