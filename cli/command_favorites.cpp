@@ -44,7 +44,7 @@ int run_favorites(const QStringList& words, Console& io) {
     if (action.isEmpty()) return print_list(PersonalList::favorites, io);
 
     // Paths are kept absolute, so that they name the same file from any working folder.
-    const QString path = QDir::cleanPath(QFileInfo(operands.front()).absoluteFilePath());
+    const QString path = personal_kept_path(operands.front());
     const QString shown = QDir::toNativeSeparators(path);
     const FavoriteReport report = add ? star_instrument(path, shown) : unstar_instrument(path, shown);
     return print_status(io, report.status, report.exit_class);
@@ -62,14 +62,14 @@ int run_recent(const QStringList& words, Console& io) {
 
 Command favorites_command() {
     return {QStringLiteral("favorites"), FAVORITES_USAGE,
-            QStringLiteral("lists the starred instruments (favorites.json in the data folder); "
-                           "add stars the instrument file PATH, remove takes the star away"),
+            QStringLiteral("列出收藏的音色（数据文件夹中的 favorites.json）；"
+                           "add 收藏音色文件 PATH，remove 取消收藏"),
             run_favorites};
 }
 
 Command recent_command() {
     return {QStringLiteral("recent"), RECENT_USAGE,
-            QStringLiteral("lists the instruments last sent to Kontakt, newest first"),
+            QStringLiteral("列出最近发送到 Kontakt 的音色，最新的在前"),
             run_recent};
 }
 

@@ -77,8 +77,7 @@ int run_similar(const QStringList& given_words, Console& io) {
 
 Command similar_command() {
     return {QStringLiteral("similar"), USAGE,
-            QStringLiteral("lists the instruments whose previews sound nearest to that of PATH, as "
-                           "\"相似音色\" does (--limit N, 20 unless given)"),
+            QStringLiteral("列出试听音频与 PATH 的最接近的音色，与“相似音色”相同（--limit N，默认 20）"),
             run_similar};
 }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "cli/report_output.h"
@@ -315,18 +316,19 @@ void append_ranked_hit(std::string& out, const Layout& layout, int depth,
     out.append(QString::number(ranked.relevance, 'g', 6).toStdString());
     if (explain) {
         const QStringList& names = ranking.query->feature_names();
+        const RelevanceFeatures features = ranked.features(*ranking.query);
         append_key(out, layout, depth + 1, "features", false);
         out.push_back('{');
         for (qsizetype i = 0; i < names.size(); ++i) {
             append_key(out, layout, depth + 2, names[i].toStdString().c_str(), i == 0);
             out.append(
-                QString::number(ranked.features.values[std::size_t(i)], 'g', 6).toStdString());
+                QString::number(features.values[std::size_t(i)], 'g', 6).toStdString());
         }
         layout.line(out, depth + 1);
         out.push_back('}');
         QStringList texts;
         for (const RelevanceReason& reason :
-             ranking.query->reasons({ranked.hit, ranked.list}, ranked.features)) {
+             ranking.query->reasons({ranked.hit, ranked.list}, features)) {
             texts.append(relevance_reason_text(reason));
         }
         append_key(out, layout, depth + 1, "reasons", false);
@@ -468,7 +470,14 @@ bool take_limit_option(QStringList& words, std::size_t& limit, Console& io) {
         bool ok = false;
         const qulonglong n = value.toULongLong(&ok);
         if (!ok) {
-            io.err(QStringLiteral("--limit 后面要跟一个数：") + value);
+            // Digits alone are a number all the same, only one beyond what a count can be.
+            const bool digits =
+                !value.isEmpty() && std::all_of(value.cbegin(), value.cend(), [](QChar c) {
+                    return c >= u'0' && c <= u'9';
+                });
+            io.err((digits ? QStringLiteral("--limit 的数太大：")
+                           : QStringLiteral("--limit 后面要跟一个数：")) +
+                   value);
             return false;
         }
         limit = std::size_t(n);
@@ -488,11 +497,26 @@ int answer_query_lines(Console& io, std::size_t limit, bool ranked, bool explain
         const QString reason = QString::fromUtf8(e.what());
         return e.damaged()
                    ? print_status(io, MSG_INDEX_DAMAGED, ExitClass::failure, reason)
-                   : print_status(io, READ_INDEX_FAILED_PREFIX + reason, ExitClass::failure);
+                   : print_status(io, READ_INDEX_FAILED_PREFIX + reason,
+                                  e.failure() == DatabaseFailure::busy ? ExitClass::locked
+                                                                       : ExitClass::failure);
     }
     SearchDictionaryCache dictionaries;
     std::string line;
+    qsizetype line_number = 0;
     while (io.read_line(line)) {
+        ++line_number;
+        // Bytes that are not UTF-8 would be searched as U+FFFD, which the same text as an
+        // argument is refused for: the line is answered with an error object, the next one read.
+        if (!is_valid_utf8(line)) {
+            nlohmann::ordered_json error = nlohmann::ordered_json::object();
+            error["error"] =
+                QStringLiteral("第 %1 行不是有效的 UTF-8 文本").arg(line_number).toStdString();
+            error["line"] = line_number;
+            io.out(QString::fromStdString(error.dump()));
+            io.flush_out();
+            continue;
+        }
         const QString query = text_from_utf8(line);
         // The dictionary is looked at only for a query to search.
         RankedSearchAnswer answer =
@@ -502,7 +526,7 @@ int answer_query_lines(Console& io, std::size_t limit, bool ranked, bool explain
                                 nullptr, ranked);
         const SearchReport& report = answer.report;
         // A failure ends the answers; any other stop is answered as a document.
-        if (report.exit_class == ExitClass::failure) {
+        if (is_failure(report.exit_class)) {
             return print_stopped_search(io, report, true, false);
         }
         if (report.kind == SearchReport::Kind::results) {

@@ -20,6 +20,7 @@ struct ScanRun {
     Kind kind = Kind::failed;
     qsizetype count = 0;        // rows written
     QString error;              // the reason of a failed replacement
+    bool locked = false;        // failed because another program holds the index
     qsizetype unindexable = 0;  // instrument files whose paths could not be stored
     QString moved_damaged;      // where a damaged index was moved; empty when none was
     QStringList missing;        // scan folders not found, whose rows were kept

@@ -52,6 +52,7 @@ SearchRun perform_search(const QString& query, const QString& db_path,
     } catch (const DatabaseError& error) {
         run.kind = error.damaged() ? SearchRun::Kind::index_damaged : SearchRun::Kind::read_failed;
         run.error = QString::fromUtf8(error.what());
+        run.locked = error.failure() == DatabaseFailure::busy;
         return run;
     }
     run.status_suffix = dictionary.problem_text;
@@ -87,6 +88,7 @@ RankedRun rank_search(const QString& query, MemoryIndexStore& store,
     } catch (const DatabaseError& error) {
         run.kind = error.damaged() ? SearchRun::Kind::index_damaged : SearchRun::Kind::read_failed;
         run.error = QString::fromUtf8(error.what());
+        run.locked = error.failure() == DatabaseFailure::busy;
         return run;
     }
     MemoryIndex::RankedPair pair =

@@ -30,6 +30,7 @@ struct SearchRun {
     };
     Kind kind = Kind::results;
     QString error;
+    bool locked = false;  // read_failed because another program holds the index
     std::shared_ptr<const SearchOutcome> outcome;  // set for results and index_empty
     // The third list: hits neither list holds that the dictionary extended by the built-in
     // related vocabulary finds (set with results; may be empty).
@@ -58,6 +59,7 @@ constexpr std::size_t FIRST_SCREEN_HITS = 200;
 struct RankedRun {
     SearchRun::Kind kind = SearchRun::Kind::results;
     QString error;
+    bool locked = false;  // as SearchRun's
     QueryAnalysis analysis;  // the ordinary one; the related list's extended terms are told by it
     QueryAnalysis extended_analysis;  // the related list's, over `extended_dictionary`
     std::shared_ptr<const TermDictionary> extended_dictionary;

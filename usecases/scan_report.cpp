@@ -129,7 +129,7 @@ ScanReport scan_report(const ScanRun& run, const MetadataRun& metadata) {
         case ScanRun::Kind::failed:
             report.kind = ScanReport::Kind::failed;
             report.status = WRITE_INDEX_FAILED_PREFIX + run.error;
-            report.exit_class = ExitClass::failure;
+            report.exit_class = run.locked ? ExitClass::locked : ExitClass::failure;
             return report;
         case ScanRun::Kind::written:
             break;

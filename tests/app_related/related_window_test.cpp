@@ -213,7 +213,7 @@ private Q_SLOTS:
             }
             tooltip += QLatin1Char('\n') +
                        relevance_line(r.relevance,
-                                      ranking->query->reasons({r.hit, r.list}, r.features));
+                                      r.reasons(*ranking->query));
             QCOMPARE(header->child(i)->toolTip(0), tooltip);
             QVERIFY(header->child(i)->toolTip(0).contains(QStringLiteral("\n相关度：")));
         }
