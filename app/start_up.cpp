@@ -8,6 +8,7 @@
 #include "app/memory_release.h"
 #include "app/tembrio_window.h"
 #include "messages/messages.h"
+#include "messages/window_texts.h"
 #include "settings/settings.h"
 
 namespace tembrio {
@@ -15,7 +16,7 @@ namespace tembrio {
 namespace {
 
 void report(Dialogs* box, const QString& reason) {
-    std::fprintf(stderr, "Tembrio：%s\n", qUtf8Printable(reason));
+    std::fprintf(stderr, "%s\n", qUtf8Printable(start_up_error_line(reason)));
     if (box) box->warning(nullptr, START_FAILED_TITLE, reason);
 }
 

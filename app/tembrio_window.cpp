@@ -23,6 +23,7 @@
 #include "app/setup_pane.h"
 #include "index/index_database.h"
 #include "messages/messages.h"
+#include "messages/window_texts.h"
 #include "settings/settings.h"
 
 namespace tembrio {
@@ -32,7 +33,7 @@ namespace {
 // Messages name folders and files: a name such as "<b>" must show as typed, not as HTML, and a
 // long one is shortened in the middle instead of widening the window.
 QLabel* make_status_label(QWidget* window) {
-    auto* label = new ElidedLabel(QStringLiteral("准备就绪"), window);
+    auto* label = new ElidedLabel(READY_STATUS, window);
     label->setObjectName(QStringLiteral("status_label"));
     label->setTextFormat(Qt::PlainText);
     return label;
@@ -327,7 +328,7 @@ void Tembrio::save_layout() {
         save_window_layout(window_layout_file(), current_layout());
     } catch (const std::exception& error) {
         // The window keeps working with the layout it has; the next save tries again.
-        context_.report_failure(QStringLiteral("保存窗口布局失败："), error);
+        context_.report_failure(SAVE_LAYOUT_FAILED_PREFIX, error);
     }
 }
 
