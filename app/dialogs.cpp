@@ -2,9 +2,11 @@
 
 #include "app/file_editor.h"
 
+#include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QUrl>
 
 namespace tembrio {
 
@@ -40,6 +42,10 @@ void QtDialogs::information(QWidget* parent, const QString& title, const QString
 bool QtDialogs::open_in_editor(const QString& path) {
     // The file's own program; on Windows, where ".json" often has none, Notepad.
     return open_for_editing(path);
+}
+
+bool QtDialogs::open_folder(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 int QtDialogs::run_dialog(QDialog* dialog) { return dialog->exec(); }

@@ -23,6 +23,8 @@ public:
     virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
     // Opens the file at `path` in the program the system uses for it; false when it could not.
     virtual bool open_in_editor(const QString& path) = 0;
+    // Shows the folder `path` in the system's file manager; false when it could not.
+    virtual bool open_folder(const QString& path) = 0;
     // Shows one of the window's own dialogs modally; its result (QDialog::Accepted or
     // Rejected) when it is closed.
     virtual int run_dialog(QDialog* dialog) = 0;
@@ -38,7 +40,8 @@ public:
     void warning(QWidget* parent, const QString& title, const QString& text) override;
     void information(QWidget* parent, const QString& title, const QString& text) override;
     bool open_in_editor(const QString& path) override;  // open_for_editing (app/file_editor.h)
-    int run_dialog(QDialog* dialog) override;            // QDialog::exec
+    bool open_folder(const QString& path) override;     // QDesktopServices
+    int run_dialog(QDialog* dialog) override;           // QDialog::exec
 };
 
 }  // namespace tembrio

@@ -1,5 +1,6 @@
 #include "app/setup_pane.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QPushButton>
@@ -7,9 +8,9 @@
 #include <exception>
 #include <optional>
 
+#include "app/about_dialog.h"
 #include "app/terms_editor_dialog.h"
 #include "common/path_style.h"
-#include "common/version.h"
 #include "kontakt/kontakt_locator.h"
 #include "messages/about_box.h"
 #include "messages/settings_messages.h"
@@ -90,7 +91,9 @@ void SetupPane::edit_custom_terms() {
 }
 
 void SetupPane::show_about() {
-    context_.dialogs().information(context_.window(), ABOUT_BOX_TITLE, version_line());
+    AboutDialog about(context_.dialogs(), APP_DIR, QCoreApplication::applicationDirPath(),
+                      context_.window());
+    context_.dialogs().run_dialog(&about);
 }
 
 }  // namespace tembrio

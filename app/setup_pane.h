@@ -9,8 +9,8 @@ class QPushButton;
 namespace tembrio {
 
 // The setup buttons of the action row: "设置 Kontakt 路径" (the Kontakt executable, kept in
-// the settings), "自定义词条" (the user's own terms, in TermsEditorDialog) and "关于" (a box
-// with the program's version). The frame places the buttons.
+// the settings), "自定义词条" (the user's own terms, in TermsEditorDialog) and "关于" (the
+// version, the data folder and the notices, in AboutDialog). The frame places the buttons.
 class SetupPane : public QObject {
     Q_OBJECT
 
@@ -21,7 +21,7 @@ public:
     // Opens the editor of custom_terms.json (made as {} first), which can hand the file to the
     // system's editor.
     void edit_custom_terms();
-    // The "关于" box: the program's name and version (version_line()).
+    // The "关于" box (AboutDialog): version, what Tembrio is, the data folder, the notices.
     void show_about();
 
     QPushButton* set_kontakt_button() const { return set_kontakt_button_; }

@@ -2,7 +2,8 @@
 # Writes dist/tembrio-windows-x64.zip and the installer dist/tembrio-setup-x64.exe from the
 # Windows build (scripts/windows/build.sh, run first unless --no-build): tembrio.exe,
 # tembrio-cli.exe, the segmenter data, the Qt and MinGW DLLs they need, the Qt plugins in their
-# folders beside the programs, and README.txt (Chinese). With TEMBRIO_SIGN_CERT set (and
+# folders beside the programs, README.txt (Chinese), the licence (LICENSE.txt) and the notices of
+# the third-party software they carry (THIRD-PARTY-NOTICES.txt). With TEMBRIO_SIGN_CERT set (and
 # TEMBRIO_SIGN_PASSWORD), the programs, the installer and its uninstaller are signed
 # (scripts/windows/sign.sh); without it everything is built unsigned.
 #
@@ -88,6 +89,7 @@ Tembrio 的全部数据都在 %APPDATA%\\Tembrio 文件夹里：
   kontakt_config.json  选定的 Kontakt 程序
   window_layout.json   窗口大小、位置、分隔条和选项
   custom_terms.json    你自己的词条（可选，“自定义词条”）
+  favorites.json       收藏的音色和最近加载的音色
 
 删除这个文件夹即可让 Tembrio 回到初始状态。升级和卸载都不会动它。
 
@@ -111,9 +113,20 @@ tembrio-cli 就会把数据保存在程序旁边的 data 文件夹里，而不�
   tembrio-jieba.dat    中文分词数据（jieba 词典和 HMM 模型）
   *.dll                Qt 6 和 MinGW 运行库
   README.txt           本说明
+  LICENSE.txt          Tembrio 的许可证（MIT）
+  THIRD-PARTY-NOTICES.txt
+                       所含第三方软件（Qt、libvorbis、SQLite、MinGW 运行库、jieba、OpenCC、
+                       Rime 拼音数据等）的版权声明和许可证，也可在“关于”中查看
 ${folders}
 README
 } > "$top/README.txt"
+
+# The licences, in the same form (CR LF; a byte-order mark before text that is not ASCII).
+sed 's/$/\r/' "$ROOT/LICENSE" > "$top/LICENSE.txt"
+{
+  printf '\xEF\xBB\xBF'
+  sed 's/$/\r/' "$ROOT/THIRD-PARTY-NOTICES.txt"
+} > "$top/THIRD-PARTY-NOTICES.txt"
 
 mkdir -p "$dist"
 rm -f "$zip_file"

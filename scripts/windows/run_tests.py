@@ -67,6 +67,22 @@ class Runner:
         QT_*, TMP and TEMP) to the program as they are, non-ASCII text included, which a batch
         file (read in the console's code page) cannot carry.
         Returns (exit code or None on a timeout, text of the log)."""
+        proc = self.start_batch(name, env, workdir, command_line, log_file, unix_env)
+        try:
+            code = proc.wait(timeout=PROGRAM_TIMEOUT_S)
+        except subprocess.TimeoutExpired:
+            stop_batch(proc)
+            code = None
+        try:
+            with open(log_file, encoding="utf-8", errors="replace") as f:
+                log = f.read()
+        except OSError:
+            log = ""
+        return code, log
+
+    def start_batch(self, name, env, workdir, command_line, log_file, unix_env=None):
+        """Starts what run_batch runs and returns its process (in a session of its own, which
+        stop_batch ends) without waiting for it."""
         lines = ["@echo off"]
         for key, value in env.items():
             lines.append('set "%s=%s"' % (key, batch_quote(value)))
@@ -79,21 +95,9 @@ class Runner:
             f.write("\n".join(lines) + "\n")
         proc_env = dict(os.environ)
         proc_env.update(unix_env or {})
-        proc = subprocess.Popen([self.wine, "cmd", "/c", win_path(batch)],
+        return subprocess.Popen([self.wine, "cmd", "/c", win_path(batch)],
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL, start_new_session=True, env=proc_env)
-        try:
-            code = proc.wait(timeout=PROGRAM_TIMEOUT_S)
-        except subprocess.TimeoutExpired:
-            os.killpg(proc.pid, signal.SIGKILL)
-            proc.wait()
-            code = None
-        try:
-            with open(log_file, encoding="utf-8", errors="replace") as f:
-                log = f.read()
-        except OSError:
-            log = ""
-        return code, log
 
     def base_env(self, name):
         tmp = os.path.join(self.work, "tmp", name)
@@ -105,6 +109,15 @@ class Runner:
             "TMP": win_path(tmp),
             "TEMP": win_path(tmp),
         }
+
+
+def stop_batch(proc):
+    """Ends a process start_batch started, with everything it started in its session."""
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    proc.wait()
 
 
 # --- test programs ----------------------------------------------------------------------------
@@ -233,7 +246,35 @@ ZIP_TREE = [
     "Felt Piano/Soft Felt Piano.nki",
 ]
 ZIP_REQUIRED = ["tembrio.exe", "tembrio-cli.exe", "tembrio-jieba.dat", "README.txt",
+                "LICENSE.txt", "THIRD-PARTY-NOTICES.txt",
                 "platforms/qwindows.dll", "translations/qtbase_zh_CN.qm", "Qt6Core.dll", "Qt6Widgets.dll", "libstdc++-6.dll"]
+# What the notices must name besides the DLLs shipped: the libraries linked in and the data.
+NOTICES_NAME = ["libvorbis", "libogg", "SQLite", "jieba", "OpenCC", "luna_pinyin", "nlohmann",
+                "GNU LESSER GENERAL PUBLIC LICENSE", "GCC Runtime Library Exception"]
+
+
+def notices_problems(folder):
+    """What is wrong with the licence files in a program folder (empty when nothing is): both
+    must be there, and the notices must name every DLL beside the programs and NOTICES_NAME."""
+    problems = []
+    licence = os.path.join(folder, "LICENSE.txt")
+    notices = os.path.join(folder, "THIRD-PARTY-NOTICES.txt")
+    try:
+        with open(licence, encoding="utf-8-sig") as f:
+            if "MIT License" not in f.read():
+                problems.append("LICENSE.txt is not the MIT licence")
+    except OSError as e:
+        problems.append("LICENSE.txt: %s" % e)
+    try:
+        with open(notices, encoding="utf-8-sig") as f:
+            text = f.read()
+    except OSError as e:
+        return problems + ["THIRD-PARTY-NOTICES.txt: %s" % e]
+    dlls = sorted(n for n in os.listdir(folder) if n.lower().endswith(".dll"))
+    unnamed = [n for n in dlls + NOTICES_NAME if n not in text]
+    if unnamed:
+        problems.append("THIRD-PARTY-NOTICES.txt does not name " + ", ".join(unnamed))
+    return problems
 
 
 def png_picture(path):
@@ -337,6 +378,23 @@ def check_zip(runner, zip_path, render_exe):
         outcome.failed.append(("zip: contents", "missing " + ", ".join(missing)))
     else:
         outcome.passed.append("zip: contents")
+    problems = notices_problems(unpacked)
+    if problems:
+        outcome.failed.append(("zip: the licence and the third-party notices", "; ".join(problems)))
+    else:
+        outcome.passed.append("zip: the licence and the third-party notices")
+    try:
+        with open(os.path.join(unpacked, "README.txt"), encoding="utf-8-sig") as f:
+            readme = f.read()
+    except OSError:
+        readme = ""
+    listed = [f for f in ("sounds.db", "scan_paths.json", "kontakt_config.json",
+                          "window_layout.json", "custom_terms.json", "favorites.json")
+              if f in readme]
+    if len(listed) == 6:
+        outcome.passed.append("zip: README.txt lists every data file")
+    else:
+        outcome.failed.append(("zip: README.txt lists every data file", "lists %s" % listed))
 
     # Icon (3, 14), version information (16) and manifest (24) in both programs.
     for exe in ("tembrio.exe", "tembrio-cli.exe"):
@@ -420,6 +478,10 @@ UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tembr
 # The install folder: spaces and Chinese characters, as a user may choose.
 INSTALL_FOLDER = "安装 目录/Tembrio 程序"
 UNINSTALL_WAIT_S = 120
+# The exit status of a silent setup or uninstaller that finds the program running.
+EXIT_PROGRAM_RUNS = 2
+PROGRAM_START_WAIT_S = 60
+SHELL_FOLDERS_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders"
 
 
 def reg_values(wine, key):
@@ -450,10 +512,32 @@ def start_menu_shortcuts():
     return found
 
 
-def run_installer(wine, exe, install_dir=None):
+def set_desktop_folder(wine, folder):
+    """Points the user's desktop at `folder` (None: the default again), so that a desktop shortcut
+    lands in the test's own folder and not in the home folder Wine maps the desktop to."""
+    if folder is None:
+        value = "%USERPROFILE%\\Desktop"
+    else:
+        value = win_path(folder)
+    subprocess.run([wine, "reg", "add", SHELL_FOLDERS_KEY, "/v", "Desktop", "/t", "REG_EXPAND_SZ",
+                    "/d", value, "/f"], capture_output=True, stdin=subprocess.DEVNULL)
+
+
+def folder_state(folder):
+    """{relative path: (size, modification time)} of every file below `folder`."""
+    state = {}
+    for dirpath, _, filenames in os.walk(folder):
+        for name in filenames:
+            path = os.path.join(dirpath, name)
+            st = os.stat(path)
+            state[os.path.relpath(path, folder)] = (st.st_size, st.st_mtime_ns)
+    return state
+
+
+def run_installer(wine, exe, install_dir=None, options=()):
     """Runs an installer (or uninstaller) silently; /D=FOLDER must stand last and unquoted, so its
     words go to Wine as separate arguments, which it joins with single spaces."""
-    args = [wine, exe, "/S"]
+    args = [wine, exe, "/S"] + list(options)
     if install_dir is not None:
         args += ("/D=" + win_path(install_dir)).split(" ")
     try:
@@ -478,6 +562,20 @@ def check_installer(runner, installer, zip_path, render_exe, version, root_dir):
 
     if not check("exists", os.path.isfile(installer), installer):
         return outcome
+    desktop = os.path.join(root, "desktop")
+    os.makedirs(desktop)
+    set_desktop_folder(runner.wine, desktop)
+    try:
+        installer_steps(runner, installer, zip_path, render_exe, version, root_dir, root,
+                        desktop, check)
+    finally:
+        set_desktop_folder(runner.wine, None)
+    return outcome
+
+
+def installer_steps(runner, installer, zip_path, render_exe, version, root_dir, root, desktop,
+                    check):
+    desktop_link = os.path.join(desktop, "Tembrio.lnk")
 
     # An older version to upgrade from: the zip's programs with a file of their own, through the
     # same installer script.
@@ -494,7 +592,7 @@ def check_installer(runner, installer, zip_path, render_exe, version, root_dir):
                           env=dict(os.environ, TEMBRIO_SIGN_CERT=""))
     if not check("an older version is built", made.returncode == 0,
                  (made.stdout + made.stderr)[-500:]):
-        return outcome
+        return
 
     # A clean start: no earlier entry, no shortcut.
     subprocess.run([runner.wine, "reg", "delete", UNINSTALL_KEY, "/f"], capture_output=True,
@@ -503,12 +601,15 @@ def check_installer(runner, installer, zip_path, render_exe, version, root_dir):
         os.remove(link)
 
     install_dir = os.path.join(root, INSTALL_FOLDER)
-    code = run_installer(runner.wine, old_installer, install_dir)
+    # With the desktop shortcut ticked (/DESKTOP), as a user may choose on the components page.
+    code = run_installer(runner.wine, old_installer, install_dir, ["/DESKTOP"])
     check("the older version installs silently into a folder with spaces and Chinese",
           code == 0 and os.path.isfile(os.path.join(install_dir, "tembrio-cli.exe"))
           and os.path.isfile(os.path.join(install_dir, "only-in-the-old-version.txt")),
           "exit %s; folder holds %s" % (code, sorted(os.listdir(install_dir))
                                         if os.path.isdir(install_dir) else "nothing"))
+    check("the older version makes the desktop shortcut it was asked for",
+          os.path.isfile(desktop_link), "desktop holds %s" % os.listdir(desktop))
 
     library = os.path.join(root, "Kontakt Libraries")
     for rel in ZIP_TREE:
@@ -543,6 +644,14 @@ def check_installer(runner, installer, zip_path, render_exe, version, root_dir):
           and not os.path.exists(os.path.join(install_dir, "only-in-the-old-version.txt")),
           "exit %s; folder holds %s" % (code, sorted(os.listdir(install_dir))
                                         if os.path.isdir(install_dir) else "nothing"))
+    values = reg_values(runner.wine, UNINSTALL_KEY) or {}
+    check("the upgrade with its default choices keeps the desktop shortcut",
+          os.path.isfile(desktop_link) and values.get("DesktopShortcut") == "0x1",
+          "desktop holds %s; DesktopShortcut %s" % (os.listdir(desktop),
+                                                     values.get("DesktopShortcut")))
+    problems = notices_problems(install_dir)
+    check("the licence and the third-party notices are installed", not problems,
+          "; ".join(problems))
     step("the upgraded tembrio-cli has the new version", "%s --version" % cli,
          expect=("Tembrio %s" % version,))
     step("the upgrade keeps the scan folders and the index", "%s search Strings" % cli,
@@ -561,6 +670,8 @@ def check_installer(runner, installer, zip_path, render_exe, version, root_dir):
           "entry %s" % values)
     check("Start-menu shortcut", len(start_menu_shortcuts()) == 1,
           "shortcuts %s" % start_menu_shortcuts())
+
+    refused_while_running(runner, installer, install_dir, root, check)
 
     # The window, rendered offscreen from the installed folder.
     renderer = os.path.join(install_dir, "tembrio-render-window.exe")
@@ -584,15 +695,75 @@ def check_installer(runner, installer, zip_path, render_exe, version, root_dir):
         left += [os.path.join(dirpath, f) for f in filenames]
     check("uninstalls silently and removes the program", code == 0 and not left,
           "exit %s; left %s" % (code, left[:10]))
-    check("uninstalling removes the entry and the shortcut",
-          reg_values(runner.wine, UNINSTALL_KEY) is None and not start_menu_shortcuts(),
-          "entry %s, shortcuts %s" % (reg_values(runner.wine, UNINSTALL_KEY),
-                                      start_menu_shortcuts()))
+    check("uninstalling removes the entry and the shortcuts",
+          reg_values(runner.wine, UNINSTALL_KEY) is None and not start_menu_shortcuts()
+          and not os.path.exists(desktop_link),
+          "entry %s, shortcuts %s, desktop %s" % (reg_values(runner.wine, UNINSTALL_KEY),
+                                                  start_menu_shortcuts(), os.listdir(desktop)))
     kept = [f for f in ("sounds.db", "scan_paths.json")
             if os.path.isfile(os.path.join(appdata, "Tembrio", f))]
     check("uninstalling keeps the user's data", len(kept) == 2,
           "left in the data folder: %s" % kept)
-    return outcome
+
+
+def refused_while_running(runner, installer, install_dir, root, check):
+    """With the installed window running, the setup (an upgrade over it) and the uninstaller both
+    refuse silently with EXIT_PROGRAM_RUNS and leave the install as it was: every file, the
+    entry and the shortcuts."""
+    appdata = os.path.join(root, "appdata-running")
+    os.makedirs(appdata)
+    env = runner.base_env("installer_running")
+    env["APPDATA"] = win_path(appdata)
+    log = os.path.join(root, "running_window.log")
+    proc = runner.start_batch("installer_running_window", env, root,
+                              '"%TEMBRIO_INSTALLED%\\tembrio.exe"', log,
+                              {"TEMBRIO_INSTALLED": win_path(install_dir)})
+    try:
+        # The window makes its data folder as it starts, so it runs once that is there.
+        deadline = time.monotonic() + PROGRAM_START_WAIT_S
+        while (not os.path.isdir(os.path.join(appdata, "Tembrio")) and proc.poll() is None
+               and time.monotonic() < deadline):
+            time.sleep(0.5)
+        if not check("the installed window runs", proc.poll() is None
+                     and os.path.isdir(os.path.join(appdata, "Tembrio")),
+                     "exit %s; data folder %s" % (proc.poll(), os.listdir(appdata))):
+            return
+
+        def state():
+            return (folder_state(install_dir), reg_values(runner.wine, UNINSTALL_KEY),
+                    start_menu_shortcuts(), folder_state(os.path.join(root, "desktop")))
+
+        before = state()
+        code = run_installer(runner.wine, installer)
+        after = state()
+        check("an install with the program running is refused and removes nothing",
+              code == EXIT_PROGRAM_RUNS and after == before and proc.poll() is None,
+              "exit %s; changed: %s" % (code, describe_change(before, after)))
+        uninstaller = win_path(os.path.join(install_dir, "uninstall.exe"))
+        # In place (_?=), as the setup runs it, so that its own status comes back; like /D= it
+        # stands last and unquoted.
+        code = run_installer(runner.wine, uninstaller,
+                             options=("_?=" + win_path(install_dir)).split(" "))
+        after = state()
+        check("uninstalling with the program running is refused and removes nothing",
+              code == EXIT_PROGRAM_RUNS and after == before and proc.poll() is None,
+              "exit %s; changed: %s" % (code, describe_change(before, after)))
+    finally:
+        stop_batch(proc)
+
+
+def describe_change(before, after):
+    names = ("files", "entry", "Start-menu shortcuts", "desktop")
+    parts = []
+    for name, old, new in zip(names, before, after):
+        if old != new:
+            if isinstance(old, dict) and isinstance(new, dict):
+                gone = sorted(set(old) - set(new))
+                changed = sorted(k for k in old if k in new and old[k] != new[k])
+                parts.append("%s: gone %s, changed %s" % (name, gone[:10], changed[:10]))
+            else:
+                parts.append("%s: %s -> %s" % (name, old, new))
+    return "; ".join(parts) or "nothing"
 
 
 def main():

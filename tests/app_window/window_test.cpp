@@ -1,6 +1,8 @@
 // The main window as built: widgets, texts, settings, layout, style sheet and the two
 // result-tree buttons.
 #include <QApplication>
+#include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -8,17 +10,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSplitter>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/about_dialog.h"
 #include "app/tembrio_window.h"
 #include "common/version.h"
+#include "messages/about_box.h"
 #include "settings/settings.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/window_parts.h"
@@ -143,23 +149,102 @@ private Q_SLOTS:
         QCOMPARE(parts(w).copy_path_button->text(), QStringLiteral("复制路径"));
     }
 
-    // "关于" shows the program's version in a box; the title stays the program's name.
-    void about_shows_the_version() {
+    // "关于" opens its box over the window: the version line as tembrio-cli --version prints it,
+    // what Tembrio is, the data folder with a button that opens it, and the third-party notices
+    // read from the file beside the program; the title fits whole.
+    void about_box() {
         Tembrio w;
         auto fake = std::make_unique<tembrio::test::FakeDialogs>();
         tembrio::test::FakeDialogs* dialogs = fake.get();
         w.set_dialogs(std::move(fake));
+        bool looked = false;
+        dialogs->on_dialog = [&](QDialog* box) {
+            looked = true;
+            QCOMPARE(box->objectName(), QStringLiteral("about_dialog"));
+            auto text_of = [box](const char* name) {
+                auto* label = box->findChild<QLabel*>(QLatin1String(name));
+                return label ? label->text() : QStringLiteral("<missing %1>").arg(name);
+            };
+            QCOMPARE(text_of("about_version_label"), tembrio::version_line());
+            QVERIFY2(QRegularExpression(QStringLiteral("^Tembrio \\d+\\.\\d+\\.\\d+$"))
+                         .match(text_of("about_version_label"))
+                         .hasMatch(),
+                     qPrintable(text_of("about_version_label")));
+            QVERIFY(text_of("about_summary_label").contains(QStringLiteral("Kontakt")));
+            QCOMPARE(text_of("about_data_folder_label"),
+                     QStringLiteral("数据文件夹：") + QDir::toNativeSeparators(tembrio::APP_DIR));
+
+            // The whole title has room beside the frame's icon and buttons.
+            const int title = QFontMetrics(box->font()).horizontalAdvance(box->windowTitle());
+            QVERIFY2(box->minimumWidth() >= title + 200,
+                     qPrintable(QString::number(box->minimumWidth())));
+            QVERIFY(box->width() >= box->minimumWidth());
+
+            auto* notices = box->findChild<QPlainTextEdit*>(QStringLiteral("about_notices_view"));
+            QVERIFY(notices);
+            QVERIFY(notices->isReadOnly());
+            for (const char* named : {"Qt 6", "GNU LESSER GENERAL PUBLIC LICENSE", "libvorbis",
+                                      "SQLite", "jieba", "OpenCC", "luna_pinyin"}) {
+                QVERIFY2(notices->toPlainText().contains(QLatin1String(named)), named);
+            }
+            QVERIFY(!notices->toPlainText().startsWith(QChar(0xFEFF)));
+
+            auto* open =
+                box->findChild<QPushButton*>(QStringLiteral("about_open_data_folder_button"));
+            QVERIFY(open);
+            open->click();
+            QCOMPARE(dialogs->shown.back().kind, QStringLiteral("folder"));
+            QCOMPARE(dialogs->shown.back().text, tembrio::APP_DIR);
+            // A file manager that cannot be started is said over the box, with the folder.
+            dialogs->folder_opens = false;
+            open->click();
+            QCOMPARE(dialogs->shown.back().kind, QStringLiteral("warning"));
+            QCOMPARE(dialogs->shown.back().parent, box);
+            QVERIFY(
+                dialogs->shown.back().text.contains(QDir::toNativeSeparators(tembrio::APP_DIR)));
+            box->reject();
+        };
         parts(w).about_button->click();
-        QCOMPARE(dialogs->shown.size(), std::size_t(1));
-        QCOMPARE(dialogs->shown[0].kind, QStringLiteral("information"));
-        QCOMPARE(dialogs->shown[0].title, QStringLiteral("关于 Tembrio"));
-        QCOMPARE(dialogs->shown[0].text, tembrio::version_line());
-        QVERIFY2(QRegularExpression(QStringLiteral("^Tembrio \\d+\\.\\d+\\.\\d+$"))
-                     .match(dialogs->shown[0].text)
-                     .hasMatch(),
-                 qPrintable(dialogs->shown[0].text));
-        QCOMPARE(dialogs->shown[0].parent, &w);
+        QVERIFY(looked);
+        QCOMPARE(dialogs->shown.front().kind, QStringLiteral("dialog"));
+        QCOMPARE(dialogs->shown.front().title, QStringLiteral("关于 Tembrio"));
+        QCOMPARE(dialogs->shown.front().parent, &w);
         QCOMPARE(w.windowTitle(), QStringLiteral("Tembrio"));
+    }
+
+    // The notices are looked for beside the program, then in <prefix>/share/doc/tembrio of a
+    // Linux install; where neither holds them, the box says where they should be.
+    void about_notices_file() {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString bin = root.filePath(QStringLiteral("bin"));
+        const QString doc = root.filePath(QStringLiteral("share/doc/tembrio"));
+        QVERIFY(QDir().mkpath(bin) && QDir().mkpath(doc));
+        QCOMPARE(tembrio::find_notices_file(bin), QString());
+        QVERIFY(tembrio::notices_text(bin).contains(QDir::toNativeSeparators(bin)));
+
+        auto write = [](const QString& path, const QByteArray& bytes) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        write(doc + QStringLiteral("/THIRD-PARTY-NOTICES.txt"), "installed\n");
+        QCOMPARE(tembrio::find_notices_file(bin),
+                 QDir::cleanPath(doc + QStringLiteral("/THIRD-PARTY-NOTICES.txt")));
+        QCOMPARE(tembrio::notices_text(bin), QStringLiteral("installed\n"));
+        // Beside the program wins; the Windows package's form (BOM, CR LF) reads as plain text.
+        write(bin + QStringLiteral("/THIRD-PARTY-NOTICES.txt"),
+              "\xEF\xBB\xBFQt 6\r\n\xE4\xB8\xAD\xE6\x96\x87\r\n");
+        QCOMPARE(tembrio::notices_text(bin), QStringLiteral("Qt 6\n中文\n"));
+
+        QTemporaryDir empty;
+        QVERIFY(empty.isValid());
+        tembrio::test::FakeDialogs dialogs;
+        tembrio::AboutDialog missing(dialogs, tembrio::APP_DIR, empty.path(), nullptr);
+        auto* view = missing.findChild<QPlainTextEdit*>(QStringLiteral("about_notices_view"));
+        QVERIFY(view);
+        QCOMPARE(view->toPlainText(),
+                 tembrio::about_notices_missing_text(QDir::toNativeSeparators(empty.path())));
     }
 
     void splitter_panes() {

@@ -15,7 +15,8 @@ namespace tembrio::test {
 class FakeDialogs final : public Dialogs {
 public:
     struct Shown {
-        QString kind;  // "directory", "open_file", "warning", "information", "editor", "dialog"
+        // "directory", "open_file", "warning", "information", "editor", "folder", "dialog"
+        QString kind;
         QString title; // caption for dialogs
         QString text;  // start folder for dialogs
         QString filter;
@@ -25,6 +26,7 @@ public:
     std::vector<Shown> shown;
     QStringList next_answers;  // answers for the file dialogs, taken in order; empty = cancel
     bool editor_opens = true;  // the answer of open_in_editor
+    bool folder_opens = true;  // the answer of open_folder
     // Runs while a box is "open", so a test can look at the window at that moment.
     std::function<void(const Shown&)> on_show;
     // Acts on a dialog of the window while it is "open" (its widgets found by objectName);
@@ -51,6 +53,11 @@ public:
     bool open_in_editor(const QString& path) override {
         record({"editor", {}, path, {}, nullptr});
         return editor_opens;
+    }
+    // Records the folder as `text`.
+    bool open_folder(const QString& path) override {
+        record({"folder", {}, path, {}, nullptr});
+        return folder_opens;
     }
 
     // Records the dialog's title as `title`; gives the result the dialog was closed with.
