@@ -5,7 +5,9 @@
 //   full/PRESET          the same with both whole ordered lists made as ScoredResults;
 //   full_order/PRESET    every hit ranked in order, the first screen handed out (what a view
 //                        that makes its rows as they are scrolled to needs);
-//   load                 reading the database into the memory index (once per start or scan).
+//   load                 reading the database into the memory index (once per start or scan);
+//   write_file           writing the index into its file (after a scan, or a load that built);
+//   open_file            opening that file as the programs do (mapped and checked).
 // The summary gives per preset the two times, their median and largest over the presets and the
 // full/first ratio, the index's memory, the process's resident memory after loading, and its
 // peak while ten broad searches run one after another, each list kept until the next one is made
@@ -14,7 +16,8 @@
 // One run:
 //   bench_memory_index --benchmark_filter='first_screen|full' --benchmark_min_time=0.3
 // (`full` also selects full_order).
-// `--metadata` uses an index with stored metadata on every other row.
+// `--metadata` uses an index with stored metadata on every other row; `--mapped` runs the
+// searches (not the flow's) over the index opened from its file.
 // `--verify` first checks, for every preset, that the memory index gives exactly what
 // search_index gives (which the tests hold to the plain path) on the same database;
 // `--verify-related` that the search flow's related list over the memory index is the one made
@@ -24,6 +27,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -176,6 +180,44 @@ void BM_flow_full_order(benchmark::State& state, const QString& preset) {
 void BM_load(benchmark::State& state) {
     for (auto _ : state) {
         auto index = MemoryIndex::load(db_path());
+        benchmark::DoNotOptimize(index.get());
+    }
+}
+
+// The index as a file: written once beside a copy of nothing (a folder of its own), then
+// opened (mapped, checked: header, checksum of every byte, every id) as a program opens it.
+QString index_file() {
+    static const QString path = [] {
+        const QString dir = QDir::temp().filePath(QStringLiteral("tembrio-bench-index-file"));
+        QDir().mkpath(dir);
+        return QString(dir + QStringLiteral("/search-index.bin"));
+    }();
+    return path;
+}
+
+MemoryIndex::FileSource index_file_source() {
+    return MemoryIndexStore::file_source(db_path(), MemoryIndexStore::database_state(db_path()));
+}
+
+void BM_write_file(benchmark::State& state) {
+    for (auto _ : state) {
+        if (!the_index()->write_file(index_file(), index_file_source())) {
+            state.SkipWithError("the index file could not be written");
+            return;
+        }
+    }
+    state.counters["file_mib"] = double(QFileInfo(index_file()).size()) / (1024.0 * 1024.0);
+}
+
+void BM_open_file(benchmark::State& state) {
+    if (!QFileInfo::exists(index_file())) the_index()->write_file(index_file(), index_file_source());
+    const MemoryIndex::FileSource source = index_file_source();
+    for (auto _ : state) {
+        auto index = MemoryIndex::open_file(index_file(), source);
+        if (!index) {
+            state.SkipWithError("the index file was not opened");
+            return;
+        }
         benchmark::DoNotOptimize(index.get());
     }
 }
@@ -334,12 +376,15 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     bool verify = false;
     bool verify_flow = false;
+    bool mapped = false;  // --mapped: the searches over the index opened from its file
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--verify") == 0) {
             verify = true;
         } else if (std::strcmp(argv[i], "--verify-related") == 0) {
             verify_flow = true;
+        } else if (std::strcmp(argv[i], "--mapped") == 0) {
+            mapped = true;
         } else if (std::strcmp(argv[i], "--metadata") == 0) {
             with_metadata = true;
         } else if (std::strncmp(argv[i], "--rows=", 7) == 0) {
@@ -360,11 +405,24 @@ int main(int argc, char** argv) {
                 "%.1f MiB after\n",
                 the_index()->size(), double(the_index()->memory_bytes()) / (1024.0 * 1024.0),
                 before_load, after_load);
+    if (mapped) {
+        // The searches run over the index as a program opens it from its file.
+        the_index()->write_file(index_file(), index_file_source());
+        the_index() = MemoryIndex::open_file(index_file(), index_file_source());
+        if (!the_index()) return 1;
+        std::printf("searching the index mapped from %s\n", qUtf8Printable(index_file()));
+    }
+    // The flow's store builds its own index from the database, as before the index file.
+    the_store().set_writes_file(false);
     the_store().get();  // the flow's searches find the index loaded
     if (verify && !verify_presets()) return 1;
     if (verify_flow && !verify_related()) return 1;
 
     benchmark::RegisterBenchmark("load", BM_load)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("write_file", BM_write_file)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("open_file", BM_open_file)->Unit(benchmark::kMillisecond);
     for (const QString& preset : presets()) {
         const std::string p = preset.toStdString();
         benchmark::RegisterBenchmark(("first_screen/" + p).c_str(), BM_first_screen, preset)

@@ -10,6 +10,7 @@
 #include "index/index_database.h"
 #include "messages/messages.h"
 #include "messages/related_texts.h"
+#include "messages/relevance_texts.h"
 #include "search/custom_dictionary.h"
 #include "search/memory_index.h"
 #include "search/query_analysis.h"
@@ -39,8 +40,29 @@ void print_bucket(const QString& header, const std::vector<ScoredResult>& hits, 
     }
 }
 
-const QString USAGE =
-    QStringLiteral("search [--json] [--limit N] [--] QUERY | search [--limit N] -");
+const QString USAGE = QStringLiteral(
+    "search [--json] [--ranked [--explain]] [--limit N] [--] QUERY | "
+    "search [--ranked [--explain]] [--limit N] -");
+
+// The ranked view's list as text: one line a hit, "[mark] name · library (relevance)", with
+// --explain the tooltip's line under it.
+void print_ranked(const RelevanceRanking& ranking, std::size_t limit, bool explain, Console& io) {
+    io.out(ranked_header_text(qsizetype(ranking.hits.size())));
+    const std::size_t count = std::min(limit, ranking.hits.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const RankedHit& ranked = ranking.hits[i];
+        io.out(QStringLiteral("  [") + result_list_mark(ranked.list) + QStringLiteral("] ") +
+               terminal_text(ranked.hit->name) + QStringLiteral(" · ") +
+               terminal_text(ranked.hit->library) + QStringLiteral(" (") +
+               QString::number(ranked.relevance, 'f', 2) + QStringLiteral(")"));
+        if (explain) {
+            io.out(
+                QStringLiteral("    ") +
+                relevance_line(ranked.relevance,
+                               ranking.query->reasons({ranked.hit, ranked.list}, ranked.features)));
+        }
+    }
+}
 
 int run_search(const QStringList& given_words, Console& io) {
     QStringList words = given_words;
@@ -48,19 +70,27 @@ int run_search(const QStringList& given_words, Console& io) {
     if (!take_limit_option(words, limit, io)) return usage_error(io, USAGE);
     Arguments args;
     const QString json_option = QStringLiteral("--json");
-    if (!parse_arguments(words, {json_option}, args, io)) return STATUS_FAILURE;
+    const QString ranked_option = QStringLiteral("--ranked");
+    const QString explain_option = QStringLiteral("--explain");
+    if (!parse_arguments(words, {json_option, ranked_option, explain_option}, args, io)) {
+        return STATUS_FAILURE;
+    }
     if (args.operands.size() > 1) return usage_error(io, USAGE);
     const bool json = args.has(json_option);
+    const bool by_relevance = args.has(ranked_option);
+    const bool explain = args.has(explain_option);
+    if (explain && !by_relevance) return usage_error(io, USAGE);
     if (!prepare_data_folder(io, IndexUse::needed)) return STATUS_FAILURE;
     if (args.operands == QStringList{QStringLiteral("-")} && !words.contains("--")) {
-        return answer_query_lines(io, limit);
+        return answer_query_lines(io, limit, by_relevance, explain);
     }
 
     const SearchDictionary dictionary = load_search_dictionary(CUSTOM_TERMS_FILE);
     MemoryIndexStore store(DB);
     // The first screen is put in order by the search; the rest as it is written.
-    RankedSearchAnswer answer = ranked_search(
-        args.operands.isEmpty() ? QString() : args.operands.front(), store, dictionary, limit);
+    RankedSearchAnswer answer =
+        ranked_search(args.operands.isEmpty() ? QString() : args.operands.front(), store,
+                      dictionary, limit, FIRST_SCREEN_HITS, nullptr, by_relevance);
     const SearchReport& report = answer.report;
     if (report.kind != SearchReport::Kind::results) {
         return print_stopped_search(io, report, json, true);
@@ -75,17 +105,21 @@ int run_search(const QStringList& given_words, Console& io) {
             return print_status(io, READ_INDEX_FAILED_PREFIX + QString::fromUtf8(e.what()),
                                 ExitClass::failure);
         }
-        write_search_json(io, status, run, limit, true, &metadata);
+        const RankedJson ranked{answer.ranking, limit, explain};
+        write_search_json(io, status, run, limit, true, &metadata,
+                          answer.ranking ? &ranked : nullptr);
     } else {
         const RankedHits hits = collect_hits(*run.ordinary);
         io.out(terminal_text(status));
         print_bucket(precise_header_text(qsizetype(hits.precise_count)), hits.precise, io);
         print_bucket(broad_header_text(qsizetype(hits.broad_count)), hits.broad, io);
-        const std::size_t related = report.related_count;
-        if (related > 0) {
-            print_bucket(related_header_text(qsizetype(related)),
+        // The header counts the whole list, as the other two do; --limit cuts its hits.
+        const std::size_t related = std::min(limit, report.related_count);
+        if (report.related_count > 0) {
+            print_bucket(related_header_text(qsizetype(report.related_count)),
                          related_hits(related_entries(run, 0, related)), io);
         }
+        if (answer.ranking) print_ranked(*answer.ranking, limit, explain, io);
     }
     return exit_status(report.exit_class);
 }
@@ -93,12 +127,15 @@ int run_search(const QStringList& given_words, Console& io) {
 }  // namespace
 
 Command search_command() {
-    return {QStringLiteral("search"), USAGE,
-            QStringLiteral("Searches the index as the window does and prints the status line and "
-                           "the result tree (bucket, library, hit with its score), or JSON with "
-                           "--json. With - it answers each line of standard input with one "
-                           "line of JSON; --limit N keeps the first N hits of each list."),
-            run_search};
+    return {
+        QStringLiteral("search"), USAGE,
+        QStringLiteral("Searches the index as the window does and prints the status line and "
+                       "the result tree (bucket, library, hit with its score), or JSON with "
+                       "--json. With - it answers each line of standard input with one "
+                       "line of JSON; --limit N keeps the first N hits of each list. --ranked adds "
+                       "every hit of the three lists once in relevance order (\"ranked\"), "
+                       "--explain each one's features and reasons."),
+        run_search};
 }
 
 }  // namespace tembrio::cli

@@ -13,6 +13,7 @@
 #include "index/library_scan.h"
 #include "messages/messages.h"
 #include "messages/related_texts.h"
+#include "messages/relevance_texts.h"
 #include "search/custom_dictionary.h"
 #include "search/query_analysis.h"
 #include "search/result_grouping.h"
@@ -86,7 +87,6 @@ void append_list(std::string& out, const Layout& layout, int depth,
     layout.line(out, depth);
     out.push_back(']');
 }
-
 
 void append_texts(std::string& out, const Layout& layout, int depth, const QStringList& texts) {
     if (texts.isEmpty()) {
@@ -170,8 +170,8 @@ void append_hits(Output& output, const Layout& layout, const RankedSearch* ranke
     const std::size_t count =
         ranked == nullptr
             ? 0
-            : std::min(ranked->limit(), bucket == Bucket::precise ? ranked->precise_count()
-                                                                  : ranked->broad_count());
+            : std::min(ranked->limit(),
+                       bucket == Bucket::precise ? ranked->precise_count() : ranked->broad_count());
     if (count == 0) {
         out.append("[]");
         return;
@@ -254,12 +254,10 @@ HitMetadata read_hit_metadata(const QString& db_path) {
 
 namespace {
 
-// One hit of the third list: as the other lists write theirs (its metadata where stored), with
-// "extended_terms" last.
-void append_related_hit(std::string& out, const Layout& layout, int depth, const RelatedResult& r,
-                        const HitMetadata* metadata) {
-    const ScoredResult& hit = r.hit;
-    out.push_back('{');
+// The members of a hit made as a ScoredResult, as the other lists write theirs (its metadata
+// where stored), without the braces.
+void append_scored_members(std::string& out, const Layout& layout, int depth,
+                           const ScoredResult& hit, const HitMetadata* metadata) {
     append_key(out, layout, depth + 1, "name", true);
     append_json_string(out, hit.name.toStdString());
     append_key(out, layout, depth + 1, "path", false);
@@ -287,10 +285,79 @@ void append_related_hit(std::string& out, const Layout& layout, int depth, const
             append_metadata(out, layout, depth + 1, *found);
         }
     }
+}
+
+// One hit of the third list: as the other lists write theirs, with "extended_terms" last.
+void append_related_hit(std::string& out, const Layout& layout, int depth, const RelatedResult& r,
+                        const HitMetadata* metadata) {
+    out.push_back('{');
+    append_scored_members(out, layout, depth, r.hit, metadata);
     append_key(out, layout, depth + 1, "extended_terms", false);
     append_texts(out, layout, depth + 1, r.extended_terms);
     layout.line(out, depth);
     out.push_back('}');
+}
+
+// One hit of the ranked list: its usual members ("extended_terms" for a related hit), then
+// "list" and "relevance"; with `explain` also "features" (name: value) and "reasons" (texts).
+void append_ranked_hit(std::string& out, const Layout& layout, int depth,
+                       const RelevanceRanking& ranking, const RankedHit& ranked, bool explain,
+                       const HitMetadata* metadata) {
+    out.push_back('{');
+    append_scored_members(out, layout, depth, *ranked.hit, metadata);
+    if (const QStringList* terms = ranking.extended_terms(ranked)) {
+        append_key(out, layout, depth + 1, "extended_terms", false);
+        append_texts(out, layout, depth + 1, *terms);
+    }
+    append_key(out, layout, depth + 1, "list", false);
+    append_json_string(out, result_list_name(ranked.list).toStdString());
+    append_key(out, layout, depth + 1, "relevance", false);
+    out.append(QString::number(ranked.relevance, 'g', 6).toStdString());
+    if (explain) {
+        const QStringList& names = ranking.query->feature_names();
+        append_key(out, layout, depth + 1, "features", false);
+        out.push_back('{');
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            append_key(out, layout, depth + 2, names[i].toStdString().c_str(), i == 0);
+            out.append(
+                QString::number(ranked.features.values[std::size_t(i)], 'g', 6).toStdString());
+        }
+        layout.line(out, depth + 1);
+        out.push_back('}');
+        QStringList texts;
+        for (const RelevanceReason& reason :
+             ranking.query->reasons({ranked.hit, ranked.list}, ranked.features)) {
+            texts.append(relevance_reason_text(reason));
+        }
+        append_key(out, layout, depth + 1, "reasons", false);
+        append_texts(out, layout, depth + 1, texts);
+    }
+    layout.line(out, depth);
+    out.push_back('}');
+}
+
+// "ranked": the first `limit` hits of the ranking, then "ranked_count": all of them.
+void append_ranked(Output& output, const Layout& layout, const RankedJson& ranked,
+                   const HitMetadata* metadata) {
+    std::string& out = output.text();
+    const std::size_t count = std::min(ranked.limit, ranked.ranking->hits.size());
+    append_key(out, layout, 1, "ranked", false);
+    if (count == 0) {
+        out.append("[]");
+    } else {
+        out.push_back('[');
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i > 0) out.push_back(',');
+            layout.line(out, 2);
+            append_ranked_hit(out, layout, 2, *ranked.ranking, ranked.ranking->hits[i],
+                              ranked.explain, metadata);
+            output.maybe_flush();
+        }
+        layout.line(out, 1);
+        out.push_back(']');
+    }
+    append_key(out, layout, 1, "ranked_count", false);
+    out.append(std::to_string(ranked.ranking->hits.size()));
 }
 
 // Related hits made at a time: the list is never made whole.
@@ -321,7 +388,7 @@ void append_related(Output& output, const Layout& layout, const RankedRun& run, 
 // The document: status, the two lists, and the third list when `write_related` is given.
 void write_document(Console& io, const QString& status, const RankedSearch* ranked, bool indented,
                     const std::function<void(Output&, const Layout&)>& write_related,
-                    const HitMetadata* metadata) {
+                    const HitMetadata* metadata, const RankedJson* by_relevance = nullptr) {
     const Layout layout{indented};
     std::vector<std::string> texts;
     if (ranked != nullptr && !ranked->index_empty() && !ranked->cancelled()) {
@@ -346,6 +413,7 @@ void write_document(Console& io, const QString& status, const RankedSearch* rank
         append_key(output.text(), layout, 1, "related", false);
         write_related(output, layout);
     }
+    if (by_relevance != nullptr) append_ranked(output, layout, *by_relevance, metadata);
     layout.line(output.text(), 0);
     output.text().append("}\n");
 }
@@ -353,7 +421,7 @@ void write_document(Console& io, const QString& status, const RankedSearch* rank
 }  // namespace
 
 void write_search_json(Console& io, const QString& status, const RankedRun& run, std::size_t limit,
-                       bool indented, const HitMetadata* metadata) {
+                       bool indented, const HitMetadata* metadata, const RankedJson* by_relevance) {
     const RankedSearch* ranked =
         run.kind == SearchRun::Kind::results ? run.ordinary.get() : nullptr;
     write_document(
@@ -361,7 +429,7 @@ void write_search_json(Console& io, const QString& status, const RankedRun& run,
         [&](Output& output, const Layout& layout) {
             append_related(output, layout, run, limit, metadata);
         },
-        metadata);
+        metadata, by_relevance);
 }
 
 void write_search_json(Console& io, const QString& status, const RankedSearch* ranked,
@@ -410,7 +478,7 @@ bool take_limit_option(QStringList& words, std::size_t& limit, Console& io) {
     return true;
 }
 
-int answer_query_lines(Console& io, std::size_t limit) {
+int answer_query_lines(Console& io, std::size_t limit, bool ranked, bool explain) {
     MemoryIndexStore store(DB);
     HitMetadata metadata;
     try {
@@ -418,9 +486,9 @@ int answer_query_lines(Console& io, std::size_t limit) {
         metadata = read_hit_metadata(DB);
     } catch (const DatabaseError& e) {
         const QString reason = QString::fromUtf8(e.what());
-        return e.damaged() ? print_status(io, MSG_INDEX_DAMAGED, ExitClass::failure, reason)
-                           : print_status(io, READ_INDEX_FAILED_PREFIX + reason,
-                                          ExitClass::failure);
+        return e.damaged()
+                   ? print_status(io, MSG_INDEX_DAMAGED, ExitClass::failure, reason)
+                   : print_status(io, READ_INDEX_FAILED_PREFIX + reason, ExitClass::failure);
     }
     SearchDictionaryCache dictionaries;
     std::string line;
@@ -429,16 +497,18 @@ int answer_query_lines(Console& io, std::size_t limit) {
         // The dictionary is looked at only for a query to search.
         RankedSearchAnswer answer =
             trim_text(query).isEmpty()
-                ? RankedSearchAnswer{empty_query_report(), {}}
-                : ranked_search(query, store, dictionaries.get(CUSTOM_TERMS_FILE), limit,
-                                SIZE_MAX);
+                ? RankedSearchAnswer{empty_query_report(), {}, nullptr}
+                : ranked_search(query, store, dictionaries.get(CUSTOM_TERMS_FILE), limit, SIZE_MAX,
+                                nullptr, ranked);
         const SearchReport& report = answer.report;
         // A failure ends the answers; any other stop is answered as a document.
         if (report.exit_class == ExitClass::failure) {
             return print_stopped_search(io, report, true, false);
         }
         if (report.kind == SearchReport::Kind::results) {
-            write_search_json(io, report.status, answer.run, limit, false, &metadata);
+            const RankedJson by_relevance{answer.ranking, limit, explain};
+            write_search_json(io, report.status, answer.run, limit, false, &metadata,
+                              answer.ranking ? &by_relevance : nullptr);
         } else {
             print_stopped_search(io, report, true, false);
         }

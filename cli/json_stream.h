@@ -17,6 +17,7 @@
 #include "cli/cli.h"
 #include "index/metadata_store.h"
 #include "search/memory_index.h"
+#include "search/ranked_union.h"
 #include "search/search_flow.h"
 
 namespace tembrio::cli {
@@ -57,11 +58,21 @@ void write_search_json(Console& io, const QString& status, const RankedSearch* r
                        bool indented, const std::string* related = nullptr,
                        const HitMetadata* metadata = nullptr);
 
+// The ranked list of `search --ranked`: its first `limit` hits; `explain` adds each hit's
+// features and reasons.
+struct RankedJson {
+    std::shared_ptr<const RelevanceRanking> ranking;
+    std::size_t limit = SIZE_MAX;
+    bool explain = false;
+};
+
 // The same for a ranked run of the search flow: the two lists, then "related", the third list
 // (at most `limit` hits, each as the other lists write theirs, "extended_terms" last), written
-// hit by hit as well.
+// hit by hit as well; with `by_relevance`, then "ranked" (every hit of the three lists once, in
+// relevance order, with "list" and "relevance") and "ranked_count".
 void write_search_json(Console& io, const QString& status, const RankedRun& run, std::size_t limit,
-                       bool indented, const HitMetadata* metadata = nullptr);
+                       bool indented, const HitMetadata* metadata = nullptr,
+                       const RankedJson* by_relevance = nullptr);
 
 // Takes "--limit N" or "--limit=N" out of `words`; false (reported on `io`) when N is not a
 // number. `limit` keeps its value when the option is not there.
@@ -71,6 +82,7 @@ bool take_limit_option(QStringList& words, std::size_t& limit, Console& io);
 // line of JSON holding the status and the first `limit` hits of each list. Each status is the
 // search report's (hints and the user's terms file's note included); a failure ends the
 // answers with its reason on standard error.
-int answer_query_lines(Console& io, std::size_t limit);
+// With `ranked` each line also holds "ranked" and "ranked_count" (`explain`: with features).
+int answer_query_lines(Console& io, std::size_t limit, bool ranked = false, bool explain = false);
 
 }  // namespace tembrio::cli

@@ -51,15 +51,23 @@ MappedFile::~MappedFile() {
     if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
-std::optional<FileStamp> file_stamp(const QString& path) {
+std::optional<FileStatus> file_status(const QString& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     const std::wstring name = path.toStdWString();
     if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
-    FileStamp stamp;
+    FileStatus stamp;
     stamp.size = std::int64_t(std::uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow);
     stamp.changed = std::int64_t(std::uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32 |
                                  data.ftLastWriteTime.dwLowDateTime);
+    stamp.regular =
+        (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
     return stamp;
+}
+
+std::int64_t FileStatus::changed_ms() const {
+    // 100-nanosecond ticks from 1601 to 1970.
+    constexpr std::int64_t EPOCH_TICKS = 116444736000000000LL;
+    return (changed - EPOCH_TICKS) / 10000;
 }
 
 #else
@@ -91,18 +99,30 @@ MappedFile::~MappedFile() {
     if (data_ != nullptr) ::munmap(const_cast<unsigned char*>(data_), size_);
 }
 
-std::optional<FileStamp> file_stamp(const QString& path) {
+std::optional<FileStatus> file_status(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     struct stat st;
     if (::stat(name.constData(), &st) != 0) return std::nullopt;
-    FileStamp stamp;
+    FileStatus stamp;
     stamp.size = std::int64_t(st.st_size);
 #ifdef __APPLE__
     stamp.changed = std::int64_t(st.st_mtimespec.tv_sec) * 1000000000 + st.st_mtimespec.tv_nsec;
 #else
     stamp.changed = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 #endif
+    stamp.regular = S_ISREG(st.st_mode);
     return stamp;
+}
+
+std::int64_t FileStatus::changed_ms() const {
+    // Whole seconds (rounded down) and the milliseconds of the nanoseconds after them.
+    std::int64_t seconds = changed / 1000000000;
+    std::int64_t nanoseconds = changed % 1000000000;
+    if (nanoseconds < 0) {
+        nanoseconds += 1000000000;
+        --seconds;
+    }
+    return seconds * 1000 + nanoseconds / 1000000;
 }
 
 #endif

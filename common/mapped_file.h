@@ -31,15 +31,21 @@ private:
     std::intptr_t handle_ = -1;  // the open file (POSIX) or its mapping object (Windows)
 };
 
-// What the file system says of a file without reading it: its size and the time of its last
-// change as the file system keeps it (no conversion to any time zone), in its own units
-// (nanoseconds since 1970 on POSIX, 100-nanosecond ticks since 1601 on Windows).
-struct FileStamp {
+// What the file system says of a file without reading it: its size, its kind, and the time of
+// its last change as the file system keeps it (no conversion to any time zone), in its own
+// units (nanoseconds since 1970 on POSIX, 100-nanosecond ticks since 1601 on Windows).
+// One call to the file system (stat, GetFileAttributesEx), following links.
+struct FileStatus {
     std::int64_t size = -1;
     std::int64_t changed = 0;
-    bool operator==(const FileStamp&) const = default;
+    bool regular = false;  // a plain file (no folder, device, pipe...)
+    bool operator==(const FileStatus&) const = default;
+
+    // The time of change in milliseconds since 1970 (UTC), as QFileInfo::lastModified gives
+    // it, without asking for any time zone.
+    std::int64_t changed_ms() const;
 };
-// The stamp of the file at `path`; none when there is no such file (or it cannot be read).
-std::optional<FileStamp> file_stamp(const QString& path);
+// The status of the file at `path`; none when there is no such file (or it cannot be read).
+std::optional<FileStatus> file_status(const QString& path);
 
 }  // namespace tembrio

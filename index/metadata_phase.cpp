@@ -8,6 +8,8 @@
 #include <string>
 #include <unordered_set>
 
+#include "common/mapped_file.h"
+#include "index/folder_listing.h"
 #include "index/instrument_files.h"
 #include "index/instrument_metadata.h"
 #include "index/metadata_store.h"
@@ -46,23 +48,30 @@ struct FileStamp {
     std::int64_t modified = -1;
 };
 
+// One call to the file system a file, its time compared as milliseconds since 1970 in UTC
+// (no time zone is looked up).
 std::optional<FileStamp> stamp_of(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.isFile()) return std::nullopt;
-    return FileStamp{info.size(), info.lastModified().toMSecsSinceEpoch()};
+    const std::optional<FileStatus> status = file_status(path);
+    if (!status || !status->regular) return std::nullopt;
+    return FileStamp{status->size, status->changed_ms()};
 }
 
-// The library file of a folder: its first .nicnt by name, any letter case; empty when none.
-// Matched by hand rather than with a name filter: a filter is a regular expression, whose
-// per-thread JIT stack a MinGW build frees after its storage at the end of this worker thread,
-// which faults there and can leave the process unable to exit.
+// The library file of a folder: its first .nicnt by name (by code unit), any letter case;
+// empty when none. The folder is listed without asking for any entry's details. Matched by
+// hand rather than with a name filter: a filter is a regular expression, whose per-thread JIT
+// stack a MinGW build frees after its storage at the end of this worker thread, which faults
+// there and can leave the process unable to exit.
 QString library_file_in(const QString& folder) {
-    const QStringList names =
-        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QString& name : names)
-        if (name.endsWith(QLatin1String(".nicnt"), Qt::CaseInsensitive))
-            return join_path(folder, name, host_path_style());
-    return {};
+    QString first;
+    list_folder(to_native_path(folder), [&](NativeView native, EntryKind kind) {
+        if (kind != EntryKind::other || native.size() < 6) return;
+        const QString name = from_native_name(native);
+        if (name.endsWith(QLatin1String(".nicnt"), Qt::CaseInsensitive) &&
+            (first.isEmpty() || name < first)) {
+            first = name;
+        }
+    });
+    return first.isEmpty() ? QString() : join_path(folder, first, host_path_style());
 }
 
 class Batches {

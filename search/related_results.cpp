@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/text_rules.h"
+#include "search/word_starts.h"
 
 namespace tembrio {
 
@@ -33,6 +34,31 @@ bool is_category_name(const QString& name) {
 
 QString identity_of(const ScoredResult& hit) { return hit.path + QChar(0) + hit.name; }
 
+// The table read backwards: an English word the user typed that is a term of a Chinese key adds
+// that key, in the word's own role ("erhu" → 二胡, so that a file named "二胡 长音" is found).
+void add_keys_of_english_words(QueryAnalysis& analysis, const TermDictionary& dictionary) {
+    const QString& query = analysis.normalized_query;
+    std::vector<std::pair<QString, TextSet*>> added;
+    for (const QString& word : analysis.keywords) {
+        if (!bound_to_word_start(word) || !query.contains(word)) continue;
+        TextSet* role = analysis.category_terms.count(word)  ? &analysis.category_terms
+                        : analysis.support_terms.count(word) ? &analysis.support_terms
+                        : analysis.exact_phrases.count(word) || word == query
+                            ? &analysis.exact_phrases
+                            : nullptr;
+        if (role == nullptr) continue;
+        for (const MappingRow& row : dictionary.rows()) {
+            if (bound_to_word_start(row.key)) continue;
+            if (std::any_of(row.terms.begin(), row.terms.end(), [&](const QString& term) {
+                    return lower_text(trim_text(term)) == word;
+                })) {
+                added.push_back({row.key, role});
+            }
+        }
+    }
+    for (const auto& [key, role] : added) role->insert(key);
+}
+
 }  // namespace
 
 RelatedVocabulary parse_related_vocabulary(const QString& text) {
@@ -45,7 +71,8 @@ RelatedVocabulary parse_related_vocabulary(const QString& text) {
         if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
         const qsizetype space = line.indexOf(QLatin1Char(' '));
-        if (colon < 0 || space < 0 || space > colon) fail(number, QStringLiteral("no \"kind name:\""));
+        if (colon < 0 || space < 0 || space > colon)
+            fail(number, QStringLiteral("no \"kind name:\""));
         const QString kind = line.left(space);
         const QString name = lower_text(trim_text(line.mid(space + 1, colon - space - 1)));
         if (name.isEmpty()) fail(number, QStringLiteral("no name"));
@@ -66,7 +93,8 @@ RelatedVocabulary parse_related_vocabulary(const QString& text) {
             out.key_rows.push_back({name, terms});
         } else if (kind == QLatin1String("category")) {
             if (!is_category_name(name)) fail(number, QStringLiteral("no such category: ") + name);
-            if (out.category_terms.count(name)) fail(number, QStringLiteral("a category twice: ") + name);
+            if (out.category_terms.count(name))
+                fail(number, QStringLiteral("a category twice: ") + name);
             out.category_terms[name] = terms;
         } else {
             fail(number, QStringLiteral("unknown kind: ") + kind);
@@ -85,7 +113,8 @@ std::shared_ptr<const TermDictionary> extend_dictionary(const TermDictionary& di
                                                         const RelatedVocabulary& vocabulary) {
     std::vector<MappingRow> rows;
     for (const MappingRow& row : dictionary.rows()) {
-        if (const QStringList* own = dictionary.user_terms(row.key)) rows.push_back({row.key, *own});
+        if (const QStringList* own = dictionary.user_terms(row.key))
+            rows.push_back({row.key, *own});
     }
     rows.insert(rows.end(), vocabulary.key_rows.begin(), vocabulary.key_rows.end());
     return std::make_shared<const TermDictionary>(rows);
@@ -99,6 +128,7 @@ QueryAnalysis related_analysis(const QString& query, const TermDictionary& exten
         if (found == vocabulary.category_terms.end()) continue;
         analysis.category_terms.insert(found->second.begin(), found->second.end());
     }
+    add_keys_of_english_words(analysis, extended_dictionary);
     return analysis;
 }
 
@@ -140,20 +170,19 @@ std::vector<ScoredResult> related_hits(const std::vector<RelatedResult>& related
     return out;
 }
 
-QueryAnalysis extended_analysis_for(const QString& query, const TermDictionary& dictionary) {
-    const RelatedVocabulary& vocabulary = related_vocabulary();
+std::shared_ptr<const TermDictionary> extended_dictionary_for(const TermDictionary& dictionary) {
     // The built-in table's extension is made once; one with the user's terms for each search.
-    std::shared_ptr<const TermDictionary> extended;
     if (&dictionary == &builtin_dictionary()) {
         static const std::shared_ptr<const TermDictionary> builtin_extended =
-            extend_dictionary(builtin_dictionary(), vocabulary);
-        extended = builtin_extended;
-    } else {
-        extended = extend_dictionary(dictionary, vocabulary);
+            extend_dictionary(builtin_dictionary(), related_vocabulary());
+        return builtin_extended;
     }
-    return related_analysis(query, *extended, vocabulary);
+    return extend_dictionary(dictionary, related_vocabulary());
 }
 
+QueryAnalysis extended_analysis_for(const QString& query, const TermDictionary& dictionary) {
+    return related_analysis(query, *extended_dictionary_for(dictionary), related_vocabulary());
+}
 
 std::vector<RelatedResult> search_related(const QString& db_path, const QString& query,
                                           const TermDictionary& dictionary,

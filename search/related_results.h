@@ -55,6 +55,10 @@ std::shared_ptr<const TermDictionary> extend_dictionary(const TermDictionary& di
 QueryAnalysis related_analysis(const QString& query, const TermDictionary& extended_dictionary,
                                const RelatedVocabulary& vocabulary);
 
+// `dictionary` extended by the built-in vocabulary, as the related list's analysis uses it (the
+// built-in table's extension is made once).
+std::shared_ptr<const TermDictionary> extended_dictionary_for(const TermDictionary& dictionary);
+
 // The analysis of `query` that the related list is ranked by: related_analysis over
 // `dictionary` extended by the built-in vocabulary (the built-in table's extension made once).
 QueryAnalysis extended_analysis_for(const QString& query, const TermDictionary& dictionary);

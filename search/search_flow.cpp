@@ -62,15 +62,16 @@ RankedRun rank_search(const QString& query, MemoryIndexStore& store,
                       const SearchDictionary& dictionary, const std::atomic<bool>* cancel,
                       std::size_t ordered_first) {
     RankedRun run;
-    const SearchCancel stop = cancel == nullptr
-                                  ? SearchCancel{}
-                                  : SearchCancel{[cancel] { return cancel->load(); }};
+    const SearchCancel stop =
+        cancel == nullptr ? SearchCancel{} : SearchCancel{[cancel] { return cancel->load(); }};
     const auto cancelled = [cancel] { return cancel != nullptr && cancel->load(); };
     const QString simplified = to_simplified(query);
     QueryAnalysis extended;
     try {
         run.analysis = analyze_query(simplified, *dictionary.dictionary);
-        extended = extended_analysis_for(simplified, *dictionary.dictionary);
+        run.extended_dictionary = extended_dictionary_for(*dictionary.dictionary);
+        extended = related_analysis(simplified, *run.extended_dictionary, related_vocabulary());
+        run.extended_analysis = extended;
     } catch (const SegmenterError& error) {
         run.kind = SearchRun::Kind::analysis_failed;
         run.error = QString::fromUtf8(error.what());

@@ -59,6 +59,8 @@ struct RankedRun {
     SearchRun::Kind kind = SearchRun::Kind::results;
     QString error;
     QueryAnalysis analysis;  // the ordinary one; the related list's extended terms are told by it
+    QueryAnalysis extended_analysis;  // the related list's, over `extended_dictionary`
+    std::shared_ptr<const TermDictionary> extended_dictionary;
     // Both set for results: the two lists, and the related list (its precise hits, then its
     // broad ones, as one list).
     std::unique_ptr<RankedSearch> ordinary;

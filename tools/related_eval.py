@@ -46,6 +46,12 @@ def read_tsv(name):
     return rows
 
 
+def relevant_paths(labels, label):
+    """The paths a preset's label marks: "a" or "a&b" (every one of the labels)."""
+    wanted = label.split("&")
+    return {p for p, tags in labels.items() if all(w in tags for w in wanted)}
+
+
 def r_precision(ranked, relevant):
     if not relevant:
         return None
@@ -95,7 +101,7 @@ def main():
               f"{'related':>7} {'ceiling':>7} {'R_':>3} {'own':>5}")
         for preset, (label,) in presets:
             out = json.loads(run("search", "--json", preset).stdout)
-            relevant = {p for p, tags in labels.items() if label in tags}
+            relevant = relevant_paths(labels, label)
             to_key = lambda hits: [by_file.get(os.path.normpath(h["path"]), h["path"]) for h in hits]
             before = to_key(out["precise"]) + to_key(out["broad"])
             related = to_key(out.get("related", []))

@@ -84,18 +84,22 @@ SearchReport lists_report(std::size_t precise, std::size_t broad, std::size_t re
 
 RankedSearchAnswer ranked_search(const QString& query, MemoryIndexStore& store,
                                  const SearchDictionary& dictionary, std::size_t limit,
-                                 std::size_t ordered_first, const std::atomic<bool>* cancel) {
+                                 std::size_t ordered_first, const std::atomic<bool>* cancel,
+                                 bool by_relevance) {
     RankedSearchAnswer answer;
     const QString trimmed = trim_text(query);
     if (trimmed.isEmpty()) {
         answer.report = empty_query_report();
         return answer;
     }
-    answer.run = rank_search(trimmed, store, dictionary, cancel, std::min(limit, ordered_first));
+    answer.run = rank_search(trimmed, store, dictionary, cancel,
+                             by_relevance ? SIZE_MAX : std::min(limit, ordered_first));
     if (answer.run.kind == SearchRun::Kind::results && answer.run.ordinary) {
+        if (by_relevance) answer.ranking = rank_run(answer.run);
         answer.run.ordinary->set_limit(limit);
     }
-    answer.report = search_report(answer.run, limit);
+    // The counts stay whole: the limit cuts only the hits handed out.
+    answer.report = search_report(answer.run);
     return answer;
 }
 

@@ -5,9 +5,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "search/custom_dictionary.h"
 #include "search/memory_index.h"
+#include "search/ranked_union.h"
 #include "search/search_flow.h"
 #include "usecases/exit_class.h"
 
@@ -35,7 +37,7 @@ struct SearchReport {
     // What to try instead when no list has a hit (already in `status`).
     QStringList hints;
     ExitClass exit_class = ExitClass::ok;
-    // The lists' sizes (the related list's within the limit asked for).
+    // The lists' whole sizes (whatever limit the hits handed out are cut to).
     std::size_t precise_count = 0;
     std::size_t broad_count = 0;
     std::size_t related_count = 0;
@@ -55,13 +57,18 @@ SearchReport lists_report(std::size_t precise, std::size_t broad, std::size_t re
 struct RankedSearchAnswer {
     SearchReport report;
     RankedRun run;
+    // With results, when asked for: every hit of the three lists once, in relevance order
+    // (made from the whole lists before the limit cuts them).
+    std::shared_ptr<const RelevanceRanking> ranking;
 };
 
 // The search flow of tembrio-cli: `query` trimmed (empty → empty_query), then ranked over
-// `store` with the first `ordered_first` hits of each list put in order.
+// `store` with the first `ordered_first` hits of each list put in order; `by_relevance` adds
+// the ranking of the ranked view.
 RankedSearchAnswer ranked_search(const QString& query, MemoryIndexStore& store,
                                  const SearchDictionary& dictionary, std::size_t limit,
                                  std::size_t ordered_first = FIRST_SCREEN_HITS,
-                                 const std::atomic<bool>* cancel = nullptr);
+                                 const std::atomic<bool>* cancel = nullptr,
+                                 bool by_relevance = false);
 
 }  // namespace tembrio

@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QProcess>
 #include <nlohmann/json.hpp>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "search/custom_dictionary.h"
 #include "search/memory_index.h"
 #include "search/query_analysis.h"
+#include "search/relevance.h"
 #include "search/result_grouping.h"
 #include "search/search_flow.h"
 #include "settings/settings.h"
@@ -331,11 +334,11 @@ TEST_F(JsonStream, TheRelatedListIsWrittenAsTheLibraryWritesItWithItsMetadata) {
     const auto ranked = MemoryIndex::load(DB)->rank(analyze_query(query, *dictionary.dictionary));
     for (const std::size_t limit : {SIZE_MAX, std::size_t(1), std::size_t(4)}) {
         SCOPED_TRACE(limit);
-        const std::size_t related = std::min(limit, whole.related->size());
         ranked->set_limit(limit);
+        // The status counts the whole related list, as it counts the other two.
         Json expected = document(search_status_text(qsizetype(whole.outcome->precise.size()),
                                                     qsizetype(whole.outcome->broad.size())) +
-                                     related_status_text(qsizetype(related)),
+                                     related_status_text(qsizetype(whole.related->size())),
                                  collect_hits(*ranked), &metadata);
         expected["related"] = related_document(*whole.related, limit, &metadata);
         QStringList words = {QStringLiteral("search"), QStringLiteral("--json")};
@@ -428,6 +431,123 @@ TEST_F(JsonStream, TheProgramAnswersALineBeforeTheNextOneIsWritten) {
     cli.closeWriteChannel();
     ASSERT_TRUE(cli.waitForFinished(20000));
     EXPECT_EQ(cli.exitCode(), 0);
+}
+
+}  // namespace
+}  // namespace tembrio
+namespace tembrio {
+namespace {
+
+Json run_json(QStringList words) {
+    const test::ProcessRun run = test::run_cli_in_process(words);
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    return Json::parse(run.out.toStdString());
+}
+
+std::string identity(const Json& hit) {
+    return hit["path"].get<std::string>() + '\n' + hit["name"].get<std::string>();
+}
+
+// `search --json --ranked` is the document without it, then every hit of the three lists once,
+// as its list writes it with "list" and "relevance", in relevance order; --limit keeps the
+// first N and "ranked_count" the whole count; `search --ranked -` writes the same per line.
+TEST_F(JsonStream, RankedHoldsEveryHitOfTheThreeListsOnceInRelevanceOrder) {
+    RandomIndex random(28);
+    std::vector<RawRow> rows = random.rows(300);
+    for (const char* name : {"二胡 长音", "Erhu Solo", "Huqin Legato", "Warm Pad", "Strings Hi",
+                             "Epic Strings Legato", "Guzheng Soft", "Guqin Soft"}) {
+        rows.push_back({name, std::string("D:\\Lib\\") + name + ".nki", std::string("Lib")});
+    }
+    write_rows(DB, rows);
+    std::map<std::string, std::size_t> from;  // hits ranked from each list, over all queries
+    for (const char* text : {"二胡", "erhu", "epic strings", "古筝", "warm pad", "弦乐"}) {
+        SCOPED_TRACE(text);
+        const QString query = QString::fromUtf8(text);
+        const Json plain = run_json({QStringLiteral("search"), QStringLiteral("--json"), query});
+        Json ranked = run_json({QStringLiteral("search"), QStringLiteral("--json"),
+                                QStringLiteral("--ranked"), query});
+        ASSERT_TRUE(ranked.contains("ranked"));
+        const Json hits = ranked["ranked"];
+        EXPECT_EQ(ranked["ranked_count"], hits.size());
+        std::map<std::string, std::pair<std::string, Json>> lists;  // identity → list, hit
+        for (const char* list : {"precise", "broad", "related"}) {
+            for (const Json& hit : plain[list]) lists[identity(hit)] = {list, hit};
+        }
+        EXPECT_EQ(hits.size(), lists.size());
+        std::set<std::string> seen;
+        double previous = 1.0;
+        for (const Json& hit : hits) {
+            ASSERT_TRUE(seen.insert(identity(hit)).second) << identity(hit);
+            const auto found = lists.find(identity(hit));
+            ASSERT_NE(found, lists.end()) << identity(hit);
+            EXPECT_EQ(hit["list"], found->second.first);
+            ++from[found->second.first];
+            const double relevance = hit["relevance"].get<double>();
+            EXPECT_GE(relevance, 0.0);
+            EXPECT_LE(relevance, 1.0);
+            EXPECT_LE(relevance, previous);
+            previous = relevance;
+            Json usual = hit;
+            usual.erase("list");
+            usual.erase("relevance");
+            EXPECT_EQ(usual, found->second.second);
+        }
+        // Everything else is the document without --ranked.
+        ranked.erase("ranked");
+        ranked.erase("ranked_count");
+        EXPECT_EQ(ranked, plain);
+
+        const Json limited = run_json({QStringLiteral("search"), QStringLiteral("--json"),
+                                       QStringLiteral("--ranked"), QStringLiteral("--limit"),
+                                       QStringLiteral("2"), query});
+        EXPECT_EQ(limited["ranked_count"], hits.size());
+        ASSERT_EQ(limited["ranked"].size(), std::min<std::size_t>(2, hits.size()));
+        for (std::size_t i = 0; i < limited["ranked"].size(); ++i) {
+            EXPECT_EQ(limited["ranked"][i], hits[i]);
+        }
+        EXPECT_EQ(limited["status"], plain["status"]);  // the counts stay whole
+
+        BufferConsole console;
+        console.in_bytes = query.toUtf8() + "\n";
+        ASSERT_EQ(tembrio::cli::run_cli(
+                      {QStringLiteral("search"), QStringLiteral("--ranked"),
+                       QStringLiteral("--limit"), QStringLiteral("2"), QStringLiteral("-")},
+                      console),
+                  0);
+        EXPECT_EQ(Json::parse(console.out_bytes.toStdString()), limited);
+    }
+    for (const char* list : {"precise", "broad", "related"}) EXPECT_GT(from[list], 0u) << list;
+    // The English words reach the Chinese name as a related hit.
+    const Json erhu = run_json({QStringLiteral("search"), QStringLiteral("--json"),
+                                QStringLiteral("--ranked"), QStringLiteral("erhu")});
+    bool found = false;
+    for (const Json& hit : erhu["ranked"]) found |= hit["name"] == "二胡 长音";
+    EXPECT_TRUE(found);
+}
+
+// --explain gives each ranked hit its features by name and the reasons of its tooltip; it
+// needs --ranked.
+TEST_F(JsonStream, ExplainNamesTheFeaturesAndReasons) {
+    write_rows(DB, {{"Guzheng Soft", "D:\\Ethnic Guzheng\\Guzheng Soft.nki", "Ethnic Guzheng"},
+                    {"Guqin Soft", "D:\\Ethnic Guzheng\\Guqin Soft.nki", "Ethnic Guzheng"}});
+    const Json doc =
+        run_json({QStringLiteral("search"), QStringLiteral("--json"), QStringLiteral("--ranked"),
+                  QStringLiteral("--explain"), QStringLiteral("古筝")});
+    ASSERT_EQ(doc["ranked"].size(), 2u);
+    EXPECT_EQ(doc["ranked"][0]["name"], "Guzheng Soft");
+    const Json& first = doc["ranked"][0];
+    std::vector<std::string> names;
+    for (const auto& [name, value] : first["features"].items()) names.push_back(name);
+    std::vector<std::string> expected;
+    for (const QString& name : base_feature_names()) expected.push_back(name.toStdString());
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(first["features"]["phrase_in_name"], 1);
+    EXPECT_EQ(doc["ranked"][1]["features"]["phrase_in_name"], 0);
+    const Json reasons = first["reasons"];
+    EXPECT_NE(std::find(reasons.begin(), reasons.end(), "名称含 guzheng"), reasons.end());
+    const test::ProcessRun bare = test::run_cli_in_process(
+        {QStringLiteral("search"), QStringLiteral("--explain"), QStringLiteral("古筝")});
+    EXPECT_NE(bare.status, 0);
 }
 
 }  // namespace

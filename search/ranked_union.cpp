@@ -1,0 +1,38 @@
+#include "search/ranked_union.h"
+
+namespace tembrio {
+
+const QStringList* RelevanceRanking::extended_terms(const RankedHit& hit) const {
+    if (hit.list != ResultList::related || !related || related_hits.empty()) return nullptr;
+    const std::size_t index = std::size_t(hit.hit - related_hits.data());
+    return index < related->size() ? &(*related)[index].extended_terms : nullptr;
+}
+
+std::shared_ptr<const RelevanceRanking> rank_lists(
+    std::shared_ptr<const SearchOutcome> outcome,
+    std::shared_ptr<const std::vector<RelatedResult>> related, const QueryAnalysis& analysis,
+    const QueryAnalysis& extended_analysis, const TermDictionary& extended_dictionary,
+    std::vector<ExtraFeature> extra) {
+    auto ranking = std::make_shared<RelevanceRanking>();
+    if (!outcome) outcome = std::make_shared<const SearchOutcome>();
+    if (!related) related = std::make_shared<const std::vector<RelatedResult>>();
+    ranking->outcome = outcome;
+    ranking->related = related;
+    ranking->related_hits = related_hits(*related);
+    ranking->query = std::make_unique<RelevanceQuery>(
+        analysis, extended_analysis, extended_dictionary, relevance_model(), std::move(extra));
+    ranking->hits =
+        rank_by_relevance(*ranking->query, outcome->precise, outcome->broad, ranking->related_hits);
+    return ranking;
+}
+
+std::shared_ptr<const RelevanceRanking> rank_run(const RankedRun& run,
+                                                 std::vector<ExtraFeature> extra) {
+    const SearchRun whole = collect_run(run);
+    return rank_lists(whole.outcome, whole.related, run.analysis, run.extended_analysis,
+                      run.extended_dictionary ? *run.extended_dictionary
+                                              : *extended_dictionary_for(builtin_dictionary()),
+                      std::move(extra));
+}
+
+}  // namespace tembrio

@@ -1,0 +1,40 @@
+#pragma once
+
+// The ranked view's list of a search: every hit of its three lists once, in relevance order
+// (relevance.h).
+
+#include <memory>
+#include <vector>
+
+#include "search/related_results.h"
+#include "search/relevance.h"
+#include "search/scoring.h"
+#include "search/search_flow.h"
+
+namespace tembrio {
+
+struct RelevanceRanking {
+    // The whole lists the ranking is made of (the hits below point into them).
+    std::shared_ptr<const SearchOutcome> outcome;
+    std::shared_ptr<const std::vector<RelatedResult>> related;
+    std::vector<ScoredResult> related_hits;
+    std::unique_ptr<RelevanceQuery> query;
+    std::vector<RankedHit> hits;  // highest relevance first
+
+    // The related list's extended terms of a hit from that list, else null.
+    const QStringList* extended_terms(const RankedHit& hit) const;
+};
+
+// The ranking of the whole lists of `run` (a run with results), with `extra` features.
+std::shared_ptr<const RelevanceRanking> rank_run(const RankedRun& run,
+                                                 std::vector<ExtraFeature> extra = {});
+
+// The same for lists already made: `outcome` and `related` as a SearchRun holds them, ranked
+// for the analyses given.
+std::shared_ptr<const RelevanceRanking> rank_lists(
+    std::shared_ptr<const SearchOutcome> outcome,
+    std::shared_ptr<const std::vector<RelatedResult>> related, const QueryAnalysis& analysis,
+    const QueryAnalysis& extended_analysis, const TermDictionary& extended_dictionary,
+    std::vector<ExtraFeature> extra = {});
+
+}  // namespace tembrio

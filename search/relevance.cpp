@@ -1,0 +1,668 @@
+#include "search/relevance.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "common/text_rules.h"
+#include "search/related_results.h"
+#include "search/term_matcher.h"
+#include "search/word_starts.h"
+
+namespace tembrio {
+
+namespace {
+
+const char16_t* const MODEL_TEXT =
+#include "search/relevance_model.inc"
+    ;
+
+constexpr const char* FEATURE_NAMES[] = {
+    "list_broad",       "list_related",           "score_share",      "phrase_in_name",
+    "category_in_name", "support_in_name",        "extended_in_name", "terms_in_folder",
+    "terms_in_library", "only_library_or_folder", "coverage",         "name_coverage",
+    "name_covers_all",  "family_in_name",         "name_conflict",    "negative_in_name",
+    "metadata_match",
+};
+static_assert(std::size(FEATURE_NAMES) == std::size_t(Feature::count));
+
+[[noreturn]] void fail(int line, const QString& what) {
+    throw RelevanceModelError(QStringLiteral("line %1: %2").arg(line).arg(what).toStdString());
+}
+
+double parse_number(int line, const QString& text) {
+    bool ok = false;
+    const double value = trim_text(text).toDouble(&ok);
+    if (!ok || !std::isfinite(value)) fail(line, QStringLiteral("not a number: ") + text);
+    return value;
+}
+
+// A text lower-cased as scoring matches it, in UTF-8, with a flag per byte for the bytes that
+// start a word (the first byte of a lowered character at a word start).
+struct LoweredText {
+    std::string bytes;
+    std::vector<char> starts;
+};
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+void lower_into(QStringView stored, LoweredText& out) {
+    out.bytes.clear();
+    out.starts.clear();
+    for_each_lowered(stored, [&](char32_t c, bool word_start) {
+        const std::size_t at = out.bytes.size();
+        append_utf8(out.bytes, c);
+        out.starts.resize(out.bytes.size(), 0);
+        out.starts[at] = word_start ? 1 : 0;
+    });
+}
+
+enum Role : std::uint8_t {
+    PHRASE = 1,
+    CATEGORY = 2,
+    SUPPORT = 4,
+    NEGATIVE = 8,
+    EXTENDED_ONLY = 16,  // a positive term the ordinary analysis does not hold
+};
+constexpr std::uint8_t POSITIVE = PHRASE | CATEGORY | SUPPORT;
+
+struct TermInfo {
+    QString text;
+    bool bound = false;  // occurs only where a word starts
+    std::uint8_t roles = 0;
+    std::uint32_t words = 0;     // the query's words it stands for
+    std::uint32_t families = 0;  // the families it belongs to
+};
+
+// What one field of a hit matched.
+struct FieldMatch {
+    std::uint8_t roles = 0;
+    std::uint32_t words = 0;
+    int support = 0;                       // distinct support terms
+    std::size_t best_positive = SIZE_MAX;  // the term to name: a phrase before a category term...
+    int best_rank = 99;
+    std::size_t negative = SIZE_MAX;
+    std::size_t conflict = SIZE_MAX;
+    bool own_family = false;  // a word of a family the query names
+};
+
+int positive_rank(std::uint8_t roles) {
+    if (roles & PHRASE) return 0;
+    if (roles & CATEGORY) return 1;
+    if (roles & EXTENDED_ONLY) return 2;
+    return 3;
+}
+
+}  // namespace
+
+QString result_list_name(ResultList list) {
+    switch (list) {
+        case ResultList::precise:
+            return QStringLiteral("precise");
+        case ResultList::broad:
+            return QStringLiteral("broad");
+        case ResultList::related:
+            return QStringLiteral("related");
+    }
+    return {};
+}
+
+QString feature_name(Feature feature) {
+    return QString::fromLatin1(FEATURE_NAMES[std::size_t(feature)]);
+}
+
+const QStringList& base_feature_names() {
+    static const QStringList names = [] {
+        QStringList out;
+        for (const char* name : FEATURE_NAMES) out.append(QString::fromLatin1(name));
+        return out;
+    }();
+    return names;
+}
+
+double RelevanceModel::weight(const QString& feature) const {
+    const auto found = weights.find(feature);
+    return found == weights.end() ? 0.0 : found->second;
+}
+
+RelevanceModel parse_relevance_model(const QString& text) {
+    RelevanceModel model;
+    const TermDictionary& extended = *extended_dictionary_for(builtin_dictionary());
+    const RelatedVocabulary& vocabulary = related_vocabulary();
+    bool bias_seen = false;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const int number = int(i + 1);
+        const QString line = trim_text(lines[i]);
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon < 0) fail(number, QStringLiteral("no \":\""));
+        const QString head = trim_text(line.left(colon));
+        const QString rest = line.mid(colon + 1);
+        if (head == QLatin1String("bias")) {
+            if (bias_seen) fail(number, QStringLiteral("bias twice"));
+            bias_seen = true;
+            model.bias = parse_number(number, rest);
+            continue;
+        }
+        const qsizetype space = head.indexOf(QLatin1Char(' '));
+        if (space < 0) fail(number, QStringLiteral("no \"kind name:\""));
+        const QString kind = head.left(space);
+        const QString name = trim_text(head.mid(space + 1));
+        if (kind == QLatin1String("weight")) {
+            if (model.weights.count(name)) fail(number, QStringLiteral("a weight twice: ") + name);
+            model.weights[name] = parse_number(number, rest);
+        } else if (kind == QLatin1String("family")) {
+            for (const RelevanceModel::Family& family : model.families) {
+                if (family.name == name) fail(number, QStringLiteral("a family twice: ") + name);
+            }
+            RelevanceModel::Family family{name, {}, {}};
+            for (const QString& raw : rest.split(QLatin1Char(','))) {
+                const QString part = lower_text(trim_text(raw));
+                if (part.isEmpty()) fail(number, QStringLiteral("an empty part"));
+                if (part.startsWith(QLatin1String("category "))) {
+                    const QString category = trim_text(part.mid(9));
+                    bool known = false;
+                    for (const CategoryTerms& c : get_category_term_map()) {
+                        if (c.name != category) continue;
+                        known = true;
+                        family.terms.insert(c.terms.begin(), c.terms.end());
+                    }
+                    if (!known) fail(number, QStringLiteral("no such category: ") + category);
+                    const auto more = vocabulary.category_terms.find(category);
+                    if (more != vocabulary.category_terms.end()) {
+                        family.terms.insert(more->second.begin(), more->second.end());
+                    }
+                    family.categories.insert(category);
+                } else if (part.startsWith(QLatin1String("key "))) {
+                    const QString key = trim_text(part.mid(4));
+                    const QStringList* terms = extended.find(key);
+                    if (!terms) fail(number, QStringLiteral("no such key: ") + key);
+                    for (const QString& term : *terms) family.terms.insert(lower_text(term));
+                } else {
+                    family.terms.insert(part);
+                }
+            }
+            model.families.push_back(std::move(family));
+        } else {
+            fail(number, QStringLiteral("unknown kind: ") + kind);
+        }
+    }
+    if (model.families.size() > 32)
+        fail(int(lines.size()), QStringLiteral("more than 32 families"));
+    return model;
+}
+
+const RelevanceModel& relevance_model() {
+    static const RelevanceModel model = parse_relevance_model(QString::fromUtf16(MODEL_TEXT));
+    return model;
+}
+
+struct RelevanceQuery::Impl {
+    const RelevanceModel* model = nullptr;
+    std::vector<ExtraFeature> extra;
+    QStringList names;
+    std::vector<double> weights;  // per feature, in the order of `names`
+    std::vector<TermInfo> terms;
+    std::unique_ptr<TermMatcher> matcher;
+    QHash<QString, std::size_t> term_ids;
+    int word_count = 0;
+    std::uint32_t query_families = 0;
+
+    std::size_t add_term(const QString& text) {
+        const auto found = term_ids.constFind(text);
+        if (found != term_ids.cend()) return *found;
+        terms.push_back({text, bound_to_word_start(text), 0, 0, 0});
+        term_ids.insert(text, terms.size() - 1);
+        return terms.size() - 1;
+    }
+
+    void match(QStringView stored, LoweredText& scratch, FieldMatch& out, bool conflicts) const;
+};
+
+namespace {
+
+// The query's words and the terms that stand for each: every word of the query that is a key
+// of the extended table (with its row's terms), and every Latin word of it (standing for
+// itself); the whole query when it is a key, or when no word is found.
+std::vector<TextSet> query_words(const QueryAnalysis& analysis, const TermDictionary& dictionary) {
+    std::vector<TextSet> words;
+    const QString& query = analysis.normalized_query;
+    auto add_row = [&](const QString& key) {
+        TextSet terms{key};
+        if (const QStringList* row = dictionary.find(key)) {
+            for (const QString& term : *row) terms.insert(lower_text(term));
+        }
+        words.push_back(std::move(terms));
+    };
+    // A Latin word also stands for the Chinese keys whose term it is (the related analysis
+    // adds them: "erhu" finds "二胡").
+    auto add_keys_of = [&](TextSet& terms, const QString& word) {
+        if (!bound_to_word_start(word)) return;
+        for (const MappingRow& row : dictionary.rows()) {
+            if (bound_to_word_start(row.key)) continue;
+            for (const QString& term : row.terms) {
+                if (lower_text(term) == word) {
+                    terms.insert(row.key);
+                    break;
+                }
+            }
+        }
+    };
+    TextSet row_terms;
+    for (const QString& keyword : analysis.keywords) {
+        if (const QStringList* row = dictionary.find(keyword)) {
+            for (const QString& term : *row) row_terms.insert(lower_text(term));
+        }
+    }
+    for (qsizetype i = 1; i < analysis.keywords.size(); ++i) {
+        const QString& keyword = analysis.keywords[i];
+        if (dictionary.contains(keyword)) {
+            add_row(keyword);
+        } else if (!row_terms.count(keyword) && bound_to_word_start(keyword) &&
+                   query.contains(keyword)) {
+            TextSet terms{keyword};
+            add_keys_of(terms, keyword);
+            words.push_back(std::move(terms));
+        }
+    }
+    if (words.empty() || (dictionary.contains(query) && words.size() > 1)) {
+        TextSet whole{query};
+        add_keys_of(whole, query);
+        whole.insert(analysis.exact_phrases.begin(), analysis.exact_phrases.end());
+        if (const QStringList* row = dictionary.find(query)) {
+            for (const QString& term : *row) whole.insert(lower_text(term));
+        }
+        if (words.empty()) {
+            words.push_back(std::move(whole));
+        } else {
+            // The whole query as one key stands for all its words at once: it joins each.
+            for (TextSet& word : words) word.insert(whole.begin(), whole.end());
+        }
+    }
+    if (words.size() > 32) words.resize(32);
+    return words;
+}
+
+}  // namespace
+
+RelevanceQuery::RelevanceQuery(const QueryAnalysis& ordinary, const QueryAnalysis& extended,
+                               const TermDictionary& extended_dictionary,
+                               const RelevanceModel& model, std::vector<ExtraFeature> extra)
+    : impl_(std::make_unique<Impl>()) {
+    Impl& d = *impl_;
+    d.model = &model;
+    d.extra = std::move(extra);
+    d.names = base_feature_names();
+    for (const ExtraFeature& feature : d.extra) d.names.append(feature.name);
+    for (const QString& name : d.names) d.weights.push_back(model.weight(name));
+
+    auto mark = [&](const TextSet& set, std::uint8_t role) {
+        for (const QString& term : set) {
+            if (!term.isEmpty()) d.terms[d.add_term(term)].roles |= role;
+        }
+    };
+    for (const QueryAnalysis* a : {&ordinary, &extended}) {
+        mark(a->exact_phrases, PHRASE);
+        if (!a->normalized_query.isEmpty()) mark(TextSet{a->normalized_query}, PHRASE);
+        mark(a->category_terms, CATEGORY);
+        mark(a->support_terms, SUPPORT);
+        mark(a->negative_terms, NEGATIVE);
+    }
+    for (TermInfo& term : d.terms) {
+        const bool ordinary_holds =
+            ordinary.exact_phrases.count(term.text) || ordinary.category_terms.count(term.text) ||
+            ordinary.support_terms.count(term.text) || term.text == ordinary.normalized_query;
+        if ((term.roles & POSITIVE) && !ordinary_holds) term.roles |= EXTENDED_ONLY;
+    }
+    const std::vector<TextSet> words = query_words(extended, extended_dictionary);
+    d.word_count = int(words.size());
+    for (std::size_t w = 0; w < words.size(); ++w) {
+        for (const QString& term : words[w]) d.terms[d.add_term(term)].words |= 1u << w;
+    }
+    for (std::size_t f = 0; f < model.families.size(); ++f) {
+        const RelevanceModel::Family& family = model.families[f];
+        bool named = false;
+        for (const QString& category : family.categories) {
+            if (extended.categories.count(category)) named = true;
+        }
+        // A keyword that is, or holds at a word start, a word of the family names it ("bamboo
+        // flute" names the woodwinds as well as the Chinese instruments).
+        for (const QString& keyword : extended.keywords) {
+            if (named) break;
+            if (family.terms.count(keyword)) named = true;
+            for (const QString& term : family.terms) {
+                if (named) break;
+                for (qsizetype at = keyword.indexOf(term); at >= 0;
+                     at = keyword.indexOf(term, at + 1)) {
+                    if (at == 0 || !bound_to_word_start(term) ||
+                        !is_ascii_alnum(keyword[at - 1].unicode())) {
+                        named = true;
+                        break;
+                    }
+                }
+            }
+        }
+        if (named) d.query_families |= 1u << f;
+        for (const QString& term : family.terms) d.terms[d.add_term(term)].families |= 1u << f;
+    }
+    std::vector<std::string> patterns;
+    patterns.reserve(d.terms.size());
+    for (const TermInfo& term : d.terms) patterns.push_back(term.text.toStdString());
+    d.matcher = std::make_unique<TermMatcher>(patterns);
+}
+
+RelevanceQuery::~RelevanceQuery() = default;
+
+const QStringList& RelevanceQuery::feature_names() const { return impl_->names; }
+
+int RelevanceQuery::word_count() const { return impl_->word_count; }
+
+QStringList RelevanceQuery::query_families() const {
+    QStringList out;
+    for (std::size_t f = 0; f < impl_->model->families.size(); ++f) {
+        if (impl_->query_families & (1u << f)) out.append(impl_->model->families[f].name);
+    }
+    return out;
+}
+
+void RelevanceQuery::Impl::match(QStringView stored, LoweredText& scratch, FieldMatch& out,
+                                 bool conflicts) const {
+    lower_into(stored, scratch);
+    struct Occurrence {
+        std::size_t id, begin, end;
+    };
+    std::vector<Occurrence> found;
+    TermMatcher::State state = matcher->start();
+    matcher->feed(scratch.bytes, state, 0, [&](std::size_t id, std::size_t end) {
+        const std::size_t begin = end - matcher->pattern_length(id);
+        if (terms[id].bound && !scratch.starts[begin]) return;
+        found.push_back({id, begin, end});
+    });
+    std::vector<char> support_seen;
+    for (const Occurrence& o : found) {
+        const TermInfo& term = terms[o.id];
+        out.words |= term.words;
+        if (term.roles & POSITIVE) {
+            out.roles |= term.roles & (POSITIVE | EXTENDED_ONLY);
+            if (term.roles & SUPPORT) {
+                support_seen.resize(terms.size(), 0);
+                if (!support_seen[o.id]) ++out.support;
+                support_seen[o.id] = 1;
+            }
+            const int rank = positive_rank(term.roles);
+            if (rank < out.best_rank || (rank == out.best_rank &&
+                                         term.text.size() > terms[out.best_positive].text.size())) {
+                out.best_rank = rank;
+                out.best_positive = o.id;
+            }
+        }
+        if ((term.roles & NEGATIVE) && out.negative == SIZE_MAX) {
+            out.roles |= NEGATIVE;
+            out.negative = o.id;
+        }
+    }
+    if (!conflicts) return;
+    for (const Occurrence& o : found) {
+        if (terms[o.id].families & query_families) out.own_family = true;
+    }
+    for (const Occurrence& o : found) {
+        const TermInfo& term = terms[o.id];
+        if (!term.families || (term.families & query_families) || (term.roles & POSITIVE) ||
+            term.words) {
+            continue;
+        }
+        // A word of another family that a longer word of the query's own covers ("bass" in
+        // "bass voice", "basses oo") is no conflict.
+        const bool covered = std::any_of(found.begin(), found.end(), [&](const Occurrence& c) {
+            const TermInfo& other = terms[c.id];
+            const bool own =
+                (other.families & query_families) || (other.roles & POSITIVE) || other.words;
+            return own && c.begin <= o.begin && c.end >= o.end;
+        });
+        if (covered) continue;
+        if (out.conflict == SIZE_MAX || term.text.size() > terms[out.conflict].text.size()) {
+            out.conflict = o.id;
+        }
+    }
+}
+
+namespace {
+
+// The folders of `path` below the library's own folder (all of them when the library names
+// none).
+QStringView inner_folders(const QString& path, const QString& library) {
+    qsizetype end =
+        std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+    if (end < 0) return {};
+    QStringView folders = QStringView(path).left(end);
+    if (!library.isEmpty()) {
+        const qsizetype at = folders.lastIndexOf(library, Qt::CaseInsensitive);
+        if (at >= 0) {
+            const qsizetype after = at + library.size();
+            if (after >= folders.size()) return {};
+            folders = folders.mid(after + 1);
+        }
+    }
+    return folders;
+}
+
+}  // namespace
+
+RelevanceFeatures RelevanceQuery::features(const RelevanceCandidate& candidate,
+                                           int best_score) const {
+    const Impl& d = *impl_;
+    const ScoredResult& hit = *candidate.hit;
+    thread_local LoweredText scratch;
+    FieldMatch name, folder, library, metadata;
+    d.match(hit.name, scratch, name, true);
+    d.match(inner_folders(hit.path, hit.library), scratch, folder, false);
+    d.match(hit.library, scratch, library, false);
+    for (const QString& term : hit.matched_metadata) {
+        const auto found = d.term_ids.constFind(term);
+        if (found == d.term_ids.cend()) continue;
+        const TermInfo& info = d.terms[*found];
+        metadata.words |= info.words;
+        if (info.roles & POSITIVE) {
+            metadata.roles |= info.roles & POSITIVE;
+            if (metadata.best_positive == SIZE_MAX) metadata.best_positive = *found;
+        }
+    }
+
+    RelevanceFeatures out;
+    out.values.assign(std::size_t(d.names.size()), 0.0);
+    auto set = [&](Feature f, double v) { out.values[std::size_t(f)] = v; };
+    set(Feature::list_broad, candidate.list == ResultList::broad ? 1 : 0);
+    set(Feature::list_related, candidate.list == ResultList::related ? 1 : 0);
+    set(Feature::score_share,
+        best_score > 0 ? std::clamp(double(hit.score) / best_score, 0.0, 1.0) : 0.0);
+    set(Feature::phrase_in_name, (name.roles & PHRASE) ? 1 : 0);
+    set(Feature::category_in_name, (name.roles & CATEGORY) ? 1 : 0);
+    set(Feature::support_in_name, std::min(name.support, 3) / 3.0);
+    set(Feature::extended_in_name, (name.roles & EXTENDED_ONLY) ? 1 : 0);
+    const bool in_folder = folder.roles & POSITIVE;
+    const bool in_library = library.roles & POSITIVE;
+    set(Feature::terms_in_folder, in_folder ? 1 : 0);
+    set(Feature::terms_in_library, in_library ? 1 : 0);
+    const bool own = (name.roles & POSITIVE) || (metadata.roles & POSITIVE);
+    set(Feature::only_library_or_folder, (in_folder || in_library) && !own ? 1 : 0);
+    const std::uint32_t all = name.words | folder.words | library.words | metadata.words;
+    out.words = d.word_count;
+    out.words_matched = std::popcount(all);
+    if (d.word_count > 0) {
+        set(Feature::coverage, double(out.words_matched) / d.word_count);
+        set(Feature::name_coverage, double(std::popcount(name.words)) / d.word_count);
+    }
+    set(Feature::name_covers_all,
+        d.word_count >= 2 && std::popcount(name.words) == d.word_count ? 1 : 0);
+    set(Feature::family_in_name, name.own_family ? 1 : 0);
+    set(Feature::name_conflict, name.conflict != SIZE_MAX ? 1 : 0);
+    set(Feature::negative_in_name, name.negative != SIZE_MAX ? 1 : 0);
+    set(Feature::metadata_match, (metadata.roles & POSITIVE) ? 1 : 0);
+    for (std::size_t i = 0; i < d.extra.size(); ++i) {
+        out.values[std::size_t(Feature::count) + i] = d.extra[i].value(hit, candidate.list);
+    }
+
+    if (name.best_positive != SIZE_MAX) out.name_term = d.terms[name.best_positive].text;
+    if (name.conflict != SIZE_MAX) out.conflict_term = d.terms[name.conflict].text;
+    if (name.negative != SIZE_MAX) out.negative_term = d.terms[name.negative].text;
+    if (library.best_positive != SIZE_MAX) out.library_term = d.terms[library.best_positive].text;
+    if (folder.best_positive != SIZE_MAX) out.folder_term = d.terms[folder.best_positive].text;
+    if (metadata.best_positive != SIZE_MAX)
+        out.metadata_term = d.terms[metadata.best_positive].text;
+    return out;
+}
+
+double RelevanceQuery::relevance(const RelevanceFeatures& features) const {
+    double sum = impl_->model->bias;
+    for (std::size_t i = 0; i < features.values.size(); ++i) {
+        sum += impl_->weights[i] * features.values[i];
+    }
+    return 1.0 / (1.0 + std::exp(-sum));
+}
+
+std::vector<RelevanceReason> RelevanceQuery::reasons(const RelevanceCandidate& candidate,
+                                                     const RelevanceFeatures& features,
+                                                     std::size_t count) const {
+    const Impl& d = *impl_;
+    std::vector<std::pair<double, std::size_t>> order;
+    for (std::size_t i = 0; i < features.values.size(); ++i) {
+        const double c = d.weights[i] * features.values[i];
+        if (c != 0) order.push_back({c, i});
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        return std::abs(a.first) > std::abs(b.first);
+    });
+    std::vector<RelevanceReason> out;
+    auto add = [&](RelevanceReason reason) {
+        for (const RelevanceReason& r : out) {
+            if (r.kind == reason.kind && r.detail == reason.detail) return;
+        }
+        out.push_back(std::move(reason));
+    };
+    using K = RelevanceReason::Kind;
+    for (const auto& [contribution, index] : order) {
+        if (out.size() >= count) break;
+        RelevanceReason r;
+        r.contribution = contribution;
+        if (index >= std::size_t(Feature::count)) {
+            r.kind = K::extra;
+            r.detail = d.names[qsizetype(index)];
+            add(r);
+            continue;
+        }
+        switch (Feature(index)) {
+            case Feature::phrase_in_name:
+            case Feature::category_in_name:
+            case Feature::support_in_name:
+            case Feature::extended_in_name:
+                r.kind = K::term_in_name;
+                r.detail = features.name_term;
+                break;
+            case Feature::family_in_name:
+                continue;  // told by the term in the name
+            case Feature::coverage:
+            case Feature::name_coverage:
+            case Feature::name_covers_all:
+                if (features.words < 2) continue;
+                r.kind = K::words_covered;
+                r.count = features.words_matched;
+                r.of = features.words;
+                break;
+            case Feature::only_library_or_folder:
+                r.kind = features.library_term.isEmpty()  ? K::only_folder
+                         : features.folder_term.isEmpty() ? K::only_library
+                                                          : K::only_library_folder;
+                break;
+            case Feature::terms_in_library:
+                r.kind = K::term_in_library;
+                r.detail = features.library_term;
+                break;
+            case Feature::terms_in_folder:
+                r.kind = K::term_in_folder;
+                r.detail = features.folder_term;
+                break;
+            case Feature::name_conflict:
+                r.kind = K::other_instrument;
+                r.detail = features.conflict_term;
+                break;
+            case Feature::negative_in_name:
+                r.kind = K::negative_in_name;
+                r.detail = features.negative_term;
+                break;
+            case Feature::metadata_match:
+                r.kind = K::metadata;
+                r.detail = features.metadata_term;
+                break;
+            case Feature::list_broad:
+                r.kind = K::from_broad;
+                break;
+            case Feature::list_related:
+                r.kind = K::from_related;
+                break;
+            case Feature::score_share:
+                r.kind = K::score;
+                r.count = candidate.hit->score;
+                break;
+            case Feature::count:
+                continue;
+        }
+        add(r);
+    }
+    return out;
+}
+
+std::vector<RankedHit> rank_by_relevance(const RelevanceQuery& query,
+                                         const std::vector<ScoredResult>& precise,
+                                         const std::vector<ScoredResult>& broad,
+                                         const std::vector<ScoredResult>& related) {
+    std::vector<RankedHit> out;
+    out.reserve(precise.size() + broad.size() + related.size());
+    // The search's lists are disjoint; a hit given in more than one is kept where it comes first.
+    QSet<QString> seen;
+    const std::pair<const std::vector<ScoredResult>*, ResultList> lists[] = {
+        {&precise, ResultList::precise},
+        {&broad, ResultList::broad},
+        {&related, ResultList::related}};
+    for (const auto& [list, which] : lists) {
+        int best = 0;
+        for (const ScoredResult& hit : *list) best = std::max(best, hit.score);
+        for (const ScoredResult& hit : *list) {
+            const QString identity = hit.path + QChar(0) + hit.name;
+            if (seen.contains(identity)) continue;
+            seen.insert(identity);
+            RankedHit ranked;
+            ranked.hit = &hit;
+            ranked.list = which;
+            ranked.features = query.features({&hit, which}, best);
+            ranked.relevance = query.relevance(ranked.features);
+            out.push_back(std::move(ranked));
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [](const RankedHit& a, const RankedHit& b) {
+        return a.relevance > b.relevance;
+    });
+    return out;
+}
+
+}  // namespace tembrio

@@ -1,0 +1,190 @@
+#pragma once
+
+// The ranked view's order: every hit of the three lists once, ranked by how likely it is what
+// the user meant. A small linear model over named features of a hit (where the query's terms
+// stand in it, how much of the query it covers, whether its own name names another kind of
+// instrument, ...), its weights fitted on a labelled set of library paths by
+// tools/fit_relevance.py and kept in relevance_model.inc beside the extended vocabulary. The
+// three lists, their scores and their order stay as they are; only this view uses the model.
+//
+// The feature list can grow: a caller hands extra named features (ExtraFeature) with their
+// values per hit; the model file weighs them by name (a feature it does not name weighs 0 until
+// the weights are fitted again with it).
+
+#include <QString>
+#include <QStringList>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "search/dictionary.h"
+#include "search/query_analysis.h"
+#include "search/scoring.h"
+
+namespace tembrio {
+
+enum class ResultList { precise, broad, related };
+
+QString result_list_name(ResultList list);  // "precise" / "broad" / "related"
+
+// The model's own features, in the order of their values in RelevanceFeatures.
+enum class Feature {
+    list_broad,              // the hit comes from the other (broad) list
+    list_related,            // the hit comes from the related list
+    score_share,             // its score over the best score of its list (0..1)
+    phrase_in_name,          // a phrase of the query (or the query itself) stands in its name
+    category_in_name,        // a term of the query's instrument category stands in its name
+    support_in_name,         // support terms in its name (0, 1/3, 2/3 or 1 for three or more)
+    extended_in_name,        // a term only the extended vocabulary has stands in its name
+    terms_in_folder,         // a term of the query stands in a folder of its path
+    terms_in_library,        // a term of the query stands in its library
+    only_library_or_folder,  // terms of the query stand in its library or folders, none in
+                             // its name or its metadata
+    coverage,                // the share of the query's words that some text of the hit matches
+    name_coverage,           // the share of the query's words that its name matches
+    name_covers_all,  // a query of two or more words: its name matches every one
+    family_in_name,   // its name holds a word of an instrument family the query names
+    name_conflict,    // its name holds a word of another instrument family than the query's
+    negative_in_name,        // a negative term of the query stands in its name
+    metadata_match,          // the file's own metadata matched a term
+    count,
+};
+
+// The feature's name in the model file and the CLI ("phrase_in_name", ...).
+QString feature_name(Feature feature);
+// The names of the model's own features, in their order.
+const QStringList& base_feature_names();
+
+class RelevanceModelError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Instrument families (the words a name uses for one kind of instrument) and the weights.
+struct RelevanceModel {
+    struct Family {
+        QString name;
+        TextSet categories;  // the query categories that name this family
+        TextSet terms;
+    };
+    std::vector<Family> families;
+    double bias = 0;
+    std::map<QString, double> weights;  // by feature name; a feature not named weighs 0
+
+    double weight(const QString& feature) const;
+};
+
+// Reads the model's text form: one entry a line, blank lines and lines starting with "#"
+// ignored:
+//   family NAME: part, part, ...   a part is "category NAME" (the category's terms, the table's
+//                                  and the extended vocabulary's), "key KEY" (the terms of the
+//                                  row KEY of the table extended by the vocabulary) or a term
+//   bias: NUMBER
+//   weight FEATURE: NUMBER
+// Throws RelevanceModelError naming the line for anything else, an unknown category or key, a
+// family or weight twice.
+RelevanceModel parse_relevance_model(const QString& text);
+
+// The built-in model (relevance_model.inc, parsed once).
+const RelevanceModel& relevance_model();
+
+// A feature a caller adds to the model's own: its name and its value for a hit.
+struct ExtraFeature {
+    QString name;
+    std::function<double(const ScoredResult& hit, ResultList list)> value;
+};
+
+// One hit of the union as the model reads it.
+struct RelevanceCandidate {
+    const ScoredResult* hit = nullptr;
+    ResultList list = ResultList::precise;
+};
+
+// Why a feature counts for a hit, in terms a user can be told (see relevance_texts.h).
+struct RelevanceReason {
+    enum class Kind {
+        term_in_name,         // `detail`: the term
+        other_instrument,     // `detail`: the other family's word in the name
+        only_library,         // the query's terms stand only in the library
+        only_folder,          // only in folders of the path
+        only_library_folder,  // only in the library and folders
+        term_in_library,      // `detail`: the term
+        term_in_folder,       // `detail`: the term
+        words_covered,        // `count` of `of` words of the query
+        negative_in_name,     // `detail`: the term
+        metadata,             // `detail`: a matched term
+        from_broad,
+        from_related,
+        score,  // `count`: the score
+        extra,  // `detail`: the extra feature's name
+    };
+    Kind kind = Kind::extra;
+    QString detail;
+    int count = 0;
+    int of = 0;
+    double contribution = 0;  // weight × value
+};
+
+// The features of one hit and the terms that made them.
+struct RelevanceFeatures {
+    std::vector<double> values;  // the model's own features, then the extra ones
+    QString name_term;           // a query term in the name (the strongest kind first)
+    QString conflict_term;       // the other family's word in the name
+    QString library_term, folder_term, negative_term, metadata_term;
+    int words_matched = 0;
+    int words = 0;
+};
+
+// What the model needs of one search, made once: the analyses' terms, the query's words and the
+// families. `ordinary` is the analysis of the two lists, `extended` that of the related list.
+class RelevanceQuery {
+public:
+    RelevanceQuery(const QueryAnalysis& ordinary, const QueryAnalysis& extended,
+                   const TermDictionary& extended_dictionary,
+                   const RelevanceModel& model = relevance_model(),
+                   std::vector<ExtraFeature> extra = {});
+    ~RelevanceQuery();
+    RelevanceQuery(const RelevanceQuery&) = delete;
+    RelevanceQuery& operator=(const RelevanceQuery&) = delete;
+
+    // The names of every feature (the model's own, then the extra ones).
+    const QStringList& feature_names() const;
+    // The families the query names (by the family's name).
+    QStringList query_families() const;
+    // The query's words, each with the terms that stand for it.
+    int word_count() const;
+
+    // `best_score` is the best score of the hit's list in this search.
+    RelevanceFeatures features(const RelevanceCandidate& candidate, int best_score) const;
+    // The relevance in [0, 1]: the logistic function of the weighted features.
+    double relevance(const RelevanceFeatures& features) const;
+    // The features that count most for the hit, strongest first, at most `count`, one reason
+    // a text.
+    std::vector<RelevanceReason> reasons(const RelevanceCandidate& candidate,
+                                         const RelevanceFeatures& features,
+                                         std::size_t count = 3) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+struct RankedHit {
+    const ScoredResult* hit = nullptr;
+    ResultList list = ResultList::precise;
+    double relevance = 0;
+    RelevanceFeatures features;
+};
+
+// Every hit of the three lists once (a hit the related list repeats is kept where it comes
+// first: precise, broad, related), ranked by relevance, highest first; equal relevance keeps
+// the lists' order. The hits must outlive the result.
+std::vector<RankedHit> rank_by_relevance(const RelevanceQuery& query,
+                                         const std::vector<ScoredResult>& precise,
+                                         const std::vector<ScoredResult>& broad,
+                                         const std::vector<ScoredResult>& related);
+
+}  // namespace tembrio

@@ -1,0 +1,424 @@
+#include "search/relevance.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+#include <algorithm>
+#include <random>
+
+#include "messages/relevance_texts.h"
+#include "related_fixture.h"
+#include "search/ranked_union.h"
+#include "search/related_results.h"
+#include "tests/support/printers.h"
+
+namespace tembrio {
+namespace {
+
+// The analyses a search of `query` ranks by, and the model's reading of them.
+struct Query {
+    QueryAnalysis ordinary;
+    QueryAnalysis extended;
+    std::unique_ptr<RelevanceQuery> relevance;
+};
+
+Query query_for(const char* text, const RelevanceModel& model = relevance_model(),
+                std::vector<ExtraFeature> extra = {}) {
+    Query q;
+    const QString query = QString::fromUtf8(text);
+    q.ordinary = analyze_query(query);
+    q.extended = extended_analysis_for(query, builtin_dictionary());
+    q.relevance = std::make_unique<RelevanceQuery>(q.ordinary, q.extended,
+                                                   *extended_dictionary_for(builtin_dictionary()),
+                                                   model, std::move(extra));
+    return q;
+}
+
+ScoredResult hit(const char* name, const char* library, const char* folder = "Instruments",
+                 int score = 50) {
+    ScoredResult h;
+    h.name = QString::fromUtf8(name);
+    h.library = QString::fromUtf8(library);
+    h.path = QStringLiteral("D:\\Libraries\\") + h.library + QLatin1Char('\\') +
+             QString::fromUtf8(folder) + QLatin1Char('\\') + h.name + QStringLiteral(".nki");
+    h.score = score;
+    return h;
+}
+
+std::string shown(const QStringList& texts) {
+    return texts.join(QStringLiteral(" | ")).toStdString();
+}
+
+double value(const RelevanceFeatures& f, Feature feature) { return f.values[std::size_t(feature)]; }
+
+// What the features say of hits that the users met: each row a hit for a query, with
+// the features that must be on (1) or off (0).
+TEST(RelevanceFeatures, TellWhereTheQuerysTermsStand) {
+    using F = Feature;
+    const struct {
+        const char* query;
+        const char* name;
+        const char* library;
+        const char* folder;
+        std::vector<std::pair<F, double>> expected;
+    } cases[] = {
+        // The library names the instrument; the patch is another one.
+        {"古筝",
+         "Guqin Soft",
+         "Ethnic Guzheng",
+         "Instruments",
+         {{F::phrase_in_name, 0}, {F::terms_in_library, 1}, {F::name_conflict, 0}}},
+        {"古筝",
+         "Guzheng Soft",
+         "Ethnic Guzheng",
+         "Instruments",
+         {{F::phrase_in_name, 1}, {F::only_library_or_folder, 0}}},
+        // Only the library and a folder hold the query's term.
+        {"古筝",
+         "Soft Plucks",
+         "Ethnic Guzheng",
+         "Guzheng",
+         {{F::only_library_or_folder, 1},
+          {F::terms_in_folder, 1},
+          {F::terms_in_library, 1},
+          {F::phrase_in_name, 0}}},
+        // A folder that is the library's own is no evidence of its own.
+        {"古筝",
+         "Soft Plucks",
+         "Ethnic Guzheng",
+         "Patches",
+         {{F::terms_in_folder, 0}, {F::terms_in_library, 1}}},
+        // Woodwinds named by a voice register, and a bass for a guitar query.
+        {"女声",
+         "Claire Alto Flute Virtuoso",
+         "Claire Woodwinds",
+         "Instruments",
+         {{F::name_conflict, 1}, {F::phrase_in_name, 1}}},
+        {"女声",
+         "Requiem Women Sustains",
+         "Requiem Pro",
+         "Instruments",
+         {{F::name_conflict, 0}, {F::extended_in_name, 1}, {F::family_in_name, 1}}},
+        {"失真吉他",
+         "Electric Bass Finger",
+         "Guitar Sessions",
+         "Instruments",
+         {{F::name_conflict, 1}}},
+        {"失真吉他",
+         "Strat Distorted Sustain",
+         "Guitar Sessions",
+         "Instruments",
+         {{F::name_conflict, 0}, {F::phrase_in_name, 0}}},
+        {"弦乐", "12 String Guitar", "Guitar Sessions", "Instruments", {{F::name_conflict, 1}}},
+        // A longer word of the query's own family covers the other family's word.
+        {"男声", "Choir Basses Oo", "Requiem Pro", "Instruments", {{F::name_conflict, 0}}},
+        // Two words: both in the name, or one.
+        {"温暖的大提琴",
+         "Cello Legato Warm",
+         "Solo Cello",
+         "Instruments",
+         {{F::coverage, 1}, {F::name_coverage, 1}, {F::name_covers_all, 1}}},
+        {"温暖的大提琴",
+         "Cello Spiccato",
+         "Solo Cello",
+         "Instruments",
+         {{F::coverage, 0.5}, {F::name_covers_all, 0}}},
+        // The table read backwards reaches a Chinese name.
+        {"erhu", "二胡 长音", "中国民乐", "二胡", {{F::category_in_name, 1}, {F::coverage, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.query) + " / " + c.name);
+        const Query q = query_for(c.query);
+        const ScoredResult h = hit(c.name, c.library, c.folder);
+        const RelevanceFeatures f = q.relevance->features({&h, ResultList::precise}, 50);
+        for (const auto& [feature, expected] : c.expected) {
+            EXPECT_DOUBLE_EQ(value(f, feature), expected) << feature_name(feature).toStdString();
+        }
+    }
+}
+
+TEST(RelevanceFeatures, ListAndScoreAreTheHitsOwn) {
+    const Query q = query_for("古筝");
+    const ScoredResult h = hit("Guzheng Soft", "Ethnic Guzheng", "Instruments", 30);
+    const RelevanceFeatures related = q.relevance->features({&h, ResultList::related}, 120);
+    EXPECT_EQ(value(related, Feature::list_related), 1);
+    EXPECT_EQ(value(related, Feature::list_broad), 0);
+    EXPECT_DOUBLE_EQ(value(related, Feature::score_share), 0.25);
+    const RelevanceFeatures broad = q.relevance->features({&h, ResultList::broad}, 30);
+    EXPECT_EQ(value(broad, Feature::list_broad), 1);
+    EXPECT_DOUBLE_EQ(value(broad, Feature::score_share), 1.0);
+}
+
+TEST(RelevanceFeatures, MetadataTermsCountAsTheFilesOwn) {
+    const Query q = query_for("古筝");
+    ScoredResult h = hit("Soft Plucks", "Ethnic Guzheng");
+    h.matched_metadata = {QStringLiteral("guzheng")};
+    const RelevanceFeatures f = q.relevance->features({&h, ResultList::precise}, 50);
+    EXPECT_EQ(value(f, Feature::metadata_match), 1);
+    EXPECT_EQ(value(f, Feature::only_library_or_folder), 0);
+}
+
+// The reasons a tooltip shows, in the user's words, strongest first.
+TEST(RelevanceReasons, NameWhatCountsMostInUserWords) {
+    const struct {
+        const char* query;
+        const char* name;
+        const char* library;
+        const char* folder;
+        QStringList must_hold;
+    } cases[] = {
+        {"古筝", "Guzheng Soft", "Ethnic Guzheng", "Instruments", {"名称含 guzheng"}},
+        {"古筝", "Soft Plucks", "Ethnic Guzheng", "Instruments", {"只有库名匹配"}},
+        {"古筝", "Soft Plucks", "Plucked", "Guzheng", {"只有文件夹匹配"}},
+        {"女声",
+         "Claire Alto Flute Virtuoso",
+         "Claire Woodwinds",
+         "Instruments",
+         {"名称含其他乐器：alto flute", "名称含 claire"}},
+        {"失真吉他",
+         "Electric Bass Finger",
+         "Rock Guitar Sessions",
+         "Instruments",
+         {"名称含其他乐器：electric bass"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.query) + " / " + c.name);
+        const Query q = query_for(c.query);
+        const ScoredResult h = hit(c.name, c.library, c.folder);
+        const RelevanceCandidate candidate{&h, ResultList::precise};
+        const RelevanceFeatures f = q.relevance->features(candidate, 50);
+        const std::vector<RelevanceReason> reasons = q.relevance->reasons(candidate, f);
+        ASSERT_LE(reasons.size(), 3u);
+        QStringList texts;
+        for (const RelevanceReason& r : reasons) texts.append(relevance_reason_text(r));
+        for (const QString& text : c.must_hold) EXPECT_TRUE(texts.contains(text)) << shown(texts);
+        for (std::size_t i = 1; i < reasons.size(); ++i) {
+            EXPECT_GE(std::abs(reasons[i - 1].contribution), std::abs(reasons[i].contribution));
+        }
+    }
+}
+
+TEST(RelevanceReasons, TextsOfEveryKind) {
+    using K = RelevanceReason::Kind;
+    const struct {
+        RelevanceReason reason;
+        const char* text;
+    } cases[] = {
+        {{K::term_in_name, QStringLiteral("guzheng")}, "名称含 guzheng"},
+        {{K::other_instrument, QStringLiteral("flute")}, "名称含其他乐器：flute"},
+        {{K::only_library, {}}, "只有库名匹配"},
+        {{K::only_folder, {}}, "只有文件夹匹配"},
+        {{K::only_library_folder, {}}, "只有库名和文件夹匹配"},
+        {{K::term_in_library, QStringLiteral("chinese")}, "库名含 chinese"},
+        {{K::term_in_folder, QStringLiteral("古筝")}, "文件夹含 古筝"},
+        {{K::words_covered, {}, 2, 2}, "查询的 2 个词都命中"},
+        {{K::words_covered, {}, 1, 3}, "只命中查询的 1/3 个词"},
+        {{K::negative_in_name, QStringLiteral("clean")}, "名称含排除词 clean"},
+        {{K::metadata, QStringLiteral("erhu")}, "音色信息含 erhu"},
+        {{K::from_broad, {}}, "来自其他结果"},
+        {{K::from_related, {}}, "来自更多相关结果"},
+        {{K::score, {}, 42}, "得分 42"},
+        {{K::extra, QStringLiteral("percussive")}, "percussive"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(relevance_reason_text(c.reason), QString::fromUtf8(c.text));
+    RelevanceReason name{K::term_in_name, QStringLiteral("guzheng")};
+    RelevanceReason library{K::only_library, {}};
+    EXPECT_EQ(relevance_line(0.8666, {name, library}),
+              QStringLiteral("相关度：0.87（名称含 guzheng，只有库名匹配）"));
+    EXPECT_EQ(relevance_line(0.5, {}), QStringLiteral("相关度：0.50"));
+    EXPECT_EQ(result_list_mark(ResultList::precise), QStringLiteral("精准"));
+    EXPECT_EQ(result_list_mark(ResultList::broad), QStringLiteral("其他"));
+    EXPECT_EQ(result_list_mark(ResultList::related), QStringLiteral("相关"));
+}
+
+// The cases, ranked by the built-in model over the lists as the search makes them.
+TEST(RankByRelevance, PutsWhatTheUserMeantFirst) {
+    std::vector<SoundEntry> entries;
+    auto add = [&](const char* name, const char* library) {
+        const ScoredResult h = hit(name, library);
+        entries.push_back({h.name, h.path, h.library});
+    };
+    add("Guqin Soft", "Ethnic Guzheng");
+    add("Guzheng Soft", "Ethnic Guzheng");
+    add("Claire Alto Flute Virtuoso", "Claire Woodwinds");
+    add("Requiem Women Sustains", "Requiem Pro");
+    add("Electric Bass Finger", "Rock Guitar Sessions");
+    add("Strat Distorted Sustain", "Rock Guitar Sessions");
+    const struct {
+        const char* query;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"古筝", "Guzheng Soft", "Guqin Soft"},
+        {"女声", "Requiem Women Sustains", "Claire Alto Flute Virtuoso"},
+        {"失真吉他", "Strat Distorted Sustain", "Electric Bass Finger"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        const Query q = query_for(c.query);
+        const auto outcome = std::make_shared<SearchOutcome>(rank_entries(q.ordinary, entries));
+        const SearchOutcome extended = rank_entries(q.extended, entries);
+        const auto related = std::make_shared<std::vector<RelatedResult>>(
+            related_results(q.ordinary, *outcome, extended));
+        const auto ranking = rank_lists(outcome, related, q.ordinary, q.extended,
+                                        *extended_dictionary_for(builtin_dictionary()));
+        QStringList names;
+        for (const RankedHit& r : ranking->hits) names.append(r.hit->name);
+        ASSERT_TRUE(names.contains(QString::fromUtf8(c.before))) << shown(names);
+        ASSERT_TRUE(names.contains(QString::fromUtf8(c.after))) << shown(names);
+        EXPECT_LT(names.indexOf(QString::fromUtf8(c.before)),
+                  names.indexOf(QString::fromUtf8(c.after)))
+            << shown(names);
+    }
+}
+
+// Whatever the lists hold, the ranked list holds each hit of their union exactly once, in
+// relevance order, each relevance in [0, 1], with the list it came from first.
+TEST(RankByRelevance, HoldsExactlyTheUnionOfTheThreeLists) {
+    const Query q = query_for("古筝");
+    const char* names[] = {"Guzheng Soft", "Guqin Soft", "Pipa Lead", "Zheng Rolls",
+                           "Soft Plucks",  "古筝 长音",  "Erhu Solo", "Chinese Zither"};
+    const char* libraries[] = {"Ethnic Guzheng", "Silk Road", "中国民乐"};
+    std::mt19937 random(28);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<ScoredResult> lists[3];
+        QSet<QString> union_of;
+        QHash<QString, ResultList> first_list;
+        for (int l = 0; l < 3; ++l) {
+            const int count = int(random() % 6);
+            for (int i = 0; i < count; ++i) {
+                ScoredResult h = hit(names[random() % std::size(names)],
+                                     libraries[random() % std::size(libraries)], "Instruments",
+                                     int(random() % 120) + 1);
+                const QString identity = h.path + QChar(0) + h.name;
+                union_of.insert(identity);
+                if (!first_list.contains(identity)) first_list.insert(identity, ResultList(l));
+                lists[l].push_back(h);
+            }
+        }
+        const std::vector<RankedHit> ranked =
+            rank_by_relevance(*q.relevance, lists[0], lists[1], lists[2]);
+        QSet<QString> seen;
+        for (std::size_t i = 0; i < ranked.size(); ++i) {
+            const QString identity = ranked[i].hit->path + QChar(0) + ranked[i].hit->name;
+            EXPECT_FALSE(seen.contains(identity)) << "twice: " << ranked[i].hit->name.toStdString();
+            seen.insert(identity);
+            EXPECT_EQ(ranked[i].list, first_list.value(identity));
+            EXPECT_GE(ranked[i].relevance, 0.0);
+            EXPECT_LE(ranked[i].relevance, 1.0);
+            if (i > 0) {
+                EXPECT_GE(ranked[i - 1].relevance, ranked[i].relevance);
+            }
+        }
+        EXPECT_EQ(seen, union_of);
+    }
+}
+
+TEST(RelevanceModelText, ReadsFamiliesAndWeights) {
+    const RelevanceModel model = parse_relevance_model(
+        QStringLiteral("# comment\nfamily voice: category voice, key 女高音, humming\nbias: -1.5\n"
+                       "weight name_conflict: -2\nweight sound_percussive: 0.5\n"));
+    ASSERT_EQ(model.families.size(), 1u);
+    const RelevanceModel::Family& voice = model.families[0];
+    EXPECT_EQ(voice.categories, TextSet{QStringLiteral("voice")});
+    for (const char* term : {"vocal", "mezzo", "sopranos", "solo soprano", "humming"}) {
+        EXPECT_TRUE(voice.terms.count(QString::fromUtf8(term))) << term;
+    }
+    EXPECT_DOUBLE_EQ(model.bias, -1.5);
+    EXPECT_DOUBLE_EQ(model.weight(QStringLiteral("name_conflict")), -2);
+    EXPECT_DOUBLE_EQ(model.weight(QStringLiteral("coverage")), 0);
+}
+
+TEST(RelevanceModelText, RefusesMalformedLinesNamingThem) {
+    for (const char* text : {"family x: key 没有这个键", "family x: category nothing",
+                             "weight a: many", "weight a: 1\nweight a: 2", "bias: 1\nbias: 2",
+                             "family x: a\nfamily x: b", "colour x: 1", "weight: 1"}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(parse_relevance_model(QString::fromUtf8(text)), RelevanceModelError);
+    }
+    try {
+        parse_relevance_model(QStringLiteral("\nweight a: 1\nweight a: 2\n"));
+        FAIL();
+    } catch (const RelevanceModelError& e) {
+        EXPECT_NE(std::string(e.what()).find("line 3"), std::string::npos) << e.what();
+    }
+}
+
+// The built-in file weighs only features the model has: a misspelt name would weigh nothing.
+TEST(RelevanceModelText, BuiltInWeightsNameTheModelsFeatures) {
+    const RelevanceModel& model = relevance_model();
+    EXPECT_FALSE(model.families.empty());
+    EXPECT_FALSE(model.weights.empty());
+    for (const auto& [name, weight] : model.weights) {
+        EXPECT_TRUE(base_feature_names().contains(name)) << name.toStdString();
+    }
+}
+
+// A caller's extra feature is weighed by name and named in the reasons.
+TEST(RelevanceModelText, ExtraFeaturesAreWeighedByName) {
+    RelevanceModel model = relevance_model();
+    model.weights[QStringLiteral("sound_percussive")] = 9;
+    const Query q = query_for(
+        "古筝", model, {{QStringLiteral("sound_percussive"), [](const ScoredResult& h, ResultList) {
+                             return h.name.contains(QStringLiteral("Plucks")) ? 1.0 : 0.0;
+                         }}});
+    EXPECT_EQ(q.relevance->feature_names().back(), QStringLiteral("sound_percussive"));
+    const ScoredResult plucks = hit("Soft Plucks", "Ethnic Guzheng");
+    const ScoredResult other = hit("Soft Bowed", "Ethnic Guzheng");
+    const RelevanceFeatures a = q.relevance->features({&plucks, ResultList::precise}, 50);
+    const RelevanceFeatures b = q.relevance->features({&other, ResultList::precise}, 50);
+    EXPECT_EQ(a.values.back(), 1.0);
+    EXPECT_GT(q.relevance->relevance(a), q.relevance->relevance(b));
+    const auto reasons = q.relevance->reasons({&plucks, ResultList::precise}, a);
+    ASSERT_FALSE(reasons.empty());
+    EXPECT_EQ(relevance_reason_text(reasons.front()), QStringLiteral("sound_percussive"));
+}
+
+// An English word the user types reaches the Chinese key whose term it is, in its own role.
+TEST(RelatedAnalysis, EnglishWordsAddTheirChineseKeys) {
+    const struct {
+        const char* query;
+        const char* key;
+    } cases[] = {{"erhu", "二胡"}, {"guzheng", "古筝"}, {"pipa", "琵琶"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        const QueryAnalysis a =
+            extended_analysis_for(QString::fromUtf8(c.query), builtin_dictionary());
+        EXPECT_TRUE(a.category_terms.count(QString::fromUtf8(c.key)));
+        // The ordinary analysis stays as it is.
+        EXPECT_FALSE(analyze_query(QString::fromUtf8(c.query))
+                         .category_terms.count(QString::fromUtf8(c.key)));
+    }
+    // Only words the user typed: a Chinese query's own English terms add no other keys.
+    const QueryAnalysis chinese =
+        extended_analysis_for(QStringLiteral("古筝"), builtin_dictionary());
+    EXPECT_FALSE(chinese.exact_phrases.count(QStringLiteral("民族")));
+    EXPECT_FALSE(chinese.support_terms.count(QStringLiteral("民族")));
+}
+
+TEST(RelatedAnalysis, EnglishWordsFindChineseNamesAsRelatedHits) {
+    std::vector<SoundEntry> entries = {
+        {QStringLiteral("二胡 长音"), QStringLiteral("D:\\民乐\\二胡 长音.nki"),
+         QStringLiteral("民乐")},
+        {QStringLiteral("Erhu Solo"), QStringLiteral("D:\\World\\Erhu Solo.nki"),
+         QStringLiteral("World")},
+        {QStringLiteral("古筝 刮奏"), QStringLiteral("D:\\民乐\\古筝 刮奏.nki"),
+         QStringLiteral("民乐")},
+    };
+    for (const auto& [query, name] : {std::pair{"erhu", "二胡 长音"}, {"guzheng", "古筝 刮奏"}}) {
+        SCOPED_TRACE(query);
+        const QueryAnalysis analysis = analyze_query(QString::fromUtf8(query));
+        const SearchOutcome outcome = rank_entries(analysis, entries);
+        const SearchOutcome extended = rank_entries(
+            extended_analysis_for(QString::fromUtf8(query), builtin_dictionary()), entries);
+        QStringList related;
+        for (const RelatedResult& r : related_results(analysis, outcome, extended)) {
+            related.append(r.hit.name);
+        }
+        EXPECT_TRUE(related.contains(QString::fromUtf8(name))) << shown(related);
+    }
+}
+
+}  // namespace
+}  // namespace tembrio
