@@ -8,6 +8,7 @@
 #include "search/traditional_chinese.h"
 #include "segmenter/segmenter.h"
 #include "settings/settings.h"
+#include "messages/cli_texts.h"
 
 namespace tembrio::cli {
 
@@ -50,7 +51,7 @@ int run_analyze(const QStringList& words, Console& io) {
             2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)));
         return STATUS_OK;
     } catch (const SegmenterError& e) {
-        io.err(QStringLiteral("无法加载分词器：") + terminal_text(QString::fromUtf8(e.what())));
+        io.err(SEGMENTER_NOT_LOADED_PREFIX + terminal_text(QString::fromUtf8(e.what())));
         return STATUS_FAILURE;
     }
 }

@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/terminal_text.h"
 #include "index/instrument_metadata.h"
+#include "messages/cli_texts.h"
 #include "messages/metadata_messages.h"
 
 namespace tembrio::cli {
@@ -74,7 +75,7 @@ void print_json(const QString& path, const MetadataReading& r, Console& io) {
 }
 
 void line(Console& io, const QString& label, const QString& value) {
-    if (!value.isEmpty()) io.out(label + QStringLiteral("：") + terminal_text(value));
+    if (!value.isEmpty()) io.out(info_line(label, terminal_text(value)));
 }
 
 void print_text(const MetadataReading& r, Console& io) {
@@ -90,10 +91,10 @@ void print_text(const MetadataReading& r, Console& io) {
     line(io, INFO_VENDOR, m.vendor);
     line(io, INFO_COMMENT, m.comment);
     line(io, INFO_BANK_CHAIN, m.bank_chain.join(QStringLiteral(" / ")));
-    line(io, INFO_ATTRIBUTES, m.attributes.join(QStringLiteral("，")));
+    line(io, INFO_ATTRIBUTES, m.attributes.join(INFO_LIST_SEPARATOR));
     QStringList properties;
     for (const auto& [key, value] : m.properties) properties.append(key + u'=' + value);
-    line(io, INFO_PROPERTIES, properties.join(QStringLiteral("，")));
+    line(io, INFO_PROPERTIES, properties.join(INFO_LIST_SEPARATOR));
 }
 
 const QString USAGE = QStringLiteral("info [--json] [--] PATH");
@@ -112,8 +113,8 @@ int run_info(const QStringList& words, Console& io) {
     } else if (r.status == ReadStatus::no_metadata) {
         io.out(INFO_NOTHING_PREFIX + no_metadata_reason_text(r.reason));
     } else {
-        io.err(INFO_CANNOT_READ_PREFIX + terminal_text(path) + QStringLiteral("（") +
-               no_metadata_reason_text(r.reason) + QStringLiteral("）"));
+        io.err(info_cannot_read_text(INFO_CANNOT_READ_PREFIX, terminal_text(path),
+                                     no_metadata_reason_text(r.reason)));
     }
     switch (r.status) {
         case ReadStatus::read: return STATUS_OK;

@@ -11,6 +11,7 @@
 #include "common/utf8.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
+#include "messages/cli_texts.h"
 #include "messages/messages.h"
 #include "messages/related_texts.h"
 #include "messages/relevance_texts.h"
@@ -454,7 +455,7 @@ bool take_limit_option(QStringList& words, std::size_t& limit, Console& io) {
         qsizetype taken = 0;
         if (words[i] == option) {
             if (i + 1 >= words.size()) {
-                io.err(QStringLiteral("--limit 后面要跟一个数"));
+                io.err(LIMIT_NEEDS_NUMBER);
                 return false;
             }
             value = words[i + 1];
@@ -468,7 +469,7 @@ bool take_limit_option(QStringList& words, std::size_t& limit, Console& io) {
         bool ok = false;
         const qulonglong n = value.toULongLong(&ok);
         if (!ok) {
-            io.err(QStringLiteral("--limit 后面要跟一个数：") + value);
+            io.err(LIMIT_NOT_A_NUMBER_PREFIX + value);
             return false;
         }
         limit = std::size_t(n);
