@@ -12,6 +12,7 @@
 #include "common/path_style.h"
 #include "common/text_rules.h"
 #include "index/metadata_store.h"
+#include "messages/failure_texts.h"
 #include "messages/metadata_details.h"
 #include "messages/window_texts.h"
 #include "settings/settings.h"
@@ -90,7 +91,7 @@ void ResultDetails::show_metadata(const QString& path) {
                 text = result_metadata_text(*metadata);
             }
         } catch (const std::exception& e) {
-            qWarning("Tembrio: no sound info for the details: %s", e.what());
+            qWarning("Tembrio: no sound info for the details: %s", qUtf8Printable(failure_text(e)));
         }
     }
     result_metadata_label_->setText(text);

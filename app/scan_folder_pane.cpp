@@ -16,6 +16,7 @@
 #include "common/path_style.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
+#include "messages/failure_texts.h"
 #include "messages/metadata_messages.h"
 #include "messages/messages.h"
 #include "messages/settings_messages.h"
@@ -123,7 +124,7 @@ void ScanFolderPane::show_indexed_count() {
     try {
         count = count_sounds(DB, /*busy_timeout_ms=*/0);  // a lock is not waited for
     } catch (const DatabaseError& e) {
-        qWarning("Tembrio: index not counted at start-up: %s", e.what());
+        qWarning("Tembrio: index not counted at start-up: %s", qUtf8Printable(failure_text(e)));
         return;
     }
     if (count > 0) scan_status_label_->setText(indexed_count_scan_status(count));

@@ -19,6 +19,7 @@
 #include "usecases/search_report.h"
 #include "app/suggestion_popup.h"
 #include "common/text_rules.h"
+#include "messages/failure_texts.h"
 #include "messages/messages.h"
 #include "search/memory_index.h"
 #include "search/presets.h"
@@ -114,7 +115,7 @@ void SearchPane::load_index_in_background() {
             store->current();
         } catch (const std::exception& error) {
             // A search meets the same failure and reports it.
-            qWarning("Tembrio: index not loaded: %s", error.what());
+            qWarning("Tembrio: index not loaded: %s", qUtf8Printable(failure_text(error)));
         }
     }));
 }

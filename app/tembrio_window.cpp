@@ -22,6 +22,7 @@
 #include "app/search_pane.h"
 #include "app/setup_pane.h"
 #include "index/index_database.h"
+#include "messages/failure_texts.h"
 #include "messages/messages.h"
 #include "messages/window_texts.h"
 #include "settings/settings.h"
@@ -127,7 +128,7 @@ void Tembrio::ensure_database_at_start() {
         ensure_database(DB, /*busy_timeout_ms=*/0);
     } catch (const DatabaseError& e) {
         if (e.failure() == DatabaseFailure::other) throw;
-        qWarning("Tembrio: index not ready at start-up: %s", e.what());
+        qWarning("Tembrio: index not ready at start-up: %s", qUtf8Printable(failure_text(e)));
         if (e.damaged()) context_.show_status(MSG_INDEX_DAMAGED);
     }
 }

@@ -7,6 +7,7 @@
 #include "index/index_database.h"
 #include "settings/scan_folder_file.h"
 #include "settings/settings.h"
+#include "messages/failure_texts.h"
 #include "messages/cli_texts.h"
 
 #include <QDir>
@@ -139,7 +140,7 @@ bool prepare_data_folder(Console& io, IndexUse index_use) {
         return true;
     } catch (const std::exception& e) {
         io.err(data_folder_not_prepared_text(terminal_text(QDir::toNativeSeparators(APP_DIR)),
-                                             terminal_text(QString::fromUtf8(e.what()))));
+                                             terminal_text(failure_text(e))));
         return false;
     }
 }

@@ -9,6 +9,7 @@
 
 #include "cli/commands.h"
 #include "cli/terminal_text.h"
+#include "messages/failure_texts.h"
 #include "messages/cli_texts.h"
 #include "messages/settings_messages.h"
 #include "settings/custom_terms_file.h"
@@ -37,7 +38,7 @@ std::unique_ptr<SettingsFileLock> lock_for_edit(Console& io) {
     try {
         return std::make_unique<SettingsFileLock>(CUSTOM_TERMS_FILE);
     } catch (const std::exception& e) {
-        io.err(SAVE_TERMS_FAILED_PREFIX + terminal_text(QString::fromUtf8(e.what())));
+        io.err(SAVE_TERMS_FAILED_PREFIX + terminal_text(failure_text(e)));
         return nullptr;
     }
 }
@@ -47,7 +48,7 @@ int save_or_fail(const SettingsFileLock& lock, const std::vector<CustomTermRow>&
     try {
         write_custom_terms(lock, rows);
     } catch (const std::exception& e) {
-        io.err(SAVE_TERMS_FAILED_PREFIX + terminal_text(QString::fromUtf8(e.what())));
+        io.err(SAVE_TERMS_FAILED_PREFIX + terminal_text(failure_text(e)));
         return STATUS_FAILURE;
     }
     io.out(terminal_text(confirmation));

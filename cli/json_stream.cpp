@@ -11,11 +11,13 @@
 #include "common/utf8.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
+#include "messages/failure_texts.h"
 #include "messages/cli_texts.h"
 #include "messages/messages.h"
 #include "messages/related_texts.h"
 #include "messages/relevance_texts.h"
 #include "search/custom_dictionary.h"
+#include "usecases/search_dictionary.h"
 #include "search/query_analysis.h"
 #include "search/result_grouping.h"
 #include "search/score_rules.h"
@@ -486,7 +488,7 @@ int answer_query_lines(Console& io, std::size_t limit, bool ranked, bool explain
         store.get();
         metadata = read_hit_metadata(DB);
     } catch (const DatabaseError& e) {
-        const QString reason = QString::fromUtf8(e.what());
+        const QString reason = failure_text(e);
         return e.damaged()
                    ? print_status(io, MSG_INDEX_DAMAGED, ExitClass::failure, reason)
                    : print_status(io, READ_INDEX_FAILED_PREFIX + reason, ExitClass::failure);

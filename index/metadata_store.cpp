@@ -63,13 +63,12 @@ constexpr const char* SELECT_ONE_ROW =
 // The index file is made by ensure_database; a missing one is not created here.
 Connection open_existing(const QString& db_path, int busy_timeout_ms) {
     if (db_path.isEmpty()) {
-        throw DatabaseError(index_file_fault_text(IndexFileFault::no_file_name).toStdString());
+        throw DatabaseError(index_file_failure(IndexFileFault::no_file_name));
     }
     const QFileInfo info(db_path);
     if (!info.isFile()) {
-        throw DatabaseError(
-            index_file_fault_text(IndexFileFault::not_regular_file, db_path).toStdString(),
-            info.exists() ? DatabaseFailure::damaged : DatabaseFailure::other);
+        throw DatabaseError(index_file_failure(IndexFileFault::not_regular_file, db_path),
+                            info.exists() ? DatabaseFailure::damaged : DatabaseFailure::other);
     }
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(db_path.toUtf8().constData(), &raw,

@@ -88,7 +88,9 @@ ScanRun perform_scan(const QStringList& folders, const QString& db_path,
             run.kept = keep_rows_of_missing_folders(db_path, outcome);
         } catch (const std::exception& error) {
             run.kind = ScanRun::Kind::failed;
-            run.error = QString::fromUtf8(error.what());
+            run.failure = failure_of(error);
+            run.failure = failure_of(error);
+        run.error = QString::fromUtf8(error.what());
             return run;
         }
     }
@@ -122,6 +124,7 @@ ScanRun perform_scan(const QStringList& folders, const QString& db_path,
         }
     } catch (const std::exception& error) {
         run.kind = ScanRun::Kind::failed;
+        run.failure = failure_of(error);
         run.error = QString::fromUtf8(error.what());
         return run;
     }

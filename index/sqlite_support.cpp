@@ -9,21 +9,23 @@ namespace tembrio::sqlite {
 
 namespace {
 
-[[noreturn]] void fail_with(sqlite3* db, const QString& what) {
-    if (!db) throw DatabaseError(sqlite_out_of_memory_text(what).toStdString());
-    const int code = sqlite3_extended_errcode(db);
-    const QString engine = QString::fromUtf8(sqlite3_errmsg(db));
-    throw DatabaseError(sqlite_failure_text(what, sqlite_cause_of(code), engine).toStdString(),
-                        classify_sqlite_failure(code));
-}
-
 }  // namespace
 
 void fail(sqlite3* db, IndexStep step, const QString& path) {
-    fail_with(db, index_step_text(step, path));
+    if (!db) throw DatabaseError(index_out_of_memory_failure(step, path));
+    const int code = sqlite3_extended_errcode(db);
+    throw DatabaseError(index_engine_failure(step, path, sqlite_cause_of(code),
+                                             QString::fromUtf8(sqlite3_errmsg(db))),
+                        classify_sqlite_failure(code));
 }
 
-void fail(sqlite3* db, MetadataStep step) { fail_with(db, metadata_step_text(step)); }
+void fail(sqlite3* db, MetadataStep step) {
+    if (!db) throw DatabaseError(metadata_out_of_memory_failure(step));
+    const int code = sqlite3_extended_errcode(db);
+    throw DatabaseError(
+        metadata_engine_failure(step, sqlite_cause_of(code), QString::fromUtf8(sqlite3_errmsg(db))),
+        classify_sqlite_failure(code));
+}
 
 void execute(sqlite3* db, const char* sql, IndexStep step) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(db, step);

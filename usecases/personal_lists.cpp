@@ -7,6 +7,7 @@
 
 #include "index/index_database.h"
 #include "index/library_scan.h"
+#include "messages/failure_texts.h"
 #include "messages/personal_messages.h"
 #include "messages/personal_texts.h"
 #include "search/score_rules.h"
@@ -92,7 +93,7 @@ FavoriteReport change_favorites(Change change) {
         return change();
     } catch (const std::exception& e) {
         return favorite_report(FavoriteReport::Kind::failed,
-                               FAVORITES_SAVE_FAILED + QString::fromUtf8(e.what()),
+                               FAVORITES_SAVE_FAILED + failure_text(e),
                                ExitClass::failure);
     }
 }

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "messages/failure_texts.h"
 #include "messages/messages.h"
 #include "messages/metadata_messages.h"
 
@@ -28,7 +29,7 @@ ScanFlowRun run_scan_flow(const QStringList& folders, const QString& db_path,
             run.metadata.outcome.cancelled ? MetadataRun::Kind::cancelled : MetadataRun::Kind::done;
     } catch (const std::exception& e) {
         run.metadata.kind = MetadataRun::Kind::failed;
-        run.metadata.error = QString::fromUtf8(e.what());
+        run.metadata.error = failure_text(e);
     }
     return run;
 }
@@ -72,7 +73,7 @@ ScanReport scan_report(const ScanRun& run, const MetadataRun& metadata) {
             return report;
         case ScanRun::Kind::failed:
             report.kind = ScanReport::Kind::failed;
-            report.status = WRITE_INDEX_FAILED_PREFIX + run.error;
+            report.status = WRITE_INDEX_FAILED_PREFIX + failure_text(run.failure);
             report.exit_class = ExitClass::failure;
             return report;
         case ScanRun::Kind::written:
