@@ -24,7 +24,9 @@ bool open_for_editing(const QString& path) {
     return open_for_editing(
         path, host_path_style(), qEnvironmentVariable("SystemRoot"),
         [](const QString& file) { return QDesktopServices::openUrl(QUrl::fromLocalFile(file)); },
-        start_detached);
+        [](const QString& program, const QString& argument) {
+            return start_detached(program, argument);
+        });
 }
 
 }  // namespace tembrio

@@ -3,6 +3,7 @@
 
 #include <QDesktopServices>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace tembrio {
@@ -13,11 +14,26 @@ QString explorer_select_command_line(const QString& file) {
     return QStringLiteral("/select,\"") + native + QLatin1Char('"');
 }
 
+QString desktop_opener_failure_reason(const QString& found_xdg_open) {
+    if (found_xdg_open.isEmpty()) {
+        return QStringLiteral(
+            "系统中没有可打开文件夹的程序（未找到 xdg-open），"
+            "请安装 xdg-utils 或一个文件管理器");
+    }
+    return QStringLiteral("文件管理器没有响应（xdg-open 未能打开这个文件夹）");
+}
+
+QString folder_not_opened_text(const QString& reason) {
+    const QString why = reason.trimmed().isEmpty() ? QStringLiteral("系统没有给出原因") : reason;
+    return QStringLiteral("打开所在文件夹失败：") + why;
+}
+
 namespace {
 
 class SystemFolderOpener final : public FolderOpener {
 public:
-    bool open_folder(const QString& file, const QString& folder) override {
+    FolderOpening open_folder(const QString& file, const QString& folder) override {
+        FolderOpening opening;
 #ifdef Q_OS_WIN
         // No shell: Explorer is started directly, with the command line written as Explorer
         // parses it (Qt's own quoting would leave a path with commas unquoted).
@@ -25,11 +41,17 @@ public:
         QProcess explorer;
         explorer.setProgram(QStringLiteral("explorer.exe"));
         explorer.setNativeArguments(explorer_select_command_line(file));
-        return explorer.startDetached();
+        opening.opened = explorer.startDetached();
+        if (!opening.opened) opening.reason = explorer.errorString();
 #else
         (void)file;
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        opening.opened = QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        if (!opening.opened) {
+            opening.reason = desktop_opener_failure_reason(
+                QStandardPaths::findExecutable(QStringLiteral("xdg-open")));
+        }
 #endif
+        return opening;
     }
 };
 

@@ -4,17 +4,11 @@
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <utility>
 
-namespace tembrio {
+#include "listening/preview_error.h"
 
-// A preview that cannot be played: a file that is not Ogg Vorbis, no audio output, ... The
-// text is the reason, in Chinese, for the status line.
-class PreviewError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+namespace tembrio {
 
 // Plays preview files. The window holds one and calls it on the GUI thread; tests install a
 // fake that records what was played and stopped.

@@ -95,8 +95,9 @@ void ResultActions::open_folder(const QString& path) {
         context_.show_status(FOLDER_GONE_STATUS);
         return;
     }
-    if (!folder_opener_->open_folder(path, folder)) {
-        context_.show_status(FOLDER_NOT_OPENED_STATUS);
+    const FolderOpening opening = folder_opener_->open_folder(path, folder);
+    if (!opening.opened) {
+        context_.show_status(folder_not_opened_text(opening.reason));
         return;
     }
     context_.show_status(FOLDER_OPENED_PREFIX + native_path(folder));

@@ -6,12 +6,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <exception>
 #include <optional>
 
 #include "common/path_style.h"
 #include "common/text_rules.h"
+#include "index/index_database.h"
 #include "index/metadata_store.h"
+#include "messages/metadata_messages.h"
 #include "messages/failure_texts.h"
 #include "messages/metadata_details.h"
 #include "messages/window_texts.h"
@@ -20,6 +23,11 @@
 namespace tembrio {
 
 namespace {
+
+// How long the details' lookup waits for another program's commit, on the GUI thread; and when
+// a lookup that could not wait that long is made again.
+constexpr int DETAILS_BUSY_TIMEOUT_MS = 1000;
+constexpr int DETAILS_RETRY_MS = 300;
 
 QLineEdit* make_detail_box(const char* name) {
     auto* box = new QLineEdit;
@@ -80,19 +88,35 @@ void ResultDetails::clear() {
     show_metadata({});
 }
 
-// One lookup by the hit's stored path; an index that cannot be read right now (locked, damaged,
-// gone) shows no line rather than an error: the details are extra.
+// One lookup by the hit's stored path. Another program's commit (a scan's metadata phase writes
+// every half second) is waited out; a lock held longer says so and the lookup is made again
+// while the hit stays current. An index that cannot be read otherwise (damaged, gone) shows no
+// line: the details are extra.
 void ResultDetails::show_metadata(const QString& path) {
+    metadata_path_ = path;
     QString text;
+    bool locked = false;
     if (!path.isEmpty()) {
         try {
             if (const std::optional<StoredMetadata> metadata =
-                    read_metadata_for_path(DB, path, /*busy_timeout_ms=*/0)) {
+                    read_metadata_for_path(DB, path, DETAILS_BUSY_TIMEOUT_MS)) {
                 text = result_metadata_text(*metadata);
+            }
+        } catch (const DatabaseError& e) {
+            locked = e.failure() == DatabaseFailure::busy;
+            if (!locked) {
+                qWarning("Tembrio: no sound info for the details: %s",
+                         qUtf8Printable(failure_text(e)));
             }
         } catch (const std::exception& e) {
             qWarning("Tembrio: no sound info for the details: %s", qUtf8Printable(failure_text(e)));
         }
+    }
+    if (locked) {
+        text = MSG_METADATA_WAITING_FOR_WRITER;
+        QTimer::singleShot(DETAILS_RETRY_MS, this, [this, path] {
+            if (metadata_path_ == path) show_metadata(path);
+        });
     }
     result_metadata_label_->setText(text);
     result_metadata_label_->setVisible(!text.isEmpty());

@@ -56,6 +56,8 @@ private:
     QLineEdit* result_path_box_ = nullptr;
     QPushButton* copy_path_button_ = nullptr;
     QLabel* result_metadata_label_ = nullptr;
+    // The stored path the details line is for (empty for none).
+    QString metadata_path_;
 };
 
 }  // namespace tembrio

@@ -16,6 +16,7 @@
 #include "app/result_tree_widget.h"
 #include "messages/messages.h"
 #include "messages/related_texts.h"
+#include "messages/relevance_texts.h"
 #include "messages/personal_texts.h"
 #include "messages/window_texts.h"
 #include "search/result_grouping.h"
@@ -68,18 +69,29 @@ QVariant ResultItem::data(int column, int role) const {
         case Qt::DisplayRole:
         case Qt::EditRole: {
             QString text = view_ == ResultView::ranked ? ranked_item_text(*hit_) : hit_->name;
+            if (ranked_ != nullptr) {
+                text.prepend(QLatin1Char('[') + result_list_mark(ranked_->list) +
+                             QStringLiteral("] "));
+            }
             if (missing_) text += MISSING_FILE_MARK;
             if (marks_ != nullptr && marks_->contains(hit_->path)) {
                 text.prepend(FAVORITE_MARK + u' ');
             }
             return text;
         }
-        case Qt::ToolTipRole:
+        case Qt::ToolTipRole: {
+            QString tooltip = result_tooltip(*hit_);
             if (extended_terms_ != nullptr) {
-                return QString(result_tooltip(*hit_) + QLatin1Char('\n') +
-                               related_terms_line(*extended_terms_));
+                tooltip += QLatin1Char('\n') + related_terms_line(*extended_terms_);
             }
-            return result_tooltip(*hit_);
+            if (ranked_ != nullptr) {
+                tooltip += QLatin1Char('\n') +
+                           relevance_line(ranked_->relevance,
+                                          ranking_->query->reasons({ranked_->hit, ranked_->list},
+                                                                   ranked_->features));
+            }
+            return tooltip;
+        }
         case RESULT_NAME_ROLE:
             return hit_->name;
         default:
@@ -107,6 +119,7 @@ struct ResultFill::Pending {
         // What the items share ownership of: the outcome, or the third list.
         std::shared_ptr<const void> owner;
         const RelatedList* related = nullptr;  // the third list's bucket: its hits' terms
+        const RelevanceRanking* ranking = nullptr;  // the ranked view's one list
         std::size_t next_group = 0;
         std::size_t next_hit = 0;                 // within the group being made, or the bucket
         QTreeWidgetItem* open_library = nullptr;  // being made, not yet attached
@@ -169,8 +182,10 @@ void ResultFill::release_shown() {
     cancel();
     if (shown_) released_.push_back(std::move(shown_));
     if (shown_related_) released_.push_back(std::move(shown_related_));
+    if (shown_ranking_) released_.push_back(std::move(shown_ranking_));
     shown_.reset();
     shown_related_.reset();
+    shown_ranking_.reset();
     if (!released_.empty()) free_timer_->start();
 }
 
@@ -195,16 +210,24 @@ void ResultFill::free_discarded() {
         });
 }
 
-void ResultFill::start(GroupedOutcome grouped, QTreeWidgetItem* precise_item,
-                       QTreeWidgetItem* broad_item, ResultView view,
-                       QTreeWidgetItem* related_item) {
-    cancel();
+void ResultFill::keep_shown(const GroupedOutcome& grouped) {
     if (shown_ && shown_ != grouped.outcome) released_.push_back(std::move(shown_));
     if (shown_related_ && shown_related_ != grouped.related) {
         released_.push_back(std::move(shown_related_));
     }
+    if (shown_ranking_ && shown_ranking_ != grouped.ranking) {
+        released_.push_back(std::move(shown_ranking_));
+    }
     shown_ = grouped.outcome;
     shown_related_ = grouped.related;
+    shown_ranking_ = grouped.ranking;
+}
+
+void ResultFill::start(GroupedOutcome grouped, QTreeWidgetItem* precise_item,
+                       QTreeWidgetItem* broad_item, ResultView view,
+                       QTreeWidgetItem* related_item) {
+    cancel();
+    keep_shown(grouped);
     pending_ = std::make_unique<Pending>();
     pending_->grouped = std::move(grouped);
     pending_->view = view;
@@ -229,6 +252,27 @@ void ResultFill::start(GroupedOutcome grouped, QTreeWidgetItem* precise_item,
     if (!released_.empty()) free_timer_->start();
     if (build_some(-1, FIRST_SLICE_HITS)) {
         // Everything fitted in the first slice: nothing was built off the tree.
+        pending_.reset();
+        Q_EMIT done();
+        return;
+    }
+    pending_->live = false;
+    timer_->start();
+}
+
+void ResultFill::start_ranking(GroupedOutcome grouped, QTreeWidgetItem* header) {
+    cancel();
+    keep_shown(grouped);
+    pending_ = std::make_unique<Pending>();
+    pending_->grouped = std::move(grouped);
+    pending_->view = ResultView::ranked;
+    Pending::Bucket& b = pending_->buckets[0];
+    b.item = header;
+    b.ranking = pending_->grouped.ranking.get();
+    b.owner = pending_->grouped.ranking;
+    pending_->bucket_count = 1;
+    if (!released_.empty()) free_timer_->start();
+    if (build_some(-1, FIRST_SLICE_HITS)) {
         pending_.reset();
         Q_EMIT done();
         return;
@@ -267,6 +311,16 @@ ResultItem* make_result_item(const Bucket& b, const ScoredResult* hit, ResultVie
     return new ResultItem(std::shared_ptr<const ScoredResult>(b.owner, hit), view,
                           b.related != nullptr ? &b.related->extended_terms_of(hit) : nullptr,
                           marks);
+}
+
+// An item for one row of the ranked view's list (bucket `b`'s ranking).
+template <typename Bucket>
+ResultItem* make_ranking_item(const Bucket& b, const RankedHit& ranked,
+                              const FavoriteMarks* marks) {
+    auto* item = new ResultItem(std::shared_ptr<const ScoredResult>(b.owner, ranked.hit),
+                                ResultView::ranked, b.ranking->extended_terms(ranked), marks);
+    item->set_relevance(b.ranking, &ranked);
+    return item;
 }
 
 }  // namespace
@@ -325,11 +379,16 @@ bool ResultFill::build_ranked_some(int budget_ms, qsizetype hit_limit) {
     const int last = p.bucket_count - 1;
     for (; p.current <= last; ++p.current) {
         Pending::Bucket& b = p.buckets[p.current];
-        const std::vector<ScoredResult>& hits = *b.hits;
+        const std::size_t size = b.ranking != nullptr ? b.ranking->hits.size() : b.hits->size();
         QList<QTreeWidgetItem*> items;
         bool out_of_budget = false;
-        while (b.next_hit < hits.size() && !out_of_budget) {
-            items.append(make_result_item(b, &hits[b.next_hit], ResultView::ranked, marks_));
+        while (b.next_hit < size && !out_of_budget) {
+            if (b.ranking != nullptr) {
+                items.append(make_ranking_item(b, b.ranking->hits[b.next_hit], marks_));
+            } else {
+                items.append(
+                    make_result_item(b, &(*b.hits)[b.next_hit], ResultView::ranked, marks_));
+            }
             ++b.next_hit;
             ++made;
             out_of_budget = (hit_limit >= 0 && made >= hit_limit) ||
@@ -340,7 +399,7 @@ bool ResultFill::build_ranked_some(int budget_ms, qsizetype hit_limit) {
         } else {
             b.built.append(items);
         }
-        if (b.next_hit < hits.size()) return false;
+        if (b.next_hit < size) return false;
         if (out_of_budget) return p.current == last;
     }
     return true;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "search/ranked_union.h"
 #include "search/result_grouping.h"
 #include "search/scoring.h"
 
@@ -45,8 +46,18 @@ public:
 
     const ScoredResult& hit() const { return *hit_; }
 
+    // A row of the ranked view's list: its text starts with the mark of its list ("[精准] "),
+    // and its tooltip ends with the line "相关度：…" (relevance_line). Both must outlive the
+    // item (the item's hit is owned by the ranking).
+    void set_relevance(const RelevanceRanking* ranking, const RankedHit* ranked) {
+        ranking_ = ranking;
+        ranked_ = ranked;
+    }
+
 private:
     std::shared_ptr<const ScoredResult> hit_;
+    const RelevanceRanking* ranking_ = nullptr;
+    const RankedHit* ranked_ = nullptr;
     const QStringList* extended_terms_ = nullptr;
     const FavoriteMarks* marks_;
     ResultView view_;
@@ -86,6 +97,9 @@ public:
     // still running. `done` is emitted when every item is in place.
     void start(GroupedOutcome grouped, QTreeWidgetItem* precise_item, QTreeWidgetItem* broad_item,
                ResultView view = ResultView::grouped, QTreeWidgetItem* related_item = nullptr);
+    // Starts filling `header` (in the tree and open) with the ranked view's one list: every hit
+    // of `grouped.ranking` (not null) in relevance order.
+    void start_ranking(GroupedOutcome grouped, QTreeWidgetItem* header);
     // The favourites the items made from now on mark; they must outlive the items.
     void set_marks(const FavoriteMarks* marks) { marks_ = marks; }
     // Stops a running fill; items not yet attached are discarded. No `done` follows.
@@ -102,6 +116,8 @@ Q_SIGNALS:
 
 private:
     struct Pending;
+    // Holds what `grouped` shows, handing what was shown before to the worker that frees it.
+    void keep_shown(const GroupedOutcome& grouped);
     // Stage 1 and 2: makes library items until `budget_ms` is used up (negative: no limit on
     // time, only on `hit_limit`). Returns true when every library is made.
     bool build_some(int budget_ms, qsizetype hit_limit);
@@ -122,6 +138,7 @@ private:
     QList<QTreeWidgetItem*> trash_;  // out of the tree, to be freed
     std::shared_ptr<const SearchOutcome> shown_;         // the lists the items show
     std::shared_ptr<const RelatedList> shown_related_;   // and the third list
+    std::shared_ptr<const RelevanceRanking> shown_ranking_;  // and the ranked view's list
     std::vector<std::shared_ptr<const void>> released_;  // shown before, freed later
 };
 

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QTreeWidgetItemIterator>
@@ -24,6 +25,7 @@
 #include "common/path_style.h"
 #include "common/text_rules.h"
 #include "index/index_database.h"
+#include "messages/metadata_messages.h"
 #include "index/instrument_files.h"
 #include "index/metadata_store.h"
 #include "kontakt/kontakt_launcher.h"
@@ -33,6 +35,7 @@
 #include "messages/personal_texts.h"
 #include "messages/related_texts.h"
 #include "messages/window_texts.h"
+#include "messages/relevance_texts.h"
 #include "search/result_grouping.h"
 #include "settings/favorites_file.h"
 #include "settings/settings.h"
@@ -42,6 +45,7 @@
 namespace tembrio {
 
 namespace {
+
 
 QPushButton* make_button(const QString& text, const char* name, bool checkable = false) {
     auto* button = new QPushButton(text);
@@ -102,7 +106,8 @@ ResultPane::ResultPane(const PaneContext& context, QObject* parent)
         if (!is_plain(key) || (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter)) {
             return false;
         }
-        activate_current_result();
+        // Enter held down repeats: only the press itself loads, however long it is held.
+        if (!key.isAutoRepeat()) activate_current_result();
         return true;
     });
 }
@@ -175,6 +180,21 @@ void ResultPane::fill_result_tree() {
             ranked_view_button_->isChecked() ? first_screen_->ranked : first_screen_->grouped;
         shown_outcome_ = shown.outcome;
         shown_groups_ = shown;
+    }
+    if (ranked_view_button_->isChecked() && shown_groups_.outcome == shown_outcome_ &&
+        shown_groups_.ranking) {
+        // The ranked view: one list of every hit in relevance order, under one header that
+        // counts the three lists' hits together.
+        const qsizetype total =
+            first_screen_ ? qsizetype(first_screen_->precise_count + first_screen_->broad_count +
+                                      first_screen_->related_count)
+                          : qsizetype(shown_groups_.ranking->hits.size());
+        QTreeWidgetItem* header = make_header_item(ranked_header_text(total));
+        result_tree_widget_->addTopLevelItem(header);
+        header->setExpanded(true);
+        result_fill_->start_ranking(shown_groups_, header);
+        result_tree_widget_->setUpdatesEnabled(true);
+        return;
     }
     const std::vector<ScoredResult>& precise = shown_outcome_->precise;
     const std::vector<ScoredResult>& broad = shown_outcome_->broad;

@@ -13,10 +13,12 @@
 
 #include "app/elided_label.h"
 #include "app/scan_runner.h"
+#include "app/skipped_files_dialog.h"
 #include "common/path_style.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
 #include "messages/failure_texts.h"
+#include "messages/listening_messages.h"
 #include "messages/metadata_messages.h"
 #include "messages/messages.h"
 #include "messages/settings_messages.h"
@@ -83,6 +85,10 @@ ScanFolderPane::ScanFolderPane(const PaneContext& context, QObject* parent)
     scan_status_label_->setObjectName(QStringLiteral("scan_status_label"));
     scan_status_label_->setTextFormat(Qt::PlainText);
     path_layout_->addWidget(scan_status_label_);
+    skipped_files_button_ = new QPushButton(SKIPPED_FILES_BUTTON);
+    skipped_files_button_->setObjectName(QStringLiteral("skipped_files_button"));
+    skipped_files_button_->hide();
+    path_layout_->addWidget(skipped_files_button_);
 
     scan_runner_ = new ScanRunner(this);
     scan_runner_->cancel_when_closed(context_.window());
@@ -94,12 +100,15 @@ ScanFolderPane::ScanFolderPane(const PaneContext& context, QObject* parent)
             [this](const ScanJobResult& result) { show_index_replaced(result); });
     connect(scan_runner_, &ScanRunner::metadata_progressed, this,
             [this](const MetadataProgress& progress) { show_metadata_progress(progress); });
+    connect(scan_runner_, &ScanRunner::listening_progressed, this,
+            [this](const ListeningProgress& progress) { show_listening_progress(progress); });
     connect(scan_runner_, &ScanRunner::finished, this,
             [this](const ScanJobResult& result, const MetadataRun& metadata) {
                 apply_scan_result(result, metadata);
             });
 
     connect(add_path_button_, &QPushButton::clicked, this, [this] { add_path(); });
+    connect(skipped_files_button_, &QPushButton::clicked, this, [this] { show_skipped_files(); });
     connect(remove_path_button_, &QPushButton::clicked, this, [this] { remove_selected_path(); });
     connect(scan_button_, &QPushButton::clicked, this, [this] { scan_library(); });
 }
@@ -232,6 +241,11 @@ void ScanFolderPane::show_metadata_progress(const MetadataProgress& progress) {
     Q_EMIT metadata_progressed();
 }
 
+void ScanFolderPane::show_listening_progress(const ListeningProgress& progress) {
+    if (!scan_runner_->running()) return;
+    context_.show_status(listening_progress_message(progress.done, progress.total));
+}
+
 void ScanFolderPane::apply_scan_result(const ScanJobResult& result, const MetadataRun& metadata) {
     set_scan_running(false);
     const ScanReport report = scan_report(result, metadata);
@@ -245,7 +259,18 @@ void ScanFolderPane::apply_scan_result(const ScanJobResult& result, const Metada
     scan_status_label_->setText(report.scan_status.isEmpty() ? scan_status_before_scan_
                                                              : report.scan_status);
     context_.show_report(report.status, report.exit_class);
+    // A phase that ran to its end names every file it could not read; one cut short keeps the
+    // list of the last whole phase.
+    if (metadata.kind == MetadataRun::Kind::done) {
+        skipped_files_ = metadata.outcome.skipped_files;
+        skipped_files_button_->setVisible(!skipped_files_.isEmpty());
+    }
     Q_EMIT scan_finished();
+}
+
+void ScanFolderPane::show_skipped_files() {
+    SkippedFilesDialog dialog(skipped_files_, context_.window());
+    context_.dialogs().run_dialog(&dialog);
 }
 
 }  // namespace tembrio

@@ -27,6 +27,7 @@ using ScanJobResult = ScanRun;
 struct ScanProgress;
 struct MetadataRun;
 struct MetadataProgress;
+struct ListeningProgress;
 
 // The scan-folder pane: the list of scan folders (kept in scan_paths.json), its two buttons,
 // the scan button and the scan status. The scan runs in the background, and after it the
@@ -62,6 +63,8 @@ public:
     QPushButton* remove_path_button() const { return remove_path_button_; }
     QPushButton* scan_button() const { return scan_button_; }
     QLabel* scan_status_label() const { return scan_status_label_; }
+    // Shown while the last scan of this run left files it could not read; opens their list.
+    QPushButton* skipped_files_button() const { return skipped_files_button_; }
 
 Q_SIGNALS:
     // A scan (with its metadata phase) has ended and both labels show its outcome (after any
@@ -80,7 +83,9 @@ private:
     void show_scan_writing(qsizetype count);
     void show_index_replaced(const ScanJobResult& result);
     void show_metadata_progress(const MetadataProgress& progress);
+    void show_listening_progress(const ListeningProgress& progress);
     void apply_scan_result(const ScanJobResult& result, const MetadataRun& metadata);
+    void show_skipped_files();
 
     PaneContext context_;
     QWidget* path_container_ = nullptr;
@@ -91,6 +96,8 @@ private:
     QPushButton* remove_path_button_ = nullptr;
     QPushButton* scan_button_ = nullptr;
     QLabel* scan_status_label_ = nullptr;
+    QPushButton* skipped_files_button_ = nullptr;
+    QStringList skipped_files_;  // of the last scan that read sound info
     ScanRunner* scan_runner_ = nullptr;
     QString scan_status_before_scan_;  // restored when a scan fails or finds nothing
     QString status_before_scan_;

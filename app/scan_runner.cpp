@@ -76,6 +76,9 @@ void ScanRunner::start(const QStringList& folders, const QString& db_path) {
             if (shared->metadata_hook) shared->metadata_hook(progress);
         };
         if (shared->metadata_hook) control.metadata.progress_interval = std::chrono::milliseconds(0);
+        control.listening.on_progress = [&](const ListeningProgress& progress) {
+            report(&ScanRunner::listening_progressed, progress);
+        };
         Outcome outcome = run_scan_flow(folders, db_path, std::move(control));
         return outcome;
     }));

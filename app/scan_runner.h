@@ -58,6 +58,7 @@ Q_SIGNALS:
     void writing(qsizetype count);  // the walk is done; the index replacement begins
     void replaced(tembrio::ScanJobResult result);  // the index holds the new rows
     void metadata_progressed(tembrio::MetadataProgress progress);
+    void listening_progressed(tembrio::ListeningProgress progress);
     void finished(tembrio::ScanJobResult result, tembrio::MetadataRun metadata);
 
 private:

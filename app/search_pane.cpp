@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "app/instant_search_rule.h"
 #include "app/key_press_filter.h"
 #include "app/search_runner.h"
 #include "usecases/search_report.h"
@@ -135,7 +136,12 @@ void SearchPane::set_instant_search(bool on) {
 void SearchPane::text_edited(const QString& text) {
     if (!instant_search()) return;
     if (!trim_text(text).isEmpty()) {
-        instant_search_timer_->start();
+        // Too little text waits for more (or for Enter); a search already due is dropped.
+        if (enough_for_instant_search(text)) {
+            instant_search_timer_->start();
+        } else {
+            instant_search_timer_->stop();
+        }
         return;
     }
     // An emptied box: nothing still running may show, and nothing is said.

@@ -9,14 +9,18 @@
 #include "app/memory_release.h"
 #include "messages/failure_texts.h"
 #include "messages/messages.h"
+#include "search/ranked_union.h"
 #include "search/search_flow.h"
 
 namespace tembrio {
 
 namespace {
 
-// What the window reports of a finished run.
-SearchJobResult job_result(SearchRun run, const SearchDictionary& dictionary) {
+// What the window reports of a finished run. `ranking` makes the ranked view's list of its
+// whole lists (null: none).
+SearchJobResult job_result(
+    SearchRun run, const SearchDictionary& dictionary,
+    const std::function<std::shared_ptr<const RelevanceRanking>(const SearchRun&)>& ranking = {}) {
     SearchJobResult result;
     result.report = search_report(run);
     result.kind = run.kind;
@@ -26,7 +30,10 @@ SearchJobResult job_result(SearchRun run, const SearchDictionary& dictionary) {
     result.dictionary = dictionary.dictionary;
     // Grouping is done here too, the third list's as well, so that the window only makes the
     // items.
+    std::shared_ptr<const RelevanceRanking> ranked;
+    if (run.outcome && ranking) ranked = ranking(run);
     if (run.outcome) result.grouped = group_outcome(std::move(run.outcome), std::move(run.related));
+    result.grouped.ranking = std::move(ranked);
     return result;
 }
 
@@ -56,7 +63,10 @@ SearchJobResult search_and_group(const QString& query, const QString& db_path,
         // A superseded search lets go of its lists here, ungrouped: only the one shown and the
         // one being built stay alive.
         if (cancel.load()) return cancelled_result();
-        return job_result(std::move(run), dictionary);
+        return job_result(std::move(run), dictionary, [&](const SearchRun& whole) {
+            return rank_search_lists(whole.outcome, whole.related, query, *dictionary.dictionary,
+                                     &cancel);
+        });
     }
     const RankedRun ranked = rank_search(query, *store, dictionary, &cancel, FIRST_SCREEN_ROWS);
     if (ranked.ordinary) {
@@ -75,7 +85,13 @@ SearchJobResult search_and_group(const QString& query, const QString& db_path,
             screen.broad_count = in_order.broad_count;
             screen.related_count = in_order.related_count;
             screen.grouped = group_outcome(std::move(grouped.outcome), std::move(grouped.related));
+            // The ranked view's first screen ranks the first hits of each list; the whole
+            // lists' ranking follows with them.
+            auto ranking = rank_lists(in_order.outcome, in_order.related, ranked.analysis,
+                                      ranked.extended_analysis, *ranked.extended_dictionary, {},
+                                      &cancel);
             screen.ranked = group_outcome(std::move(in_order.outcome), std::move(in_order.related));
+            screen.ranked.ranking = std::move(ranking);
             first_screen(std::move(screen));
         }
     }
@@ -83,7 +99,12 @@ SearchJobResult search_and_group(const QString& query, const QString& db_path,
     // Made a part at a time: a search superseded meanwhile stops making its lists.
     SearchRun run = collect_run(ranked, cancel);
     if (cancel.load()) return cancelled_result();
-    return job_result(std::move(run), dictionary);
+    SearchJobResult result = job_result(std::move(run), dictionary, [&](const SearchRun& whole) {
+        return rank_lists(whole.outcome, whole.related, ranked.analysis, ranked.extended_analysis,
+                          *ranked.extended_dictionary, {}, &cancel);
+    });
+    if (cancel.load()) return cancelled_result();
+    return result;
 }
 
 // The same; a long search stopped on the way has freed all it made by the time it returns, and

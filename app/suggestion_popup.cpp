@@ -14,6 +14,35 @@
 
 namespace tembrio {
 
+namespace {
+
+// The list is a window of its own (a popup without parent), which the main window's style
+// sheet does not reach: it gets the same colours here, with rows closer together than the
+// trees' so that ten suggestions stay short.
+const char* const SUGGESTION_LIST_STYLE = R"(
+QListView {
+    background-color: #3a3f45;
+    color: #eef1f4;
+    border: 1px solid #5fa8cc;
+    font-size: 13px;
+    padding: 2px;
+}
+QListView::item {
+    padding: 2px 6px;
+}
+QListView::item:selected {
+    background-color: #616873;
+    color: #ffffff;
+}
+)";
+
+// The list's width: its longest text and a margin, at least the narrowest useful list and at
+// most the room beside the results (the navigation tree's width is no less than 280 pixels).
+constexpr int NARROWEST_LIST = 160;
+constexpr int WIDEST_LIST = 280;
+
+}  // namespace
+
 SuggestionPopup::SuggestionPopup(QLineEdit* box, DictionaryLoader load, QObject* parent)
     : QObject(parent), box_(box), load_(std::move(load)) {
     model_ = new QStringListModel(this);
@@ -24,6 +53,7 @@ SuggestionPopup::SuggestionPopup(QLineEdit* box, DictionaryLoader load, QObject*
     completer_->setMaxVisibleItems(MAX_SUGGESTIONS);
     completer_->setWidget(box_);
     completer_->popup()->setObjectName(QStringLiteral("suggestion_list"));
+    completer_->popup()->setStyleSheet(QString::fromLatin1(SUGGESTION_LIST_STYLE));
     // Installed after the completer's own filter, so this one sees the list's keys first.
     completer_->popup()->installEventFilter(this);
     // A click on a suggestion.
@@ -53,7 +83,14 @@ void SuggestionPopup::show_for(const QString& text) {
         hide();
         return;
     }
-    completer_->complete();
+    // A compact list at the left edge of the box, over the navigation tree: the results and
+    // the current hit stay in view.
+    QAbstractItemView* list = completer_->popup();
+    list->ensurePolished();
+    int widest = 0;
+    for (const QString& t : texts) widest = qMax(widest, list->fontMetrics().horizontalAdvance(t));
+    const int width = qBound(NARROWEST_LIST, widest + 40, qMin(WIDEST_LIST, box_->width()));
+    completer_->complete(QRect(0, 0, width, box_->height()));
     // Nothing is chosen until Up or Down: Enter searches what was typed.
     completer_->popup()->setCurrentIndex(QModelIndex());
 }

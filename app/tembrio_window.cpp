@@ -18,6 +18,7 @@
 
 #include "app/elided_label.h"
 #include "app/result_pane.h"
+#include "app/result_rows_room.h"
 #include "app/scan_folder_pane.h"
 #include "app/search_pane.h"
 #include "app/setup_pane.h"
@@ -90,6 +91,57 @@ QString window_style_sheet() {
         "    background-color: #2f6f8f;\n"
         "    border: 1px solid #5fa8cc;\n"
         "    color: #ffffff;\n"
+        "}\n"
+        // What the rules above leave to the platform's light style: the terms editor's table
+        // and its headers, menus and tooltips, a control that is disabled or has the focus.
+        "QTableWidget {\n"
+        "    background-color: #3a3f45;\n"
+        "    alternate-background-color: #353a40;\n"
+        "    color: #eef1f4;\n"
+        "    gridline-color: #555b63;\n"
+        "    border: 1px solid #555b63;\n"
+        "}\n"
+        "QTableWidget::item:selected {\n"
+        "    background-color: #616873;\n"
+        "    color: #ffffff;\n"
+        "}\n"
+        "QHeaderView, QHeaderView::section, QTableCornerButton::section {\n"
+        "    background-color: #444a52;\n"
+        "    color: #e6e8eb;\n"
+        "}\n"
+        "QHeaderView::section {\n"
+        "    border: none;\n"
+        "    border-right: 1px solid #555b63;\n"
+        "    border-bottom: 1px solid #555b63;\n"
+        "    padding: 4px 6px;\n"
+        "}\n"
+        "QMenu {\n"
+        "    background-color: #3a3f45;\n"
+        "    color: #eef1f4;\n"
+        "    border: 1px solid #555b63;\n"
+        "}\n"
+        "QMenu::item:selected {\n"
+        "    background-color: #616873;\n"
+        "    color: #ffffff;\n"
+        "}\n"
+        "QToolTip {\n"
+        "    background-color: #3a3f45;\n"
+        "    color: #eef1f4;\n"
+        "    border: 1px solid #555b63;\n"
+        "}\n"
+        "QPushButton:disabled {\n"
+        "    background-color: #363a40;\n"
+        "    color: #7c828a;\n"
+        "    border: 1px solid #464b52;\n"
+        "}\n"
+        "QLineEdit:disabled, QListWidget:disabled, QTreeWidget:disabled, QTableWidget:disabled,"
+        " QLabel:disabled, QMenu::item:disabled {\n"
+        "    color: #7c828a;\n"
+        "}\n"
+        // The control the keys act on, read-only fields and trees included.
+        "QLineEdit:focus, QListWidget:focus, QTreeWidget:focus, QTableWidget:focus,"
+        " QPushButton:focus {\n"
+        "    border: 1px solid #5fa8cc;\n"
         "}\n");
 }
 
@@ -197,6 +249,8 @@ void Tembrio::_build_ui() {
     // Neither pane can be dragged away: the scan folders' buttons stay within reach.
     splitter->setChildrenCollapsible(false);
     splitter->setSizes({650, 230});
+    // On a low screen the scan folders give up their height first.
+    new ResultRowsRoom(splitter, result_pane_->result_tree_widget());
     layout->addWidget(splitter);
 
     action_row = named(new QHBoxLayout, "action_row");

@@ -77,6 +77,14 @@ WindowLayout layout_from_json(const nlohmann::json& value) {
     return layout;
 }
 
+QList<int> sizes_giving_room_to_first(const QList<int>& sizes, int first_wanted,
+                                      int second_minimum) {
+    if (sizes.size() != 2 || sizes[0] >= first_wanted) return sizes;
+    const int given = qMin(first_wanted - sizes[0], sizes[1] - second_minimum);
+    if (given <= 0) return sizes;
+    return {sizes[0] + given, sizes[1] - given};
+}
+
 QList<int> mended_pane_sizes(const QList<int>& sizes, const QList<int>& minimums) {
     if (sizes.size() != minimums.size() || sizes.isEmpty()) return {};
     long long total = 0;

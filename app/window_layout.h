@@ -37,6 +37,12 @@ WindowLayout layout_from_json(const nlohmann::json& value);
 // minimum.
 QList<int> mended_pane_sizes(const QList<int>& sizes, const QList<int>& minimums);
 
+// The sizes of two panes, the first of which wants `first_wanted` pixels: when it has less, the
+// second gives up what it has above `second_minimum` until the first has what it wants. Sizes
+// that already give the first its room, or another count of panes, are kept.
+QList<int> sizes_giving_room_to_first(const QList<int>& sizes, int first_wanted,
+                                      int second_minimum);
+
 // Reads `path` tolerantly (a missing or broken file gives the defaults, silently).
 WindowLayout load_window_layout(const QString& path);
 // Writes `path` like every settings file (atomic replace, owner only); throws SettingsError.

@@ -60,6 +60,7 @@
 #include "app/tembrio_window.h"
 #include "bench/scan_tree.h"
 #include "bench/scratch_data_folder.h"
+#include "search/memory_index.h"
 #include "bench/sound_index_generator.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
@@ -319,6 +320,39 @@ void BM_SearchInWindow(benchmark::State& state) {
     set_memory_counters(state);
 }
 
+// The window started and a search typed at once (the broad query, Enter): from the start of
+// the window to the first screen of hits in the tree. With the index file of the database in
+// the data folder (made before the clock starts), or without one (each start builds the index
+// from the database). Run one per process: the window is made once.
+void BM_StartToFirstScreen(benchmark::State& state) {
+    use_index(int(state.range(0)));
+    const bool with_file = state.range(1) != 0;
+    QFile::remove(tembrio::MemoryIndexStore::index_file_path(tembrio::DB));
+    QFile::remove(tembrio::MemoryIndexStore::next_index_file_path(tembrio::DB));
+    if (with_file) tembrio::MemoryIndexStore(tembrio::DB).current();
+    double shown_ms = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        tembrio::Tembrio& w = window();
+        shown_ms = double(clock.nsecsElapsed()) / 1e6;
+        tembrio::SearchPane& search = w.search_pane();
+        QTreeWidget* tree = w.result_pane().result_tree_widget();
+        search.search_box()->setText(BROAD_QUERY);
+        search.search_sound();
+        const auto shown = [&] {
+            for (int b = 0; b < tree->topLevelItemCount(); ++b) {
+                if (tree->topLevelItem(b)->childCount() > 0) return true;
+            }
+            return false;
+        };
+        while (!shown()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.counters["first_screen_ms"] = double(clock.nsecsElapsed()) / 1e6;
+    }
+    state.counters["window_shown_ms"] = shown_ms;
+    set_memory_counters(state);
+}
+
 double percentile(std::vector<double> values, double fraction) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
@@ -534,6 +568,13 @@ BENCHMARK(BM_SearchInWindow)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK(BM_StartToFirstScreen)
+    ->Args({100000, 1})
+    ->Args({1000000, 1})
+    ->Args({1000000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
     ->UseRealTime();
 BENCHMARK(BM_TypeAheadInWindow)
     ->Arg(100000)

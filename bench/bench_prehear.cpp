@@ -1,7 +1,7 @@
 // Decoding previews as playback pulls them: what a preview costs the GUI thread, which the
 // audio sink asks for PCM a piece at a time. Uses the committed test tone (0.5 s, 22050 Hz
 // stereo); full-rate NKS previews (44.1 kHz stereo) cost about twice as much per second.
-#include "app/audio/ogg_vorbis_stream.h"
+#include "listening/ogg_vorbis_stream.h"
 #include "app/audio/preview_source.h"
 
 #include <benchmark/benchmark.h>

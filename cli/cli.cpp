@@ -150,7 +150,7 @@ const std::vector<Command>& command_table() {
         add_path_command(), analyze_command(), cut_command(),   dictionary_command(),
         favorites_command(), info_command(),   kontakt_command(), load_command(),
         paths_command(),    recent_command(),  remove_path_command(), scan_command(),
-        search_command(),   suggest_command(),
+        search_command(),   similar_command(), suggest_command(),
         terms_command(),
     };
     return table;

@@ -1,13 +1,18 @@
 // `tembrio-cli info PATH`: what an instrument (.nki) or library (.nicnt) file says about
 // itself, as the metadata phase of a scan reads it; and why nothing, when nothing.
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "cli/commands.h"
 #include "cli/terminal_text.h"
 #include "index/instrument_metadata.h"
 #include "messages/cli_texts.h"
+#include "listening/sound_store.h"
+#include "listening/sound_words.h"
+#include "messages/listening_messages.h"
 #include "messages/metadata_messages.h"
+#include "settings/settings.h"
 
 namespace tembrio::cli {
 
@@ -42,7 +47,37 @@ const char* source_name(MetadataSource source) {
     return "";
 }
 
-void print_json(const QString& path, const MetadataReading& r, Console& io) {
+// What the listening phase stored of the instrument's preview, when the index holds it.
+std::optional<StoredSound> stored_sound(const QString& path) {
+    try {
+        return read_sound_for_path(DB, path, 0);
+    } catch (const std::exception&) {
+        return std::nullopt;  // no index, or one that cannot be read now: nothing to show
+    }
+}
+
+Json sound_json(const std::optional<StoredSound>& sound) {
+    if (!sound) return Json();
+    const SoundDescriptors& d = sound->descriptors;
+    const SoundCharacter c = sound_character(d);
+    Json vector = Json::object();
+    for (int i = 0; i < FEATURE_COUNT; ++i) {
+        vector[std::string(feature_name(i))] = double(sound->vector[std::size_t(i)]);
+    }
+    return Json::object({{"decay_db_per_s", double(d.decay_db_per_s)},
+                         {"low_peak_hz", double(d.low_peak_hz)},
+                         {"centroid_hz", double(d.centroid_hz)},
+                         {"flatness_db", double(d.flatness_db)},
+                         {"percussive", c.percussive},
+                         {"low", c.low},
+                         {"bright", c.bright},
+                         {"dark", c.dark},
+                         {"noisy", c.noisy},
+                         {"vector", vector}});
+}
+
+void print_json(const QString& path, const MetadataReading& r,
+                const std::optional<StoredSound>& sound, Console& io) {
     Json out = Json::object();
     out["path"] = utf8(path);
     out["status"] = status_name(r.status);
@@ -71,6 +106,7 @@ void print_json(const QString& path, const MetadataReading& r, Console& io) {
                                 {"company", utf8(r.product.company)}});
     }
     out["product"] = product;
+    out["sound"] = sound_json(sound);
     io.out(QString::fromStdString(out.dump(2, ' ', false, Json::error_handler_t::replace)));
 }
 
@@ -106,8 +142,9 @@ int run_info(const QStringList& words, Console& io) {
     if (args.operands.size() != 1) return usage_error(io, USAGE);
     const QString path = args.operands.front();
     const MetadataReading r = read_file_metadata(path);
+    const std::optional<StoredSound> sound = stored_sound(path);
     if (args.has(json_option)) {
-        print_json(path, r, io);
+        print_json(path, r, sound, io);
     } else if (r.status == ReadStatus::read) {
         print_text(r, io);
     } else if (r.status == ReadStatus::no_metadata) {
@@ -115,6 +152,9 @@ int run_info(const QStringList& words, Console& io) {
     } else {
         io.err(info_cannot_read_text(INFO_CANNOT_READ_PREFIX, terminal_text(path),
                                      no_metadata_reason_text(r.reason)));
+    }
+    if (sound && !args.has(json_option)) {
+        for (const QString& text : descriptor_lines(sound->descriptors)) io.out(text);
     }
     switch (r.status) {
         case ReadStatus::read: return STATUS_OK;

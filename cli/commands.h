@@ -19,6 +19,7 @@ Command add_path_command();
 Command remove_path_command();
 Command scan_command();
 Command search_command();
+Command similar_command();
 Command suggest_command();
 Command terms_command();
 

@@ -25,6 +25,8 @@ struct Failure {
         companion_not_moved,     // values: the companion file, where the index went
         metadata_engine,         // values: the engine's words
         metadata_out_of_memory,  // no values
+        listening_engine,        // kind: ListeningStep; values: the engine's words
+        listening_out_of_memory,  // kind: ListeningStep
 
         // The settings files (settings/settings_failure.h). Those with a reason give it as
         // a failure of the reason codes below.

@@ -47,6 +47,18 @@ enum class MetadataStep {
     remove_products,             // "无法删除音色库信息"
 };
 
+// The steps of the listening phase's table (listening/sound_store.h) whose failure the user is
+// told of; each step's text says what failed.
+enum class ListeningStep {
+    read_sounds,    // "无法读取试听分析"
+    create_tables,  // "无法创建表 sound_features"
+    prepare_write,  // "无法准备写入试听分析"
+    begin_write,    // "无法开始写入试听分析"
+    commit,         // "无法提交试听分析"
+    write,          // "无法写入试听分析"
+    remove,         // "无法删除试听分析"
+};
+
 // The causes of an engine failure the user can act on.
 enum class SqliteCause {
     none,           // no advice: the engine's own words alone
@@ -86,6 +98,13 @@ inline Failure metadata_engine_failure(MetadataStep step, SqliteCause cause,
 }
 inline Failure metadata_out_of_memory_failure(MetadataStep step) {
     return {Failure::Code::metadata_out_of_memory, int(step), 0, {}, {}};
+}
+inline Failure listening_engine_failure(ListeningStep step, SqliteCause cause,
+                                        const QString& engine) {
+    return {Failure::Code::listening_engine, int(step), int(cause), {engine}, {}};
+}
+inline Failure listening_out_of_memory_failure(ListeningStep step) {
+    return {Failure::Code::listening_out_of_memory, int(step), 0, {}, {}};
 }
 inline Failure damaged_not_moved_failure(Failure reason) {
     return failure_with_reason({Failure::Code::damaged_not_moved, 0, 0, {}, {}}, std::move(reason));

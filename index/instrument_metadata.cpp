@@ -1,12 +1,13 @@
 #include "index/instrument_metadata.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string_view>
+
+#include "common/regular_file.h"
 
 namespace tembrio {
 
@@ -464,14 +465,15 @@ MetadataReading read_product_hints(const ByteSource& source) {
 MetadataReading read_file_metadata(const QString& path) {
     const MetadataFileKind kind = metadata_file_kind(path);
     if (kind == MetadataFileKind::other) return nothing(NoMetadataReason::not_an_instrument_file);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        const QFileInfo info(path);
-        return unreadable(info.exists() && !info.isFile() ? NoMetadataReason::not_a_file
-                                                          : NoMetadataReason::cannot_open);
+    QFile file;
+    switch (open_regular_file(file, path, QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        case RegularFileOpen::opened:
+            break;
+        case RegularFileOpen::not_a_file:
+            return unreadable(NoMetadataReason::not_a_file);
+        case RegularFileOpen::cannot_open:
+            return unreadable(NoMetadataReason::cannot_open);
     }
-    // Some systems open a folder for reading; it is no file all the same.
-    if (!QFileInfo(path).isFile()) return unreadable(NoMetadataReason::not_a_file);
     ByteSource source;
     source.size = file.size();
     source.read_prefix = [&file](std::size_t length, QByteArray& out) {

@@ -107,6 +107,8 @@ public:
 
     // Scan folders that named no folder or could not be listed, in the order walked.
     const QStringList& missing() const { return missing_; }
+    // Folders below a scan folder that could not be listed, in the order walked.
+    const QStringList& unreadable() const { return unreadable_; }
 
     void walk(const QString& scan_root) {
         if (scan_root.isEmpty() || stop_requested()) return;
@@ -127,7 +129,7 @@ public:
             const PendingFolder folder = std::move(pending_.back());
             pending_.pop_back();
             const bool root = folder.library.isNull();
-            if (!visit(folder) && root) missing_.append(scan_root);
+            if (!visit(folder)) (root ? missing_ : unreadable_).append(folder.text);
             report_progress();
         }
     }
@@ -301,6 +303,7 @@ private:
     qsizetype folders_walked_ = 0;
     QString root_;
     QStringList missing_;
+    QStringList unreadable_;
     std::vector<PendingFolder> pending_;  // a stack: the next folder to visit is at the back
     NativeString names_;
     std::vector<KeptName> files_;  // instrument files of the folder being visited
@@ -344,6 +347,7 @@ ScanOutcome scan_library_folders(const QStringList& scan_folders, PathStyle styl
     outcome.cancelled = walk.cancelled();
     outcome.unindexable = walk.unindexable();
     outcome.missing = walk.missing();
+    outcome.unreadable = walk.unreadable();
     outcome.found = walk.take_found();
     return outcome;
 }
@@ -354,12 +358,13 @@ ScanOutcome scan_library_folders(const QStringList& scan_folders, const ScanCont
 
 qsizetype keep_rows_of_missing_folders(const QString& db_path, ScanOutcome& outcome,
                                        PathStyle style) {
-    if (outcome.missing.isEmpty()) return 0;
-    // A row lies below a scan folder when its path starts with the folder's text and the
-    // separator the join rule put after it: the scan built it so.
+    if (outcome.missing.isEmpty() && outcome.unreadable.isEmpty()) return 0;
+    // A row lies below a folder when its path starts with the folder's text and the separator
+    // the join rule put after it: the scan built it so, for scan folders and subfolders alike.
     QStringList prefixes;
-    for (const QString& folder : outcome.missing) {
-        prefixes.append(join_path(folder, QStringView(), style));
+    for (const QStringList* folders : {&outcome.missing, &outcome.unreadable}) {
+        for (const QString& folder : *folders)
+            prefixes.append(join_path(folder, QStringView(), style));
     }
     const Qt::CaseSensitivity letter_case =
         style == PathStyle::windows ? Qt::CaseInsensitive : Qt::CaseSensitive;

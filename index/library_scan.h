@@ -35,7 +35,7 @@ QString sound_name_from_path(const QString& path);
 // its subfolders, each subfolder completely before the next; nothing sorted) and returns every
 // instrument file once, in discovery order. Texts that name no existing folder are skipped;
 // links to folders (and Windows junctions) are not entered; a folder that cannot be listed is
-// skipped with everything below it. Paths are built with the join rule of `style`; keys and
+// skipped with everything below it (ScanOutcome names it). Paths are built with the join rule of `style`; keys and
 // libraries are formed against `cwd`. An instrument file whose path cannot be stored as it is
 // (a name on it that is not text, a path beyond the system's limit) is not indexed; when
 // `unindexable` is given, it receives the number of such files.
@@ -70,6 +70,9 @@ struct ScanOutcome {
     // Scan folders (texts as listed, not empty) that named no folder or whose folder could not
     // be listed: a drive not connected, a folder renamed or locked. In list order.
     QStringList missing;
+    // Folders below a scan folder (texts as the walk built them) that could not be opened or
+    // listed to their end: no access, removed during the walk. In the order walked.
+    QStringList unreadable;
 };
 
 // scan_library_folders with progress and a way to stop.
@@ -77,9 +80,10 @@ ScanOutcome scan_library_folders(const QStringList& scan_folders, PathStyle styl
                                  const QString& cwd, const ScanControl& control);
 ScanOutcome scan_library_folders(const QStringList& scan_folders, const ScanControl& control);
 
-// A scan folder that is missing is as a drive not connected: its instruments stay indexed. This
-// appends to `outcome.found`, after what was found, every row of the index at `db_path` whose
-// path lies below one of `outcome.missing` (the folder's text and a separator, without letter
+// A scan folder that is missing is as a drive not connected: its instruments stay indexed, and
+// so do those of a folder below it that could not be listed. This appends to `outcome.found`,
+// after what was found, every row of the index at `db_path` whose path lies below one of
+// `outcome.missing` or `outcome.unreadable` (the folder's text and a separator, without letter
 // case on Windows), and gives their number. Only removing the folder from the list and scanning
 // drops them. A damaged index keeps nothing; any other failure to read it throws DatabaseError.
 qsizetype keep_rows_of_missing_folders(const QString& db_path, ScanOutcome& outcome,

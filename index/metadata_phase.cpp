@@ -74,6 +74,34 @@ QString library_file_in(const QString& folder) {
     return first.isEmpty() ? QString() : join_path(folder, first, host_path_style());
 }
 
+// The stored paths (UTF-8) of the entries, asked whether they hold one: by a hash of each, the
+// path itself made again only for an entry with the same hash, so that no copy of every path
+// is held.
+class CurrentPaths {
+public:
+    explicit CurrentPaths(const std::vector<SoundEntry>& entries) : entries_(entries) {
+        by_hash_.reserve(entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            by_hash_.push_back({hash(utf8(entries[i].path)), std::uint32_t(i)});
+        }
+        std::sort(by_hash_.begin(), by_hash_.end());
+    }
+    bool contains(std::string_view path) const {
+        const std::uint64_t h = hash(path);
+        auto it =
+            std::lower_bound(by_hash_.begin(), by_hash_.end(), std::pair{h, std::uint32_t(0)});
+        for (; it != by_hash_.end() && it->first == h; ++it) {
+            if (utf8(entries_[it->second].path) == path) return true;
+        }
+        return false;
+    }
+
+private:
+    static std::uint64_t hash(std::string_view path) { return std::hash<std::string_view>()(path); }
+    const std::vector<SoundEntry>& entries_;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> by_hash_;
+};
+
 class Batches {
 public:
     explicit Batches(MetadataWriter& writer) : writer_(writer) {}
@@ -141,18 +169,13 @@ MetadataOutcome run_metadata_phase(const QString& db_path, const std::vector<Sou
     std::unordered_map<std::string, StoredProductState> products = writer.read_product_states();
 
     // Rows of files no longer indexed.
-    std::vector<std::string> paths;
-    paths.reserve(entries.size());
-    std::unordered_set<std::string_view> current;
-    current.reserve(entries.size());
-    for (const SoundEntry& entry : entries) paths.push_back(utf8(entry.path));
-    for (const std::string& path : paths) current.insert(path);
+    const CurrentPaths current(entries);
     // A row of a file that is not among `entries` but still in `sounds` (a scan keeps the rows
     // of a scan folder it did not find) stays as it is, and so does its library's row.
     std::unordered_set<std::string> kept_libraries;
     std::optional<std::unordered_set<std::string>> indexed;  // read when first needed
     for (auto it = states.begin(); it != states.end();) {
-        if (current.count(it->first)) {
+        if (current.contains(it->first)) {
             ++it;
             continue;
         }
@@ -177,8 +200,12 @@ MetadataOutcome run_metadata_phase(const QString& db_path, const std::vector<Sou
 
     // The library folder of every instrument: the nearest folder above it with a .nicnt.
     QHash<QString, QString> library_file_of;  // folder -> its .nicnt, empty when none
-    QHash<QString, std::optional<QString>> library_folder_of;  // own folder -> library folder
-    std::vector<std::optional<std::string>> library_folders(entries.size());
+    // Own folder -> its library folder, as an id into `distinct_libraries`.
+    QHash<QString, std::uint32_t> library_folder_of;
+    std::vector<std::optional<std::string>> distinct_libraries(1);  // 0: none
+    std::unordered_map<std::string, std::uint32_t> library_ids;
+    // Per entry, the id of its library folder: many entries share one.
+    std::vector<std::uint32_t> library_of(entries.size(), 0);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (cancelled()) break;
         const QString own = containing_folder(entries[i].path, style);
@@ -195,9 +222,16 @@ MetadataOutcome run_metadata_phase(const QString& db_path, const std::vector<Sou
                     break;
                 }
             }
-            known = library_folder_of.insert(own, found);
+            std::uint32_t id = 0;  // none
+            if (found) {
+                const auto [at, added] = library_ids.try_emplace(
+                    utf8(*found), std::uint32_t(distinct_libraries.size()));
+                if (added) distinct_libraries.push_back(at->first);
+                id = at->second;
+            }
+            known = library_folder_of.insert(own, id);
         }
-        library_folders[i] = utf8(*known);
+        library_of[i] = *known;
     }
 
     // The library files: read again when changed; rows of folders no longer used removed.
@@ -218,6 +252,7 @@ MetadataOutcome run_metadata_phase(const QString& db_path, const std::vector<Sou
         batches.before_write();
         if (!stamp || reading.status == ReadStatus::unreadable) {
             ++out.skipped;
+            out.skipped_files.append(*it);
             writer.remove_product(folder);
         } else {
             writer.put_product(folder, file, stamp->size, stamp->modified, reading.product);
@@ -246,12 +281,14 @@ MetadataOutcome run_metadata_phase(const QString& db_path, const std::vector<Sou
             return out;
         }
         const std::optional<FileStamp> stamp = stamp_of(entries[i].path);
-        const auto stored = states.find(paths[i]);
+        const std::string path = utf8(entries[i].path);
+        const auto stored = states.find(path);
         if (!stamp) {
             ++out.skipped;
+            out.skipped_files.append(entries[i].path);
             if (stored != states.end()) {
                 batches.before_write();
-                writer.remove_instrument(paths[i]);
+                writer.remove_instrument(path);
                 batches.wrote();
             }
             continue;
@@ -259,9 +296,10 @@ MetadataOutcome run_metadata_phase(const QString& db_path, const std::vector<Sou
         if (stored != states.end() && stored->second.size == stamp->size &&
             stored->second.modified == stamp->modified) {
             ++out.unchanged;
-            if (stored->second.library_folder != library_folders[i]) {
+            const std::optional<std::string>& library = distinct_libraries[library_of[i]];
+            if (stored->second.library_folder != library) {
                 batches.before_write();
-                writer.set_library_folder(paths[i], library_folders[i]);
+                writer.set_library_folder(path, library);
                 batches.wrote();
             }
             continue;
@@ -279,14 +317,16 @@ MetadataOutcome run_metadata_phase(const QString& db_path, const std::vector<Sou
             break;
         }
         const std::size_t i = change.entry;
+        const std::string path = utf8(entries[i].path);
         const MetadataReading reading = read_file_metadata(entries[i].path);
         batches.before_write();
         if (reading.status == ReadStatus::unreadable) {
             ++out.skipped;
-            if (states.count(paths[i])) writer.remove_instrument(paths[i]);
+            out.skipped_files.append(entries[i].path);
+            if (states.count(path)) writer.remove_instrument(path);
         } else {
-            writer.put_instrument(paths[i], change.stamp.size, change.stamp.modified, reading,
-                                  library_folders[i]);
+            writer.put_instrument(path, change.stamp.size, change.stamp.modified, reading,
+                                  distinct_libraries[library_of[i]]);
             if (reading.status == ReadStatus::read) ++out.with_metadata;
         }
         ++out.done;

@@ -52,6 +52,7 @@ struct MetadataOutcome {
     qsizetype done = 0;           // of those, looked at (read, without metadata, or skipped)
     qsizetype with_metadata = 0;  // of those, with metadata
     qsizetype skipped = 0;        // files (instruments and library files) not opened or read
+    QStringList skipped_files;    // their paths: library files first, then instruments, in order
     qsizetype unchanged = 0;      // files not opened, their row being up to date
     qsizetype removed = 0;        // rows removed for files no longer indexed
     qsizetype kept = 0;           // rows kept for files indexed but not among the entries

@@ -18,6 +18,8 @@ using sqlite::column_text;
 using sqlite::Connection;
 using sqlite::execute;
 using sqlite::fail;
+using sqlite::has_table;
+using sqlite::open_existing;
 using sqlite::prepare;
 using sqlite::Statement;
 
@@ -59,38 +61,6 @@ constexpr const char* SELECT_ONE_ROW =
     "FROM instrument_metadata AS m LEFT JOIN library_products AS p ON p.folder = m.library_folder\n"
     "WHERE m.path = ? AND (m.source <> 0 OR p.name <> '' OR p.company <> '')";
 
-
-// The index file is made by ensure_database; a missing one is not created here.
-Connection open_existing(const QString& db_path, int busy_timeout_ms) {
-    if (db_path.isEmpty()) {
-        throw DatabaseError(index_file_failure(IndexFileFault::no_file_name));
-    }
-    const QFileInfo info(db_path);
-    if (!info.isFile()) {
-        throw DatabaseError(index_file_failure(IndexFileFault::not_regular_file, db_path),
-                            info.exists() ? DatabaseFailure::damaged : DatabaseFailure::other);
-    }
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(db_path.toUtf8().constData(), &raw,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    Connection db(raw);
-    if (rc != SQLITE_OK) fail(db.get(), IndexStep::open, db_path);
-    sqlite3_busy_timeout(db.get(), busy_timeout_ms);
-    int persist_wal = 1;
-    sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist_wal);
-    return db;
-}
-
-
-bool has_table(sqlite3* db, const char* name) {
-    const Statement s = prepare(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?",
-                                IndexStep::read_structure);
-    sqlite3_bind_text(s.get(), 1, name, -1, SQLITE_STATIC);
-    const int rc = sqlite3_step(s.get());
-    if (rc == SQLITE_ROW) return true;
-    if (rc != SQLITE_DONE) fail(db, IndexStep::read_structure);
-    return false;
-}
 
 int bind_view(sqlite3_stmt* statement, int index, std::string_view text) {
     return sqlite3_bind_text(statement, index, text.data(), int(text.size()), SQLITE_TRANSIENT);

@@ -72,6 +72,7 @@ ScanRun perform_scan(const QStringList& folders, const QString& db_path,
     ScanOutcome outcome = scan_library_folders(folders, walk);
     run.unindexable = outcome.unindexable;
     run.missing = outcome.missing;
+    run.unreadable = outcome.unreadable;
     if (outcome.cancelled) {
         streamed.reset();  // rolled back
         run.kind = ScanRun::Kind::cancelled;
@@ -82,7 +83,9 @@ ScanRun perform_scan(const QStringList& folders, const QString& db_path,
         run.kind = ScanRun::Kind::nothing_found;
         return run;
     }
-    if (!outcome.missing.isEmpty()) streamed.reset();  // a folder that could not be listed
+    // A folder that could not be listed keeps its rows, which the streamed replacement has
+    // cleared: it is rolled back and the index replaced after the walk.
+    if (!outcome.missing.isEmpty() || !outcome.unreadable.isEmpty()) streamed.reset();
     if (!streamed) {
         try {
             run.kept = keep_rows_of_missing_folders(db_path, outcome);

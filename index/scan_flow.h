@@ -25,7 +25,8 @@ struct ScanRun {
     qsizetype unindexable = 0;  // instrument files whose paths could not be stored
     QString moved_damaged;      // where a damaged index was moved; empty when none was
     QStringList missing;        // scan folders not found, whose rows were kept
-    qsizetype kept = 0;         // of `found`, the rows kept for `missing` (they come last)
+    QStringList unreadable;     // folders below scan folders not listed, whose rows were kept
+    qsizetype kept = 0;  // of `found`, the rows kept for `missing` and `unreadable` (last)
     std::vector<SoundEntry> found;  // the rows written (for the metadata phase that follows)
 };
 

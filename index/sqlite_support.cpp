@@ -2,14 +2,11 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFileInfo>
 
 #include "index/index_database.h"
 
 namespace tembrio::sqlite {
-
-namespace {
-
-}  // namespace
 
 void fail(sqlite3* db, IndexStep step, const QString& path) {
     if (!db) throw DatabaseError(index_out_of_memory_failure(step, path));
@@ -27,11 +24,23 @@ void fail(sqlite3* db, MetadataStep step) {
         classify_sqlite_failure(code));
 }
 
+void fail(sqlite3* db, ListeningStep step) {
+    if (!db) throw DatabaseError(listening_out_of_memory_failure(step));
+    const int code = sqlite3_extended_errcode(db);
+    throw DatabaseError(listening_engine_failure(step, sqlite_cause_of(code),
+                                                 QString::fromUtf8(sqlite3_errmsg(db))),
+                        classify_sqlite_failure(code));
+}
+
 void execute(sqlite3* db, const char* sql, IndexStep step) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(db, step);
 }
 
 void execute(sqlite3* db, const char* sql, MetadataStep step) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(db, step);
+}
+
+void execute(sqlite3* db, const char* sql, ListeningStep step) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(db, step);
 }
 
@@ -58,6 +67,42 @@ Statement prepare(sqlite3* db, const char* sql, MetadataStep step) {
     sqlite3_stmt* raw;
     if (!prepare_raw(db, sql, raw)) fail(db, step);
     return Statement(raw);
+}
+
+Statement prepare(sqlite3* db, const char* sql, ListeningStep step) {
+    sqlite3_stmt* raw;
+    if (!prepare_raw(db, sql, raw)) fail(db, step);
+    return Statement(raw);
+}
+
+Connection open_existing(const QString& db_path, int busy_timeout_ms) {
+    if (db_path.isEmpty()) {
+        throw DatabaseError(index_file_failure(IndexFileFault::no_file_name));
+    }
+    const QFileInfo info(db_path);
+    if (!info.isFile()) {
+        throw DatabaseError(index_file_failure(IndexFileFault::not_regular_file, db_path),
+                            info.exists() ? DatabaseFailure::damaged : DatabaseFailure::other);
+    }
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(db_path.toUtf8().constData(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    Connection db(raw);
+    if (rc != SQLITE_OK) fail(db.get(), IndexStep::open, db_path);
+    sqlite3_busy_timeout(db.get(), busy_timeout_ms);
+    int persist_wal = 1;
+    sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist_wal);
+    return db;
+}
+
+bool has_table(sqlite3* db, const char* name) {
+    const Statement s = prepare(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?",
+                                IndexStep::read_structure);
+    sqlite3_bind_text(s.get(), 1, name, -1, SQLITE_STATIC);
+    const int rc = sqlite3_step(s.get());
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) fail(db, IndexStep::read_structure);
+    return false;
 }
 
 int bind_text(sqlite3_stmt* statement, int index, const QString& text) {

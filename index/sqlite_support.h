@@ -27,12 +27,22 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 // own words come with it, and the cause where it is one the user can act on.
 [[noreturn]] void fail(sqlite3* db, IndexStep step, const QString& path = {});
 [[noreturn]] void fail(sqlite3* db, MetadataStep step);
+[[noreturn]] void fail(sqlite3* db, ListeningStep step);
 
 // Runs one statement; a failure names `step`.
 void execute(sqlite3* db, const char* sql, IndexStep step);
 void execute(sqlite3* db, const char* sql, MetadataStep step);
+void execute(sqlite3* db, const char* sql, ListeningStep step);
 Statement prepare(sqlite3* db, const char* sql, IndexStep step);
 Statement prepare(sqlite3* db, const char* sql, MetadataStep step);
+Statement prepare(sqlite3* db, const char* sql, ListeningStep step);
+
+// Opens the index file at `db_path` for reading and writing with `busy_timeout_ms`; the file is
+// made by ensure_database, a missing one is not created here. Throws DatabaseError.
+Connection open_existing(const QString& db_path, int busy_timeout_ms);
+
+// Whether the database holds a table of this name.
+bool has_table(sqlite3* db, const char* name);
 
 // Binds a text in the database's UTF-8. Not as UTF-16: SQLite takes a U+FEFF at the start of
 // UTF-16 text for a byte-order mark and drops it, so a name that starts with one would be

@@ -8,11 +8,13 @@
 
 namespace tembrio {
 
-StartResult start_detached(const QString& program, const QString& argument) {
+StartResult start_detached(const QString& program, const QString& argument,
+                           const QString& working_folder) {
     const QFileInfo info(program);
     QProcess process;
     process.setProgram(info.isRelative() ? info.absoluteFilePath() : program);
     process.setArguments(QStringList{argument});
+    if (!working_folder.isEmpty()) process.setWorkingDirectory(working_folder);
     qint64 pid = 0;
     StartResult result;
     result.started = process.startDetached(&pid);
@@ -49,8 +51,12 @@ LoadReport load_into_kontakt(const QString& path, const QString& source_text,
 }
 
 LoadReport load_into_kontakt(const QString& path, const QString& source_text) {
+    const QString folder = QFileInfo(path).absolutePath();
     return load_into_kontakt(
-        path, source_text, [] { return find_kontakt_executable(); }, start_detached);
+        path, source_text, [] { return find_kontakt_executable(); },
+        [&folder](const QString& program, const QString& argument) {
+            return start_detached(program, argument, folder);
+        });
 }
 
 }  // namespace tembrio

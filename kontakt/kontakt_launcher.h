@@ -1,10 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 #include "common/path_style.h"
-
-#include <functional>
 
 namespace tembrio {
 
@@ -16,10 +15,12 @@ struct StartResult {
 };
 
 // Starts `program` as a new detached process whose argument list is exactly `argument`,
-// unchanged. No shell, no redirection, the caller's working folder; the process is neither
-// waited for nor kept. A relative `program` is made absolute first, so the file that was
-// checked is the file that runs (a bare name would otherwise be looked up on PATH).
-StartResult start_detached(const QString& program, const QString& argument);
+// unchanged. No shell, no redirection; it runs in `working_folder`, or in the caller's working
+// folder when that is empty. The process is neither waited for nor kept. A relative `program`
+// is made absolute first, so the file that was checked is the file that runs (a bare name would
+// otherwise be looked up on PATH).
+StartResult start_detached(const QString& program, const QString& argument,
+                           const QString& working_folder = QString());
 
 enum class LoadOutcome { sent, instrument_missing, no_executable, start_failed };
 
@@ -43,7 +44,9 @@ LoadReport load_into_kontakt(const QString& path, const QString& source_text,
                              const ProcessStarter& start_process,
                              PathStyle style = host_path_style());
 
-// The same with the host's finder (find_kontakt_executable) and start_detached.
+// The same with the host's finder (find_kontakt_executable) and start_detached, Kontakt
+// running in the instrument's folder (as when a file is opened from the file manager), not in
+// Tembrio's.
 LoadReport load_into_kontakt(const QString& path, const QString& source_text);
 
 }  // namespace tembrio

@@ -2,6 +2,7 @@
 
 #include "index/index_failure.h"
 #include "messages/index_failure_messages.h"
+#include "messages/listening_failure_messages.h"
 #include "messages/metadata_failure_messages.h"
 #include "messages/segmenter_failure_messages.h"
 #include "messages/settings_failure_messages.h"
@@ -40,6 +41,11 @@ QString failure_text(const Failure& f) {
                                        SqliteCause(f.cause), f.value(0));
         case Code::metadata_out_of_memory:
             return sqlite_out_of_memory_text(metadata_step_text(MetadataStep(f.kind)));
+        case Code::listening_engine:
+            return sqlite_failure_text(listening_step_text(ListeningStep(f.kind)),
+                                       SqliteCause(f.cause), f.value(0));
+        case Code::listening_out_of_memory:
+            return sqlite_out_of_memory_text(listening_step_text(ListeningStep(f.kind)));
         case Code::folder_not_made:
             return folder_not_made_text(f.value(0), reason_text(f));
         case Code::invalid_json_value:

@@ -58,6 +58,15 @@ QString missing_folders_note(const QStringList& missing) {
         .arg(missing.join(QStringLiteral("、")));
 }
 
+QString unreadable_folders_note(const QStringList& unreadable) {
+    if (unreadable.isEmpty()) return {};
+    QString named = unreadable.mid(0, UNREADABLE_FOLDERS_NAMED).join(QStringLiteral("、"));
+    if (unreadable.size() > UNREADABLE_FOLDERS_NAMED) {
+        named += QStringLiteral(" 等 %1 个文件夹").arg(unreadable.size());
+    }
+    return QStringLiteral("。无法读取的文件夹：%1，其中的音色保留上次的索引").arg(named);
+}
+
 namespace {
 
 QString list_text(const QStringList& terms) {

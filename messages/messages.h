@@ -53,6 +53,11 @@ QString unindexable_note(qsizetype count);
 // The sentence the final scan texts gain for the missing folders, e.g.
 // "。未找到扫描路径：E:\Libraries，其中的音色保留上次的索引"; empty when none is missing.
 QString missing_folders_note(const QStringList& missing);
+// The sentence the final scan texts gain for folders inside scan folders that could not be
+// listed, e.g. "。无法读取的文件夹：E:\Libraries\Strings\Legato，其中的音色保留上次的索引";
+// the first UNREADABLE_FOLDERS_NAMED are named, then "等 {n} 个文件夹". Empty when none.
+inline constexpr qsizetype UNREADABLE_FOLDERS_NAMED = 3;
+QString unreadable_folders_note(const QStringList& unreadable);
 
 // Scan progress in the style of the other scan texts.
 QString scan_progress_scan_status(const ScanProgress& progress);

@@ -1,5 +1,7 @@
 #include "messages/metadata_messages.h"
 
+#include "common/path_style.h"
+
 namespace tembrio {
 
 QString metadata_progress_message(qsizetype done, qsizetype total) {
@@ -9,6 +11,22 @@ QString metadata_progress_message(qsizetype done, qsizetype total) {
 QString metadata_skipped_note(qsizetype count) {
     if (count <= 0) return {};
     return QStringLiteral("。另有 %1 个文件无法读取音色信息").arg(count);
+}
+
+QString metadata_skipped_note(qsizetype count, const QStringList& files) {
+    QString note = metadata_skipped_note(count);
+    if (note.isEmpty() || files.isEmpty()) return note;
+    QStringList named;
+    for (const QString& file : files.mid(0, SKIPPED_FILES_NAMED)) named.append(native_path(file));
+    note += QStringLiteral("：") + named.join(QStringLiteral("、"));
+    if (count > named.size()) note += QStringLiteral(" 等");
+    return note;
+}
+
+QString skipped_files_intro(qsizetype count) {
+    return QStringLiteral("上次扫描时有 %1 个文件无法读取音色信息（已写入索引，但没有厂商、作者和标签），"
+                          "下次扫描会再试：")
+        .arg(count);
 }
 
 QString no_metadata_reason_text(NoMetadataReason reason) {

@@ -23,8 +23,7 @@ QString terms_file_problem_text(const CustomTermsProblem& problem) {
                 .arg(QString::number(double(problem.size) / (1024 * 1024), 'f', 1))
                 .arg(MAX_CUSTOM_TERMS_BYTES / (1024 * 1024));
         case CustomTermsFault::not_json: {
-            QString text =
-                QStringLiteral("无法读取，或不是有效的 JSON：须为 UTF-8 编码，不带字节顺序标记");
+            QString text = QStringLiteral("无法读取，或不是有效的 JSON：须为 UTF-8 编码");
             if (problem.position)
                 text += QStringLiteral("；出错处：") + text_position_text(*problem.position);
             return text;

@@ -15,7 +15,7 @@ namespace tembrio {
 QString text_position_text(const TextPosition& position);
 
 // Why the terms file cannot be used, shown inside "（…）" after the file's name, e.g.
-// "键“pad”的值不是词条数组" or "无法读取，或不是有效的 JSON：须为 UTF-8 编码，不带字节顺序标记；
+// "键“pad”的值不是词条数组" or "无法读取，或不是有效的 JSON：须为 UTF-8 编码；
 // 出错处：第 3 行第 8 列"; empty for CustomTermsFault::none.
 QString terms_file_problem_text(const CustomTermsProblem& problem);
 

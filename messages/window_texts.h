@@ -24,7 +24,6 @@ inline const QString NO_PATH_TO_COPY = QStringLiteral("没有可复制的路径"
 inline const QString PATH_COPIED = QStringLiteral("已复制完整路径");
 inline const QString FOLDER_GONE_STATUS =
     QStringLiteral("所在文件夹不存在，可能路径已失效，请重新扫描");
-inline const QString FOLDER_NOT_OPENED_STATUS = QStringLiteral("打开所在文件夹失败");
 inline const QString FOLDER_OPENED_PREFIX = QStringLiteral("已打开所在文件夹：");
 // A load or a star asked for with no hit current, or with a library or bucket current.
 inline const QString CHOOSE_INSTRUMENT_FIRST = QStringLiteral("请先选择一个音色");

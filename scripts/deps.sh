@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl1-mesa-dev
   libsqlite3-dev nlohmann-json3-dev
-  qt6-multimedia-dev libvorbis-dev libogg-dev
+  qt6-multimedia-dev libvorbis-dev libogg-dev libkissfft-dev libsamplerate0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-jieba
   opencc rime-data-luna-pinyin

@@ -32,7 +32,7 @@ QByteArray MemoryIndexStore::database_state(const QString& db_path) {
     out.setByteOrder(QDataStream::LittleEndian);
     for (const QString& path : {db_path, QString(db_path + QStringLiteral("-journal")),
                                 QString(db_path + QStringLiteral("-wal"))}) {
-        const std::optional<FileStamp> stamp = file_stamp(path);
+        const std::optional<FileStatus> stamp = file_status(path);
         out << qint64(stamp ? stamp->size : -1) << qint64(stamp ? stamp->changed : 0);
     }
     // The engine's header: its change counter, and for a database in write-ahead mode the

@@ -1,5 +1,8 @@
 #include "search/ranked_union.h"
 
+#include "search/traditional_chinese.h"
+#include "segmenter/segmenter.h"
+
 namespace tembrio {
 
 const QStringList* RelevanceRanking::extended_terms(const RankedHit& hit) const {
@@ -12,7 +15,7 @@ std::shared_ptr<const RelevanceRanking> rank_lists(
     std::shared_ptr<const SearchOutcome> outcome,
     std::shared_ptr<const std::vector<RelatedResult>> related, const QueryAnalysis& analysis,
     const QueryAnalysis& extended_analysis, const TermDictionary& extended_dictionary,
-    std::vector<ExtraFeature> extra) {
+    std::vector<ExtraFeature> extra, const std::atomic<bool>* cancel) {
     auto ranking = std::make_shared<RelevanceRanking>();
     if (!outcome) outcome = std::make_shared<const SearchOutcome>();
     if (!related) related = std::make_shared<const std::vector<RelatedResult>>();
@@ -21,8 +24,9 @@ std::shared_ptr<const RelevanceRanking> rank_lists(
     ranking->related_hits = related_hits(*related);
     ranking->query = std::make_unique<RelevanceQuery>(
         analysis, extended_analysis, extended_dictionary, relevance_model(), std::move(extra));
-    ranking->hits =
-        rank_by_relevance(*ranking->query, outcome->precise, outcome->broad, ranking->related_hits);
+    ranking->hits = rank_by_relevance(*ranking->query, outcome->precise, outcome->broad,
+                                      ranking->related_hits, cancel);
+    if (cancel != nullptr && cancel->load()) return nullptr;
     return ranking;
 }
 
@@ -33,6 +37,22 @@ std::shared_ptr<const RelevanceRanking> rank_run(const RankedRun& run,
                       run.extended_dictionary ? *run.extended_dictionary
                                               : *extended_dictionary_for(builtin_dictionary()),
                       std::move(extra));
+}
+
+std::shared_ptr<const RelevanceRanking> rank_search_lists(
+    std::shared_ptr<const SearchOutcome> outcome,
+    std::shared_ptr<const std::vector<RelatedResult>> related, const QString& query,
+    const TermDictionary& dictionary, const std::atomic<bool>* cancel) {
+    const QString simplified = to_simplified(query);
+    try {
+        const std::shared_ptr<const TermDictionary> extended = extended_dictionary_for(dictionary);
+        return rank_lists(std::move(outcome), std::move(related),
+                          analyze_query(simplified, dictionary),
+                          related_analysis(simplified, *extended, related_vocabulary()), *extended,
+                          {}, cancel);
+    } catch (const SegmenterError&) {
+        return nullptr;
+    }
 }
 
 }  // namespace tembrio

@@ -3,6 +3,8 @@
 // The ranked view's list of a search: every hit of its three lists once, in relevance order
 // (relevance.h).
 
+#include <QString>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -26,6 +28,7 @@ struct RelevanceRanking {
 };
 
 // The ranking of the whole lists of `run` (a run with results), with `extra` features.
+// (A ranking stopped by `cancel`, in the forms that take it, is null.)
 std::shared_ptr<const RelevanceRanking> rank_run(const RankedRun& run,
                                                  std::vector<ExtraFeature> extra = {});
 
@@ -35,6 +38,13 @@ std::shared_ptr<const RelevanceRanking> rank_lists(
     std::shared_ptr<const SearchOutcome> outcome,
     std::shared_ptr<const std::vector<RelatedResult>> related, const QueryAnalysis& analysis,
     const QueryAnalysis& extended_analysis, const TermDictionary& extended_dictionary,
-    std::vector<ExtraFeature> extra = {});
+    std::vector<ExtraFeature> extra = {}, const std::atomic<bool>* cancel = nullptr);
+
+// The same for lists a search of `query` over `dictionary` made, analysing the query again;
+// null when its analysis fails.
+std::shared_ptr<const RelevanceRanking> rank_search_lists(
+    std::shared_ptr<const SearchOutcome> outcome,
+    std::shared_ptr<const std::vector<RelatedResult>> related, const QString& query,
+    const TermDictionary& dictionary, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace tembrio

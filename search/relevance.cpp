@@ -70,6 +70,11 @@ void lower_into(QStringView stored, LoweredText& out) {
     out.bytes.clear();
     out.starts.clear();
     for_each_lowered(stored, [&](char32_t c, bool word_start) {
+        if (c < 0x80) {
+            out.bytes.push_back(char(c));
+            out.starts.push_back(word_start ? 1 : 0);
+            return;
+        }
         const std::size_t at = out.bytes.size();
         append_utf8(out.bytes, c);
         out.starts.resize(out.bytes.size(), 0);
@@ -392,23 +397,25 @@ void RelevanceQuery::Impl::match(QStringView stored, LoweredText& scratch, Field
     struct Occurrence {
         std::size_t id, begin, end;
     };
-    std::vector<Occurrence> found;
+    thread_local std::vector<Occurrence> found;
+    found.clear();
     TermMatcher::State state = matcher->start();
     matcher->feed(scratch.bytes, state, 0, [&](std::size_t id, std::size_t end) {
         const std::size_t begin = end - matcher->pattern_length(id);
         if (terms[id].bound && !scratch.starts[begin]) return;
         found.push_back({id, begin, end});
     });
-    std::vector<char> support_seen;
+    thread_local std::vector<std::size_t> support_seen;  // the support terms counted
+    support_seen.clear();
     for (const Occurrence& o : found) {
         const TermInfo& term = terms[o.id];
         out.words |= term.words;
         if (term.roles & POSITIVE) {
             out.roles |= term.roles & (POSITIVE | EXTENDED_ONLY);
-            if (term.roles & SUPPORT) {
-                support_seen.resize(terms.size(), 0);
-                if (!support_seen[o.id]) ++out.support;
-                support_seen[o.id] = 1;
+            if ((term.roles & SUPPORT) &&
+                std::find(support_seen.begin(), support_seen.end(), o.id) == support_seen.end()) {
+                support_seen.push_back(o.id);
+                ++out.support;
             }
             const int rank = positive_rank(term.roles);
             if (rank < out.best_rank || (rank == out.best_rank &&
@@ -635,11 +642,14 @@ std::vector<RelevanceReason> RelevanceQuery::reasons(const RelevanceCandidate& c
 std::vector<RankedHit> rank_by_relevance(const RelevanceQuery& query,
                                          const std::vector<ScoredResult>& precise,
                                          const std::vector<ScoredResult>& broad,
-                                         const std::vector<ScoredResult>& related) {
+                                         const std::vector<ScoredResult>& related,
+                                         const std::atomic<bool>* cancel) {
     std::vector<RankedHit> out;
     out.reserve(precise.size() + broad.size() + related.size());
-    // The search's lists are disjoint; a hit given in more than one is kept where it comes first.
-    QSet<QString> seen;
+    // The search's lists are disjoint; a hit given in more than one is kept where it comes first
+    // (the same path and name).
+    QMultiHash<QStringView, const ScoredResult*> seen;
+    seen.reserve(qsizetype(precise.size() + broad.size() + related.size()));
     const std::pair<const std::vector<ScoredResult>*, ResultList> lists[] = {
         {&precise, ResultList::precise},
         {&broad, ResultList::broad},
@@ -648,9 +658,14 @@ std::vector<RankedHit> rank_by_relevance(const RelevanceQuery& query,
         int best = 0;
         for (const ScoredResult& hit : *list) best = std::max(best, hit.score);
         for (const ScoredResult& hit : *list) {
-            const QString identity = hit.path + QChar(0) + hit.name;
-            if (seen.contains(identity)) continue;
-            seen.insert(identity);
+            if (cancel != nullptr && (out.size() & 4095) == 0 && cancel->load()) return {};
+            bool repeated = false;
+            for (auto it = seen.constFind(hit.path); it != seen.cend() && it.key() == hit.path;
+                 ++it) {
+                repeated = repeated || (*it)->name == hit.name;
+            }
+            if (repeated) continue;
+            seen.insert(QStringView(hit.path), &hit);
             RankedHit ranked;
             ranked.hit = &hit;
             ranked.list = which;

@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -182,9 +183,11 @@ struct RankedHit {
 // Every hit of the three lists once (a hit the related list repeats is kept where it comes
 // first: precise, broad, related), ranked by relevance, highest first; equal relevance keeps
 // the lists' order. The hits must outlive the result.
+// `cancel`, when set on the way, stops the ranking (what it gives is then of no use).
 std::vector<RankedHit> rank_by_relevance(const RelevanceQuery& query,
                                          const std::vector<ScoredResult>& precise,
                                          const std::vector<ScoredResult>& broad,
-                                         const std::vector<ScoredResult>& related);
+                                         const std::vector<ScoredResult>& related,
+                                         const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace tembrio

@@ -10,6 +10,8 @@
 
 namespace tembrio {
 
+struct RelevanceRanking;
+
 // The hits of one library within one result list. `hits` point into the list given to
 // group_results and stay valid as long as that list is unchanged.
 struct LibraryGroup {
@@ -46,6 +48,9 @@ struct GroupedOutcome {
     std::vector<LibraryGroup> broad;
     // The third list, grouped; null when the search made none.
     std::shared_ptr<const RelatedList> related;
+    // The ranked view's list: every hit of the lists above once, in relevance order (its hits
+    // point into `outcome` and `related`); null when none was made.
+    std::shared_ptr<const RelevanceRanking> ranking;
 };
 GroupedOutcome group_outcome(std::shared_ptr<const SearchOutcome> outcome);
 // The same with the third list of the search that gave `outcome` (null or empty: none).

@@ -7,11 +7,10 @@
 #include <QSet>
 #include <algorithm>
 #include <memory>
-#include <optional>
-#include <string_view>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "common/text_rules.h"
@@ -55,13 +54,13 @@ nlohmann::json rows_to_json(const std::vector<CustomTermRow>& rows) {
     return object;
 }
 
-// Where the file stops being JSON, or nothing when the parser finds no fault (a byte-order
-// mark, a file that cannot be read, or one too long to read again).
+// Where the file stops being JSON, or nothing when the parser finds no fault (a file that cannot
+// be read, or one too long to read again). A leading byte-order mark takes no place.
 std::optional<TextPosition> json_fault_position(const QString& path) {
     constexpr qint64 LONGEST_FILE_READ_AGAIN = 10 * 1024 * 1024;
     QFile file(path);
     if (file.size() > LONGEST_FILE_READ_AGAIN || !file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = without_byte_order_mark(file.readAll());
     return json_error_position(std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
@@ -163,7 +162,7 @@ CustomTerms read_custom_terms(const QString& path) {
         refused.problem.size = info.size();
         return refused;
     }
-    std::optional<QByteArray> bytes = read_json_text(path);
+    std::optional<QByteArray> bytes = read_json_text(path, ByteOrderMark::accepted);
     MemberReader reader;
     bool parsed = false;
     if (bytes) {
@@ -231,11 +230,12 @@ CustomTerms read_custom_terms(const QString& path) {
 }
 
 void write_custom_terms(const QString& path, const std::vector<CustomTermRow>& rows) {
-    safe_save_json(path, rows_to_json(rows));
+    const SettingsFileLock lock(path);
+    write_custom_terms(lock, rows);
 }
 
 void write_custom_terms(const SettingsFileLock& held, const std::vector<CustomTermRow>& rows) {
-    safe_save_json(held, rows_to_json(rows));
+    safe_save_json(held, rows_to_json(rows), ByteOrderMark::accepted);
 }
 
 void ensure_custom_terms_file(const QString& path) {

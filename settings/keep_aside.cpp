@@ -33,11 +33,14 @@ QString move_aside(const QString& path, const QString& tag, const QDateTime& whe
     return target;
 }
 
-bool save_would_lose_unreadable(const QString& path, const nlohmann::json& data) {
+bool save_would_lose_unreadable(const QString& path, const nlohmann::json& data,
+                                ByteOrderMark mark) {
     if (!something_at(path)) return false;
-    // No file can give a discarded value: it marks "could not be read".
-    const nlohmann::json unread(nlohmann::json::value_t::discarded);
-    const nlohmann::json value = safe_load_json(path, unread);
+    const std::optional<QByteArray> bytes = read_json_text(path, mark);
+    if (!bytes) return true;
+    const nlohmann::json value = nlohmann::json::parse(bytes->cbegin(), bytes->cend(), nullptr,
+                                                       /*allow_exceptions=*/false,
+                                                       /*ignore_comments=*/false);
     if (value.is_discarded()) return true;
     return value.type() != data.type();
 }

@@ -21,7 +21,12 @@ QString move_aside(const QString& path, const QString& tag,
 // `path` but safe_load_json would not give a value of `data`'s type from it (not a regular file,
 // no access, not UTF-8, a byte-order mark, invalid JSON, another top-level type). Such a file
 // loaded as the caller's default, so replacing it would lose what the user had there.
-bool save_would_lose_unreadable(const QString& path, const nlohmann::json& data);
+// Whether a settings file's reader takes a leading UTF-8 byte-order mark as part of the file
+// (refused: the file is unreadable) or skips it (accepted, for the hand-edited terms file).
+enum class ByteOrderMark { refused, accepted };
+
+bool save_would_lose_unreadable(const QString& path, const nlohmann::json& data,
+                                ByteOrderMark mark = ByteOrderMark::refused);
 
 // The tag of a settings file kept that way: "<name>.unreadable-<date-time>".
 inline const QString UNREADABLE_TAG = QStringLiteral("unreadable");

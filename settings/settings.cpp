@@ -198,6 +198,15 @@ nlohmann::json safe_load_json(const QString& path, const nlohmann::json& fallbac
 }
 
 std::optional<QByteArray> read_json_text(const QString& path) {
+    return read_json_text(path, ByteOrderMark::refused);
+}
+
+QByteArray without_byte_order_mark(QByteArray bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    return bytes;
+}
+
+std::optional<QByteArray> read_json_text(const QString& path, ByteOrderMark mark) {
     // Nothing there, a folder, or anything else that is not a regular file (a pipe would block
     // the read) gives nothing, without touching it.
     const QFileInfo info(path);
@@ -210,8 +219,12 @@ std::optional<QByteArray> read_json_text(const QString& path) {
     file.close();
     if (read_failed) return std::nullopt;
 
-    // nlohmann's parser skips a leading byte-order mark; here it makes the file invalid.
-    if (bytes.startsWith("\xEF\xBB\xBF")) return std::nullopt;
+    // nlohmann's parser skips a leading byte-order mark; unless accepted it makes the file
+    // invalid.
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        if (mark == ByteOrderMark::refused) return std::nullopt;
+        bytes = without_byte_order_mark(std::move(bytes));
+    }
     if (!is_valid_utf8(std::string_view(bytes.constData(), size_t(bytes.size())))) {
         return std::nullopt;
     }
@@ -285,7 +298,8 @@ namespace {
 
 // The save of `text` (the text form of `data`) by the holder of the file's lock.
 std::optional<QString> save_locked(const QString& path, const std::string& text,
-                                   const nlohmann::json& data) {
+                                   const nlohmann::json& data,
+                                   ByteOrderMark mark = ByteOrderMark::refused) {
     const QString tmp_path = path + QStringLiteral(".tmp");
     constexpr auto OWNER_ONLY = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     // A failed save leaves no temporary file behind (a full disk would leave it empty).
@@ -317,7 +331,7 @@ std::optional<QString> save_locked(const QString& path, const std::string& text,
         }
     }
     std::optional<QString> kept;
-    if (save_would_lose_unreadable(path, data)) {
+    if (save_would_lose_unreadable(path, data, mark)) {
         try {
             kept = move_aside(path, UNREADABLE_TAG);
         } catch (const SettingsError& e) {
@@ -346,6 +360,11 @@ std::optional<QString> safe_save_json(const QString& path, const nlohmann::json&
 
 std::optional<QString> safe_save_json(const SettingsFileLock& held, const nlohmann::json& data) {
     return save_locked(held.path(), format_json(data, LINE_BREAK), data);
+}
+
+std::optional<QString> safe_save_json(const SettingsFileLock& held, const nlohmann::json& data,
+                                      ByteOrderMark mark) {
+    return save_locked(held.path(), format_json(data, LINE_BREAK), data, mark);
 }
 
 nlohmann::json load_kontakt_config() {

@@ -5,14 +5,15 @@
 #include <QDir>
 #include <QLockFile>
 #include <QString>
-#include <nlohmann/json.hpp>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "common/failure.h"
 #include "common/path_style.h"
+#include "settings/keep_aside.h"
 
 namespace tembrio {
 
@@ -87,6 +88,12 @@ nlohmann::json safe_load_json(const QString& path, const nlohmann::json& fallbac
 // strict UTF-8 without a byte-order mark, nested no deeper than MAX_JSON_DEPTH; nullopt
 // otherwise. Whether the bytes are valid JSON is left to the caller's parse.
 std::optional<QByteArray> read_json_text(const QString& path);
+// A file people edit by hand (the terms file) may start with the byte-order mark Windows Notepad
+// writes (ByteOrderMark in settings/keep_aside.h): `accepted` gives its bytes without it;
+// `refused` is read_json_text above.
+std::optional<QByteArray> read_json_text(const QString& path, ByteOrderMark mark);
+// The bytes without a leading UTF-8 byte-order mark.
+QByteArray without_byte_order_mark(QByteArray bytes);
 
 // The exact text form written by safe_save_json, with the given line break: two-space indent,
 // `": "` after keys, `[]` / `{}` for empty containers, UTF-8 as is (only `"`, `\` and control
@@ -126,6 +133,10 @@ std::optional<QString> safe_save_json(const QString& path, const nlohmann::json&
 // The same for a caller that already holds the lock of the file, for a read, change and write
 // that no other writer may come between.
 std::optional<QString> safe_save_json(const SettingsFileLock& held, const nlohmann::json& data);
+// The same for a file whose reader accepts a leading byte-order mark: such a file was read, so
+// it is replaced without being kept aside. The mark is never written.
+std::optional<QString> safe_save_json(const SettingsFileLock& held, const nlohmann::json& data,
+                                      ByteOrderMark mark);
 
 // The Kontakt settings file as an object; anything else (or no file) gives an empty object.
 nlohmann::json load_kontakt_config();

@@ -1,12 +1,15 @@
 #include "usecases/scan_report.h"
 
+#include <QDir>
 #include <exception>
 #include <utility>
 #include <vector>
 
 #include "messages/failure_texts.h"
+#include "messages/listening_messages.h"
 #include "messages/messages.h"
 #include "messages/metadata_messages.h"
+#include "search/memory_index.h"
 
 namespace tembrio {
 
@@ -18,7 +21,8 @@ ScanFlowRun run_scan_flow(const QStringList& folders, const QString& db_path,
 
     std::vector<SoundEntry> found = std::move(run.scan.found);
     run.scan.found.clear();
-    // The rows kept for missing scan folders (the last ones) name files not there to read.
+    // The rows kept for missing scan folders and unreadable folders (the last ones) name files
+    // not there to read.
     found.resize(found.size() - std::size_t(run.scan.kept));
     if (control.on_replaced) control.on_replaced(run.scan);
 
@@ -31,8 +35,59 @@ ScanFlowRun run_scan_flow(const QStringList& folders, const QString& db_path,
         run.metadata.kind = MetadataRun::Kind::failed;
         run.metadata.error = failure_text(e);
     }
+    if (run.metadata.kind == MetadataRun::Kind::cancelled) return run;
+    control.listening.cancel = control.scan.cancel;
+    try {
+        run.metadata.listening = run_listening_phase(db_path, found, control.listening);
+        run.metadata.listening_kind = run.metadata.listening.cancelled
+                                          ? MetadataRun::ListeningKind::cancelled
+                                          : MetadataRun::ListeningKind::done;
+    } catch (const std::exception& e) {
+        run.metadata.listening_kind = MetadataRun::ListeningKind::failed;
+        run.metadata.listening_error = failure_text(e);
+    }
+    found = {};
+    // The search index file, made from the rows and metadata just written, for the searches
+    // that follow (the window's, the next program's): they open it instead of building. One
+    // that cannot be made costs only the first search's time. Made after the listening phase:
+    // a file made before its writes would no longer match the database.
+    try {
+        MemoryIndexStore(db_path).current();
+    } catch (const std::exception& e) {
+        qWarning("Tembrio: search index file not made: %s", qUtf8Printable(failure_text(e)));
+    }
     return run;
 }
+
+namespace {
+
+// What the listening phase adds to the report of a scan whose sound info was read.
+void add_listening(const MetadataRun& metadata, ScanReport& report) {
+    for (const UnreadablePreview& preview : metadata.listening.unreadable) {
+        report.unreadable_previews.append(
+            listening_unreadable_line(QDir::toNativeSeparators(preview.preview), preview.reason));
+    }
+    switch (metadata.listening_kind) {
+        case MetadataRun::ListeningKind::cancelled:
+            report.kind = ScanReport::Kind::listening_cancelled;
+            report.status = MSG_LISTENING_CANCELLED;
+            report.exit_class = ExitClass::user;
+            break;
+        case MetadataRun::ListeningKind::failed:
+            report.kind = ScanReport::Kind::listening_failed;
+            report.status = LISTENING_FAILED_PREFIX + metadata.listening_error;
+            report.exit_class = ExitClass::failure;
+            break;
+        case MetadataRun::ListeningKind::not_run:
+        case MetadataRun::ListeningKind::done:
+            report.written_text +=
+                listening_unreadable_note(qsizetype(metadata.listening.unreadable.size()));
+            report.status = report.written_text;
+            break;
+    }
+}
+
+}  // namespace
 
 ScanReport no_folders_report() {
     ScanReport report;
@@ -45,9 +100,10 @@ ScanReport no_folders_report() {
 ScanReport index_replaced_report(const ScanRun& run) {
     ScanReport report;
     const QString note = unindexable_note(run.unindexable);
-    report.scan_status =
-        scan_done_scan_status(run.count) + note + missing_folders_note(run.missing);
-    report.written_text = scan_done_message(run.count) + note + missing_folders_note(run.missing) +
+    const QString kept =
+        missing_folders_note(run.missing) + unreadable_folders_note(run.unreadable);
+    report.scan_status = scan_done_scan_status(run.count) + note + kept;
+    report.written_text = scan_done_message(run.count) + note + kept +
                           damaged_index_moved_note(run.moved_damaged);
     report.status = report.written_text;
     return report;
@@ -94,8 +150,10 @@ ScanReport scan_report(const ScanRun& run, const MetadataRun& metadata) {
         case MetadataRun::Kind::not_run:
         case MetadataRun::Kind::done:
             report.kind = ScanReport::Kind::written;
-            report.written_text += metadata_skipped_note(metadata.outcome.skipped);
+            report.written_text += metadata_skipped_note(metadata.outcome.skipped,
+                                                         metadata.outcome.skipped_files);
             report.status = report.written_text;
+            add_listening(metadata, report);
             break;
     }
     return report;

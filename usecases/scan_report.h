@@ -7,10 +7,12 @@
 
 #include "index/metadata_phase.h"
 #include "index/scan_flow.h"
+#include "listening/listening_phase.h"
 #include "usecases/exit_class.h"
 
-// The scan as a use case: the walk, the replacement of the index and the metadata phase over
-// the rows written, and one report of how it ended for the window's two labels and tembrio-cli.
+// The scan as a use case: the walk, the replacement of the index, the metadata phase and the
+// listening phase over the rows written, and one report of how it ended for the window's two labels
+// and tembrio-cli.
 namespace tembrio {
 
 // How the metadata phase that follows a written index ended.
@@ -19,6 +21,11 @@ struct MetadataRun {
     Kind kind = Kind::not_run;
     MetadataOutcome outcome;
     QString error;  // the reason of a failed phase
+    // The listening phase, run after a metadata phase that was not cancelled.
+    enum class ListeningKind { not_run, done, cancelled, failed };
+    ListeningKind listening_kind = ListeningKind::not_run;
+    ListeningOutcome listening;
+    QString listening_error;
 };
 
 // What the caller of a scan flow follows and how it stops it; everything is called on the
@@ -28,7 +35,8 @@ struct ScanFlowControl {
     // The index holds the new rows (they can be searched from now on); the metadata phase
     // follows. `run` holds no rows.
     std::function<void(const ScanRun& run)> on_replaced;
-    MetadataControl metadata;  // its cancel flag is the scan's
+    MetadataControl metadata;    // its cancel flag is the scan's
+    ListeningControl listening;  // its cancel flag is the scan's
 };
 
 struct ScanFlowRun {
@@ -37,19 +45,22 @@ struct ScanFlowRun {
 };
 
 // Scans `folders` into the index at `db_path`, then reads the sound info of the rows written
-// (not those kept for missing folders: their files are not there to read).
+// and analyses their previews (not those kept for missing folders: their files are not there
+// to read).
 ScanFlowRun run_scan_flow(const QStringList& folders, const QString& db_path,
                           ScanFlowControl control);
 
 struct ScanReport {
     enum class Kind {
-        no_folders,          // nothing to scan
-        nothing_found,       // no instrument file below the folders: the index is untouched
-        cancelled,           // stopped before the replacement: the index is untouched
-        failed,              // the replacement failed: the previous rows remain
-        written,             // the index holds the new rows, the metadata phase read on
-        metadata_cancelled,  // written; the phase stopped, keeping what it read
-        metadata_failed,     // written; the phase failed, keeping what it committed
+        no_folders,           // nothing to scan
+        nothing_found,        // no instrument file below the folders: the index is untouched
+        cancelled,            // stopped before the replacement: the index is untouched
+        failed,               // the replacement failed: the previous rows remain
+        written,              // the index holds the new rows, the metadata phase read on
+        metadata_cancelled,   // written; the phase stopped, keeping what it read
+        metadata_failed,      // written; the phase failed, keeping what it committed
+        listening_cancelled,  // written, sound info read; the listening phase stopped
+        listening_failed,     // written, sound info read; the listening phase failed
     };
     Kind kind = Kind::written;
     QString status;       // the status line (for tembrio-cli: standard output, or for a
@@ -59,6 +70,8 @@ struct ScanReport {
     // index moved aside), for every kind from written on; tembrio-cli prints it on standard
     // output also when the phase failed.
     QString written_text;
+    // The previews that could not be analysed, one line each (tembrio-cli: standard error).
+    QStringList unreadable_previews;
     QString box_title;  // a warning to show (nothing found); empty otherwise
     QString box_text;
     ExitClass exit_class = ExitClass::ok;

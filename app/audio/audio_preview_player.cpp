@@ -1,6 +1,6 @@
 #include "app/audio/audio_preview_player.h"
 
-#include "app/audio/ogg_vorbis_stream.h"
+#include "listening/ogg_vorbis_stream.h"
 #include "app/audio/preview_source.h"
 
 #include <QAudioDevice>

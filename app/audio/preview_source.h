@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/audio/ogg_vorbis_stream.h"
+#include "listening/ogg_vorbis_stream.h"
 #include "app/audio/pcm_converter.h"
 
 #include <QAudioFormat>

@@ -649,6 +649,15 @@ def installer_steps(runner, installer, zip_path, render_exe, version, root_dir, 
           os.path.isfile(desktop_link) and values.get("DesktopShortcut") == "0x1",
           "desktop holds %s; DesktopShortcut %s" % (os.listdir(desktop),
                                                      values.get("DesktopShortcut")))
+    # An install made before the choice was recorded: the shortcut itself stands for it.
+    subprocess.run([runner.wine, "reg", "delete", UNINSTALL_KEY, "/v", "DesktopShortcut", "/f"],
+                   capture_output=True, stdin=subprocess.DEVNULL)
+    code = run_installer(runner.wine, installer)
+    values = reg_values(runner.wine, UNINSTALL_KEY) or {}
+    check("an upgrade of an install without the recorded choice keeps the desktop shortcut",
+          code == 0 and os.path.isfile(desktop_link) and values.get("DesktopShortcut") == "0x1",
+          "exit %s; desktop holds %s; DesktopShortcut %s" % (
+              code, os.listdir(desktop), values.get("DesktopShortcut")))
     problems = notices_problems(install_dir)
     check("the licence and the third-party notices are installed", not problems,
           "; ".join(problems))

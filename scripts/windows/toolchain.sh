@@ -7,7 +7,8 @@
 #
 # Stages: Debian sources, qtbase 6.4.2 (the host's Qt serves as host tools), the SQLite
 # amalgamation (static), GoogleTest (/usr/src/googletest), nlohmann-json (Debian's headers),
-# libogg + libvorbis (static), qtshadertools + qtmultimedia 6.4.2. The last two may fail softly:
+# libogg + libvorbis (static), kissfft + libsamplerate (static, for the listening phase),
+# qtshadertools + qtmultimedia 6.4.2. The last two may fail softly:
 # the reason is kept in multimedia-unavailable.txt (which, while present, stands for their stamp)
 # and the project then builds without audio on Windows.
 #
@@ -133,6 +134,8 @@ stage_src_shadertools() { fetch qt6-shadertools; }
 stage_src_multimedia() { fetch qt6-multimedia; }
 stage_src_ogg() { fetch libogg; }
 stage_src_vorbis() { fetch libvorbis; }
+stage_src_kissfft() { fetch kissfft; }
+stage_src_samplerate() { fetch libsamplerate0; }
 
 # prefix_map_flags SRC BUILD: compiler flags that write the source, build and install folders of
 # this machine into the libraries (assertion texts, debug info) as short neutral names.
@@ -202,17 +205,30 @@ stage_json() {
 }
 
 # --- libogg + libvorbis (static) ---------------------------------------------------------------
+# cmake_static_lib SOURCE BUILD [CMAKE_OPTION...]
 cmake_static_lib() {
   local src="$1" dir="$2"
+  shift 2
   rm -rf "$dir"
   cmake -S "$src" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN_FILE" \
       -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" -DBUILD_SHARED_LIBS=OFF \
-      -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DBUILD_TESTING=OFF -DINSTALL_DOCS=OFF > /dev/null
+      -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DBUILD_TESTING=OFF -DINSTALL_DOCS=OFF "$@" > /dev/null
   cmake --build "$dir" --parallel "$JOBS"
   cmake --install "$dir" > /dev/null
 }
 stage_ogg() { cmake_static_lib "$(source_dir libogg)" "$BUILD/libogg"; }
 stage_vorbis() { cmake_static_lib "$(source_dir libvorbis)" "$BUILD/libvorbis"; }
+
+# --- kissfft + libsamplerate (static) -----------------------------------------------------------
+# kissfft in float, without its tools and tests; libsamplerate without its examples.
+stage_kissfft() {
+  cmake_static_lib "$(source_dir kissfft)" "$BUILD/kissfft" -DKISSFFT_DATATYPE=float \
+      -DKISSFFT_STATIC=ON -DKISSFFT_TEST=OFF -DKISSFFT_TOOLS=OFF -DKISSFFT_PKGCONFIG=OFF
+}
+stage_samplerate() {
+  cmake_static_lib "$(source_dir libsamplerate0)" "$BUILD/libsamplerate" \
+      -DLIBSAMPLERATE_EXAMPLES=OFF -DLIBSAMPLERATE_INSTALL=ON
+}
 
 # --- qtshadertools + qtmultimedia (may fail softly) --------------------------------------------
 MULTIMEDIA_NOTE="$CACHE/multimedia-unavailable.txt"
@@ -298,7 +314,8 @@ stage_multimedia_soft() {
   fi
 }
 
-ALL_STAGES=(src-qtbase qtbase src-sqlite sqlite gtest json src-ogg ogg src-vorbis vorbis)
+ALL_STAGES=(src-qtbase qtbase src-sqlite sqlite gtest json src-ogg ogg src-vorbis vorbis
+            src-kissfft kissfft src-samplerate samplerate)
 
 install_packages
 if [ "${1:-}" = "--stage" ]; then

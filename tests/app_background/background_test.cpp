@@ -393,9 +393,9 @@ private Q_SLOTS:
             QVERIFY2(status_now == status_before || status_now == QStringLiteral("正在搜索…"),
                      qPrintable(status_now));
             if (!ranked) QVERIFY(status_now != status);
-            // A hit of the first screen is made current.
-            QTreeWidgetItem* chosen = tree->topLevelItem(1)->child(0);
-            if (!ranked) chosen = chosen->child(1);
+            // A hit of the first screen is made current (the ranked view has one list).
+            QTreeWidgetItem* chosen = ranked ? tree->topLevelItem(0)->child(1)
+                                             : tree->topLevelItem(1)->child(0)->child(1);
             const QString chosen_path = chosen->data(0, Qt::UserRole).toString();
             QVERIFY(!chosen_path.isEmpty());
             tree->setCurrentItem(chosen);
@@ -412,6 +412,13 @@ private Q_SLOTS:
             QCOMPARE(shown.size(), all.size());
             for (std::size_t b = 0; b < shown.size(); ++b) {
                 QCOMPARE(shown[b].front(), all[b].front());  // the whole count
+                if (ranked) {
+                    // The ranked view's first screen ranks the first hits of each list; the
+                    // whole ranking then takes its place: every row shown is one of it.
+                    QVERIFY(shown[b].size() < all[b].size());
+                    for (const QString& line : shown[b]) QVERIFY(all[b].contains(line));
+                    continue;
+                }
                 // The two lists are longer than a first screen (a third, if any, may not be).
                 QVERIFY(b >= 2 ? shown[b].size() <= all[b].size()
                                : shown[b].size() < all[b].size());

@@ -66,11 +66,12 @@ private:
 class FakeOpener final : public FolderOpener {
 public:
     explicit FakeOpener(QStringList* calls) : calls_(calls) {}
-    bool open_folder(const QString& file, const QString& folder) override {
+    FolderOpening open_folder(const QString& file, const QString& folder) override {
         calls_->append(file + QStringLiteral(" | ") + folder);
-        return succeed;
+        return {succeed, succeed ? QString() : reason};
     }
     bool succeed = true;
+    QString reason;
 
 private:
     QStringList* calls_;
@@ -510,9 +511,16 @@ private Q_SLOTS:
                  QStringLiteral("已打开所在文件夹：") + native_path(folder));
         QCOMPARE(parts(w.window).result_path_box->text(), native_path(w.wurli));
 
+        // A failure says why, in the opener's words, or that the system gave no reason.
         w.opener->succeed = false;
+        w.opener->reason = QStringLiteral("找不到 explorer.exe");
         action_named(menu.get(), QStringLiteral("打开所在文件夹"))->trigger();
-        QCOMPARE(parts(w.window).status_label->text(), QStringLiteral("打开所在文件夹失败"));
+        QCOMPARE(parts(w.window).status_label->text(),
+                 QStringLiteral("打开所在文件夹失败：找不到 explorer.exe"));
+        w.opener->reason.clear();
+        action_named(menu.get(), QStringLiteral("打开所在文件夹"))->trigger();
+        QCOMPARE(parts(w.window).status_label->text(),
+                 QStringLiteral("打开所在文件夹失败：系统没有给出原因"));
     }
 
     void menu_on_a_vanished_folder_starts_no_file_manager() {
@@ -544,11 +552,34 @@ private Q_SLOTS:
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
         const QString folder = at(QStringLiteral("暖 弦 Library"));
         QVERIFY(QDir().mkpath(folder));
-        const bool opened =
+        const FolderOpening opening =
             make_folder_opener()->open_folder(folder + QStringLiteral("/Pad.nki"), folder);
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        QVERIFY(opened);
+        QVERIFY(opening.opened);
+        QVERIFY(opening.reason.isEmpty());
         QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(folder)});
+#endif
+    }
+
+    // Without a file manager to ask the failure names what is missing.
+    void a_desktop_without_a_folder_opener_says_what_is_missing() {
+        QVERIFY(desktop_opener_failure_reason(QString()).contains(QStringLiteral("xdg-open")));
+        QVERIFY(desktop_opener_failure_reason(QString()).contains(QStringLiteral("未找到")));
+        QVERIFY(!desktop_opener_failure_reason(QStringLiteral("/usr/bin/xdg-open"))
+                     .contains(QStringLiteral("未找到")));
+#ifndef Q_OS_WIN
+        // The offscreen platform opens nothing, and an empty search path holds no xdg-open.
+        const QString folder = at(QStringLiteral("Keys"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString empty = at(QStringLiteral("empty bin"));
+        QVERIFY(QDir().mkpath(empty));
+        const QByteArray old_path = qgetenv("PATH");
+        qputenv("PATH", empty.toLocal8Bit());
+        const FolderOpening opening =
+            make_folder_opener()->open_folder(folder + QStringLiteral("/Pad.nki"), folder);
+        qputenv("PATH", old_path);
+        QVERIFY(!opening.opened);
+        QCOMPARE(opening.reason, desktop_opener_failure_reason(QString()));
 #endif
     }
 

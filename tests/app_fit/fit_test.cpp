@@ -149,6 +149,69 @@ private Q_SLOTS:
         }
     }
 
+    void the_lower_pane_gives_room_down_to_its_minimum() {
+        const struct {
+            QList<int> sizes;
+            int wanted;
+            int lower_minimum;
+            QList<int> expected;
+        } cases[] = {
+            {{400, 200}, 300, 80, {400, 200}},  // room enough: the user's sizes stay
+            {{200, 200}, 300, 80, {300, 100}},  // the lower pane gives what is missing
+            {{200, 200}, 500, 80, {320, 80}},   // ... but not below its minimum
+            {{200, 80}, 500, 80, {200, 80}},    // nothing left to give
+            {{200, 60}, 500, 80, {200, 60}},    // below its minimum already: nothing taken
+            {{100, 100, 100}, 500, 10, {100, 100, 100}},
+        };
+        for (const auto& c : cases) {
+            QCOMPARE(sizes_giving_room_to_first(c.sizes, c.wanted, c.lower_minimum), c.expected);
+        }
+    }
+
+    // A scan folder pane made tall (remembered so from a big screen) gives up its height when
+    // the window is low, so that the result tree keeps ten rows; the window made tall again
+    // keeps the sizes as they then are.
+    void a_low_window_takes_the_room_from_the_scan_folders_first() {
+        QVERIFY(test::write_bytes(window_layout_file(), "{\"splitter\": [300, 500]}"));
+        Tembrio w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w, test::WINDOW_WORK_TIMEOUT_MS));
+        std::vector<ScoredResult> hits;
+        for (int i = 0; i < 50; ++i) {
+            ScoredResult hit;
+            hit.name = QStringLiteral("Hit %1").arg(i);
+            hit.path = QStringLiteral("/lib/Hit %1.nki").arg(i);
+            hit.library = QStringLiteral("Library");
+            hit.score = 100 - i;
+            hits.push_back(hit);
+        }
+        QSignalSpy shown(&w.result_pane(), &ResultPane::search_shown);
+        w.result_pane().show_results(hits, {});
+        QVERIFY(!shown.isEmpty() || shown.wait(test::WINDOW_WORK_TIMEOUT_MS));
+        w.resize(1024, 600);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        QTreeWidget* tree = parts(w).result_tree_widget;
+        int rows = 0;
+        for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it) {
+            const QRect row = tree->visualItemRect(*it);
+            if (row.isValid() && row.top() >= 0 && row.bottom() < tree->viewport()->height()) ++rows;
+        }
+        QVERIFY2(rows >= 10, qPrintable(QString::number(rows)));
+        QWidget* lower = parts(w).path_container;
+        QVERIFY(lower->height() >= lower->minimumSizeHint().height());
+        QVERIFY(!parts(w).scan_button->visibleRegion().isEmpty());
+        // The folder list keeps one line at least, and scrolls.
+        QVERIFY(parts(w).path_list->height() >= parts(w).path_list->minimumHeight());
+
+        // At the window's minimum the scan folder pane is at its own.
+        w.resize(w.minimumSizeHint());
+        QApplication::processEvents();
+        QApplication::processEvents();
+        QCOMPARE(parts(w).splitter->sizes()[1],
+                 lower->minimumSizeHint().expandedTo(lower->minimumSize()).height());
+    }
+
     void a_remembered_layout_that_hides_the_scan_folders_is_mended() {
         for (const QByteArray& sizes : {QByteArray("[900, 0]"), QByteArray("[0, 900]")}) {
             QVERIFY(test::write_bytes(window_layout_file(),

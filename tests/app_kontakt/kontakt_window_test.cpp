@@ -1,7 +1,9 @@
 // The window's Kontakt hand-off: choosing the executable, and loading from the button and from a
 // double click, with every outcome in order (status text first, then the box).
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -201,7 +203,8 @@ private Q_SLOTS:
                                  tembrio::test::WINDOW_WORK_TIMEOUT_MS);
         const QStringList files = tembrio::test::call_files(calls);
         QCOMPARE(files.size(), 1);
-        QCOMPARE(tembrio::test::read_lines(files[0]), (QStringList{QStringLiteral("1"), tembrio::test::kontakt_argument_for(present)}));
+        QCOMPARE(tembrio::test::read_lines(files[0]),
+                 (QStringList{QStringLiteral("1"), tembrio::test::kontakt_argument_for(present)}));
     }
 
     void folder_in_place_of_instrument_counts_as_missing() {
@@ -273,7 +276,9 @@ private Q_SLOTS:
         QCOMPARE(parts(w.window).result_name_box->text(), QStringLiteral("暖 弦 Pad"));
         QCOMPARE(parts(w.window).result_path_box->text(), tembrio::native_path(instrument));
         QVERIFY(tembrio::test::wait_for_file(out));
-        QCOMPARE(tembrio::test::read_lines(out), (QStringList{QStringLiteral("1"), tembrio::test::kontakt_argument_for(instrument)}));
+        QCOMPARE(
+            tembrio::test::read_lines(out),
+            (QStringList{QStringLiteral("1"), tembrio::test::kontakt_argument_for(instrument)}));
     }
 
     void double_click_loads_result_item() {
@@ -295,7 +300,9 @@ private Q_SLOTS:
         QVERIFY(w.dialogs->shown.empty());
         QCOMPARE(parts(w.window).result_path_box->text(), tembrio::native_path(instrument));
         QVERIFY(tembrio::test::wait_for_file(out));
-        QCOMPARE(tembrio::test::read_lines(out), (QStringList{QStringLiteral("1"), tembrio::test::kontakt_argument_for(instrument)}));
+        QCOMPARE(
+            tembrio::test::read_lines(out),
+            (QStringList{QStringLiteral("1"), tembrio::test::kontakt_argument_for(instrument)}));
     }
 
     // One launch per intent: the same file again within two seconds of its last start starts
@@ -354,6 +361,42 @@ private Q_SLOTS:
                              tembrio::test::kontakt_argument_for(cello)};
         expected.sort();
         QCOMPARE(started, expected);
+    }
+
+    // Enter held down sends repeated presses: only the first loads, however long it is held
+    // (past the two seconds of the guard too); a new press loads again.
+    void holding_enter_loads_once() {
+        const QString calls = at(QStringLiteral("calls"));
+        const QString fake = at(QStringLiteral("bin/kontakt"));
+        QVERIFY(tembrio::test::write_call_recorder(fake, calls));
+        ScopedEnv env(KONTAKT_EXE_VARIABLE, fake);
+
+        Window w;
+        tembrio::LaunchGuard::Clock::time_point now{};
+        w.window.launch_guard().set_clock([&now] { return now; });
+        QTreeWidgetItem* hit = w.add_hit(QStringLiteral("暖 弦 Pad"), make_instrument());
+        QTreeWidget* tree = parts(w.window).result_tree_widget;
+        tree->setCurrentItem(hit);
+        const auto press = [tree](bool repeated) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+                          repeated);
+            QApplication::sendEvent(tree, &key);
+        };
+        const QString sent = QStringLiteral("已发送到 Kontakt：暖 弦 Pad");
+        press(false);
+        QCOMPARE(parts(w.window).status_label->text(), sent);
+        parts(w.window).status_label->clear();
+        for (int i = 0; i < 40; ++i) {
+            now += std::chrono::milliseconds(100);
+            press(true);
+        }
+        QCOMPARE(parts(w.window).status_label->text(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(tembrio::test::call_files(calls).size(), 1,
+                                  tembrio::test::WINDOW_WORK_TIMEOUT_MS);
+        press(false);  // a new press, four seconds on
+        QCOMPARE(parts(w.window).status_label->text(), sent);
+        QTRY_COMPARE_WITH_TIMEOUT(tembrio::test::call_files(calls).size(), 2,
+                                  tembrio::test::WINDOW_WORK_TIMEOUT_MS);
     }
 
     // A load that fails starts nothing, so it does not hold back the next try.
@@ -446,7 +489,8 @@ private Q_SLOTS:
         w.window.setup_pane().set_kontakt_executable();
 
         // Shown with the system's separators; saved as chosen.
-        const QString status = QStringLiteral("已设置 Kontakt 路径：") + tembrio::native_path(chosen);
+        const QString status =
+            QStringLiteral("已设置 Kontakt 路径：") + tembrio::native_path(chosen);
         QCOMPARE(parts(w.window).status_label->text(), status);
         QCOMPARE(w.dialogs->shown.size(), size_t(2));
         QCOMPARE(w.dialogs->shown[1].kind, QStringLiteral("information"));
@@ -476,8 +520,8 @@ private Q_SLOTS:
         w.dialogs->next_answers = QStringList{chosen};
         w.window.setup_pane().set_kontakt_executable();
 
-        const QStringList kept = QDir(tembrio::APP_DIR)
-                                     .entryList({QStringLiteral("kontakt_config.json.unreadable-*")});
+        const QStringList kept =
+            QDir(tembrio::APP_DIR).entryList({QStringLiteral("kontakt_config.json.unreadable-*")});
         QCOMPARE(kept.size(), 1);
         const QString kept_path = tembrio::APP_DIR + QStringLiteral("/") + kept.front();
         QFile kept_file(kept_path);

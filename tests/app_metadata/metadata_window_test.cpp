@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QDialog>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -33,6 +35,7 @@
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/files.h"
 #include "tests/support/instrument_fixtures.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/window_parts.h"
 #include "tests/support/window_waits.h"
 
@@ -216,6 +219,51 @@ private Q_SLOTS:
         QVERIFY(details->isVisible());
     }
 
+    // Another program's write lock: a short one (a commit of the metadata phase) is waited out,
+    // a long one says so in the details and the line follows once the lock is gone; the details
+    // are never blank because of a lock.
+    void details_wait_out_another_programs_lock() {
+        const QString erhu = instrument(QStringLiteral("China/Erhu.nki"),
+                                        fx::container(erhu_info()).bytes);
+        const QString plain = instrument(QStringLiteral("China/Plain.nki"), QByteArray());
+        list_library();
+        make_window();
+        scan_and_wait();
+        QVERIFY(test::run_and_wait(window_.get(), &Tembrio::search_finished, [&] {
+            window_->result_pane().show_results(
+                {hit_at(erhu, QStringLiteral("Erhu")), hit_at(plain, QStringLiteral("Plain"))}, {});
+        }));
+        QTreeWidget* tree = parts(window_).result_tree_widget;
+        QLabel* details = parts(window_).result_metadata_label;
+        const QString expected = QStringLiteral("厂商：Acme Audio　作者：Li Wei　标签：Strings、Bowed、Warm");
+        {
+            test::LockHolder commit(DB, /*hold_ms=*/300);
+            QVERIFY2(commit.locked(), qPrintable(commit.error()));
+            tree->setCurrentItem(find_result_item(tree, erhu));
+            QCOMPARE(details->text(), expected);
+            QVERIFY(details->isVisible());
+        }
+        tree->setCurrentItem(find_result_item(tree, plain));
+        {
+            test::LockHolder writer(DB);
+            QVERIFY2(writer.locked(), qPrintable(writer.error()));
+            tree->setCurrentItem(find_result_item(tree, erhu));
+            QCOMPARE(details->text(), MSG_METADATA_WAITING_FOR_WRITER);
+            QVERIFY(details->isVisible());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(details->text(), expected, test::WINDOW_WORK_TIMEOUT_MS);
+        // A hit left while locked gets no late line from the retry.
+        tree->setCurrentItem(find_result_item(tree, plain));
+        {
+            test::LockHolder writer(DB);
+            QVERIFY(writer.locked());
+            tree->setCurrentItem(find_result_item(tree, erhu));
+            tree->setCurrentItem(tree->topLevelItem(0));  // a header
+        }
+        QTest::qWait(500);  // longer than a retry's delay: nothing may come back
+        QVERIFY(!details->isVisible());
+    }
+
     // Held after its first file, the phase shows its progress; a search runs meanwhile over the
     // new rows, and the scan button (still "取消扫描") stops the phase: what was read stays.
     void the_scan_button_cancels_the_phase_and_what_was_read_stays() {
@@ -291,12 +339,70 @@ private Q_SLOTS:
             if (progress.done != 1) return;
             for (const QString& file : files) QFile::remove(file);
         });
+        QPushButton* skipped_button = window_->scan_folder_pane().skipped_files_button();
+        QVERIFY(!skipped_button->isVisible());
         scan_and_wait();
+        const std::vector<StoredMetadata> read = read_metadata_rows(DB);
+        QCOMPARE(read.size(), std::size_t(1));
+        QStringList skipped;  // in the order the phase came to them, the order of the walk
+        for (const SoundEntry& row : read_sounds(DB)) {
+            if (row.path != read.front().path) skipped.append(native_path(row.path));
+        }
+        QCOMPARE(skipped.size(), 2);
+        // Both are named in the status line, and listed whole in the details box.
         QCOMPARE(parts(window_).status_label->text(),
-                 QStringLiteral("扫描完成，共写入 3 个 .nki 文件。另有 2 个文件无法读取音色信息"));
+                 QStringLiteral("扫描完成，共写入 3 个 .nki 文件。另有 2 个文件无法读取音色信息：") +
+                     skipped.join(QStringLiteral("、")));
         QCOMPARE(parts(window_).scan_status_label->text(),
                  QStringLiteral("状态：扫描完成，共写入 3 个音色"));
-        QCOMPARE(read_metadata_rows(DB).size(), std::size_t(1));
+        QVERIFY(skipped_button->isVisible());
+        QString listed;
+        dialogs_->on_dialog = [&](QDialog* dialog) {
+            listed = dialog->findChild<QPlainTextEdit*>(QStringLiteral("skipped_files_list"))
+                         ->toPlainText();
+            dialog->reject();
+        };
+        skipped_button->click();
+        QCOMPARE(listed, skipped.join(u'\n'));
+        QCOMPARE(dialogs_->shown.back().title, SKIPPED_FILES_TITLE);
+
+        // A scan that reads every file takes the button away.
+        window_->scan_runner().set_metadata_hook({});
+        for (const QString& file : files) {
+            QVERIFY(QFile(file).open(QIODevice::WriteOnly));  // back, empty: nothing to read
+        }
+        scan_and_wait();
+        QVERIFY(!skipped_button->isVisible());
+    }
+
+    // Beyond three, the status line names the first three and says there are more; the box
+    // lists every one.
+    void many_skipped_files_are_named_in_part_and_listed_whole() {
+        std::vector<QString> files;
+        for (int i = 0; i < 6; ++i) {
+            files.push_back(instrument(QStringLiteral("China/Erhu %1.nki").arg(i),
+                                       fx::container(erhu_info()).bytes));
+        }
+        list_library();
+        make_window();
+        window_->scan_runner().set_metadata_hook([files](const MetadataProgress& progress) {
+            if (progress.done != 1) return;
+            for (const QString& file : files) QFile::remove(file);
+        });
+        scan_and_wait();
+        const QString status = parts(window_).status_label->text();
+        QVERIFY2(status.startsWith(QStringLiteral(
+                     "扫描完成，共写入 6 个 .nki 文件。另有 5 个文件无法读取音色信息：")),
+                 qPrintable(status));
+        QVERIFY2(status.endsWith(QStringLiteral(" 等")), qPrintable(status));
+        QCOMPARE(status.count(QStringLiteral("、")), 2);
+        QString listed;
+        dialogs_->on_dialog = [&](QDialog* dialog) {
+            listed = dialog->findChild<QPlainTextEdit*>(QStringLiteral("skipped_files_list"))
+                         ->toPlainText();
+        };
+        window_->scan_folder_pane().skipped_files_button()->click();
+        QCOMPARE(listed.split(u'\n').size(), 5);
     }
 
     // Closing the window stops the phase as the scan button does.

@@ -20,6 +20,8 @@
 #include "search/custom_dictionary.h"
 #include "usecases/search_dictionary.h"
 #include "messages/related_texts.h"
+#include "messages/relevance_texts.h"
+#include "search/ranked_union.h"
 #include "search/result_grouping.h"
 #include "search/search_flow.h"
 #include "settings/settings.h"
@@ -171,31 +173,76 @@ private Q_SLOTS:
         }
     }
 
-    void the_ranked_view_lists_the_third_bucket_flat_in_its_order() {
-        const SearchRun run = core_run(QStringLiteral("男声"));
+    // The ranked view is one list of every hit of the three lists in relevance order, each row
+    // marked with its list and its library; its tooltip adds the relevance line; the status
+    // line is the grouped view's. The rows act as any hit's: details, menu, drag.
+    void the_ranked_view_lists_every_hit_once_in_relevance_order() {
+        const QString query = QStringLiteral("男声");
+        const SearchRun run = core_run(query);
         QVERIFY(run.related && !run.related->empty());
-        parts(window).ranked_view_button->setChecked(true);
-        search_for(QStringLiteral("男声"));
-        QTreeWidget* tree = parts(window).result_tree_widget;
-        const qsizetype n = qsizetype(run.related->size());
-        QCOMPARE(tree_lines(tree),
-                 ranked_lines(precise_header_text(qsizetype(run.outcome->precise.size())),
-                              run.outcome->precise) +
-                     ranked_lines(broad_header_text(qsizetype(run.outcome->broad.size())),
-                                  run.outcome->broad) +
-                     ranked_lines(related_header_text(n), related_hits(*run.related)));
-        const RelatedResult& first = run.related->front();
-        QCOMPARE(tree->topLevelItem(2)->child(0)->toolTip(0),
-                 result_tooltip(first.hit) + QLatin1Char('\n') +
-                     related_terms_line(first.extended_terms));
+        const SearchDictionary dictionary = load_search_dictionary(CUSTOM_TERMS_FILE);
+        const auto ranking =
+            rank_search_lists(run.outcome, run.related, query, *dictionary.dictionary);
+        QVERIFY(ranking != nullptr);
+        const std::size_t total =
+            run.outcome->precise.size() + run.outcome->broad.size() + run.related->size();
+        QCOMPARE(ranking->hits.size(), total);
 
-        // Back to the grouped view: the third bucket is grouped again.
-        const GroupedOutcome expected = group_outcome(run.outcome, run.related);
+        search_for(query);
+        const QString grouped_status = parts(window).status_label->text();
+        parts(window).ranked_view_button->setChecked(true);
+        search_for(query);
+        QTreeWidget* tree = parts(window).result_tree_widget;
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QStringList expected{ranked_header_text(qsizetype(total))};
+        for (const RankedHit& r : ranking->hits) {
+            expected << QStringLiteral("  [") + result_list_mark(r.list) + QStringLiteral("] ") +
+                            ranked_item_text(*r.hit) + QStringLiteral(" => ") + r.hit->path;
+        }
+        QCOMPARE(tree_lines(tree), expected);
+        QCOMPARE(parts(window).status_label->text(), grouped_status);
+
+        // Each tooltip: the hit's lines, the extended terms for a related hit, then relevance.
+        QTreeWidgetItem* header = tree->topLevelItem(0);
+        bool related_seen = false;
+        for (int i = 0; i < header->childCount(); ++i) {
+            const RankedHit& r = ranking->hits[std::size_t(i)];
+            QString tooltip = result_tooltip(*r.hit);
+            if (const QStringList* terms = ranking->extended_terms(r)) {
+                tooltip += QLatin1Char('\n') + related_terms_line(*terms);
+                related_seen = true;
+            }
+            tooltip += QLatin1Char('\n') +
+                       relevance_line(r.relevance,
+                                      ranking->query->reasons({r.hit, r.list}, r.features));
+            QCOMPARE(header->child(i)->toolTip(0), tooltip);
+            QVERIFY(header->child(i)->toolTip(0).contains(QStringLiteral("\n相关度：")));
+        }
+        QVERIFY(related_seen);
+
+        // A row is a hit as any other: shown in the details, its menu, dragged by its path.
+        QTreeWidgetItem* hit = header->child(0);
+        tree->setFocus();
+        tree->setCurrentItem(hit);
+        QCOMPARE(parts(window).result_path_box->text(), result_item_path(hit));
+        QCOMPARE(parts(window).result_name_box->text(), ranking->hits[0].hit->name);
+        std::unique_ptr<QMenu> menu(window->result_pane().make_result_menu(hit));
+        QVERIFY(menu != nullptr);
+        QCOMPARE(menu->actions().size(), 5);
+        std::unique_ptr<QMimeData> mime(
+            static_cast<ResultTreeWidget*>(tree)->mimeData(QList<QTreeWidgetItem*>{hit}));
+        QVERIFY(mime != nullptr);
+        QCOMPARE(mime->text(), result_item_path(hit));
+
+        // Back to the grouped view: the three buckets as before.
+        const GroupedOutcome grouped = group_outcome(run.outcome, run.related);
+        const qsizetype n = qsizetype(run.related->size());
         parts(window).ranked_view_button->setChecked(false);
         QTRY_COMPARE_WITH_TIMEOUT(
             tree_lines(tree).mid(tree_lines(tree).indexOf(related_header_text(n))),
-            grouped_lines(related_header_text(n), expected.related->groups),
+            grouped_lines(related_header_text(n), grouped.related->groups),
             test::WINDOW_WORK_TIMEOUT_MS);
+        QCOMPARE(tree->topLevelItemCount(), 3);
     }
 
     // A search with no third list keeps the two buckets and the sentence alone.

@@ -1,8 +1,10 @@
 // Searching as one types ("即时搜索"), the note of a search that takes long, and the memory
 // index the window searches, on real widgets.
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +15,7 @@
 #include <QTreeWidget>
 #include <memory>
 
+#include "app/instant_search_rule.h"
 #include "app/search_pane.h"
 #include "app/search_runner.h"
 #include "app/tembrio_window.h"
@@ -128,6 +131,48 @@ private Q_SLOTS:
         QCOMPARE(parts(window_).status_label->text(), TAIKO_STATUS);
     }
 
+    // One Latin letter would match much of a large index: it waits for a second one (or for
+    // Enter); one Chinese character is a word already.
+    void one_latin_letter_does_not_search_and_enter_does() {
+        make_window();
+        std::unique_ptr<QSignalSpy> started(started_spy());
+        QTest::keyClicks(parts(window_).search_box, QStringLiteral("t"));
+        wait_past_the_pause();
+        QCOMPARE(started->count(), 0);
+        QCOMPARE(parts(window_).result_tree_widget->topLevelItemCount(), 0);
+        // A second letter typed, then taken back: the search due for "ta" is dropped.
+        QTest::keyClicks(parts(window_).search_box, QStringLiteral("a"));
+        QTest::keyClick(parts(window_).search_box, Qt::Key_Backspace);
+        wait_past_the_pause();
+        QCOMPARE(started->count(), 0);
+        QVERIFY(test::run_and_wait(window_.get(), &Tembrio::search_finished, [&] {
+            QTest::keyClick(parts(window_).search_box, Qt::Key_Return);
+        }));
+        QCOMPARE(started->count(), 1);
+
+        parts(window_).search_box->clear();
+        QVERIFY(test::run_and_wait(window_.get(), &Tembrio::search_finished, [&] {
+            // Typed as an input method commits it: one key event carrying the character.
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("鼓"));
+            QApplication::sendEvent(parts(window_).search_box, &key);
+        }));
+        QCOMPARE(started->count(), 2);
+    }
+
+    void the_rule_for_enough_text() {
+        const struct {
+            QString text;
+            bool enough;
+        } cases[] = {
+            {"a", false},   {" a ", false},       {"a-", false},     {"8", false},  {"ab", true},
+            {"a b", true},  {"a8", true},         {"鼓", true},      {" 鼓", true}, {"ｐ", false},
+            {"ｐａ", true}, {"\U00020000", true}, {"\u00e9t", true}, {"--", false}, {"", false},
+        };
+        for (const auto& c : cases) {
+            QVERIFY2(enough_for_instant_search(c.text) == c.enough, qPrintable(c.text));
+        }
+    }
+
     void enter_searches_at_once_and_the_pending_search_is_dropped() {
         make_window();
         std::unique_ptr<QSignalSpy> started(started_spy());
@@ -225,8 +270,8 @@ private Q_SLOTS:
         QVERIFY(load_window_layout(window_layout_file()).instant_search);
         QVERIFY(test::write_bytes(window_layout_file(), QByteArray(R"({"instant_search": 0})")));
         QVERIFY(load_window_layout(window_layout_file()).instant_search);
-        QVERIFY(test::write_bytes(window_layout_file(),
-                                  QByteArray(R"({"instant_search": false})")));
+        QVERIFY(
+            test::write_bytes(window_layout_file(), QByteArray(R"({"instant_search": false})")));
         make_window();
         QVERIFY(!parts(window_).instant_search_button->isChecked());
         QVERIFY(layout_to_json(WindowLayout{})["instant_search"] == nlohmann::json(true));

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
+#include <QTreeWidgetItem>
 #include <QTreeWidget>
 #include <memory>
 #include <mutex>
@@ -139,6 +140,35 @@ private Q_SLOTS:
         QTest::keyClicks(parts(window).search_box, QStringLiteral("xxzzq"));
         QVERIFY(!popup().visible());
         QVERIFY(searched_queries().isEmpty());  // typing searches nothing
+    }
+
+    // At 1024 x 600 the list is dark like the window, narrow, and stands over the navigation
+    // tree: the result tree, its current hit included, stays in view.
+    void the_list_is_dark_compact_and_leaves_the_results_in_view() {
+        window->resize(1024, 600);
+        auto* bucket = new QTreeWidgetItem(parts(window).result_tree_widget, {"精准结果（1）"});
+        auto* hit = new QTreeWidgetItem(bucket, {"Guqin Solo"});
+        bucket->setExpanded(true);
+        parts(window).result_tree_widget->setCurrentItem(hit);
+        parts(window).search_box->setFocus();
+        QApplication::processEvents();
+        type(QStringLiteral("gq"));
+        QAbstractItemView* shown = list();
+        QVERIFY(popup().texts().size() >= 2);
+        // Its colours are the window's, not the platform's white list.
+        const QColor base = shown->palette().color(QPalette::Base);
+        QVERIFY2(base.lightness() < 100, qPrintable(base.name()));
+        QVERIFY(shown->palette().color(QPalette::Text).lightness() > 180);
+        // Narrow, and clear of the result tree and its current row.
+        QVERIFY2(shown->width() <= 280, qPrintable(QString::number(shown->width())));
+        QTreeWidget* tree = parts(window).result_tree_widget;
+        const QRect list_area(shown->mapToGlobal(QPoint(0, 0)), shown->size());
+        const QRect row = tree->visualItemRect(hit);
+        const QRect row_area(tree->viewport()->mapToGlobal(row.topLeft()), row.size());
+        QVERIFY(!list_area.intersects(row_area));
+        const QRect tree_area(tree->mapToGlobal(QPoint(0, 0)), tree->size());
+        QVERIFY(!list_area.intersects(tree_area));
+        QTest::keyClick(shown, Qt::Key_Escape);
     }
 
     void down_and_enter_search_the_chosen_suggestion() {

@@ -16,12 +16,16 @@
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QMenu>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/about_dialog.h"
+#include "app/scan_folder_pane.h"
 #include "app/tembrio_window.h"
 #include "common/version.h"
 #include "messages/about_box.h"
@@ -271,13 +275,17 @@ private Q_SLOTS:
         QCOMPARE(parts(w).nav_tree_widget->minimumWidth(), 280);
 
         QCOMPARE(parts(w).path_container->layout(), parts(w).path_layout);
-        QCOMPARE(parts(w).path_layout->count(), 5);
+        // The last item, the button to the files a scan could not read, shows only after such
+        // a scan.
+        QCOMPARE(parts(w).path_layout->count(), 6);
         QCOMPARE(label_text(parts(w).path_layout, 0),
                  QStringLiteral("扫描路径（建议添加 Kontakt 音色总目录，程序会自动递归扫描）"));
         QCOMPARE(widget_at(parts(w).path_layout, 1), parts(w).path_list);
         QCOMPARE(layout_at(parts(w).path_layout, 2), parts(w).path_button_row);
         QCOMPARE(widget_at(parts(w).path_layout, 3), parts(w).scan_button);
         QCOMPARE(widget_at(parts(w).path_layout, 4), parts(w).scan_status_label);
+        QCOMPARE(widget_at(parts(w).path_layout, 5), w.scan_folder_pane().skipped_files_button());
+        QVERIFY(w.scan_folder_pane().skipped_files_button()->isHidden());
         QCOMPARE(parts(w).scan_button->text(), QStringLiteral("扫描音色"));
         QCOMPARE(parts(w).path_button_row->count(), 2);
         QCOMPARE(widget_at(parts(w).path_button_row, 0), parts(w).add_path_button);
@@ -408,6 +416,97 @@ private Q_SLOTS:
         QVERIFY(on.pixelColor(4, on.height() / 2) != off.pixelColor(4, off.height() / 2));
         ranked->setChecked(false);
         QCOMPARE(ranked->grab().toImage(), off);
+    }
+
+    // Tab from the name's copy button reaches the path box and its copy button with no stop in
+    // between that cannot be seen, and every stop of the whole chain is a control in view.
+    void tab_stops_are_all_visible_controls() {
+        Tembrio w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w, tembrio::test::WINDOW_WORK_TIMEOUT_MS));
+        const tembrio::test::WindowParts p = parts(w);
+        QList<QWidget*> chain;
+        QWidget* at = p.copy_name_button;
+        for (int i = 0; i < 3; ++i) {
+            at = at->nextInFocusChain();
+            while (at != nullptr && !(at->focusPolicy() & Qt::TabFocus && at->isVisible() &&
+                                      at->isEnabled())) {
+                if (at->focusPolicy() & Qt::TabFocus && at->isEnabled() && at != &w &&
+                    at->isWindow() == false && !at->isVisible()) {
+                    // hidden widgets are skipped by Qt; they are no stop
+                }
+                at = at->nextInFocusChain();
+            }
+            chain.append(at);
+        }
+        QCOMPARE(chain.value(0), static_cast<QWidget*>(p.result_path_box));
+        QCOMPARE(chain.value(1), static_cast<QWidget*>(p.copy_path_button));
+        // Every widget Tab stops at is one the user sees.
+        p.search_box->setFocus();
+        QApplication::processEvents();
+        QWidget* first = QApplication::focusWidget();
+        QVERIFY(first != nullptr);
+        QStringList invisible;
+        for (int i = 0; i < 60; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* now = QApplication::focusWidget();
+            if (now == first) break;
+            if (now == nullptr) break;
+            if (now->visibleRegion().isEmpty() || now->width() < 4 || now->height() < 4) {
+                invisible << (now->objectName().isEmpty()
+                                  ? QString::fromLatin1(now->metaObject()->className())
+                                  : now->objectName());
+            }
+        }
+        QVERIFY2(invisible.isEmpty(), qPrintable(invisible.join(", ")));
+    }
+
+    // Beyond its first rules the sheet reaches what the platform would draw light: a table's
+    // headers, a disabled button, the focus on a tree, a menu.
+    void the_sheet_darkens_headers_menus_and_marks_disabled_and_focused_controls() {
+        Tembrio w;
+        w.resize(1024, 600);
+        auto* table = new QTableWidget(3, 2, &w);
+        table->setHorizontalHeaderLabels({QStringLiteral("键"), QStringLiteral("词条")});
+        table->setGeometry(10, 10, 300, 150);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w, tembrio::test::WINDOW_WORK_TIMEOUT_MS));
+        const auto centre_of = [](QWidget* widget) {
+            const QImage image = widget->grab().toImage();
+            return image.pixelColor(image.width() / 2, image.height() / 2);
+        };
+        // Headers (columns and row numbers) on a dark ground.
+        QVERIFY2(centre_of(table->horizontalHeader()).lightness() < 120,
+                 qPrintable(centre_of(table->horizontalHeader()).name()));
+        QVERIFY(centre_of(table->verticalHeader()).lightness() < 120);
+        QVERIFY(centre_of(table->viewport()).lightness() < 120);
+
+        // A disabled button looks unlike an enabled one.
+        QPushButton* button = parts(w).copy_path_button;
+        const QImage enabled = button->grab().toImage();
+        button->setEnabled(false);
+        const QImage disabled = button->grab().toImage();
+        QVERIFY(enabled != disabled);
+        QVERIFY(disabled.pixelColor(4, disabled.height() / 2) !=
+                enabled.pixelColor(4, enabled.height() / 2));
+        button->setEnabled(true);
+
+        // The tree with the keyboard focus shows it on its border.
+        QTreeWidget* nav = parts(w).nav_tree_widget;
+        parts(w).search_box->setFocus();
+        QTRY_VERIFY(parts(w).search_box->hasFocus());
+        const QImage unfocused = nav->grab().toImage();
+        nav->setFocus();
+        QTRY_VERIFY(nav->hasFocus());
+        const QImage focused = nav->grab().toImage();
+        QVERIFY(focused.pixelColor(focused.width() / 2, 0) !=
+                unfocused.pixelColor(unfocused.width() / 2, 0));
+
+        // A menu opened over the window is dark too.
+        QMenu menu(&w);
+        menu.addAction(QStringLiteral("复制名称"));
+        menu.ensurePolished();
+        QVERIFY(menu.palette().color(QPalette::Window).lightness() < 120);
     }
 
     void expand_and_collapse_buttons_act_on_every_level_of_the_result_tree_only() {

@@ -13,6 +13,7 @@
 
 #include "common/path_style.h"
 #include "index/index_database.h"
+#include "search/memory_index.h"
 #include "settings/settings.h"
 #include "tests/support/cli_in_process.h"
 #include "tests/support/printers.h"
@@ -164,6 +165,24 @@ TEST_F(CliPaths, ScanReportsAsTheWindowDoes) {
     EXPECT_EQ(stored, (std::vector<SoundEntry>{
                           {"a", lib + separator + "Pack" + separator + "a.nki", "Pack"},
                           {"b", lib + separator + "b.NKI", "Lib"}}));
+}
+
+// A scan leaves the search index file of the rows it wrote beside the index; the next scan's
+// rows make a new one.
+TEST_F(CliPaths, ScanLeavesTheSearchIndexFileOfItsRows) {
+    test::write_file(tree("Lib/Pack/a.nki"), {});
+    ASSERT_EQ(cli({"add-path", tree("Lib")}).status, 0);
+    ASSERT_EQ(cli({"scan"}).status, 0);
+    const QString db = data("sounds.db");
+    const auto opened = [&db] {
+        return MemoryIndexStore::open_index_file(db, MemoryIndexStore::database_state(db));
+    };
+    ASSERT_TRUE(opened());
+    EXPECT_EQ(opened()->size(), 1u);
+    test::write_file(tree("Lib/b.nki"), {});
+    ASSERT_EQ(cli({"scan"}).status, 0);
+    ASSERT_TRUE(opened());
+    EXPECT_EQ(opened()->size(), 2u);
 }
 
 // As in the window: a scan folder that is not there keeps its rows and is named.

@@ -14,6 +14,7 @@
 #include "index/metadata_store.h"
 #include "settings/settings.h"
 #include "tests/support/cli_in_process.h"
+#include "tests/support/fifo.h"
 #include "tests/support/instrument_fixtures.h"
 #include "tests/support/test_support.h"
 
@@ -101,6 +102,17 @@ TEST_F(CliInfo, SaysWhyNothingWasRead) {
     EXPECT_EQ(cli({"info", "a.nki", "b.nki"}).status, 2);
 }
 
+TEST_F(CliInfo, AFifoNamedLikeAnInstrumentIsAnsweredAtOnce) {
+    const QString fifo = tree("x.nki");
+    if (!test::make_fifo(fifo)) GTEST_SKIP() << "no FIFOs in this file system";
+    test::TextRun run;
+    ASSERT_TRUE(test::finishes_within([&] { run = cli({"info", fifo}); }, fifo))
+        << "info waited on the FIFO";
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.endsWith(QString::fromUtf8("（不是普通文件）\n"))) << run.err.toStdString();
+}
+
 TEST_F(CliInfo, JsonGivesEveryField) {
     test::write_file(tree("new.nki"), fx::container(chinese()).bytes);
     test::TextRun run = cli({"info", "--json", tree("new.nki")});
@@ -158,9 +170,61 @@ TEST_F(CliInfo, ScanReadsTheSoundInfoOfChangedFilesAfterTheReplacement) {
     run = cli({"scan"});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, QString::fromUtf8("扫描完成，共写入 4 个 .nki 文件。"
-                                         "另有 1 个文件无法读取音色信息\n"));
+                                         "另有 1 个文件无法读取音色信息：") +
+                           tree("Lib/Keys/gone.nki") + "\n");
     EXPECT_EQ(read_metadata_rows(DB).size(), 2u);
 #endif
+}
+
+// `scan --json`: one object with the outcome and every list whole; the status line names the
+// first three files it could not read.
+TEST_F(CliInfo, ScanJsonListsEverySkippedFileAndKeptFolder) {
+    test::write_file(tree("Lib/Keys/good.nki"), fx::container(chinese()).bytes);
+    ASSERT_EQ(cli({"add-path", tree("Lib")}).status, 0);
+    ASSERT_TRUE(QDir().mkpath(tree("Unplugged")));
+    ASSERT_EQ(cli({"add-path", tree("Unplugged")}).status, 0);
+    ASSERT_TRUE(QDir(tree("Unplugged")).removeRecursively());
+    test::TextRun run = cli({"scan", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.err, "");
+    const Json j = Json::parse(run.out.toStdString());
+    EXPECT_EQ(j["outcome"], "written");
+    EXPECT_EQ(j["written"], 1);
+    EXPECT_EQ(j["missing_folders"], Json::array({tree("Unplugged").toStdString()}));
+    EXPECT_EQ(j["unreadable_folders"], Json::array());
+    EXPECT_EQ(j["unindexable"], 0);
+    EXPECT_EQ(j["skipped_files"], Json::array());
+
+    // Files the walk indexed that are no files when the phase comes to them: every one listed.
+    for (int i = 0; i < 5; ++i) {
+        test::write_file(tree(QStringLiteral("Lib/Keys/x%1.nki").arg(i)), QByteArray("x"));
+    }
+    ASSERT_EQ(cli({"scan"}).status, 0);
+    for (int i = 0; i < 5; ++i) {
+        const QString file = tree(QStringLiteral("Lib/Keys/x%1.nki").arg(i));
+        ASSERT_TRUE(QFile::remove(file));
+#ifndef _WIN32
+        ASSERT_TRUE(QFile::link(tree("Lib/nowhere.nki"), file));  // a link whose file is gone
+#endif
+    }
+#ifdef _WIN32
+    GTEST_SKIP() << "no dangling links to index";
+#endif
+    run = cli({"scan", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const Json again = Json::parse(run.out.toStdString());
+    EXPECT_EQ(again["written"], 6);
+    std::vector<std::string> skipped = again["skipped_files"].get<std::vector<std::string>>();
+    std::sort(skipped.begin(), skipped.end());
+    std::vector<std::string> expected;
+    for (int i = 0; i < 5; ++i)
+        expected.push_back(tree(QStringLiteral("Lib/Keys/x%1.nki").arg(i)).toStdString());
+    EXPECT_EQ(skipped, expected);
+    const QString status = QString::fromStdString(again["status"].get<std::string>());
+    EXPECT_TRUE(status.contains(QString::fromUtf8("另有 5 个文件无法读取音色信息：") +
+                                QString::fromStdString(again["skipped_files"][0])))
+        << status.toStdString();
+    EXPECT_TRUE(status.endsWith(QString::fromUtf8(" 等"))) << status.toStdString();
 }
 
 // A scan folder that is gone keeps its instruments' rows and their sound info; a search finds

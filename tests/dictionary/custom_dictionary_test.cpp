@@ -192,10 +192,10 @@ TEST_F(UserTermsFile, AMalformedFileIsNamedAndTheBuiltInTableIsUsed) {
 }
 
 TEST_F(UserTermsFile, TheProblemOfAFileThatIsNoJsonReadsWithOnePairOfBrackets) {
-    write_file(file, "\xEF\xBB\xBF{}");
+    ASSERT_TRUE(QDir().mkpath(file));  // a folder in its place cannot be read
     EXPECT_EQ(load_search_dictionary(file).problem_text,
               "自定义词条文件有误，本次只用内置词典：" + QDir::toNativeSeparators(file) +
-                  "（无法读取，或不是有效的 JSON：须为 UTF-8 编码，不带字节顺序标记）");
+                  "（无法读取，或不是有效的 JSON：须为 UTF-8 编码）");
 }
 
 TEST_F(UserTermsFile, TheCacheReadsTheFileAgainOnlyWhenItChanged) {

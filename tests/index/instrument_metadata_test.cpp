@@ -11,6 +11,7 @@
 #include <ostream>
 #include <vector>
 
+#include "tests/support/fifo.h"
 #include "tests/support/instrument_fixtures.h"
 #include "tests/support/test_support.h"
 
@@ -354,6 +355,21 @@ TEST(InstrumentMetadata, FilesOnDisk) {
     r = read_file_metadata(locked);
     EXPECT_EQ(r.status, ReadStatus::unreadable);
     EXPECT_EQ(r.reason, NoMetadataReason::cannot_open);
+}
+
+// A FIFO under an instrument's or a library file's name (made by anyone, or swapped in after a
+// scan's walk saw a file there) is refused on the opened handle, never waited on.
+TEST(InstrumentMetadata, AFifoIsNoFileAndIsNotWaitedOn) {
+    const QString folder = test::fresh_folder_for_current_test();
+    for (const QString& name : {QStringLiteral("x.nki"), QStringLiteral("Product.nicnt")}) {
+        const QString fifo = folder + "/" + name;
+        if (!test::make_fifo(fifo)) GTEST_SKIP() << "no FIFOs in this file system";
+        MetadataReading r;
+        ASSERT_TRUE(test::finishes_within([&] { r = read_file_metadata(fifo); }, fifo))
+            << name.toStdString();
+        EXPECT_EQ(r.status, ReadStatus::unreadable);
+        EXPECT_EQ(r.reason, NoMetadataReason::not_a_file);
+    }
 }
 
 }  // namespace

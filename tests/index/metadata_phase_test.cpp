@@ -237,12 +237,14 @@ TEST_F(MetadataPhase, FilesThatCannotBeReadAreSkippedCountedAndTriedAgain) {
     const SoundEntry missing{"missing", file("A/missing.nki"), "Lib"};
     MetadataOutcome outcome = run({good, folder, missing});
     EXPECT_EQ(outcome.skipped, 2);
+    EXPECT_EQ(outcome.skipped_files, (QStringList{folder.path, missing.path}));
     EXPECT_EQ(outcome.with_metadata, 1);
     EXPECT_EQ(rows().size(), 1u);
 
     test::write_file(missing.path, fx::container(info_named("M")).bytes);
     outcome = run({good, folder, missing});
     EXPECT_EQ(outcome.skipped, 1);
+    EXPECT_EQ(outcome.skipped_files, QStringList{folder.path});
     EXPECT_EQ(outcome.total, 1);
     EXPECT_EQ(rows().size(), 2u);
 

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <QDir>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -117,6 +118,48 @@ TEST_F(ScanFlow, TheRowsOfAMissingScanFolderAreKeptAndTheFolderNamed) {
     // Only missing folders: nothing found, and the index stays as it was.
     EXPECT_EQ(perform_scan({gone}, db_, {}).kind, ScanRun::Kind::nothing_found);
     EXPECT_EQ(read_sounds(db_), run.found);
+}
+
+// A folder inside a scan folder that cannot be listed (removed while the walk goes on, or no
+// access) keeps its rows from the last scan, as a missing scan folder does, and is named.
+TEST_F(ScanFlow, AFolderThatCannotBeListedKeepsItsRowsAndIsNamed) {
+    add_instrument(QStringLiteral("Lib/b.nki"));
+    add_instrument(QStringLiteral("Lib/locked/a.nki"));
+    const QString locked = library_root_ + QStringLiteral("/Lib/locked");
+    ScanRun first = perform_scan({library_root_}, db_, {});
+    ASSERT_EQ(first.kind, ScanRun::Kind::written) << first.error.toStdString();
+    ASSERT_EQ(first.count, 2);
+    const SoundEntry a = first.found.back();
+    ASSERT_TRUE(a.path.endsWith(QStringLiteral("a.nki")));
+
+    enum class Way { removed_during_walk, no_access };
+    for (const Way way : {Way::removed_during_walk, Way::no_access}) {
+        SCOPED_TRACE(way == Way::removed_during_walk ? "removed during the walk" : "no access");
+        ScanRunControl control;
+        if (way == Way::removed_during_walk) {
+            // Lib is the second folder listed; its subfolder goes before the walk reaches it.
+            control.after_folder = [&](const ScanProgress& progress) {
+                if (progress.folders_walked == 2) QDir().rename(locked, locked + "-away");
+            };
+        } else {
+            QFile::setPermissions(locked, QFileDevice::Permissions());
+            if (QDir(locked).entryList(QDir::Files).contains(QStringLiteral("a.nki"))) {
+                QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner);
+                continue;  // this user lists folders without read permission (root)
+            }
+        }
+        const ScanRun run = perform_scan({library_root_}, db_, control);
+        if (way == Way::removed_during_walk) QDir().rename(locked + "-away", locked);
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner);
+        ASSERT_EQ(run.kind, ScanRun::Kind::written) << run.error.toStdString();
+        EXPECT_EQ(run.unreadable, QStringList{locked});
+        EXPECT_TRUE(run.missing.isEmpty());
+        EXPECT_EQ(run.count, 2);
+        EXPECT_EQ(run.kept, 1);
+        EXPECT_EQ(read_sounds(db_).back(), a);
+    }
 }
 
 TEST_F(ScanFlow, AnIndexThatCannotBeReadForTheKeptRowsFailsTheScanUnchanged) {

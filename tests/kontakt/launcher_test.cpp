@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <optional>
 #include <ostream>
@@ -175,7 +176,17 @@ TEST_F(KontaktStart, PathArrivesAsOneArgumentUnchanged) {
     EXPECT_EQ(report.executable, exe);
     EXPECT_EQ(load_texts(report).status_text, QStringLiteral("已发送到 Kontakt：暖 弦 Pad"));
     ASSERT_TRUE(test::wait_for_file(out));
-    EXPECT_EQ(test::read_lines(out), (QStringList{QStringLiteral("1"), test::kontakt_argument_for(instrument)}));
+    EXPECT_EQ(test::read_lines(out),
+              (QStringList{QStringLiteral("1"), test::kontakt_argument_for(instrument)}));
+    // Kontakt runs in the instrument's folder, not in the test's own working folder.
+    const QStringList cwd = test::read_lines(out + QStringLiteral(".cwd"));
+    ASSERT_EQ(cwd.size(), 1);
+    const QString instrument_folder = QFileInfo(instrument).absolutePath();
+    EXPECT_EQ(QFileInfo(cwd.front()).canonicalFilePath(),
+              QFileInfo(instrument_folder).canonicalFilePath())
+        << cwd.front().toStdString();
+    EXPECT_NE(QFileInfo(cwd.front()).canonicalFilePath(),
+              QFileInfo(QDir::currentPath()).canonicalFilePath());
 }
 
 TEST_F(KontaktStart, EachLoadStartsItsOwnProcess) {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/audio/audio_preview_player.h"
-#include "app/audio/ogg_vorbis_stream.h"
+#include "listening/ogg_vorbis_stream.h"
 #include "app/audio/pcm_converter.h"
 #include "app/audio/preview_source.h"
 #include "app/prehear.h"

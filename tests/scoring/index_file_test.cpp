@@ -256,10 +256,12 @@ TEST_F(IndexFileTest, TheNextFileIsOpenedBeforeTheOlderOne) {
                     ->write_file(file_, MemoryIndexStore::file_source(db_path_, state)));
     ASSERT_TRUE(index->write_file(MemoryIndexStore::next_index_file_path(db_path_),
                                   MemoryIndexStore::file_source(db_path_, state)));
-    const auto opened = MemoryIndexStore::open_index_file(db_path_, state);
+    auto opened = MemoryIndexStore::open_index_file(db_path_, state);
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->size(), 100u);
-    // Writing again puts it in the usual place and removes the one beside it.
+    // Writing again, once no program maps them, puts it in the usual place and removes the one
+    // beside it.
+    opened.reset();
     ASSERT_TRUE(MemoryIndexStore::write_index_file(*index, db_path_, state));
     EXPECT_FALSE(QFile::exists(MemoryIndexStore::next_index_file_path(db_path_)));
     EXPECT_EQ(MemoryIndexStore::open_index_file(db_path_, state)->size(), 100u);

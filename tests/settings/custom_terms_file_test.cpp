@@ -104,6 +104,26 @@ TEST_F(CustomTermsFile, AManyKeyFileReadsAsTheEditsKeyByKey) {
     EXPECT_EQ(terms.rows, expected);
 }
 
+// Notepad's "UTF-8 with BOM" puts a byte-order mark in front: the file is read as without it,
+// and the next save writes none and keeps no copy aside (nothing of the file was lost).
+TEST_F(CustomTermsFile, AByteOrderMarkInFrontIsReadAndNotWrittenAgain) {
+    const QByteArray with_mark = "\xEF\xBB\xBF{\"二胡\": [\"Huqin\"]}";
+    write_file(file, with_mark);
+    CustomTerms terms = read_custom_terms(file);
+    ASSERT_FALSE(terms.malformed()) << terms_file_problem_text(terms.problem).toStdString();
+    const std::vector<CustomTermRow> expected{{"二胡", {"huqin"}}};
+    EXPECT_EQ(terms.rows, expected);
+    EXPECT_EQ(read_file(file), with_mark) << "reading changed the file";
+
+    add_custom_terms(terms.rows, "pad", {"warm pad"});
+    write_custom_terms(file, terms.rows);
+    const QByteArray saved = read_file(file);
+    EXPECT_FALSE(saved.startsWith("\xEF\xBB\xBF")) << saved.toStdString();
+    EXPECT_TRUE(saved.startsWith("{")) << saved.toStdString();
+    EXPECT_EQ(read_custom_terms(file).rows.size(), 2u);
+    EXPECT_EQ(QDir(QFileInfo(file).path()).entryList({"*unreadable*"}, QDir::Files).size(), 0);
+}
+
 TEST_F(CustomTermsFile, AMalformedFileSaysWhyAndGivesNoRows) {
     struct Case {
         const char* why;
@@ -111,11 +131,11 @@ TEST_F(CustomTermsFile, AMalformedFileSaysWhyAndGivesNoRows) {
         QString reason_part;
     };
     // Shown inside "（…）" after the file's name: no brackets of its own.
-    const QString NOT_JSON = "无法读取，或不是有效的 JSON：须为 UTF-8 编码，不带字节顺序标记";
+    const QString NOT_JSON = "无法读取，或不是有效的 JSON：须为 UTF-8 编码";
     const std::vector<Case> cases{
         {"invalid JSON", "{\"a\": [\"b\"]", NOT_JSON},
         {"empty file", "", NOT_JSON},
-        {"byte-order mark", "\xEF\xBB\xBF{}", NOT_JSON},
+        {"invalid JSON after a byte-order mark", "\xEF\xBB\xBF{\"a\": ", NOT_JSON},
         {"not UTF-8", "{\"\xC3\x28\": [\"b\"]}", NOT_JSON},
         {"an array", "[\"a\", \"b\"]", "应为一个对象"},
         {"a text", "\"a\"", "应为一个对象"},
@@ -207,16 +227,18 @@ TEST_F(CustomTermsFile, AProblemNamesItsKindTheKeyAsWrittenAndThePlaceOfTheFault
     using F = CustomTermsFault;
     const std::vector<Case> cases{
         {"no array", "{\"Warm Pad \": \"x\"}", {F::value_not_array, "Warm Pad ", 0, {}}},
-        {"a number among the terms", "{\"pad\": [\"warm\", 1]}",
-         {F::term_not_text, "pad", 0, {}}},
+        {"a number among the terms", "{\"pad\": [\"warm\", 1]}", {F::term_not_text, "pad", 0, {}}},
         {"an empty term", "{\"弦乐\": [\" \"]}", {F::empty_term, "弦乐", 0, {}}},
         {"an empty key", "{\"\u3000\": [\"x\"]}", {F::empty_key, "", 0, {}}},
         {"an array", "[1]", {F::not_object, "", 0, {}}},
         {"a bracket missing", "{\"a\": [}", {F::not_json, "", 0, TextPosition{1, 8}}},
-        {"a fault after Chinese on line 2", "{\n\"弦乐\" [",
+        {"a fault after Chinese on line 2",
+         "{\n\"弦乐\" [",
          {F::not_json, "", 0, TextPosition{2, 6}}},
-        // The parser reads past a byte-order mark, so there is no place to name.
-        {"a byte-order mark", "\xEF\xBB\xBF{}", {F::not_json, "", 0, std::nullopt}},
+        // A byte-order mark takes no place: the fault is counted from the text after it.
+        {"a fault after a byte-order mark",
+         "\xEF\xBB\xBF{\n\"a\" [",
+         {F::not_json, "", 0, TextPosition{2, 5}}},
     };
     for (const Case& c : cases) {
         write_file(file, c.bytes);
@@ -230,8 +252,7 @@ TEST_F(CustomTermsFile, AProblemNamesItsKindTheKeyAsWrittenAndThePlaceOfTheFault
 
 TEST(TermsFileProblemText, EachKindHasItsText) {
     using F = CustomTermsFault;
-    const QString not_json =
-        QStringLiteral("无法读取，或不是有效的 JSON：须为 UTF-8 编码，不带字节顺序标记");
+    const QString not_json = QStringLiteral("无法读取，或不是有效的 JSON：须为 UTF-8 编码");
     const struct {
         CustomTermsProblem problem;
         QString text;
@@ -256,7 +277,7 @@ TEST_F(CustomTermsFile, AFileThatIsNoJsonNamesTheLineAndColumnOfTheFault) {
     const CustomTerms terms = read_custom_terms(file);
     ASSERT_TRUE(terms.malformed());
     EXPECT_EQ(terms_file_problem_text(terms.problem),
-              QStringLiteral("无法读取，或不是有效的 JSON：须为 UTF-8 编码，不带字节顺序标记"
+              QStringLiteral("无法读取，或不是有效的 JSON：须为 UTF-8 编码"
                              "；出错处：第 3 行第 8 列"));
 }
 

@@ -1,8 +1,9 @@
 // A stand-in for Kontakt that records how it was started. A test copies this program to where
 // Kontakt would be and writes "<copy>.record" beside it: its first line "file" or "folder", its
 // second a path. Each run writes its argument count and then each argument, one a line in
-// UTF-8, to that file, or to "<pid>.call" in that folder. The file appears complete or not at
-// all. Plain C library and system calls only, so a copy runs on its own anywhere.
+// UTF-8, to that file, or to "<pid>.call" in that folder; its working folder goes to the same
+// name with ".cwd" appended, written first. The file appears complete or not at all. Plain C
+// library and system calls only, so a copy runs on its own anywhere.
 
 #include <cstdio>
 #include <string>
@@ -55,6 +56,13 @@ unsigned long process_id() { return ::GetCurrentProcessId(); }
 
 Path text_path(const char* text) { return path_of(text); }
 
+std::string working_folder() {
+    std::wstring buffer(32768, L'\0');
+    const DWORD size = ::GetCurrentDirectoryW(DWORD(buffer.size()), buffer.data());
+    buffer.resize(size);
+    return utf8_of(buffer);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -90,6 +98,13 @@ unsigned long process_id() { return static_cast<unsigned long>(::getpid()); }
 
 Path text_path(const char* text) { return text; }
 
+std::string working_folder() {
+    std::string buffer(4096, '\0');
+    if (::getcwd(buffer.data(), buffer.size()) == nullptr) return {};
+    buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+    return buffer;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,6 +133,12 @@ int main(int argc, char** argv) {
         target += text_path(("/" + std::to_string(process_id()) + ".call").c_str());
     }
     const Path part = target + text_path(".part");
+
+    const std::string cwd = working_folder() + "\n";
+    std::FILE* cwd_out = open_file(target + text_path(".cwd"), PATH_MODE("wb"));
+    if (!cwd_out) return 4;
+    const bool cwd_written = std::fwrite(cwd.data(), 1, cwd.size(), cwd_out) == cwd.size();
+    if (std::fclose(cwd_out) != 0 || !cwd_written) return 4;
 
     std::FILE* out = open_file(part, PATH_MODE("wb"));
     if (!out) return 4;

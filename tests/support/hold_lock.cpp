@@ -1,14 +1,18 @@
-// tembrio-test-hold-lock DB: a second process that holds an exclusive lock on an SQLite file,
-// as another running copy of the program in the middle of a write would. It takes the lock
+// tembrio-test-hold-lock DB [MS]: a second process that holds an exclusive lock on an SQLite
+// file, as another running copy of the program in the middle of a write would. It takes the lock
 // ("BEGIN EXCLUSIVE"), writes "locked" and a line break to standard output, and holds the lock
-// until its standard input ends; then it rolls back and exits 0. Exit 1 when it cannot lock.
+// until its standard input ends, or for MS milliseconds when given (a commit of that length);
+// then it rolls back and exits 0. Exit 1 when it cannot lock.
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tembrio-test-hold-lock DB\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: tembrio-test-hold-lock DB [MS]\n");
         return 2;
     }
     sqlite3* db = nullptr;
@@ -20,7 +24,11 @@ int main(int argc, char** argv) {
     }
     std::fputs("locked\n", stdout);
     std::fflush(stdout);
-    while (std::fgetc(stdin) != EOF) {
+    if (argc == 3) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[2])));
+    } else {
+        while (std::fgetc(stdin) != EOF) {
+        }
     }
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(db);

@@ -3,17 +3,21 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 namespace tembrio::test {
 
 // Runs tembrio-test-hold-lock on `db_path`: while the object lives, another process holds an
 // exclusive lock on the file. locked() tells whether the lock was taken (it waits for the
-// helper's word, not for a time).
+// helper's word, not for a time). With `hold_ms` the helper drops the lock by itself after that
+// long, as a writer's commit ends while the reader waits.
 class LockHolder {
 public:
-    explicit LockHolder(const QString& db_path) {
+    explicit LockHolder(const QString& db_path, int hold_ms = -1) {
+        QStringList arguments{db_path};
+        if (hold_ms >= 0) arguments.append(QString::number(hold_ms));
         process_.start(QCoreApplication::applicationDirPath() + "/tembrio-test-hold-lock",
-                       {db_path});
+                       arguments);
         if (!process_.waitForStarted()) return;
         while (!process_.canReadLine()) {
             if (!process_.waitForReadyRead(30000)) return;  // ended, or no word at all

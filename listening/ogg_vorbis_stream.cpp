@@ -1,4 +1,4 @@
-#include "app/audio/ogg_vorbis_stream.h"
+#include "listening/ogg_vorbis_stream.h"
 
 #include <vorbis/vorbisfile.h>
 
@@ -6,7 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/prehear.h"
+#include "common/regular_file.h"
+#include "listening/preview_error.h"
 
 namespace tembrio {
 
@@ -55,9 +56,14 @@ int close_callback(void*) { return 0; }
 }  // namespace
 
 OggVorbisStream::OggVorbisStream(const QString& path)
-    : file_(path), decoder_(std::make_unique<Decoder>()) {
-    if (!file_.open(QIODevice::ReadOnly)) {
-        throw PreviewError("无法读取试听文件（" + file_.errorString().toStdString() + "）");
+    : decoder_(std::make_unique<Decoder>()) {
+    switch (open_regular_file(file_, path)) {
+        case RegularFileOpen::opened:
+            break;
+        case RegularFileOpen::not_a_file:
+            throw PreviewError("试听文件不是普通文件");
+        case RegularFileOpen::cannot_open:
+            throw PreviewError("无法读取试听文件");
     }
     const ov_callbacks callbacks{read_callback, seek_callback, close_callback, tell_callback};
     if (ov_open_callbacks(&file_, &decoder_->file, nullptr, 0, callbacks) != 0) {

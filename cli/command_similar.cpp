@@ -1,0 +1,96 @@
+// `tembrio-cli similar [--json] [--limit N] PATH`: the instruments whose previews sound nearest
+// to that of the instrument at PATH, as "相似音色" lists them.
+#include <QDir>
+#include <QFileInfo>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/json_stream.h"
+#include "cli/terminal_text.h"
+#include "index/index_database.h"
+#include "listening/similar_sounds.h"
+#include "messages/listening_messages.h"
+#include "messages/messages.h"
+#include "settings/settings.h"
+
+namespace tembrio::cli {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::size_t DEFAULT_LIMIT = 20;
+
+const QString USAGE = QStringLiteral("similar [--json] [--limit N] [--] PATH");
+
+// The instrument as the index stores it: the path as given, else made absolute in the
+// system's form.
+SimilarSounds look_up(const QString& path, std::size_t limit) {
+    SimilarSounds found = find_similar_sounds(DB, path, limit);
+    if (found.kind == SimilarSounds::Kind::found) return found;
+    const QString absolute = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    if (absolute == path) return found;
+    SimilarSounds again = find_similar_sounds(DB, absolute, limit);
+    return again.kind == SimilarSounds::Kind::found ? again : found;
+}
+
+int run_similar(const QStringList& given_words, Console& io) {
+    QStringList words = given_words;
+    std::size_t limit = DEFAULT_LIMIT;
+    if (!take_limit_option(words, limit, io)) return usage_error(io, USAGE);
+    Arguments args;
+    const QString json_option = QStringLiteral("--json");
+    if (!parse_arguments(words, {json_option}, args, io)) return STATUS_FAILURE;
+    if (args.operands.size() != 1 || args.operands.front().isEmpty()) {
+        return usage_error(io, USAGE);
+    }
+    if (!prepare_data_folder(io, IndexUse::needed)) return STATUS_FAILURE;
+    const QString path = args.operands.front();
+    SimilarSounds found;
+    try {
+        found = look_up(path, limit);
+    } catch (const DatabaseError& e) {
+        io.err(READ_INDEX_FAILED_PREFIX + terminal_text(QString::fromUtf8(e.what())));
+        return STATUS_FAILURE;
+    }
+    if (found.kind == SimilarSounds::Kind::not_analysed) {
+        io.err(terminal_text(not_analysed_message(path)));
+        return STATUS_USER;
+    }
+    if (args.has(json_option)) {
+        Json out = Json::object();
+        out["of"] = found.of.toStdString();
+        Json similar = Json::array();
+        for (const SimilarSound& s : found.similar) {
+            similar.push_back(Json::object(
+                {{"path", s.entry.path.toStdString()},
+                 {"name", s.entry.name.toStdString()},
+                 {"library",
+                  s.entry.library.isNull() ? Json() : Json(s.entry.library.toStdString())},
+                 {"distance", double(s.distance)}}));
+        }
+        out["similar"] = similar;
+        io.out(QString::fromStdString(out.dump(2, ' ', false, Json::error_handler_t::replace)));
+        return STATUS_OK;
+    }
+    const QString name = found.entry ? found.entry->name : QFileInfo(path).completeBaseName();
+    io.out(terminal_text(similar_list_title(name, qsizetype(found.similar.size()))));
+    for (const SimilarSound& s : found.similar) {
+        io.out(terminal_text(QStringLiteral("%1\t%2\t%3\t%4")
+                                 .arg(double(s.distance), 0, 'f', 1)
+                                 .arg(s.entry.name, s.entry.library, s.entry.path)));
+    }
+    return STATUS_OK;
+}
+
+}  // namespace
+
+Command similar_command() {
+    return {QStringLiteral("similar"), USAGE,
+            QStringLiteral("lists the instruments whose previews sound nearest to that of PATH, as "
+                           "\"相似音色\" does (--limit N, 20 unless given)"),
+            run_similar};
+}
+
+}  // namespace tembrio::cli

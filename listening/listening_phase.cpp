@@ -1,0 +1,245 @@
+#include "listening/listening_phase.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_set>
+
+#include "index/instrument_files.h"
+#include "listening/preview_audio.h"
+#include "listening/preview_error.h"
+#include "listening/sound_features.h"
+#include "listening/sound_store.h"
+
+namespace tembrio {
+
+namespace {
+
+// Rows written between two commits, at most; a batch is also committed after this long.
+constexpr int BATCH_ROWS = 256;
+constexpr auto BATCH_TIME = std::chrono::milliseconds(500);
+
+using Clock = std::chrono::steady_clock;
+
+std::string utf8(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), std::size_t(bytes.size()));
+}
+
+struct Job {
+    std::size_t entry;
+    QString preview;
+    std::int64_t size;
+    std::int64_t modified;
+};
+
+struct Result {
+    std::optional<SoundAnalysis> analysis;
+    QString reason;  // when unreadable
+};
+
+Result analyse_preview(SoundAnalyser& analyser, const QString& preview) {
+    Result result;
+    try {
+        const PreviewAudio audio = decode_preview(preview);
+        result.analysis = analyser.analyse(audio.samples);
+    } catch (const PreviewError& error) {
+        result.reason = QString::fromUtf8(error.what());
+    } catch (const std::bad_alloc&) {
+        result.reason = QStringLiteral("试听文件太大，无法分析");
+    }
+    return result;
+}
+
+// Analyses the jobs on worker threads, in any order; the phase's thread takes the results in
+// the jobs' order. Workers stop taking jobs once cancelled.
+class Pipeline {
+public:
+    Pipeline(const std::vector<Job>& jobs, int threads, const std::atomic<bool>* cancel)
+        : jobs_(jobs), results_(jobs.size()), ready_(jobs.size(), 0), cancel_(cancel) {
+        for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
+    }
+    ~Pipeline() {
+        stop_.store(true);
+        for (std::thread& worker : workers_) worker.join();
+    }
+
+    // The result of job `i`, waiting for it; nothing once cancelled.
+    std::optional<Result> take(std::size_t i) {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return ready_[i] || stopped(); });
+        if (!ready_[i]) return std::nullopt;
+        return std::move(results_[i]);
+    }
+
+private:
+    bool stopped() const {
+        return stop_.load() || (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed));
+    }
+    void work() {
+        SoundAnalyser analyser;
+        for (;;) {
+            if (stopped()) break;
+            const std::size_t i = next_.fetch_add(1);
+            if (i >= jobs_.size()) break;
+            Result result = analyse_preview(analyser, jobs_[i].preview);
+            {
+                std::lock_guard lock(mutex_);
+                results_[i] = std::move(result);
+                ready_[i] = 1;
+            }
+            done_.notify_all();
+        }
+        // A cancelled wait must wake as well.
+        done_.notify_all();
+    }
+
+    const std::vector<Job>& jobs_;
+    std::vector<Result> results_;
+    std::vector<char> ready_;
+    const std::atomic<bool>* cancel_;
+    std::atomic<bool> stop_{false};
+    std::atomic<std::size_t> next_{0};
+    std::mutex mutex_;
+    std::condition_variable done_;
+    std::vector<std::thread> workers_;
+};
+
+class Batches {
+public:
+    explicit Batches(SoundWriter& writer) : writer_(writer) {}
+    void before_write() {
+        if (!writer_.in_transaction()) {
+            writer_.begin();
+            started_ = Clock::now();
+            rows_ = 0;
+        }
+    }
+    void wrote() {
+        ++rows_;
+        if (rows_ >= BATCH_ROWS || Clock::now() - started_ >= BATCH_TIME) writer_.commit();
+    }
+    void finish() { writer_.commit(); }
+
+private:
+    SoundWriter& writer_;
+    Clock::time_point started_;
+    int rows_ = 0;
+};
+
+}  // namespace
+
+ListeningOutcome run_listening_phase(const QString& db_path, const std::vector<SoundEntry>& entries,
+                                     const ListeningControl& control, int busy_timeout_ms) {
+    ListeningOutcome out;
+    const auto cancelled = [&control] {
+        return control.cancel != nullptr && control.cancel->load(std::memory_order_relaxed);
+    };
+    SoundWriter writer(db_path, busy_timeout_ms);
+    Batches batches(writer);
+    std::unordered_map<std::string, StoredSoundState> states = writer.read_states();
+
+    std::vector<std::string> paths;
+    paths.reserve(entries.size());
+    std::unordered_set<std::string_view> current;
+    current.reserve(entries.size());
+    for (const SoundEntry& entry : entries) paths.push_back(utf8(entry.path));
+    for (const std::string& path : paths) current.insert(path);
+
+    // Rows of instruments no longer indexed; those of a scan folder not found stay.
+    std::optional<std::unordered_set<std::string>> indexed;  // read when first needed
+    for (auto it = states.begin(); it != states.end();) {
+        if (current.count(it->first)) {
+            ++it;
+            continue;
+        }
+        if (!indexed) {
+            indexed.emplace();
+            visit_sound_rows(
+                db_path, [&](const SoundRowView& row) { indexed->emplace(row.path); },
+                busy_timeout_ms);
+        }
+        if (indexed->count(it->first)) {
+            ++out.kept;
+            ++it;
+            continue;
+        }
+        batches.before_write();
+        writer.remove(it->first);
+        batches.wrote();
+        ++out.removed;
+        it = states.erase(it);
+    }
+
+    // Which previews changed: only those are opened.
+    std::vector<Job> jobs;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (cancelled()) {
+            batches.finish();
+            out.cancelled = true;
+            return out;
+        }
+        const auto stored = states.find(paths[i]);
+        const QString preview = find_preview(entries[i].path);
+        const QFileInfo info(preview);
+        if (preview.isEmpty() || !info.isFile()) {
+            ++out.without_preview;
+            if (stored != states.end()) {
+                batches.before_write();
+                writer.remove(paths[i]);
+                batches.wrote();
+                ++out.removed;
+            }
+            continue;
+        }
+        const std::int64_t size = info.size();
+        const std::int64_t modified = info.lastModified().toMSecsSinceEpoch();
+        if (stored != states.end() && stored->second.size == size &&
+            stored->second.modified == modified) {
+            ++out.unchanged;
+            continue;
+        }
+        jobs.push_back({i, preview, size, modified});
+    }
+    batches.finish();
+
+    out.total = qsizetype(jobs.size());
+    if (jobs.empty()) return out;
+    int threads = control.threads > 0 ? control.threads : int(std::thread::hardware_concurrency());
+    threads = std::clamp(threads, 1, int(std::min<std::size_t>(jobs.size(), 64)));
+    Pipeline pipeline(jobs, threads, control.cancel);
+    Clock::time_point last_report = Clock::now();
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
+        std::optional<Result> result = pipeline.take(j);
+        if (!result) {
+            out.cancelled = true;
+            break;
+        }
+        const Job& job = jobs[j];
+        batches.before_write();
+        if (result->analysis) {
+            writer.put_analysed(paths[job.entry], job.size, job.modified, *result->analysis);
+            ++out.analysed;
+        } else {
+            writer.put_unreadable(paths[job.entry], job.size, job.modified, utf8(result->reason));
+            out.unreadable.push_back({job.preview, result->reason});
+        }
+        ++out.done;
+        batches.wrote();
+        if (control.on_progress) {
+            const Clock::time_point now = Clock::now();
+            if (now - last_report >= control.progress_interval) {
+                last_report = now;
+                control.on_progress({out.done, out.total});
+            }
+        }
+    }
+    batches.finish();
+    return out;
+}
+
+}  // namespace tembrio

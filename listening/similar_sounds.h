@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "index/index_database.h"
+#include "index/sound_entry.h"
+#include "listening/sound_features.h"
+
+namespace tembrio {
+
+struct SimilarSound {
+    SoundEntry entry;
+    float distance = 0;
+};
+
+// What "which instruments sound like this one" found for the instrument at `of` (its stored
+// path).
+struct SimilarSounds {
+    enum class Kind {
+        found,         // `similar` holds the nearest, nearest first (possibly none)
+        not_analysed,  // the instrument has no analysed preview in the index
+    };
+    Kind kind = Kind::not_analysed;
+    QString of;
+    std::optional<SoundEntry> entry;  // the instrument's own row, when indexed
+    SoundDescriptors descriptors;     // its own, when analysed
+    std::vector<SimilarSound> similar;
+};
+
+// The `limit` instruments whose previews sound nearest to that of `path`, nearest first, never
+// the instrument itself; only instruments still in `sounds`. Throws DatabaseError.
+SimilarSounds find_similar_sounds(const QString& db_path, const QString& path, std::size_t limit,
+                                  int busy_timeout_ms = BUSY_TIMEOUT_MS);
+
+}  // namespace tembrio

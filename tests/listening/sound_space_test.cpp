@@ -1,0 +1,43 @@
+// The similar-sound search over the compact array: nearest first, never the instrument itself,
+// found again by path.
+#include "listening/sound_space.h"
+
+#include <gtest/gtest.h>
+
+namespace tembrio {
+namespace {
+
+SoundVector at(float x, float y) {
+    SoundVector v{};
+    v[0] = x;
+    v[1] = y;
+    return v;
+}
+
+TEST(SoundSpace, NearestFirstNeverItselfEachEntryWeighedByItsSpread) {
+    SoundSpace space;
+    // Entry 1 spreads about ten times wider than entry 0, so its steps weigh a tenth as much.
+    space.add("/c", at(0, 0));
+    space.add("/a", at(1, 0));
+    space.add("/b", at(0, 15));
+    space.add("/d", at(3, 30));
+    space.add("/e", at(-1, -10));
+    space.finish();
+    ASSERT_EQ(space.size(), 5u);
+    EXPECT_EQ(space.find("/b"), 2u);
+    EXPECT_EQ(space.find("/x"), space.size());
+
+    const std::vector<SoundSpace::Neighbour> near = space.nearest(space.find("/c"), 10);
+    ASSERT_EQ(near.size(), 4u);
+    std::vector<std::string> order;
+    for (const auto& n : near) order.push_back(space.path(n.index));
+    EXPECT_EQ(order, (std::vector<std::string>{"/a", "/b", "/e", "/d"}));
+    for (std::size_t i = 1; i < near.size(); ++i) EXPECT_LE(near[i - 1].distance, near[i].distance);
+    EXPECT_FLOAT_EQ(near[2].distance, space.distance(space.find("/c"), space.find("/e")));
+    EXPECT_EQ(space.nearest(0, 2).size(), 2u);
+    EXPECT_TRUE(space.nearest(99, 2).empty());
+    EXPECT_LE(space.vector_bytes(), 5u * 256u);
+}
+
+}  // namespace
+}  // namespace tembrio
