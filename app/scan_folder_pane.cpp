@@ -14,13 +14,14 @@
 #include "app/elided_label.h"
 #include "app/scan_runner.h"
 #include "app/skipped_files_dialog.h"
+#include "common/mapped_file.h"
 #include "common/path_style.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
 #include "messages/failure_texts.h"
 #include "messages/listening_messages.h"
-#include "messages/metadata_messages.h"
 #include "messages/messages.h"
+#include "messages/metadata_messages.h"
 #include "messages/settings_messages.h"
 #include "messages/window_texts.h"
 #include "settings/scan_folder_file.h"
@@ -31,6 +32,9 @@
 namespace tembrio {
 
 namespace {
+
+// How often the list file's status is looked at for another program's change.
+constexpr int LIST_FILE_LOOK_MS = 1000;
 
 // A list item shows its folder as the system writes it; the text kept in the scan folder file
 // (and scanned) is the item's SCAN_FOLDER_ROLE, unchanged.
@@ -107,6 +111,8 @@ ScanFolderPane::ScanFolderPane(const PaneContext& context, QObject* parent)
                 apply_scan_result(result, metadata);
             });
 
+    list_watch_.setInterval(LIST_FILE_LOOK_MS);
+    connect(&list_watch_, &QTimer::timeout, this, [this] { follow_list_file(); });
     connect(add_path_button_, &QPushButton::clicked, this, [this] { add_path(); });
     connect(skipped_files_button_, &QPushButton::clicked, this, [this] { show_skipped_files(); });
     connect(remove_path_button_, &QPushButton::clicked, this, [this] { remove_selected_path(); });
@@ -123,9 +129,11 @@ bool ScanFolderPane::scan_running() const { return scan_runner_->running(); }
 // written ends start-up (the exception leaves the constructor).
 void ScanFolderPane::load_paths() {
     ensure_scan_folder_file(PATH_FILE);
+    list_file_status_ = file_status(PATH_FILE);
     const QStringList folders = read_scan_folders(PATH_FILE);
     path_list_->clear();
     for (const QString& folder : folders) add_folder_item(path_list_, folder);
+    if (!list_watch_.isActive()) list_watch_.start();
 }
 
 void ScanFolderPane::show_indexed_count() {
@@ -142,10 +150,39 @@ void ScanFolderPane::show_indexed_count() {
 void ScanFolderPane::show_listed(const ScanFolderEdit& edit) {
     // The file, not the list shown, is what was changed: a folder added meanwhile by another
     // copy of the program or the command line stays.
+    list_file_status_ = file_status(PATH_FILE);
     const int row = path_list_->currentRow();
     path_list_->clear();
     for (const QString& folder : edit.folders) add_folder_item(path_list_, folder);
     path_list_->setCurrentRow(std::min(row, path_list_->count() - 1));
+}
+
+// The list as the file holds it now, read under its lock as an edit reads it; the list shown
+// becomes that list, its current folder kept current where it is still listed. A file that
+// cannot be read under its lock now leaves the list shown as it is, and that list is given.
+QStringList ScanFolderPane::read_listed() {
+    list_file_status_ = file_status(PATH_FILE);
+    QStringList folders;
+    try {
+        folders = edit_scan_folders(PATH_FILE, [](QStringList&) { return false; }).folders;
+    } catch (const std::exception& e) {
+        qWarning("Tembrio: scan folder list not read again: %s", e.what());
+        return listed_folders(path_list_);
+    }
+    if (folders == listed_folders(path_list_)) return folders;
+    const QListWidgetItem* current = path_list_->currentItem();
+    const QString current_folder = current ? stored_folder(current) : QString();
+    path_list_->clear();
+    for (const QString& folder : folders) add_folder_item(path_list_, folder);
+    const qsizetype row = current ? folders.indexOf(current_folder) : -1;
+    if (row >= 0) path_list_->setCurrentRow(int(row));
+    return folders;
+}
+
+// Another program (a second copy, tembrio-cli add-path) changed the list file: shown within a
+// second. One look at the file's status a second; the file is read only when that changed.
+void ScanFolderPane::follow_list_file() {
+    if (file_status(PATH_FILE) != list_file_status_) read_listed();
 }
 
 void ScanFolderPane::add_path() {
@@ -190,7 +227,8 @@ void ScanFolderPane::scan_library() {
         scan_runner_->cancel();
         return;
     }
-    const QStringList folders = listed_folders(path_list_);
+    // The folders as the file lists them now, whoever changed it last.
+    const QStringList folders = read_listed();
     if (folders.isEmpty()) {
         const ScanReport report = no_folders_report();
         context_.show_report(report.status, report.exit_class);

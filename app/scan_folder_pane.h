@@ -3,9 +3,12 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
+#include <optional>
 
 #include "app/pane_context.h"
+#include "common/mapped_file.h"
 #include "settings/scan_folder_file.h"
 
 class QLabel;
@@ -78,6 +81,8 @@ Q_SIGNALS:
     void metadata_progressed();
 
 private:
+    QStringList read_listed();
+    void follow_list_file();
     void set_scan_running(bool running);
     void show_scan_progress(const ScanProgress& progress);
     void show_scan_writing(qsizetype count);
@@ -99,7 +104,9 @@ private:
     QPushButton* skipped_files_button_ = nullptr;
     QStringList skipped_files_;  // of the last scan that read sound info
     ScanRunner* scan_runner_ = nullptr;
-    QString scan_status_before_scan_;  // restored when a scan fails or finds nothing
+    QTimer list_watch_;
+    std::optional<FileStatus> list_file_status_;  // of the list file when last read
+    QString scan_status_before_scan_;             // restored when a scan fails or finds nothing
     QString status_before_scan_;
 };
 

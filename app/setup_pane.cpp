@@ -13,6 +13,7 @@
 #include "common/path_style.h"
 #include "kontakt/kontakt_locator.h"
 #include "messages/about_box.h"
+#include "messages/messages.h"
 #include "messages/settings_messages.h"
 #include "messages/terms_editor_messages.h"
 #include "messages/window_texts.h"
@@ -35,11 +36,13 @@ SetupPane::SetupPane(const PaneContext& context, QObject* parent)
 }
 
 void SetupPane::set_kontakt_executable() {
-    QString start = get_saved_kontakt_executable();
+    // The Kontakt a load would start (the saved one first, then the variable, the registry and
+    // the install folders): the dialog opens in its folder with it selected.
+    QString start = find_kontakt_executable();
     if (start.isEmpty()) start = qEnvironmentVariable("ProgramFiles");
 
     const QString chosen = context_.dialogs().get_open_file_name(
-        context_.window(), KONTAKT_CHOOSER_CAPTION, start, KONTAKT_CHOOSER_FILTER);
+        context_.window(), KONTAKT_CHOOSER_TITLE, start, kontakt_chooser_filter(host_path_style()));
     if (chosen.isEmpty()) return;
 
     if (!names_existing_file(chosen)) {

@@ -64,6 +64,7 @@ constexpr const char* DELETE_ALL = "DELETE FROM sounds";
 constexpr const char* INSERT_ONE = "INSERT INTO sounds (name, path, library) VALUES (?, ?, ?)";
 constexpr const char* SELECT_ALL = "SELECT name, path, library FROM sounds";
 constexpr const char* SELECT_BY_PATH = "SELECT name, path, library FROM sounds WHERE path = ?";
+constexpr const char* SELECT_BY_NAME = "SELECT name, path, library FROM sounds WHERE name = ?";
 
 
 constexpr auto OWNER_ONLY = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -493,16 +494,19 @@ void visit_sound_rows(const QString& db_path, const std::function<void(const Sou
     if (rc != SQLITE_DONE) fail(db.get(), IndexStep::read_table);
 }
 
-std::vector<SoundEntry> read_sounds_with_paths(const QString& db_path, const QStringList& paths,
-                                               int busy_timeout_ms) {
+namespace {
+
+// The rows for each of `values` of the one-parameter `query`, in the order given.
+std::vector<SoundEntry> read_sounds_where(const QString& db_path, const char* query,
+                                          const QStringList& values, int busy_timeout_ms) {
     std::vector<SoundEntry> entries;
-    if (paths.isEmpty()) return entries;
+    if (values.isEmpty()) return entries;
     const Connection db = open_connection(db_path, busy_timeout_ms);
-    const Statement select = prepare(db.get(), SELECT_BY_PATH, IndexStep::read_table);
+    const Statement select = prepare(db.get(), query, IndexStep::read_table);
     sqlite3_stmt* const statement = select.get();
-    for (const QString& path : paths) {
+    for (const QString& value : values) {
         sqlite3_reset(statement);
-        if (bind_text(statement, 1, path) != SQLITE_OK) fail(db.get(), IndexStep::read_table);
+        if (bind_text(statement, 1, value) != SQLITE_OK) fail(db.get(), IndexStep::read_table);
         int rc;
         while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
             const bool library_is_null = sqlite3_column_type(statement, 2) == SQLITE_NULL;
@@ -513,6 +517,18 @@ std::vector<SoundEntry> read_sounds_with_paths(const QString& db_path, const QSt
         if (rc != SQLITE_DONE) fail(db.get(), IndexStep::read_table);
     }
     return entries;
+}
+
+}  // namespace
+
+std::vector<SoundEntry> read_sounds_with_paths(const QString& db_path, const QStringList& paths,
+                                               int busy_timeout_ms) {
+    return read_sounds_where(db_path, SELECT_BY_PATH, paths, busy_timeout_ms);
+}
+
+std::vector<SoundEntry> read_sounds_with_names(const QString& db_path, const QStringList& names,
+                                               int busy_timeout_ms) {
+    return read_sounds_where(db_path, SELECT_BY_NAME, names, busy_timeout_ms);
 }
 
 qsizetype count_sounds(const QString& db_path, int busy_timeout_ms) {

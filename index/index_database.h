@@ -140,6 +140,12 @@ std::vector<SoundEntry> read_sounds(const QString& db_path, int busy_timeout_ms 
 std::vector<SoundEntry> read_sounds_with_paths(const QString& db_path, const QStringList& paths,
                                                int busy_timeout_ms = BUSY_TIMEOUT_MS);
 
+// The rows whose name is one of `names`, exactly as stored, in the same order and through the
+// index on the name column: the rows a path stored in any separator form may be, since the
+// scan names a row by its file. Throws DatabaseError.
+std::vector<SoundEntry> read_sounds_with_names(const QString& db_path, const QStringList& names,
+                                               int busy_timeout_ms = BUSY_TIMEOUT_MS);
+
 // The number of rows of `sounds`, counted by the engine without reading them. Throws
 // DatabaseError (damaged, busy after `busy_timeout_ms`, or other) like every read.
 qsizetype count_sounds(const QString& db_path, int busy_timeout_ms = BUSY_TIMEOUT_MS);

@@ -52,10 +52,14 @@ QString unindexable_note(qsizetype count) {
     return QStringLiteral("。另有 %1 个 .nki 文件的路径无法保存，未写入索引").arg(count);
 }
 
-QString missing_folders_note(const QStringList& missing) {
+QString missing_folders_note(const QStringList& missing, PathStyle style) {
     if (missing.isEmpty()) return {};
+    // Named as the scan folder list shows them: with the system's separators.
+    QStringList shown;
+    shown.reserve(missing.size());
+    for (const QString& folder : missing) shown.append(native_path(folder, style));
     return QStringLiteral("。未找到扫描路径：%1，其中的音色保留上次的索引")
-        .arg(missing.join(QStringLiteral("、")));
+        .arg(shown.join(QStringLiteral("、")));
 }
 
 QString unreadable_folders_note(const QStringList& unreadable) {

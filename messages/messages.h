@@ -52,7 +52,8 @@ QString damaged_index_moved_note(const QString& moved);
 QString unindexable_note(qsizetype count);
 // The sentence the final scan texts gain for the missing folders, e.g.
 // "。未找到扫描路径：E:\Libraries，其中的音色保留上次的索引"; empty when none is missing.
-QString missing_folders_note(const QStringList& missing);
+QString missing_folders_note(const QStringList& missing,
+                             PathStyle style = host_path_style());
 // The sentence the final scan texts gain for folders inside scan folders that could not be
 // listed, e.g. "。无法读取的文件夹：E:\Libraries\Strings\Legato，其中的音色保留上次的索引";
 // the first UNREADABLE_FOLDERS_NAMED are named, then "等 {n} 个文件夹". Empty when none.
@@ -109,14 +110,23 @@ inline const QString INSTRUMENT_MISSING_STATUS =
     QStringLiteral("音色文件不存在，可能路径已失效，请重新扫描");
 inline const QString INSTRUMENT_MISSING_TEXT =
     QStringLiteral("音色文件不存在，可能路径已失效，请重新扫描。");
-inline const QString NO_KONTAKT_STATUS = QStringLiteral("未检测到 Kontakt 8");
+// Kontakt is named without a version: which one is installed is not known here.
+inline const QString NO_KONTAKT_STATUS = QStringLiteral("未检测到 Kontakt");
 inline const QString NO_KONTAKT_TEXT = QStringLiteral(
     "未检测到 Kontakt 可执行文件。\n"
     "\n"
-    "请先点击“设置 Kontakt 路径”，手动选择 Kontakt 8.exe；\n"
+    "请先点击“设置 Kontakt 路径”，手动选择 Kontakt 的程序文件；\n"
     "也可以设置环境变量 TEMBRIO_KONTAKT_EXE。");
 inline const QString START_FAILED_STATUS = QStringLiteral("发送到 Kontakt 失败");
-inline const QString START_FAILED_FALLBACK_TEXT = QStringLiteral("调用 Kontakt 8 失败。");
+inline const QString START_FAILED_FALLBACK_TEXT = QStringLiteral("调用 Kontakt 失败。");
+
+// The chooser behind "设置 Kontakt 路径": its title, and its filter (Windows' programs, or any
+// file elsewhere, where a program has no suffix of its own).
+inline const QString KONTAKT_CHOOSER_TITLE = QStringLiteral("选择 Kontakt 程序");
+inline QString kontakt_chooser_filter(PathStyle style) {
+    return style == PathStyle::windows ? QStringLiteral("程序 (*.exe)")
+                                       : QStringLiteral("程序 (*)");
+}
 
 // What to tell the user about a load: the status text always, a warning box when `box_title`
 // is not empty.

@@ -57,8 +57,6 @@ inline const QString SCAN_STATUS_NOT_SCANNED = QStringLiteral("状态：未扫�
 // The setup pane: the Kontakt executable and the user's terms.
 inline const QString SET_KONTAKT_BUTTON_TEXT = QStringLiteral("设置 Kontakt 路径");
 inline const QString CUSTOM_TERMS_BUTTON_TEXT = QStringLiteral("自定义词条");
-inline const QString KONTAKT_CHOOSER_CAPTION = QStringLiteral("选择 Kontakt 8.exe");
-inline const QString KONTAKT_CHOOSER_FILTER = QStringLiteral("Executable Files (*.exe)");
 inline const QString SETTING_FAILED_TITLE = QStringLiteral("设置失败");
 inline const QString CHOSEN_FILE_MISSING_TEXT = QStringLiteral("选择的文件不存在，请重新选择。");
 inline const QString SAVE_KONTAKT_FAILED_PREFIX = QStringLiteral("保存 Kontakt 路径失败：");

@@ -3,11 +3,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <exception>
 
 #include "index/index_database.h"
 #include "index/library_scan.h"
 #include "messages/failure_texts.h"
+#include "index/path_rules.h"
 #include "messages/personal_messages.h"
 #include "messages/personal_texts.h"
 #include "search/score_rules.h"
@@ -16,13 +18,37 @@
 
 namespace tembrio {
 
-PersonalHits personal_hits(PersonalList list, const QStringList& paths, const QString& db_path) {
+namespace {
+
+// The found-path key of a kept path: the host's rule, or (for another style, in tests) the same
+// rule against a root of that style, as kept paths are absolute.
+QString kept_path_key(const QString& path, PathStyle style) {
+    if (style == host_path_style()) return found_path_key(path);
+    return found_path_key(path, style == PathStyle::windows ? QStringLiteral("C:\\")
+                                                            : QStringLiteral("/"),
+                          style);
+}
+
+// The file's name as the scan names its row: the last component in `style`, without ".nki".
+QString row_name_of(const QString& path, PathStyle style) {
+    QString file = path;
+    if (style == PathStyle::windows) file.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return sound_name_from_path(file.mid(file.lastIndexOf(QLatin1Char('/')) + 1));
+}
+
+}  // namespace
+
+PersonalHits personal_hits(PersonalList list, const QStringList& paths, const QString& db_path,
+                           PathStyle style) {
     PersonalHits result;
     result.list = list;
-    // Each path as kept, and in the other separator form (a path kept with "/" names a row the
-    // scan stored with "\\" on Windows); matched by personal_path_key.
+    // Rows are found by their found-path key, the rule the scan and the scan folder list use: a
+    // path kept with "/" names the row the scan stored as "D:/Libraries\Pack\…" on Windows,
+    // whatever the letter case. They are looked up by the file's name (the scan's name of the
+    // row, an indexed column) and by the kept text itself.
     QHash<QString, qsizetype> wanted;  // path key → place in the list
-    QStringList asked;
+    QStringList asked_paths;
+    QStringList asked_names;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         ScoredResult hit;
         hit.path = paths[i];
@@ -30,17 +56,21 @@ PersonalHits personal_hits(PersonalList list, const QStringList& paths, const QS
         hit.library = shown_library(QFileInfo(QFileInfo(paths[i]).absolutePath()).fileName());
         result.hits.push_back(hit);
         result.missing.push_back(!QFileInfo(paths[i]).isFile());
-        wanted.insert(personal_path_key(paths[i]), i);
-        for (const QString& form :
-             {paths[i], QDir::toNativeSeparators(paths[i]), QDir::fromNativeSeparators(paths[i])}) {
-            if (!asked.contains(form)) asked.append(form);
-        }
+        wanted.insert(kept_path_key(paths[i], style), i);
+        if (!asked_paths.contains(paths[i])) asked_paths.append(paths[i]);
+        const QString name = row_name_of(paths[i], style);
+        if (!asked_names.contains(name)) asked_names.append(name);
     }
     if (wanted.isEmpty() || !QFileInfo(db_path).isFile()) return result;
     try {
-        for (const SoundEntry& row : read_sounds_with_paths(db_path, asked)) {
-            const auto found = wanted.constFind(personal_path_key(row.path));
-            if (found == wanted.cend()) continue;
+        std::vector<SoundEntry> rows = read_sounds_with_paths(db_path, asked_paths);
+        std::vector<SoundEntry> named = read_sounds_with_names(db_path, asked_names);
+        rows.insert(rows.end(), named.begin(), named.end());
+        QSet<qsizetype> matched;
+        for (const SoundEntry& row : rows) {
+            const auto found = wanted.constFind(kept_path_key(row.path, style));
+            if (found == wanted.cend() || matched.contains(*found)) continue;
+            matched.insert(*found);
             ScoredResult& hit = result.hits[std::size_t(*found)];
             if (!row.name.isEmpty()) hit.name = row.name;
             hit.library = shown_library(row.library);

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <vector>
 
+#include "common/path_style.h"
 #include "search/scoring.h"
 #include "usecases/exit_class.h"
 
@@ -21,8 +22,10 @@ struct PersonalHits {
     std::vector<bool> missing;
 };
 
-// Never throws: an index that cannot be read names nothing.
-PersonalHits personal_hits(PersonalList list, const QStringList& paths, const QString& db_path);
+// Never throws: an index that cannot be read names nothing. A row belongs to a kept path when
+// their found-path keys (found_path_key, in `style`) are equal.
+PersonalHits personal_hits(PersonalList list, const QStringList& paths, const QString& db_path,
+                           PathStyle style = host_path_style());
 
 // The name a personal list is shown under: "收藏" or "最近加载".
 QString personal_list_name(PersonalList list);

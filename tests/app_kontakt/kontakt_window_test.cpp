@@ -35,7 +35,7 @@ using tembrio::test::ScopedEnv;
 namespace {
 
 const QString NO_KONTAKT_BOX = QStringLiteral(
-    "未检测到 Kontakt 可执行文件。\n\n请先点击“设置 Kontakt 路径”，手动选择 Kontakt 8.exe；\n"
+    "未检测到 Kontakt 可执行文件。\n\n请先点击“设置 Kontakt 路径”，手动选择 Kontakt 的程序文件；\n"
     "也可以设置环境变量 TEMBRIO_KONTAKT_EXE。");
 const QString MISSING_STATUS = QStringLiteral("音色文件不存在，可能路径已失效，请重新扫描");
 const QString MISSING_BOX = QStringLiteral("音色文件不存在，可能路径已失效，请重新扫描。");
@@ -222,8 +222,8 @@ private Q_SLOTS:
         parts(w.window).result_tree_widget->setCurrentItem(hit);
         w.window.result_pane().open_kontakt();
 
-        QCOMPARE(parts(w.window).status_label->text(), QStringLiteral("未检测到 Kontakt 8"));
-        QCOMPARE(w.status_at_box, QStringList{QStringLiteral("未检测到 Kontakt 8")});
+        QCOMPARE(parts(w.window).status_label->text(), QStringLiteral("未检测到 Kontakt"));
+        QCOMPARE(w.status_at_box, QStringList{QStringLiteral("未检测到 Kontakt")});
         QCOMPARE(w.dialogs->shown.size(), size_t(1));
         QCOMPARE(w.dialogs->shown[0].kind, QStringLiteral("warning"));
         QCOMPARE(w.dialogs->shown[0].title, QStringLiteral("加载失败"));
@@ -254,7 +254,7 @@ private Q_SLOTS:
         QCOMPARE(w.dialogs->shown[0].kind, QStringLiteral("warning"));
         QCOMPARE(w.dialogs->shown[0].title, QStringLiteral("加载失败"));
         QVERIFY(!w.dialogs->shown[0].text.trimmed().isEmpty());
-        QVERIFY(w.dialogs->shown[0].text != QStringLiteral("调用 Kontakt 8 失败。"));
+        QVERIFY(w.dialogs->shown[0].text != QStringLiteral("调用 Kontakt 失败。"));
     }
 
     void button_loads_current_item() {
@@ -418,6 +418,12 @@ private Q_SLOTS:
         const QString saved = at(QStringLiteral("NI/Kontakt 8.exe"));
         QVERIFY(tembrio::test::write_bytes(saved, "exe"));
         const QString program_files = at(QStringLiteral("Program Files"));
+        // A Kontakt 7 installed where it installs itself, found as a load would find it.
+        const QString with_kontakt = at(QStringLiteral("Programs"));
+        const QString kontakt_7 =
+            with_kontakt +
+            QDir::toNativeSeparators(QStringLiteral("/Native Instruments/Kontakt 7/Kontakt 7.exe"));
+        QVERIFY(tembrio::test::write_bytes(kontakt_7, "exe"));
 
         struct Case {
             const char* name;
@@ -427,6 +433,8 @@ private Q_SLOTS:
         };
         const Case cases[] = {
             {"saved executable", true, program_files, saved},
+            {"saved before the found one", true, with_kontakt, saved},
+            {"the Kontakt found", false, with_kontakt, kontakt_7},
             {"ProgramFiles", false, program_files, program_files},
             {"dialog default", false, std::nullopt, QString()},
             {"empty ProgramFiles", false, QString(), QString()},
@@ -440,8 +448,13 @@ private Q_SLOTS:
             QVERIFY2(w.dialogs->shown.size() == 1, c.name);
             const FakeDialogs::Shown& shown = w.dialogs->shown[0];
             QCOMPARE(shown.kind, QStringLiteral("open_file"));
-            QCOMPARE(shown.title, QStringLiteral("选择 Kontakt 8.exe"));
-            QCOMPARE(shown.filter, QStringLiteral("Executable Files (*.exe)"));
+            // No version named: which Kontakt is installed is not known.
+            QCOMPARE(shown.title, QStringLiteral("选择 Kontakt 程序"));
+#ifdef _WIN32
+            QCOMPARE(shown.filter, QStringLiteral("程序 (*.exe)"));
+#else
+            QCOMPARE(shown.filter, QStringLiteral("程序 (*)"));
+#endif
             QCOMPARE(shown.parent, &w.window);
             QVERIFY2(shown.text == c.start, c.name);
         }

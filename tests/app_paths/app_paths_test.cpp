@@ -314,6 +314,45 @@ private Q_SLOTS:
         QCOMPARE(list_texts(*w), (QStringList{"D:/Window B", cli_folder}));
     }
 
+    // Another program changes the list while the window is open: a scan scans the list as the
+    // file holds it then, and the list shown follows the file without any action.
+    void a_scan_scans_the_list_as_another_program_left_it() {
+        QTemporaryDir tree;
+        const QString a = QDir::cleanPath(tree.filePath("A"));
+        const QString b = QDir::cleanPath(tree.filePath("B"));
+        QVERIFY(make_file(a + "/Pack/a.nki"));
+        QVERIFY(make_file(b + "/Pack/b.nki"));
+        const auto cli = [](const QStringList& words) {
+            QProcess program;
+            program.start(tembrio::test::cli_program(), words);
+            QVERIFY(program.waitForFinished(60000));
+            QVERIFY2(program.exitCode() == 0, program.readAllStandardError().constData());
+        };
+        // A window with no folder; the command line adds one: the scan does not ask for one.
+        auto w = make_window();
+        cli({"add-path", a});
+        scan_and_wait(*w);
+        QCOMPARE(parts(w).status_label->text(), QStringLiteral("扫描完成，共写入 1 个 .nki 文件"));
+        QCOMPARE(list_texts(*w), QStringList{a});
+
+        // Added and scanned on the command line, B stays in the window's scan.
+        cli({"add-path", b});
+        cli({"scan"});
+        QCOMPARE(tembrio::read_sounds(tembrio::DB).size(), std::size_t(2));
+        scan_and_wait(*w);
+        QCOMPARE(sorted_entries(tembrio::read_sounds(tembrio::DB)),
+                 sorted_entries({{"a", found_at(a, "Pack/a.nki"), "Pack"},
+                                 {"b", found_at(b, "Pack/b.nki"), "Pack"}}));
+        QCOMPARE(list_texts(*w), (QStringList{a, b}));
+
+        // Removed on the command line: the window's list follows within a second, by itself,
+        // and the current folder stays current.
+        parts(w).path_list->setCurrentRow(1);
+        cli({"remove-path", a});
+        QTRY_COMPARE_WITH_TIMEOUT(list_texts(*w), QStringList{b}, 5000);
+        QCOMPARE(parts(w).path_list->currentRow(), 0);
+    }
+
     void remove_without_a_current_row_asks_for_one() {
         const QByteArray text = list_file_text({"A", "B"});
         QVERIFY(write_bytes(tembrio::PATH_FILE, text));
@@ -420,7 +459,8 @@ private Q_SLOTS:
         QVERIFY(make_file(a + "/Pack/two.nki"));
         scan_and_wait(*w);
         const QString note =
-            QStringLiteral("。未找到扫描路径：") + b + QStringLiteral("，其中的音色保留上次的索引");
+            QStringLiteral("。未找到扫描路径：") + tembrio::native_path(b) +
+            QStringLiteral("，其中的音色保留上次的索引");
         QCOMPARE(parts(w).status_label->text(), tembrio::scan_done_message(4) + note);
         QCOMPARE(parts(w).scan_status_label->text(), tembrio::scan_done_scan_status(4) + note);
         QVERIFY(dialogs_->shown.empty());
@@ -457,7 +497,8 @@ private Q_SLOTS:
 
         scan_and_wait(*w);
         // The folder that is not there is named (its rows, none here, are kept).
-        const QString note = QStringLiteral("。未找到扫描路径：") + tree.filePath("missing") +
+        const QString note = QStringLiteral("。未找到扫描路径：") +
+                             tembrio::native_path(tree.filePath("missing")) +
                              QStringLiteral("，其中的音色保留上次的索引");
         QCOMPARE(parts(w).scan_status_label->text(),
                  QStringLiteral("状态：扫描完成，共写入 3 个音色") + note);

@@ -196,7 +196,8 @@ TEST_F(CliPaths, ScanKeepsTheInstrumentsOfAScanFolderThatIsNotThere) {
 
     CliRun run = cli({"scan"});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out, "扫描完成，共写入 2 个 .nki 文件。未找到扫描路径：" + tree("B") +
+    // Named with the system's separators, as `paths` lists it.
+    EXPECT_EQ(run.out, "扫描完成，共写入 2 个 .nki 文件。未找到扫描路径：" + native_path(tree("B")) +
                            "，其中的音色保留上次的索引\n");
     const QChar separator = path_separator(host_path_style());
     EXPECT_EQ(read_sounds(data("sounds.db")),

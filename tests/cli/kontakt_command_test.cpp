@@ -51,13 +51,13 @@ protected:
 };
 
 const QString NO_KONTAKT_BOX = QStringLiteral(
-    "未检测到 Kontakt 可执行文件。\n\n请先点击“设置 Kontakt 路径”，手动选择 Kontakt 8.exe；\n"
+    "未检测到 Kontakt 可执行文件。\n\n请先点击“设置 Kontakt 路径”，手动选择 Kontakt 的程序文件；\n"
     "也可以设置环境变量 TEMBRIO_KONTAKT_EXE。\n");
 
 TEST_F(KontaktCli, KontaktPrintsWhatALoadWouldStart) {
     const CliRun none = run({QStringLiteral("kontakt")});
     EXPECT_EQ(none.status, 1);
-    EXPECT_EQ(none.out, QStringLiteral("未检测到 Kontakt 8\n"));
+    EXPECT_EQ(none.out, QStringLiteral("未检测到 Kontakt\n"));
     EXPECT_EQ(none.err, NO_KONTAKT_BOX);
 
     const QString base = at(QStringLiteral("Program Files (x86)"));
@@ -89,7 +89,7 @@ TEST_F(KontaktCli, LoadReportsEveryOutcome) {
 
     const CliRun no_exe = run({QStringLiteral("load"), instrument});
     EXPECT_EQ(no_exe.status, 1);
-    EXPECT_EQ(no_exe.out, QStringLiteral("未检测到 Kontakt 8\n"));
+    EXPECT_EQ(no_exe.out, QStringLiteral("未检测到 Kontakt\n"));
     EXPECT_EQ(no_exe.err, NO_KONTAKT_BOX);
 
     const CliRun failed = run({QStringLiteral("load"), instrument},

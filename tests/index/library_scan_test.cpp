@@ -557,8 +557,11 @@ TEST(MissingScanFolders, TheNoteNamesEachFolder) {
     EXPECT_EQ(missing_folders_note({}), QString());
     EXPECT_EQ(missing_folders_note({"E:\\Libraries"}),
               QStringLiteral("。未找到扫描路径：E:\\Libraries，其中的音色保留上次的索引"));
-    EXPECT_EQ(missing_folders_note({"E:/A", "F:/B"}),
+    EXPECT_EQ(missing_folders_note({"E:/A", "F:/B"}, PathStyle::posix),
               QStringLiteral("。未找到扫描路径：E:/A、F:/B，其中的音色保留上次的索引"));
+    // On Windows as the scan folder list shows them, whatever form the list file holds.
+    EXPECT_EQ(missing_folders_note({"D:/Temp Lib", "E:\\Libs/Old"}, PathStyle::windows),
+              QStringLiteral("。未找到扫描路径：D:\\Temp Lib、E:\\Libs\\Old，其中的音色保留上次的索引"));
 }
 
 // Deep library folders are common: a path far beyond Windows' classic 260 characters is found,

@@ -87,7 +87,7 @@ TEST_P(LoadOutcomes, ReportsInOrder) {
 
 const QString KONTAKT = QStringLiteral("/opt/NI/Kontakt 8.exe");
 const QString NO_KONTAKT_BOX = QStringLiteral(
-    "未检测到 Kontakt 可执行文件。\n\n请先点击“设置 Kontakt 路径”，手动选择 Kontakt 8.exe；\n"
+    "未检测到 Kontakt 可执行文件。\n\n请先点击“设置 Kontakt 路径”，手动选择 Kontakt 的程序文件；\n"
     "也可以设置环境变量 TEMBRIO_KONTAKT_EXE。");
 
 const OutcomeCase OUTCOME_CASES[] = {
@@ -98,15 +98,15 @@ const OutcomeCase OUTCOME_CASES[] = {
      QStringLiteral("音色文件不存在，可能路径已失效，请重新扫描"),
      QStringLiteral("音色文件不存在，可能路径已失效，请重新扫描。"), 0, false},
     {"NoExecutable", true, false, QString(), std::nullopt, LoadOutcome::no_executable,
-     QStringLiteral("未检测到 Kontakt 8"), NO_KONTAKT_BOX, 1, false},
+     QStringLiteral("未检测到 Kontakt"), NO_KONTAKT_BOX, 1, false},
     {"StartFailsWithDescription", true, false, KONTAKT, QStringLiteral("execv: Permission denied"),
      LoadOutcome::start_failed, QStringLiteral("发送到 Kontakt 失败"),
      QStringLiteral("execv: Permission denied"), 1, true},
     {"StartFailsWithoutDescription", true, false, KONTAKT, QString(), LoadOutcome::start_failed,
-     QStringLiteral("发送到 Kontakt 失败"), QStringLiteral("调用 Kontakt 8 失败。"), 1, true},
+     QStringLiteral("发送到 Kontakt 失败"), QStringLiteral("调用 Kontakt 失败。"), 1, true},
     {"StartFailsWithBlankDescription", true, false, KONTAKT, QStringLiteral(" \n"),
      LoadOutcome::start_failed, QStringLiteral("发送到 Kontakt 失败"),
-     QStringLiteral("调用 Kontakt 8 失败。"), 1, true},
+     QStringLiteral("调用 Kontakt 失败。"), 1, true},
     {"Sent", true, false, KONTAKT, std::nullopt, LoadOutcome::sent,
      QStringLiteral("已发送到 Kontakt：暖 弦 Pad"), QString(), 1, true},
 };
@@ -258,7 +258,7 @@ TEST_F(KontaktStart, FileThatCannotBeRunFailsWithTheSystemsDescription) {
         EXPECT_EQ(load_texts(report).status_text, QStringLiteral("发送到 Kontakt 失败"));
         EXPECT_EQ(load_texts(report).box_title, QStringLiteral("加载失败"));
         EXPECT_FALSE(load_texts(report).box_text.trimmed().isEmpty());
-        EXPECT_NE(load_texts(report).box_text, QStringLiteral("调用 Kontakt 8 失败。"));
+        EXPECT_NE(load_texts(report).box_text, QStringLiteral("调用 Kontakt 失败。"));
 
         const StartResult direct = start_detached(exe, instrument);
         EXPECT_FALSE(direct.started);
