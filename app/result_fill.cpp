@@ -87,8 +87,7 @@ QVariant ResultItem::data(int column, int role) const {
             if (ranked_ != nullptr) {
                 tooltip += QLatin1Char('\n') +
                            relevance_line(ranked_->relevance,
-                                          ranking_->query->reasons({ranked_->hit, ranked_->list},
-                                                                   ranked_->features));
+                                          ranked_->reasons(*ranking_->query));
             }
             return tooltip;
         }

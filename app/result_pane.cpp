@@ -31,6 +31,7 @@
 #include "kontakt/kontakt_launcher.h"
 #include "messages/messages.h"
 #include "messages/metadata_details.h"
+#include "messages/listening_messages.h"
 #include "messages/personal_messages.h"
 #include "messages/personal_texts.h"
 #include "messages/related_texts.h"
@@ -133,6 +134,7 @@ void ResultPane::show_first_screen(const SearchFirstScreen& screen) {
     stop_preview();
     current_to_restore_.clear();
     shown_personal_.reset();
+    shown_similar_.reset();
     refresh_favorite_marks();
     first_screen_ = std::make_shared<const SearchFirstScreen>(screen);
     // The whole lists report when they are in place.
@@ -150,6 +152,7 @@ void ResultPane::show_grouped(GroupedOutcome grouped, const QString& status) {
         current_to_restore_ = result_item_path(result_tree_widget_->currentItem());
     }
     shown_personal_.reset();
+    shown_similar_.reset();
     refresh_favorite_marks();
     shown_outcome_ = grouped.outcome;
     shown_groups_ = std::move(grouped);
@@ -164,12 +167,16 @@ void ResultPane::fill_result_tree() {
     result_tree_widget_->setUpdatesEnabled(false);
 
     discard_tree();
-    if (shown_personal_) {
+    if (shown_personal_ || shown_similar_) {
         // A search's lists shown before are no longer needed.
         shown_outcome_.reset();
         shown_groups_ = {};
         result_fill_->release_shown();
-        fill_personal_tree();
+        if (shown_personal_) {
+            fill_personal_tree();
+        } else {
+            fill_similar_tree();
+        }
         result_tree_widget_->setUpdatesEnabled(true);
         return;
     }
@@ -282,6 +289,7 @@ void ResultPane::show_personal_list(PersonalList list) {
     first_screen_.reset();
     PersonalListReport report = personal_list_report(list, FAVORITES_FILE, DB);
     favorite_marks_->set(report.favorites);
+    shown_similar_.reset();
     shown_personal_ = std::make_shared<const PersonalHits>(std::move(report.hits));
     fill_result_tree();
     context_.show_report(report.status, report.exit_class);
@@ -294,30 +302,72 @@ std::optional<PersonalList> ResultPane::shown_personal_list() const {
 
 void ResultPane::fill_personal_tree() {
     const PersonalHits& shown = *shown_personal_;
-    QTreeWidgetItem* header = make_header_item(
-        personal_header_text(personal_list_name(shown.list), qsizetype(shown.hits.size())));
+    fill_list_tree(
+        personal_header_text(personal_list_name(shown.list), qsizetype(shown.hits.size())),
+        shown_personal_, shown.hits, &shown.missing, nullptr);
+}
+
+void ResultPane::fill_similar_tree() {
+    fill_list_tree(shown_similar_->header, shown_similar_, shown_similar_->hits, nullptr,
+                   &shown_similar_->tooltips);
+}
+
+void ResultPane::fill_list_tree(const QString& header_text, std::shared_ptr<const void> owner,
+                                const std::vector<ScoredResult>& hits,
+                                const std::vector<bool>* missing, const QStringList* tooltips) {
+    QTreeWidgetItem* header = make_header_item(header_text);
     result_tree_widget_->addTopLevelItem(header);
     header->setExpanded(true);
     const bool ranked = ranked_view_button_->isChecked();
     // Libraries in the order their first hit has in the list.
     QHash<QString, QTreeWidgetItem*> library_items;
-    for (std::size_t i = 0; i < shown.hits.size(); ++i) {
-        auto* item =
-            new ResultItem(std::shared_ptr<const ScoredResult>(shown_personal_, &shown.hits[i]),
-                           ranked ? ResultView::ranked : ResultView::grouped, nullptr,
-                           favorite_marks_.get(), shown.missing[i]);
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        auto* item = new ResultItem(std::shared_ptr<const ScoredResult>(owner, &hits[i]),
+                                    ranked ? ResultView::ranked : ResultView::grouped, nullptr,
+                                    favorite_marks_.get(), missing != nullptr && (*missing)[i]);
+        if (tooltips != nullptr && qsizetype(i) < tooltips->size()) {
+            item->setData(0, Qt::ToolTipRole, (*tooltips)[qsizetype(i)]);
+        }
         if (ranked) {
             header->addChild(item);
             continue;
         }
-        QTreeWidgetItem*& library = library_items[shown.hits[i].library];
+        QTreeWidgetItem*& library = library_items[hits[i].library];
         if (library == nullptr) {
-            library = make_header_item(shown.hits[i].library);
+            library = make_header_item(hits[i].library);
             header->addChild(library);
             library->setExpanded(true);
         }
         library->addChild(item);
     }
+}
+
+void ResultPane::show_current_similar_sounds() {
+    show_similar_sounds(result_tree_widget_->currentItem());
+}
+
+void ResultPane::show_similar_sounds(QTreeWidgetItem* item) {
+    const QString path = result_item_path(item);
+    if (path.isEmpty()) {
+        context_.show_status(CHOOSE_INSTRUMENT_FOR_SIMILAR);
+        return;
+    }
+    const QString name = item->data(0, RESULT_NAME_ROLE).toString();
+    SimilarListReport report = similar_list_report(DB, path, name);
+    if (!report.found) {
+        context_.show_report(report.status, report.exit_class);
+        return;
+    }
+    stop_preview();
+    current_to_restore_.clear();
+    report_when_filled_ = false;  // a search still being filled reports nothing now
+    first_screen_.reset();
+    refresh_favorite_marks();
+    shown_personal_.reset();
+    const QString status = report.status;
+    shown_similar_ = std::make_shared<const SimilarListReport>(std::move(report));
+    fill_result_tree();
+    context_.show_status(status);
 }
 
 void ResultPane::toggle_current_favorite() { toggle_favorite(result_tree_widget_->currentItem()); }
@@ -363,7 +413,7 @@ void ResultPane::set_ranked_view(bool on) {
         return;
     }
     Q_EMIT choice_changed();
-    if (!shown_outcome_ && !shown_personal_) return;
+    if (!shown_outcome_ && !shown_personal_ && !shown_similar_) return;
 
     // The same results in the other view; the hit that was current stays current (and shown
     // in the details) without playing its preview again.
@@ -446,6 +496,10 @@ QMenu* ResultPane::make_result_menu(QTreeWidgetItem* item) {
                     on_hit([this](QTreeWidgetItem* hit) { double_load(hit); }));
     menu->addAction(favorite_marks_->contains(path) ? REMOVE_FAVORITE_TEXT : ADD_FAVORITE_TEXT,
                     this, on_hit([this](QTreeWidgetItem* hit) { toggle_favorite(hit); }));
+    QAction* similar = menu->addAction(
+        SIMILAR_SOUNDS_ACTION_TEXT, this,
+        on_hit([this](QTreeWidgetItem* hit) { show_similar_sounds(hit); }));
+    similar->setShortcut(SIMILAR_SOUNDS_SHORTCUT);
     menu->addAction(COPY_NAME_TEXT, this, on_hit([this](QTreeWidgetItem* hit) {
                         update_result_info(hit, 0);
                         copy_result_name();

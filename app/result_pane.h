@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "app/folder_opener.h"
 #include "app/launch_guard.h"
 #include "app/pane_context.h"
+#include "usecases/similar_report.h"
 #include "app/prehear.h"
 #include "app/result_actions.h"
 #include "app/result_details.h"
@@ -29,6 +31,9 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace tembrio {
+
+// The shortcut of "相似音色" (the hit menu shows it too).
+inline const QKeySequence SIMILAR_SOUNDS_SHORTCUT(Qt::CTRL | Qt::Key_L);
 
 class ResultFill;
 
@@ -70,6 +75,12 @@ public:
     void show_personal_list(PersonalList list);
     // The list shown, if a personal list is.
     std::optional<PersonalList> shown_personal_list() const;
+    // Shows the instruments whose previews sound nearest to `item`'s as one list, "与「NAME」相似
+    // （n）", grouped by library or ranked (nearest first), each with its distance in its
+    // tooltip (the menu's "相似音色", Ctrl+L); an instrument without an analysed preview says
+    // so on the status line.
+    void show_similar_sounds(QTreeWidgetItem* item);
+    void show_current_similar_sounds();
     // Stars `item`'s hit or takes its star away (the menu's "收藏"/"取消收藏", Ctrl+D).
     void toggle_favorite(QTreeWidgetItem* item);
     void toggle_current_favorite();
@@ -149,6 +160,11 @@ private:
     // Hits of the third list shown (0 when there is none).
     qsizetype shown_related_count() const;
     void fill_personal_tree();
+    void fill_similar_tree();
+    // One list under one header: `hits` (owned by `owner`) grouped by library or ranked.
+    void fill_list_tree(const QString& header_text, std::shared_ptr<const void> owner,
+                        const std::vector<ScoredResult>& hits, const std::vector<bool>* missing,
+                        const QStringList* tooltips);
     // Reads the favourites again for the marks of the items.
     void refresh_favorite_marks();
 
@@ -168,6 +184,8 @@ private:
     std::unique_ptr<FavoriteMarks> favorite_marks_;
     // The personal list the tree shows instead of a search's lists, if any.
     std::shared_ptr<const PersonalHits> shown_personal_;
+    // The similar list the tree shows instead of a search's lists, if any.
+    std::shared_ptr<const SimilarListReport> shown_similar_;
     // The lists the result tree shows (none before the first search), so the view can be
     // switched without searching again; with their library groups, made off the GUI thread.
     std::shared_ptr<const SearchOutcome> shown_outcome_;

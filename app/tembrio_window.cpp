@@ -340,6 +340,9 @@ void Tembrio::_connect_panes() {
     auto* favorite = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this);
     favorite->setContext(Qt::WindowShortcut);
     connect(favorite, &QShortcut::activated, results, &ResultPane::toggle_current_favorite);
+    auto* similar = new QShortcut(SIMILAR_SOUNDS_SHORTCUT, this);
+    similar->setContext(Qt::WindowShortcut);
+    connect(similar, &QShortcut::activated, results, &ResultPane::show_current_similar_sounds);
 }
 
 // --- Remembered layout -----------------------------------------------------------------------

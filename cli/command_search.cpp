@@ -61,7 +61,7 @@ void print_ranked(const RelevanceRanking& ranking, std::size_t limit, bool expla
             io.out(
                 QStringLiteral("    ") +
                 relevance_line(ranked.relevance,
-                               ranking.query->reasons({ranked.hit, ranked.list}, ranked.features)));
+                               ranked.reasons(*ranking.query)));
         }
     }
 }

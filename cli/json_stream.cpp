@@ -318,18 +318,19 @@ void append_ranked_hit(std::string& out, const Layout& layout, int depth,
     out.append(QString::number(ranked.relevance, 'g', 6).toStdString());
     if (explain) {
         const QStringList& names = ranking.query->feature_names();
+        const RelevanceFeatures features = ranked.features(*ranking.query);
         append_key(out, layout, depth + 1, "features", false);
         out.push_back('{');
         for (qsizetype i = 0; i < names.size(); ++i) {
             append_key(out, layout, depth + 2, names[i].toStdString().c_str(), i == 0);
             out.append(
-                QString::number(ranked.features.values[std::size_t(i)], 'g', 6).toStdString());
+                QString::number(features.values[std::size_t(i)], 'g', 6).toStdString());
         }
         layout.line(out, depth + 1);
         out.push_back('}');
         QStringList texts;
         for (const RelevanceReason& reason :
-             ranking.query->reasons({ranked.hit, ranked.list}, ranked.features)) {
+             ranking.query->reasons({ranked.hit, ranked.list}, features)) {
             texts.append(relevance_reason_text(reason));
         }
         append_key(out, layout, depth + 1, "reasons", false);

@@ -21,16 +21,16 @@ struct OggVorbisStream::Decoder {
 
 namespace {
 
-// libvorbisfile reads through these, with the QFile as its data source.
+// libvorbisfile reads through these, with the device as its data source.
 size_t read_callback(void* buffer, size_t size, size_t count, void* source) {
     if (size == 0 || count == 0) return 0;
-    auto* file = static_cast<QFile*>(source);
+    auto* file = static_cast<QIODevice*>(source);
     const qint64 got = file->read(static_cast<char*>(buffer), qint64(size * count));
     return got <= 0 ? 0 : size_t(got) / size;
 }
 
 int seek_callback(void* source, ogg_int64_t offset, int whence) {
-    auto* file = static_cast<QFile*>(source);
+    auto* file = static_cast<QIODevice*>(source);
     qint64 target = 0;
     switch (whence) {
         case SEEK_SET:
@@ -48,16 +48,17 @@ int seek_callback(void* source, ogg_int64_t offset, int whence) {
     return target >= 0 && file->seek(target) ? 0 : -1;
 }
 
-long tell_callback(void* source) { return long(static_cast<QFile*>(source)->pos()); }
+long tell_callback(void* source) { return long(static_cast<QIODevice*>(source)->pos()); }
 
-// The QFile is closed by its owner.
+// The device is closed by its owner.
 int close_callback(void*) { return 0; }
 
 }  // namespace
 
 OggVorbisStream::OggVorbisStream(const QString& path)
     : decoder_(std::make_unique<Decoder>()) {
-    switch (open_regular_file(file_, path)) {
+    auto file = std::make_unique<QFile>();
+    switch (open_regular_file(*file, path)) {
         case RegularFileOpen::opened:
             break;
         case RegularFileOpen::not_a_file:
@@ -65,8 +66,18 @@ OggVorbisStream::OggVorbisStream(const QString& path)
         case RegularFileOpen::cannot_open:
             throw PreviewError("无法读取试听文件");
     }
+    file_ = std::move(file);
+    open_stream();
+}
+
+OggVorbisStream::OggVorbisStream(std::unique_ptr<QIODevice> device)
+    : file_(std::move(device)), decoder_(std::make_unique<Decoder>()) {
+    open_stream();
+}
+
+void OggVorbisStream::open_stream() {
     const ov_callbacks callbacks{read_callback, seek_callback, close_callback, tell_callback};
-    if (ov_open_callbacks(&file_, &decoder_->file, nullptr, 0, callbacks) != 0) {
+    if (ov_open_callbacks(file_.get(), &decoder_->file, nullptr, 0, callbacks) != 0) {
         throw PreviewError("试听文件不是有效的 Ogg Vorbis 文件");
     }
     decoder_->open = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFile>
+#include <QIODevice>
 #include <QString>
 #include <QtGlobal>
 #include <memory>
@@ -21,6 +22,8 @@ public:
     // Opens `path`; throws PreviewError when it cannot be read, is not Ogg Vorbis or has a
     // sample rate outside the range above.
     explicit OggVorbisStream(const QString& path);
+    // The same over an open, seekable device (a buffer in memory, for the fuzz target).
+    explicit OggVorbisStream(std::unique_ptr<QIODevice> device);
     ~OggVorbisStream();
     OggVorbisStream(const OggVorbisStream&) = delete;
     OggVorbisStream& operator=(const OggVorbisStream&) = delete;
@@ -43,7 +46,8 @@ public:
 
 private:
     struct Decoder;
-    QFile file_;
+    void open_stream();
+    std::unique_ptr<QIODevice> file_;
     std::unique_ptr<Decoder> decoder_;
     int channels_ = 0;
     int sample_rate_ = 0;

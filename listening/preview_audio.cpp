@@ -13,6 +13,10 @@ namespace tembrio {
 
 PreviewAudio decode_preview(const QString& path, double max_seconds) {
     OggVorbisStream stream(path);
+    return decode_preview(stream, max_seconds);
+}
+
+PreviewAudio decode_preview(OggVorbisStream& stream, double max_seconds) {
     stream.set_sample_type(OggVorbisStream::SampleType::float32);
     const int channels = stream.channels();
     const auto wanted = std::size_t(std::max(0.0, max_seconds) * stream.sample_rate());

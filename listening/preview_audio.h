@@ -25,6 +25,9 @@ struct PreviewAudio {
 // PreviewError (the reason in Chinese) when the file cannot be read, is not Ogg Vorbis, has an
 // impossible rate or a damaged stream, or holds no sample at all.
 PreviewAudio decode_preview(const QString& path, double max_seconds = MAX_ANALYSED_SECONDS);
+// The same from a stream opened already (at its start).
+class OggVorbisStream;
+PreviewAudio decode_preview(OggVorbisStream& stream, double max_seconds = MAX_ANALYSED_SECONDS);
 
 // Converts mono samples from `rate` to `out_rate` (band-limited, libsamplerate); the samples
 // as they are when the rates are equal.

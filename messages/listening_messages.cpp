@@ -6,6 +6,8 @@
 
 namespace tembrio {
 
+const QString SIMILAR_SOUNDS_ACTION_TEXT = QStringLiteral("相似音色");
+const QString CHOOSE_INSTRUMENT_FOR_SIMILAR = QStringLiteral("请先选择一个音色");
 const QString MSG_LISTENING_CANCELLED = QStringLiteral("分析试听音频已取消，已分析的结果已保存");
 const QString LISTENING_FAILED_PREFIX = QStringLiteral("无法分析试听音频：");
 

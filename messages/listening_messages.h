@@ -19,6 +19,10 @@ extern const QString MSG_LISTENING_CANCELLED;
 // The prefix of a failed phase's reason.
 extern const QString LISTENING_FAILED_PREFIX;
 
+// The hit menu's item that shows the similar list, and the status without a chosen hit.
+extern const QString SIMILAR_SOUNDS_ACTION_TEXT;     // "相似音色"
+extern const QString CHOOSE_INSTRUMENT_FOR_SIMILAR;  // "请先选择一个音色"
+
 // The title of the similar list: "与「NAME」相似（n）".
 QString similar_list_title(const QString& name, qsizetype count);
 // An instrument without an analysed preview.

@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 SECONDS_EACH=${1:-60}
 shift || true
 ALL_TARGETS=(fuzz_settings_json fuzz_segmenter_cut fuzz_query_analysis fuzz_search_row
-             fuzz_instrument_metadata fuzz_suggest)
+             fuzz_instrument_metadata fuzz_suggest fuzz_preview_reader)
 TARGETS=("$@")
 [ ${#TARGETS[@]} -eq 0 ] && TARGETS=("${ALL_TARGETS[@]}")
 

@@ -669,8 +669,8 @@ std::vector<RankedHit> rank_by_relevance(const RelevanceQuery& query,
             RankedHit ranked;
             ranked.hit = &hit;
             ranked.list = which;
-            ranked.features = query.features({&hit, which}, best);
-            ranked.relevance = query.relevance(ranked.features);
+            ranked.best_score = best;
+            ranked.relevance = query.relevance(query.features({&hit, which}, best));
             out.push_back(std::move(ranked));
         }
     }

@@ -46,9 +46,9 @@ enum class Feature {
                              // its name or its metadata
     coverage,                // the share of the query's words that some text of the hit matches
     name_coverage,           // the share of the query's words that its name matches
-    name_covers_all,  // a query of two or more words: its name matches every one
-    family_in_name,   // its name holds a word of an instrument family the query names
-    name_conflict,    // its name holds a word of another instrument family than the query's
+    name_covers_all,         // a query of two or more words: its name matches every one
+    family_in_name,          // its name holds a word of an instrument family the query names
+    name_conflict,           // its name holds a word of another instrument family than the query's
     negative_in_name,        // a negative term of the query stands in its name
     metadata_match,          // the file's own metadata matched a term
     count,
@@ -173,11 +173,20 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// One row of the ranking: kept small (a list can hold hundreds of thousands); its features are
+// made again when asked for (features()).
 struct RankedHit {
     const ScoredResult* hit = nullptr;
     ResultList list = ResultList::precise;
+    int best_score = 0;  // the best score of its list, which score_share reads
     double relevance = 0;
-    RelevanceFeatures features;
+
+    RelevanceFeatures features(const RelevanceQuery& query) const {
+        return query.features({hit, list}, best_score);
+    }
+    std::vector<RelevanceReason> reasons(const RelevanceQuery& query) const {
+        return query.reasons({hit, list}, features(query));
+    }
 };
 
 // Every hit of the three lists once (a hit the related list repeats is kept where it comes

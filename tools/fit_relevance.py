@@ -108,21 +108,7 @@ def collect(cli):
     out = []
     names = None
     with tempfile.TemporaryDirectory() as tmp:
-        root = os.path.join(tmp, "libraries")
-        env = dict(os.environ, APPDATA=os.path.join(tmp, "appdata"), QT_QPA_PLATFORM="offscreen")
-        os.makedirs(env["APPDATA"])
-        by_file = {}
-        for path, _ in paths:
-            rel = path[len(related_eval.PREFIX):].split("\\")
-            target = os.path.join(root, *rel)
-            os.makedirs(os.path.dirname(target), exist_ok=True)
-            open(target, "w").close()
-            by_file[os.path.normpath(target)] = path
-        run = lambda *a: subprocess.run([cli, *a], env=env, capture_output=True, text=True)
-        for args in (("add-path", root), ("scan",)):
-            done = run(*args)
-            if done.returncode != 0:
-                sys.exit(f"{' '.join(args)} failed: {done.stderr}")
+        run, by_file = related_eval.scanned_index(cli, tmp, paths)
         for preset, (label,) in presets:
             done = run("search", "--json", "--ranked", "--explain", preset)
             if done.returncode != 0:

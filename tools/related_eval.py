@@ -52,6 +52,28 @@ def relevant_paths(labels, label):
     return {p for p, tags in labels.items() if all(w in tags for w in wanted)}
 
 
+def scanned_index(cli, tmp, paths):
+    """An empty file for every path below `tmp`, scanned by `cli` into a data folder there.
+    Gives a runner of `cli` on that data folder and the labelled path of every file made."""
+    root = os.path.join(tmp, "libraries")
+    env = dict(os.environ, APPDATA=os.path.join(tmp, "appdata"), QT_QPA_PLATFORM="offscreen")
+    os.makedirs(env["APPDATA"])
+    by_file = {}
+    for path, _ in paths:
+        assert path.startswith(PREFIX), path
+        rel = path[len(PREFIX):].split("\\")
+        target = os.path.join(root, *rel)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        open(target, "w").close()
+        by_file[os.path.normpath(target)] = path
+    run = lambda *args: subprocess.run([cli, *args], env=env, capture_output=True, text=True)
+    for args in (("add-path", root), ("scan",)):
+        done = run(*args)
+        if done.returncode != 0:
+            sys.exit(f"{' '.join(args)} failed: {done.stderr}")
+    return run, by_file
+
+
 def r_precision(ranked, relevant):
     if not relevant:
         return None
@@ -75,22 +97,7 @@ def main():
     paths = read_tsv("paths.tsv")
     presets = read_tsv("presets.tsv")
     with tempfile.TemporaryDirectory() as tmp:
-        root = os.path.join(tmp, "libraries")
-        env = dict(os.environ, APPDATA=os.path.join(tmp, "appdata"), QT_QPA_PLATFORM="offscreen")
-        os.makedirs(env["APPDATA"])
-        by_file = {}
-        for path, _ in paths:
-            assert path.startswith(PREFIX), path
-            rel = path[len(PREFIX):].split("\\")
-            target = os.path.join(root, *rel)
-            os.makedirs(os.path.dirname(target), exist_ok=True)
-            open(target, "w").close()
-            by_file[os.path.normpath(target)] = path
-        run = lambda *args: subprocess.run([cli, *args], env=env, capture_output=True, text=True)
-        for args in (("add-path", root), ("scan",)):
-            done = run(*args)
-            if done.returncode != 0:
-                sys.exit(f"{' '.join(args)} failed: {done.stderr}")
+        run, by_file = scanned_index(cli, tmp, paths)
         labels = {path: set(tags) for path, tags in paths}
         totals = {"before": [0.0, 0, 0], "after": [0.0, 0, 0], "related before other": [0.0, 0, 0]}
         ceiling_total = 0.0

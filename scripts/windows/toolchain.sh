@@ -220,10 +220,12 @@ stage_ogg() { cmake_static_lib "$(source_dir libogg)" "$BUILD/libogg"; }
 stage_vorbis() { cmake_static_lib "$(source_dir libvorbis)" "$BUILD/libvorbis"; }
 
 # --- kissfft + libsamplerate (static) -----------------------------------------------------------
-# kissfft in float, without its tools and tests; libsamplerate without its examples.
+# kissfft in float, without its tools and tests (it reads the install folders before it
+# defines them: given here, or its headers land below /); libsamplerate without its examples.
 stage_kissfft() {
   cmake_static_lib "$(source_dir kissfft)" "$BUILD/kissfft" -DKISSFFT_DATATYPE=float \
-      -DKISSFFT_STATIC=ON -DKISSFFT_TEST=OFF -DKISSFFT_TOOLS=OFF -DKISSFFT_PKGCONFIG=OFF
+      -DKISSFFT_STATIC=ON -DKISSFFT_TEST=OFF -DKISSFFT_TOOLS=OFF -DKISSFFT_PKGCONFIG=OFF \
+      -DCMAKE_INSTALL_INCLUDEDIR=include -DCMAKE_INSTALL_LIBDIR=lib
 }
 stage_samplerate() {
   cmake_static_lib "$(source_dir libsamplerate0)" "$BUILD/libsamplerate" \

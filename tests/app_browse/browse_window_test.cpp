@@ -413,12 +413,13 @@ private Q_SLOTS:
 
     // --- Context menu ---
 
-    void a_hit_has_the_five_actions_and_a_header_none() {
+    void a_hit_has_the_six_actions_and_a_header_none() {
         Window w(*this);
         std::unique_ptr<QMenu> menu(w.window.result_pane().make_result_menu(w.item_for(w.stage)));
         QVERIFY(menu != nullptr);
         QCOMPARE(action_texts(menu.get()),
-                 (QStringList{"加载到 Kontakt", "收藏", "复制名称", "复制路径", "打开所在文件夹"}));
+                 (QStringList{"加载到 Kontakt", "收藏", "相似音色", "复制名称", "复制路径",
+                              "打开所在文件夹"}));
         QVERIFY(w.window.result_pane().make_result_menu(w.precise_bucket()) == nullptr);
         QVERIFY(w.window.result_pane().make_result_menu(w.precise_bucket()->child(0)) == nullptr);
         QVERIFY(w.window.result_pane().make_result_menu(nullptr) == nullptr);
@@ -438,7 +439,7 @@ private Q_SLOTS:
         w.window.result_pane().show_result_context_menu(tree->visualItemRect(felt).center());
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         QVERIFY(menu != nullptr);
-        QCOMPARE(action_texts(menu).size(), 5);
+        QCOMPARE(action_texts(menu).size(), 6);
         QCOMPARE(tree->currentItem(), felt);
         menu->close();
         QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() == nullptr,

@@ -214,7 +214,7 @@ private Q_SLOTS:
             }
             tooltip += QLatin1Char('\n') +
                        relevance_line(r.relevance,
-                                      ranking->query->reasons({r.hit, r.list}, r.features));
+                                      r.reasons(*ranking->query));
             QCOMPARE(header->child(i)->toolTip(0), tooltip);
             QVERIFY(header->child(i)->toolTip(0).contains(QStringLiteral("\n相关度：")));
         }
@@ -228,7 +228,7 @@ private Q_SLOTS:
         QCOMPARE(parts(window).result_name_box->text(), ranking->hits[0].hit->name);
         std::unique_ptr<QMenu> menu(window->result_pane().make_result_menu(hit));
         QVERIFY(menu != nullptr);
-        QCOMPARE(menu->actions().size(), 5);
+        QCOMPARE(menu->actions().size(), 6);
         std::unique_ptr<QMimeData> mime(
             static_cast<ResultTreeWidget*>(tree)->mimeData(QList<QTreeWidgetItem*>{hit}));
         QVERIFY(mime != nullptr);
@@ -299,10 +299,10 @@ private Q_SLOTS:
         QTest::keyClick(tree, Qt::Key_Up);
         QCOMPARE(tree->currentItem(), bucket);
 
-        // Its menu has the five actions of any hit; dragging it carries its path.
+        // Its menu has the six actions of any hit; dragging it carries its path.
         std::unique_ptr<QMenu> menu(window->result_pane().make_result_menu(hit));
         QVERIFY(menu != nullptr);
-        QCOMPARE(menu->actions().size(), 5);
+        QCOMPARE(menu->actions().size(), 6);
         std::unique_ptr<QMimeData> mime(
             static_cast<ResultTreeWidget*>(tree)->mimeData(QList<QTreeWidgetItem*>{hit}));
         QVERIFY(mime != nullptr);

@@ -553,3 +553,33 @@ TEST_F(JsonStream, ExplainNamesTheFeaturesAndReasons) {
 
 }  // namespace
 }  // namespace tembrio
+
+namespace tembrio {
+namespace {
+
+// `search --limit N QUERY` prints at most N hits of the related list under a header that counts
+// the whole list, as the other two lists' headers do; --ranked prints the ranked list after it.
+TEST_F(JsonStream, TheTextCountsTheWholeRelatedListUnderALimit) {
+    write_related_rows();
+    const test::ProcessRun run = test::run_cli_in_process(
+        {QStringLiteral("search"), QStringLiteral("--limit"), QStringLiteral("1"),
+         QStringLiteral("--ranked"), QStringLiteral("二胡")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QStringList lines =
+        QString::fromUtf8(run.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.front().endsWith(QStringLiteral("另有 6 个更多相关结果。")))
+        << lines.front().toStdString();
+    const qsizetype header = lines.indexOf(QStringLiteral("更多相关结果（6）"));
+    ASSERT_GE(header, 0) << run.out.constData();
+    const qsizetype ranked = lines.indexOf(QStringLiteral("按相关度排列（6）"));
+    ASSERT_GT(ranked, header) << run.out.constData();
+    // One library line and one hit under the related header; one row under the ranked one.
+    EXPECT_EQ(ranked - header - 1, 2);
+    EXPECT_EQ(lines.size() - ranked - 1, 1);
+    EXPECT_TRUE(lines.back().startsWith(QStringLiteral("  [相关] Huqin Solo")))
+        << lines.back().toStdString();
+}
+
+}  // namespace
+}  // namespace tembrio
