@@ -18,7 +18,7 @@ void PaneContext::report_failure(const QString& prefix, const std::exception& er
 
 void PaneContext::show_report(const QString& status, ExitClass exit_class,
                               const QString& reason) const {
-    if (exit_class == ExitClass::failure) {
+    if (is_failure(exit_class)) {
         qWarning("%s", qUtf8Printable(reason.isEmpty() ? status : reason));
     }
     status_label_->setText(status);

@@ -166,7 +166,7 @@ QStringList ScanFolderPane::read_listed() {
     try {
         folders = edit_scan_folders(PATH_FILE, [](QStringList&) { return false; }).folders;
     } catch (const std::exception& e) {
-        qWarning("Tembrio: scan folder list not read again: %s", e.what());
+        qWarning("Tembrio: scan folder list not read again: %s", qUtf8Printable(failure_text(e)));
         return listed_folders(path_list_);
     }
     if (folders == listed_folders(path_list_)) return folders;

@@ -4,6 +4,7 @@
 #include "cli/standard_streams.h"
 #include "cli/terminal_text.h"
 #include "common/version.h"
+#include "usecases/exit_class.h"
 #include "index/index_database.h"
 #include "settings/scan_folder_file.h"
 #include "settings/settings.h"
@@ -25,13 +26,17 @@ void write_bytes(StandardStream stream, const QByteArray& bytes) {
 
 // The overall help, written line by line through `write` (Console::out or Console::err).
 void print_help(Console& io, void (Console::*write)(const QString&)) {
-    (io.*write)(QStringLiteral("usage: tembrio-cli COMMAND [OPTIONS] [--] [ARGS]\n"
-                               "       tembrio-cli --version\n"));
-    (io.*write)(QStringLiteral("Searches the Kontakt instruments indexed by Tembrio.\n\ncommands:"));
+    (io.*write)(QStringLiteral("用法：tembrio-cli COMMAND [OPTIONS] [--] [ARGS]\n"
+                               "      tembrio-cli --version\n"));
+    (io.*write)(QStringLiteral("搜索 Tembrio 索引的 Kontakt 音色。\n\n命令："));
     for (const Command& c : command_table()) {
         (io.*write)(QStringLiteral("  %1\n      %2").arg(c.usage, c.summary));
     }
-    (io.*write)(QStringLiteral("\n`tembrio-cli COMMAND --help` describes one command."));
+    (io.*write)(QStringLiteral("\n退出状态：0 成功（包括没有搜到结果）；1 需要你处理（没有扫描路径、"
+                               "没有找到音色、空的搜索文字……）；2 失败或参数不对；"
+                               "%1 索引正被另一个程序使用（稍后再试）。")
+                    .arg(EXIT_LOCKED));
+    (io.*write)(QStringLiteral("`tembrio-cli COMMAND --help` 说明一个命令。"));
 }
 
 // "--help" among the options, that is before a lone "--".
@@ -177,7 +182,7 @@ int run_cli(const QStringList& arguments, Console& io) {
     for (const Command& c : command_table()) {
         if (c.name != name) continue;
         if (asks_for_help(words)) {
-            io.out(QStringLiteral("usage: tembrio-cli ") + c.usage + QStringLiteral("\n") +
+            io.out(QStringLiteral("用法：tembrio-cli ") + c.usage + QStringLiteral("\n") +
                    c.summary);
             return STATUS_OK;
         }

@@ -62,8 +62,7 @@ int run_analyze(const QStringList& words, Console& io) {
 
 Command analyze_command() {
     return {QStringLiteral("analyze"), USAGE,
-            QStringLiteral("Prints the analysis of a search text (keywords, categories, terms) as "
-                           "JSON."),
+            QStringLiteral("以 JSON 输出一段搜索文字的分析结果（关键词、类别、词条）。"),
             run_analyze};
 }
 

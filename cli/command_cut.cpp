@@ -44,8 +44,7 @@ int run_cut(const QStringList& words, Console& io) {
 
 Command cut_command() {
     return {QStringLiteral("cut"), USAGE,
-            QStringLiteral("Cuts TEXT into words as the search does, one item a line (--json: a "
-                           "JSON array)."),
+            QStringLiteral("像搜索那样把 TEXT 切成词，每行一个（--json：一个 JSON 数组）。"),
             run_cut};
 }
 

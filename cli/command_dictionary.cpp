@@ -31,8 +31,7 @@ int run_dictionary(const QStringList& words, Console& io) {
 Command dictionary_command() {
     return {QStringLiteral("dictionary"), USAGE,
             QStringLiteral(
-                "Prints the built-in term dictionary as a JSON array of {\"key\", \"terms\"} "
-                "objects, in table order."),
+                "以 JSON 数组输出内置词典，每个元素是 {\"key\", \"terms\"} 对象，按词典表的顺序。"),
             run_dictionary};
 }
 

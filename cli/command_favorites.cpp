@@ -62,14 +62,14 @@ int run_recent(const QStringList& words, Console& io) {
 
 Command favorites_command() {
     return {QStringLiteral("favorites"), FAVORITES_USAGE,
-            QStringLiteral("lists the starred instruments (favorites.json in the data folder); "
-                           "add stars the instrument file PATH, remove takes the star away"),
+            QStringLiteral("列出收藏的音色（数据文件夹中的 favorites.json）；"
+                           "add 收藏音色文件 PATH，remove 取消收藏"),
             run_favorites};
 }
 
 Command recent_command() {
     return {QStringLiteral("recent"), RECENT_USAGE,
-            QStringLiteral("lists the instruments last sent to Kontakt, newest first"),
+            QStringLiteral("列出最近发送到 Kontakt 的音色，最新的在前"),
             run_recent};
 }
 

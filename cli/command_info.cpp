@@ -128,9 +128,8 @@ void print_text(const MetadataReading& r, Console& io) {
     line(io, INFO_COMMENT, m.comment);
     line(io, INFO_BANK_CHAIN, m.bank_chain.join(QStringLiteral(" / ")));
     line(io, INFO_ATTRIBUTES, m.attributes.join(INFO_LIST_SEPARATOR));
-    QStringList properties;
-    for (const auto& [key, value] : m.properties) properties.append(key + u'=' + value);
-    line(io, INFO_PROPERTIES, properties.join(INFO_LIST_SEPARATOR));
+    // The sound info's own keys ("\\@color", "\\@soundtype", ...) are Kontakt's internal
+    // values, which tell a user nothing: --json keeps them, under "properties".
 }
 
 const QString USAGE = QStringLiteral("info [--json] [--] PATH");
@@ -168,8 +167,8 @@ int run_info(const QStringList& words, Console& io) {
 
 Command info_command() {
     return {QStringLiteral("info"), USAGE,
-            QStringLiteral("prints what an instrument (.nki) or library (.nicnt) file says about "
-                           "itself (name, author, vendor, tags; product and company)"),
+            QStringLiteral("显示音色文件（.nki）或音色库文件（.nicnt）自带的信息（名称、作者、厂商、标签；"
+                           "产品与公司）"),
             run_info};
 }
 

@@ -44,7 +44,10 @@ int run_load(const QStringList& words, Console& io) {
     // The status names the instrument, the box may hold the system's reason: both escaped. The
     // one fixed text of several lines is printed as it is.
     io.out(terminal_text(answer.status));
-    if (!answer.box_title.isEmpty()) {
+    // The window's box says again what its status line said (a missing file): printed once.
+    const bool box_repeats_status =
+        answer.box_text == answer.status || answer.box_text == answer.status + QStringLiteral("。");
+    if (!answer.box_title.isEmpty() && !box_repeats_status) {
         io.err(answer.box_text == NO_KONTAKT_TEXT ? answer.box_text
                                                   : terminal_text(answer.box_text));
     }
@@ -56,15 +59,15 @@ int run_load(const QStringList& words, Console& io) {
 
 Command kontakt_command() {
     return {QStringLiteral("kontakt"), KONTAKT_USAGE,
-            QStringLiteral("prints the Kontakt executable a load would start (saved setting, "
-                           "TEMBRIO_KONTAKT_EXE, default install folders)"),
+            QStringLiteral("显示加载时会启动的 Kontakt 程序（已保存的设置、TEMBRIO_KONTAKT_EXE、"
+                           "注册表、默认安装位置）"),
             run_kontakt};
 }
 
 Command load_command() {
     return {
         QStringLiteral("load"), LOAD_USAGE,
-        QStringLiteral("starts Kontakt with the instrument file PATH, as the window's load does"),
+        QStringLiteral("用音色文件 PATH 启动 Kontakt，与窗口中的“加载到 Kontakt”相同"),
         run_load};
 }
 

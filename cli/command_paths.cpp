@@ -173,23 +173,25 @@ int run_scan(const QStringList& words, Console& io) {
 
 Command paths_command() {
     return {QStringLiteral("paths"), PATHS_USAGE,
-            QStringLiteral("prints the scan folders, one a line"), run_paths};
+            QStringLiteral("列出扫描路径，每行一个"), run_paths};
 }
 
 Command add_path_command() {
     return {QStringLiteral("add-path"), ADD_USAGE,
-            QStringLiteral("adds a scan folder (absolute; an exactly equal text is refused)"),
+            QStringLiteral("添加一个扫描路径（存为绝对路径）；已列出的同一文件夹被拒绝：Windows 上"
+                           "大小写和 / 与 \\ 的不同不算，其他系统按文字逐字比较"),
             run_add_path};
 }
 
 Command remove_path_command() {
     return {QStringLiteral("remove-path"), REMOVE_USAGE,
-            QStringLiteral("removes a listed scan folder"), run_remove_path};
+            QStringLiteral("删除一个已列出的扫描路径，按添加时的同一规则找到它"),
+            run_remove_path};
 }
 
 Command scan_command() {
     return {QStringLiteral("scan"), SCAN_USAGE,
-            QStringLiteral("scans the listed folders and replaces the index, as \"扫描音色\" does"),
+            QStringLiteral("扫描列出的文件夹并替换索引，与“扫描音色”相同"),
             run_scan};
 }
 

@@ -131,12 +131,10 @@ int run_search(const QStringList& given_words, Console& io) {
 Command search_command() {
     return {
         QStringLiteral("search"), USAGE,
-        QStringLiteral("Searches the index as the window does and prints the status line and "
-                       "the result tree (bucket, library, hit with its score), or JSON with "
-                       "--json. With - it answers each line of standard input with one "
-                       "line of JSON; --limit N keeps the first N hits of each list. --ranked adds "
-                       "every hit of the three lists once in relevance order (\"ranked\"), "
-                       "--explain each one's features and reasons."),
+        QStringLiteral("像窗口那样搜索索引，输出状态行和结果树（分组、音色库、带得分的音色），"
+                       "--json 则输出 JSON。QUERY 为 - 时，标准输入的每一行各得一行 JSON；"
+                       "--limit N 只保留每个列表的前 N 个结果。--ranked 另按相关度列出三个列表的"
+                       "全部结果各一次（\"ranked\"），--explain 再给出每个结果的特征和理由。"),
         run_search};
 }
 

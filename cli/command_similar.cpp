@@ -10,6 +10,7 @@
 #include "cli/terminal_text.h"
 #include "index/index_database.h"
 #include "listening/similar_sounds.h"
+#include "messages/failure_texts.h"
 #include "messages/listening_messages.h"
 #include "messages/messages.h"
 #include "settings/settings.h"
@@ -51,7 +52,7 @@ int run_similar(const QStringList& given_words, Console& io) {
     try {
         found = look_up(path, limit);
     } catch (const DatabaseError& e) {
-        io.err(READ_INDEX_FAILED_PREFIX + terminal_text(QString::fromUtf8(e.what())));
+        io.err(READ_INDEX_FAILED_PREFIX + terminal_text(failure_text(e)));
         return STATUS_FAILURE;
     }
     if (found.kind == SimilarSounds::Kind::not_analysed) {
@@ -88,8 +89,7 @@ int run_similar(const QStringList& given_words, Console& io) {
 
 Command similar_command() {
     return {QStringLiteral("similar"), USAGE,
-            QStringLiteral("lists the instruments whose previews sound nearest to that of PATH, as "
-                           "\"相似音色\" does (--limit N, 20 unless given)"),
+            QStringLiteral("列出试听音频与 PATH 的最接近的音色，与“相似音色”相同（--limit N，默认 20）"),
             run_similar};
 }
 

@@ -42,9 +42,8 @@ int run_suggest(const QStringList& words, Console& io) {
 
 Command suggest_command() {
     return {QStringLiteral("suggest"), USAGE,
-            QStringLiteral("Prints the suggestions for a typed text (presets and dictionary keys "
-                           "by Chinese prefix or substring, full pinyin or pinyin initials), best "
-                           "first, at most 10; as JSON with --json."),
+            QStringLiteral("显示输入文字的联想（按中文前缀或子串、全拼或拼音首字母匹配的预设和词典键），"
+                           "最合适的在前，最多 10 个；--json 输出 JSON。"),
             run_suggest};
 }
 

@@ -131,9 +131,8 @@ int run_terms(const QStringList& words, Console& io) {
 
 Command terms_command() {
     return {QStringLiteral("terms"), USAGE,
-            QStringLiteral("lists the user's own terms (custom_terms.json in the data folder), "
-                           "one key a line with its terms after tabs; add gives KEY the TERMs "
-                           "it lacks, remove takes TERMs (or the whole KEY) away"),
+            QStringLiteral("列出自定义词条（数据文件夹中的 custom_terms.json），每行一个键，词条在制表符后；"
+                           "add 给 KEY 添加它还没有的 TERM，remove 删除 TERM（或整个 KEY）"),
             run_terms};
 }
 

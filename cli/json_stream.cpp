@@ -492,7 +492,9 @@ int answer_query_lines(Console& io, std::size_t limit, bool ranked, bool explain
         const QString reason = failure_text(e);
         return e.damaged()
                    ? print_status(io, MSG_INDEX_DAMAGED, ExitClass::failure, reason)
-                   : print_status(io, READ_INDEX_FAILED_PREFIX + reason, ExitClass::failure);
+                   : print_status(io, READ_INDEX_FAILED_PREFIX + reason,
+                                  e.failure() == DatabaseFailure::busy ? ExitClass::locked
+                                                                       : ExitClass::failure);
     }
     SearchDictionaryCache dictionaries;
     std::string line;
@@ -506,7 +508,7 @@ int answer_query_lines(Console& io, std::size_t limit, bool ranked, bool explain
                                 nullptr, ranked);
         const SearchReport& report = answer.report;
         // A failure ends the answers; any other stop is answered as a document.
-        if (report.exit_class == ExitClass::failure) {
+        if (is_failure(report.exit_class)) {
             return print_stopped_search(io, report, true, false);
         }
         if (report.kind == SearchReport::Kind::results) {

@@ -6,7 +6,7 @@
 namespace tembrio::cli {
 
 int print_status(Console& io, const QString& status, ExitClass exit_class, const QString& reason) {
-    if (exit_class == ExitClass::failure) {
+    if (is_failure(exit_class)) {
         if (!reason.isEmpty()) io.err(terminal_text(reason));
         io.err(terminal_text(status));
     } else {
@@ -16,7 +16,7 @@ int print_status(Console& io, const QString& status, ExitClass exit_class, const
 }
 
 int print_stopped_search(Console& io, const SearchReport& report, bool json, bool indented) {
-    if (json && report.exit_class != ExitClass::failure) {
+    if (json && !is_failure(report.exit_class)) {
         write_search_json(io, report.status, nullptr, indented);
         return exit_status(report.exit_class);
     }

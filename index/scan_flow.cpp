@@ -13,6 +13,16 @@ namespace tembrio {
 
 namespace {
 
+// A failure because another connection holds the index's lock.
+bool held_by_another_program(const std::exception& error) {
+    const auto* database = dynamic_cast<const DatabaseError*>(&error);
+    return database != nullptr && database->failure() == DatabaseFailure::busy;
+}
+
+}  // namespace
+
+namespace {
+
 // Rows handed to the replacement's thread at a time while the walk goes on.
 constexpr size_t STREAMED_BATCH_ROWS = 4096;
 
@@ -92,8 +102,8 @@ ScanRun perform_scan(const QStringList& folders, const QString& db_path,
         } catch (const std::exception& error) {
             run.kind = ScanRun::Kind::failed;
             run.failure = failure_of(error);
-            run.failure = failure_of(error);
-        run.error = QString::fromUtf8(error.what());
+            run.error = QString::fromUtf8(error.what());
+            run.locked = held_by_another_program(error);
             return run;
         }
     }
@@ -129,6 +139,7 @@ ScanRun perform_scan(const QStringList& folders, const QString& db_path,
         run.kind = ScanRun::Kind::failed;
         run.failure = failure_of(error);
         run.error = QString::fromUtf8(error.what());
+        run.locked = held_by_another_program(error);
         return run;
     }
     run.kind = ScanRun::Kind::written;

@@ -22,6 +22,7 @@ struct ScanRun {
     qsizetype count = 0;        // rows written
     QString error;              // the developer text of a failed replacement's reason
     Failure failure;            // what failed, for a failed replacement
+    bool locked = false;        // failed because another program holds the index
     qsizetype unindexable = 0;  // instrument files whose paths could not be stored
     QString moved_damaged;      // where a damaged index was moved; empty when none was
     QStringList missing;        // scan folders not found, whose rows were kept

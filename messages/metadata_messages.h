@@ -44,7 +44,6 @@ inline const QString INFO_VENDOR = QStringLiteral("厂商");
 inline const QString INFO_COMMENT = QStringLiteral("说明");
 inline const QString INFO_BANK_CHAIN = QStringLiteral("音色库链");
 inline const QString INFO_ATTRIBUTES = QStringLiteral("属性");
-inline const QString INFO_PROPERTIES = QStringLiteral("其他");
 inline const QString INFO_PRODUCT = QStringLiteral("产品");
 inline const QString INFO_COMPANY = QStringLiteral("公司");
 inline const QString INFO_NOTHING_PREFIX = QStringLiteral("没有读到音色信息：");

@@ -205,6 +205,8 @@ bool MemoryIndex::write_file(const QString& path, const FileSource& source) cons
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
+    // Readable only by its owner, as the database it repeats.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     Checksum checksum;
     const auto write = [&](const unsigned char* bytes, std::size_t size) {
         return file.write(reinterpret_cast<const char*>(bytes), qint64(size)) == qint64(size);

@@ -54,6 +54,7 @@ SearchRun perform_search(const QString& query, const QString& db_path,
         run.kind = error.damaged() ? SearchRun::Kind::index_damaged : SearchRun::Kind::read_failed;
         run.failure = failure_of(error);
         run.error = QString::fromUtf8(error.what());
+        run.locked = error.failure() == DatabaseFailure::busy;
         return run;
     }
     run.status_suffix = dictionary.problem_text;
@@ -91,6 +92,7 @@ RankedRun rank_search(const QString& query, MemoryIndexStore& store,
         run.kind = error.damaged() ? SearchRun::Kind::index_damaged : SearchRun::Kind::read_failed;
         run.failure = failure_of(error);
         run.error = QString::fromUtf8(error.what());
+        run.locked = error.failure() == DatabaseFailure::busy;
         return run;
     }
     MemoryIndex::RankedPair pair =

@@ -32,6 +32,7 @@ struct SearchRun {
     Kind kind = Kind::results;
     QString error;    // a failure's developer text (developer_text); the user's is messages'
     Failure failure;  // what failed, for analysis_failed, read_failed and index_damaged
+    bool locked = false;  // read_failed because another program holds the index
     std::shared_ptr<const SearchOutcome> outcome;  // set for results and index_empty
     // The third list: hits neither list holds that the dictionary extended by the built-in
     // related vocabulary finds (set with results; may be empty).
@@ -59,8 +60,9 @@ constexpr std::size_t FIRST_SCREEN_HITS = 200;
 // hit, needs no whole list of ScoredResults.
 struct RankedRun {
     SearchRun::Kind kind = SearchRun::Kind::results;
-    QString error;    // as SearchRun's
-    Failure failure;  // as SearchRun's
+    QString error;        // as SearchRun's
+    Failure failure;      // as SearchRun's
+    bool locked = false;  // as SearchRun's
     QueryAnalysis analysis;  // the ordinary one; the related list's extended terms are told by it
     QueryAnalysis extended_analysis;  // the related list's, over `extended_dictionary`
     std::shared_ptr<const TermDictionary> extended_dictionary;

@@ -65,13 +65,23 @@ FolderEditReport add_folder(const QString& path_file, const QString& folder, boo
 }
 
 FolderEditReport remove_folder(const QString& path_file, const QString& folder,
-                               const QString& other_form, bool gone_is_removed) {
+                               const QString& other_form, bool gone_is_removed, PathStyle style) {
     FolderEditReport report;
     QString removed = folder;
     if (!edit(
             path_file,
             [&](QStringList& folders) {
                 if (!folders.contains(removed) && !other_form.isEmpty()) removed = other_form;
+                if (!folders.contains(removed)) {
+                    // The folder listed in another form that adding would have refused it for.
+                    const QString key = scan_folder_list_key(folder, style);
+                    for (const QString& listed : folders) {
+                        if (scan_folder_list_key(listed, style) == key) {
+                            removed = listed;
+                            break;
+                        }
+                    }
+                }
                 const bool changed = remove_scan_folder(folders, removed) == ListChange::changed;
                 return changed || gone_is_removed;
             },

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/path_style.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -26,9 +28,12 @@ struct FolderEditReport {
 FolderEditReport add_folder(const QString& path_file, const QString& folder, bool must_exist);
 
 // Removes `folder` from the list in `path_file`; when the list does not hold that text, the
-// form `other_form` (empty: none). With `gone_is_removed` a folder the list no longer holds
-// (another program removed it) counts as removed, so the list shown follows the file.
+// form `other_form` (empty: none); failing both, the listed folder that adding would have
+// refused it for (scan_folder_list_key in `style`: on Windows letter case and separators do
+// not count). With `gone_is_removed` a folder the list no longer holds (another program removed
+// it) counts as removed, so the list shown follows the file.
 FolderEditReport remove_folder(const QString& path_file, const QString& folder,
-                               const QString& other_form = {}, bool gone_is_removed = false);
+                               const QString& other_form = {}, bool gone_is_removed = false,
+                               PathStyle style = host_path_style());
 
 }  // namespace tembrio

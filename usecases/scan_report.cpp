@@ -130,7 +130,7 @@ ScanReport scan_report(const ScanRun& run, const MetadataRun& metadata) {
         case ScanRun::Kind::failed:
             report.kind = ScanReport::Kind::failed;
             report.status = WRITE_INDEX_FAILED_PREFIX + failure_text(run.failure);
-            report.exit_class = ExitClass::failure;
+            report.exit_class = run.locked ? ExitClass::locked : ExitClass::failure;
             return report;
         case ScanRun::Kind::written:
             break;

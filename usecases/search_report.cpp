@@ -21,7 +21,7 @@ SearchReport stopped(SearchReport::Kind kind, const QString& status, ExitClass e
 }
 
 // A run that ended before its lists, by the core's kind; nothing for results.
-SearchReport stopped_run(SearchRun::Kind kind, const QString& error) {
+SearchReport stopped_run(SearchRun::Kind kind, const QString& error, bool locked) {
     switch (kind) {
         case SearchRun::Kind::index_empty:
             return stopped(SearchReport::Kind::index_empty, MSG_NO_INDEX, ExitClass::user);
@@ -30,7 +30,7 @@ SearchReport stopped_run(SearchRun::Kind kind, const QString& error) {
                            ExitClass::failure);
         case SearchRun::Kind::read_failed:
             return stopped(SearchReport::Kind::read_failed, READ_INDEX_FAILED_PREFIX + error,
-                           ExitClass::failure);
+                           locked ? ExitClass::locked : ExitClass::failure);
         case SearchRun::Kind::index_damaged:
             return stopped(SearchReport::Kind::index_damaged, MSG_INDEX_DAMAGED, ExitClass::failure,
                            error);
@@ -62,14 +62,16 @@ SearchReport empty_query_report() {
 
 SearchReport search_report(const RankedRun& run, std::size_t related_limit) {
     if (run.kind != SearchRun::Kind::results || !run.ordinary) {
-        return stopped_run(run.kind, failure_text(run.failure));
+        return stopped_run(run.kind, failure_text(run.failure), run.locked);
     }
     return results(run.ordinary->precise_count(), run.ordinary->broad_count(),
                    std::min(related_limit, run.related_count()), run.hints, run.status_suffix);
 }
 
 SearchReport search_report(const SearchRun& run) {
-    if (run.kind != SearchRun::Kind::results) return stopped_run(run.kind, failure_text(run.failure));
+    if (run.kind != SearchRun::Kind::results) {
+        return stopped_run(run.kind, failure_text(run.failure), run.locked);
+    }
     if (run.first_screen) {
         return results(run.precise_count, run.broad_count, run.related_count, run.hints,
                        run.status_suffix);

@@ -27,12 +27,27 @@ TEST(CliConventions, OverallHelpListsEveryCommand) {
     }
 }
 
+// The help speaks Chinese like every answer, with the command and option names as typed, and
+// documents the exit statuses, the lock's own included.
+TEST(CliConventions, TheHelpIsChineseAndNamesTheExitStatuses) {
+    const QString out = QString::fromUtf8(test::run_cli_in_process({"--help"}).out);
+    EXPECT_TRUE(out.startsWith(QStringLiteral("用法：tembrio-cli COMMAND"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("退出状态："))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("3 索引正被另一个程序使用"))) << out.toStdString();
+    for (const char* english : {"usage:", "Searches", "Prints", "prints", "lists ", "adds ",
+                                "removes ", "exactly equal"}) {
+        EXPECT_FALSE(out.contains(QLatin1String(english))) << english;
+    }
+    EXPECT_TRUE(out.contains(QStringLiteral("--json"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("remove-path"))) << out.toStdString();
+}
+
 TEST(CliConventions, EachCommandHasHelpAndRefusesAnUnknownOption) {
     for (const QString& command : COMMANDS) {
         SCOPED_TRACE(command.toStdString());
         const test::ProcessRun help = test::run_cli_in_process({command, "--help"});
         EXPECT_EQ(help.status, 0);
-        EXPECT_TRUE(QString::fromUtf8(help.out).startsWith("usage: tembrio-cli " + command));
+        EXPECT_TRUE(QString::fromUtf8(help.out).startsWith("用法：tembrio-cli " + command));
 
         const test::ProcessRun bad = test::run_cli_in_process({command, "--no-such-option", "x"});
         EXPECT_EQ(bad.status, 2);
@@ -56,7 +71,7 @@ TEST(CliConventions, AUsageErrorNamesTheCommandsOwnUsage) {
     for (const QStringList& words : QList<QStringList>{{"cut"}, {"paths", "x"}, {"load"}}) {
         const test::ProcessRun help = test::run_cli_in_process({words.front(), "--help"});
         const QString usage = QString::fromUtf8(help.out).section('\n', 0, 0);
-        const QString command_usage = usage.mid(QStringLiteral("usage: tembrio-cli ").size());
+        const QString command_usage = usage.mid(QStringLiteral("用法：tembrio-cli ").size());
         ASSERT_FALSE(command_usage.isEmpty());
         const test::ProcessRun run = test::run_cli_in_process(words);
         EXPECT_EQ(run.status, 2);
@@ -87,7 +102,7 @@ TEST(CliConventions, ErrorTextsAreChineseAndNameWhatWasWrong) {
 TEST(CliProgram, HelpGoesToStandardOutputWithStatusZero) {
     const test::ProcessRun run = test::run_program(test::cli_program(), {"--help"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_TRUE(run.out.startsWith("usage: tembrio-cli COMMAND")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("用法：tembrio-cli COMMAND").toUtf8())) << run.out.toStdString();
     EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
     EXPECT_EQ(run.out, test::run_cli_in_process({"--help"}).out);
 }
@@ -123,7 +138,7 @@ TEST(CliProgram, NoCommandPrintsTheHelpToStandardErrorAndExitsWithTwo) {
     // A usage error: the help is its reason, on standard error like every other.
     const test::ProcessRun run = test::run_program(test::cli_program(), {});
     EXPECT_EQ(run.status, 2);
-    EXPECT_TRUE(run.err.startsWith("usage: tembrio-cli COMMAND")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("用法：tembrio-cli COMMAND").toUtf8())) << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
     EXPECT_EQ(run.err, test::run_cli_in_process({"--help"}).out);
 }

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "common/path_style.h"
+#include "usecases/exit_class.h"
 #include "index/index_database.h"
 #include "search/memory_index.h"
 #include "settings/settings.h"
@@ -227,8 +228,11 @@ TEST_F(CliPaths, AFailedReplacementExitsWithItsReason) {
     ASSERT_EQ(sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
     holder.reset();
 
-    EXPECT_EQ(run.status, 2);
+    // A lock held by another program has its own exit status, and the window's message.
+    EXPECT_EQ(run.status, EXIT_LOCKED);
     EXPECT_TRUE(run.err.startsWith("写入索引失败：")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("另一个程序正在使用索引，请稍后再试")))
+        << run.err.toStdString();
     EXPECT_FALSE(run.out.contains("扫描完成"));
     EXPECT_EQ(read_sounds(data("sounds.db")), previous);
 }

@@ -59,8 +59,13 @@ TEST_F(CliInfo, PrintsWhatEachKindOfFileSays) {
                                          "厂商：东方音源\n"
                                          "说明：合奏\\x1b[31m\n"
                                          "音色库链：Kontakt / 弦乐\n"
-                                         "属性：KontaktInstrument，Warm\n"
-                                         "其他：\\@color=7，\\@visib=1\n"));
+                                         "属性：KontaktInstrument，Warm\n"));
+    // Kontakt's internal values are not shown as text; --json keeps them all.
+    EXPECT_FALSE(run.out.contains(QStringLiteral("@color")));
+    const test::TextRun json = cli({"info", "--json", tree("new.nki")});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_TRUE(json.out.contains(QStringLiteral("\\\\@color"))) << json.out.toStdString();
+    EXPECT_TRUE(json.out.contains(QStringLiteral("\"7\""))) << json.out.toStdString();
 
     fx::SoundInfo old{"Old Piano", "", "", "", {"Keys"}, {}, {}};
     test::write_file(tree("old.nki"), fx::xml_instrument(old).bytes);

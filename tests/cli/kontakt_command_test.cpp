@@ -85,7 +85,8 @@ TEST_F(KontaktCli, LoadReportsEveryOutcome) {
                                with(QStringLiteral("TEMBRIO_KONTAKT_EXE"), fake));
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, QStringLiteral("音色文件不存在，可能路径已失效，请重新扫描\n"));
-    EXPECT_EQ(missing.err, QStringLiteral("音色文件不存在，可能路径已失效，请重新扫描。\n"));
+    // Said once: the window's box would only repeat the status line.
+    EXPECT_EQ(missing.err, QString());
 
     const CliRun no_exe = run({QStringLiteral("load"), instrument});
     EXPECT_EQ(no_exe.status, 1);

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <string>
 #include <vector>
@@ -200,6 +201,11 @@ TEST_F(IndexFileTest, TheStoreWritesTheFileAndRebuildsItWhenTheDatabaseChanged) 
     FileCheck check = FileCheck::missing;
     ASSERT_TRUE(MemoryIndex::open_file(file_, now, &check));
     EXPECT_EQ(check, FileCheck::opened);
+#ifndef _WIN32
+    // Readable only by its owner, as the database.
+    EXPECT_EQ(QFileInfo(file_).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
+#endif
 
     // Rows written anew: the file is stale, and a store gives the new rows.
     rows.resize(250);

@@ -5,8 +5,10 @@
 #include <QDir>
 
 #include "index/index_database.h"
+#include "settings/scan_folder_file.h"
 #include "tests/support/test_support.h"
 #include "usecases/personal_lists.h"
+#include "usecases/scan_folders.h"
 
 namespace tembrio {
 namespace {
@@ -47,6 +49,20 @@ TEST(PersonalHits, RowsAreFoundByTheFoundPathKey) {
         personal_hits(PersonalList::favorites, {QStringLiteral("E:\\libs\\Plucked\\Pipa.nki")}, db,
                       PathStyle::posix);
     EXPECT_NE(posix.hits[0].library, QStringLiteral("Plucked"));
+}
+
+// remove-path finds the folder by the rule add-path refuses a second form by: on Windows letter
+// case and separators do not count; elsewhere the text does.
+TEST(RemoveFolder, AnotherFormOfAListedFolderRemovesIt) {
+    const QString file = test::fresh_folder_for_current_test() + QStringLiteral("/scan_paths.json");
+    test::write_file(file, "[\"D:\\\\Other Libs\", \"E:/Keep\"]");
+    const FolderEditReport posix =
+        remove_folder(file, QStringLiteral("d:\\other libs"), {}, false, PathStyle::posix);
+    EXPECT_EQ(posix.kind, FolderEditReport::Kind::not_listed);
+    const FolderEditReport windows =
+        remove_folder(file, QStringLiteral("d:/other libs"), {}, false, PathStyle::windows);
+    EXPECT_EQ(windows.kind, FolderEditReport::Kind::removed);
+    EXPECT_EQ(read_scan_folders(file), QStringList{QStringLiteral("E:/Keep")});
 }
 
 }  // namespace
