@@ -144,12 +144,14 @@ void SearchPane::text_edited(const QString& text) {
         }
         return;
     }
-    // An emptied box: nothing still running may show, and nothing is said.
+    // An emptied box: nothing still running may show, and nothing is said; the status of the
+    // results just cleared goes with them.
     instant_search_timer_->stop();
     searching_note_timer_->stop();
     search_runner_->cancel();
     Q_EMIT search_started();
     Q_EMIT results_cleared();
+    context_.show_status(QString());
 }
 
 void SearchPane::search_shown() { searching_note_timer_->stop(); }
@@ -162,6 +164,12 @@ bool SearchPane::busy() const { return search_runner_->busy(); }
 void SearchPane::search_sound(std::optional<QString> query_override) {
     instant_search_timer_->stop();  // Enter, the button or a preset: searched now
     searching_note_timer_->stop();
+    // The results are a search's now, no longer a personal list's: its item is not marked.
+    if (QTreeWidgetItem* marked = nav_tree_widget_->currentItem();
+        marked != nullptr && marked->data(0, PERSONAL_LIST_ROLE).isValid()) {
+        nav_tree_widget_->clearSelection();
+        nav_tree_widget_->setCurrentItem(nullptr);
+    }
     Q_EMIT search_started();
     const QString query = trim_text(query_override ? *query_override : search_box_->text());
     if (query.isEmpty()) {

@@ -4,13 +4,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QStringList>
+#include <nlohmann/json.hpp>
 #include <vector>
 
-#include "usecases/personal_lists.h"
 #include "index/index_database.h"
 #include "settings/favorites_file.h"
 #include "sound_index_generator.h"
+#include "usecases/personal_lists.h"
 
 namespace {
 
@@ -46,6 +48,34 @@ void BM_personal_hits(benchmark::State& state, bool in_index) {
     }
 }
 
+// One `favorites add` (read under the lock, the duplicate test, the write) with N favourites
+// already in the file: linear in N.
+void BM_add_favorite(benchmark::State& state) {
+    const qsizetype count = qsizetype(state.range(0));
+    const QString file = QDir::temp().filePath(QStringLiteral("tembrio-bench-favorites.json"));
+    QStringList favorites;
+    for (qsizetype i = 0; i < count; ++i) {
+        favorites.append(
+            QStringLiteral("/Libraries/Pack %1/Instruments/Sound %2.nki").arg(i / 100).arg(i));
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(file);
+        // The whole list written at once, then the one add that is measured.
+        {
+            nlohmann::json list = nlohmann::json::array();
+            for (const QString& path : favorites) list.push_back(path.toStdString());
+            QFile out(file);
+            out.open(QIODevice::WriteOnly);
+            out.write(QByteArray::fromStdString(nlohmann::json{{"favorites", list}}.dump()));
+        }
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(add_favorite(file, QStringLiteral("/Libraries/New.nki")));
+    }
+    QFile::remove(file);
+    state.SetComplexityN(state.range(0));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,6 +86,11 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("personal_hits/50_in_no_row", BM_personal_hits, false)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("add_favorite", BM_add_favorite)
+        ->RangeMultiplier(4)
+        ->Range(1024, 16384)
+        ->Unit(benchmark::kMillisecond)
+        ->Complexity(benchmark::oN);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

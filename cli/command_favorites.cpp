@@ -44,7 +44,7 @@ int run_favorites(const QStringList& words, Console& io) {
     if (action.isEmpty()) return print_list(PersonalList::favorites, io);
 
     // Paths are kept absolute, so that they name the same file from any working folder.
-    const QString path = QDir::cleanPath(QFileInfo(operands.front()).absoluteFilePath());
+    const QString path = personal_kept_path(operands.front());
     const QString shown = QDir::toNativeSeparators(path);
     const FavoriteReport report = add ? star_instrument(path, shown) : unstar_instrument(path, shown);
     return print_status(io, report.status, report.exit_class);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "cli/report_output.h"
@@ -472,7 +473,18 @@ bool take_limit_option(QStringList& words, std::size_t& limit, Console& io) {
         bool ok = false;
         const qulonglong n = value.toULongLong(&ok);
         if (!ok) {
+<<<<<<< HEAD
             io.err(LIMIT_NOT_A_NUMBER_PREFIX + value);
+=======
+            // Digits alone are a number all the same, only one beyond what a count can be.
+            const bool digits =
+                !value.isEmpty() && std::all_of(value.cbegin(), value.cend(), [](QChar c) {
+                    return c >= u'0' && c <= u'9';
+                });
+            io.err((digits ? QStringLiteral("--limit 的数太大：")
+                           : QStringLiteral("--limit 后面要跟一个数：")) +
+                   value);
+>>>>>>> main
             return false;
         }
         limit = std::size_t(n);
@@ -498,7 +510,20 @@ int answer_query_lines(Console& io, std::size_t limit, bool ranked, bool explain
     }
     SearchDictionaryCache dictionaries;
     std::string line;
+    qsizetype line_number = 0;
     while (io.read_line(line)) {
+        ++line_number;
+        // Bytes that are not UTF-8 would be searched as U+FFFD, which the same text as an
+        // argument is refused for: the line is answered with an error object, the next one read.
+        if (!is_valid_utf8(line)) {
+            nlohmann::ordered_json error = nlohmann::ordered_json::object();
+            error["error"] =
+                QStringLiteral("第 %1 行不是有效的 UTF-8 文本").arg(line_number).toStdString();
+            error["line"] = line_number;
+            io.out(QString::fromStdString(error.dump()));
+            io.flush_out();
+            continue;
+        }
         const QString query = text_from_utf8(line);
         // The dictionary is looked at only for a query to search.
         RankedSearchAnswer answer =

@@ -52,7 +52,7 @@ SystemArguments system_arguments(int argc, char** argv) {
         std::optional<QString> word = decode_argument(bytes);
         if (!word) {
             out.words.clear();
-            out.error = QStringLiteral("argument %1 is not valid UTF-8: ").arg(i) +
+            out.error = QStringLiteral("第 %1 个参数不是有效的 UTF-8 文本：").arg(i) +
                         QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
             return out;
         }

@@ -18,6 +18,7 @@ inline const QString FAVORITE_REMOVED_STATUS = QStringLiteral("已取消收藏�
 inline const QString ALREADY_FAVORITE_STATUS = QStringLiteral("已在收藏中：");
 inline const QString NOT_FAVORITE_STATUS = QStringLiteral("不在收藏中：");
 inline const QString INSTRUMENT_NOT_FOUND_STATUS = QStringLiteral("找不到音色文件：");
+inline const QString NOT_AN_INSTRUMENT_STATUS = QStringLiteral("只能收藏 .nki 音色文件：");
 inline const QString FAVORITES_SAVE_FAILED = QStringLiteral("保存收藏失败：");
 inline const QString RECENT_SAVE_FAILED = QStringLiteral("未能记入最近加载：");
 

@@ -1,5 +1,7 @@
 #include "settings/favorites_file.h"
 
+#include <QSet>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -27,11 +29,16 @@ QStringList read_list(const nlohmann::json& value, const char* key) {
 PersonalLists from_json(const nlohmann::json& value) {
     PersonalLists lists{read_list(value, FAVORITES_KEY), read_list(value, RECENT_KEY)};
     // A file edited by hand may hold a path twice or too many recent entries.
+    // One key a path and one lookup in a set of keys: linear in the list's length.
     auto unique = [](const QStringList& list, qsizetype limit) {
         QStringList kept;
+        QSet<QString> keys;
+        keys.reserve(std::min(limit, list.size()));
         for (const QString& path : list) {
             if (kept.size() >= limit) break;
-            if (!contains_personal_path(kept, path)) kept.append(path);
+            const qsizetype before = keys.size();
+            keys.insert(personal_path_key(path));
+            if (keys.size() != before) kept.append(path);
         }
         return kept;
     };

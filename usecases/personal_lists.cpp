@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <exception>
 
 #include "index/index_database.h"
@@ -98,13 +99,23 @@ PersonalListReport personal_list_report(PersonalList list, const QString& favori
     return report;
 }
 
-namespace {
-
 // A path as the personal lists keep it: absolute and clean, so that it names the same file from
 // any working folder.
-QString kept_path(const QString& path) {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+QString personal_kept_path(const QString& path) {
+    QString kept = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // Cleaning keeps ".." right after the root ("/../etc"): the root's parent is the root.
+    const qsizetype root = kept.indexOf(u'/') + 1;  // after "/" or "C:/"
+    if (root <= 0) return kept;
+    while (kept.mid(root) == QLatin1String("..") ||
+           kept.mid(root).startsWith(QLatin1String("../"))) {
+        kept.remove(root, std::min<qsizetype>(3, kept.size() - root));
+    }
+    return kept;
 }
+
+namespace {
+
+QString kept_path(const QString& path) { return personal_kept_path(path); }
 
 FavoriteReport favorite_report(FavoriteReport::Kind kind, const QString& status,
                                ExitClass exit_class) {
@@ -135,6 +146,10 @@ FavoriteReport star_instrument(const QString& path, const QString& shown) {
     if (!QFileInfo(kept).isFile()) {
         return favorite_report(FavoriteReport::Kind::file_missing,
                                INSTRUMENT_NOT_FOUND_STATUS + shown, ExitClass::user);
+    }
+    if (!is_nki_file_name(QFileInfo(kept).fileName())) {
+        return favorite_report(FavoriteReport::Kind::not_an_instrument,
+                               NOT_AN_INSTRUMENT_STATUS + shown, ExitClass::user);
     }
     return change_favorites([&] {
         if (!add_favorite(FAVORITES_FILE, kept)) {

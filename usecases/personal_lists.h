@@ -46,12 +46,24 @@ PersonalListReport personal_list_report(PersonalList list, const QString& favori
 
 // Starring and unstarring an instrument, as the window's menu and `tembrio-cli favorites` do.
 struct FavoriteReport {
-    enum class Kind { starred, unstarred, already_starred, not_starred, file_missing, failed };
+    enum class Kind {
+        starred,
+        unstarred,
+        already_starred,
+        not_starred,
+        file_missing,
+        not_an_instrument,  // a file, but not named .nki: never starred
+        failed,
+    };
     Kind kind = Kind::starred;
     QString status;  // e.g. "已收藏：{shown}"; for a failure "保存收藏失败：{reason}"
     ExitClass exit_class = ExitClass::ok;
 };
-// `path` is kept absolute and clean; `shown` names the instrument in the status.
+// A path as the personal lists keep it: absolute and clean, ".." above the root being the root
+// ("/../../etc/passwd" is "/etc/passwd"), so that it names the same file from any working folder.
+QString personal_kept_path(const QString& path);
+// `path` is kept absolute and clean (personal_kept_path); `shown` names the
+// instrument in the status. Only an existing .nki file is starred.
 FavoriteReport star_instrument(const QString& path, const QString& shown);
 FavoriteReport unstar_instrument(const QString& path, const QString& shown);
 // Unstars a starred instrument, stars any other (the file need not be there: a favourite whose

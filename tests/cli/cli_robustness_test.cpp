@@ -234,7 +234,9 @@ TEST_F(CliRobustness, AnArgumentThatIsNotUtf8IsRefused) {
                                                    tree("Lib") + "/\\377')\"");
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(run.out.isEmpty());
-    EXPECT_TRUE(QString::fromUtf8(run.err).contains("not valid UTF-8")) << run.err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(run.err).startsWith(
+        QString::fromUtf8("第 2 个参数不是有效的 UTF-8 文本：")))
+        << run.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(data("scan_paths.json")));
 }
 #endif

@@ -97,6 +97,32 @@ TEST_F(FavoritesCommand, ARelativePathIsKeptAbsolute) {
     EXPECT_TRUE(contains_personal_path(read_personal_lists(FAVORITES_FILE).favorites, pad));
 }
 
+// Only an instrument file is starred, and its path is stored cleaned: ".." above the root is the
+// root, so what is stored names the file itself.
+TEST_F(FavoritesCommand, OnlyInstrumentFilesAreStarredByTheirCleanedPath) {
+    const QString notes = at("Pads/notes.txt");
+    test::write_file(notes, "text");
+    test::write_file(at("Pads/Warm Pad.nki"), "nki");
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(at("Pads")));
+    // As many ".." as it takes to reach the root, and then some.
+    QString up;
+    for (int i = 0; i <= at("Pads").count(u'/') + 3; ++i) up += "../";
+    const test::TextRun refused = cli({"favorites", "add", "notes.txt"});
+#ifdef _WIN32
+    const QString above_root = at("Pads/Warm Pad.nki");  // a drive's root has no ".." form here
+#else
+    const QString above_root = up + at("Pads/Warm Pad.nki").mid(1);
+#endif
+    const test::TextRun starred = cli({"favorites", "add", above_root});
+    QDir::setCurrent(before);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "只能收藏 .nki 音色文件：" + shown(notes) + "\n");
+    EXPECT_EQ(starred.status, 0) << starred.err.toStdString();
+    EXPECT_EQ(starred.out, "已收藏：" + shown(at("Pads/Warm Pad.nki")) + "\n");
+    EXPECT_EQ(read_personal_lists(FAVORITES_FILE).favorites, QStringList{at("Pads/Warm Pad.nki")});
+}
+
 TEST_F(FavoritesCommand, RecentListsNewestFirst) {
     const QString a = at("A.nki");
     test::write_file(a, "nki");

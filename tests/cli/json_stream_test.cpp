@@ -285,6 +285,44 @@ TEST_F(JsonStream, QueriesFromStandardInputAreAnsweredLineByLine) {
     EXPECT_EQ(first["precise"][0]["name"], "Epic Strings Legato");
 }
 
+// A line that is not UTF-8 is answered with an error object naming it, and the lines after it
+// are answered as ever; the same bytes are never searched as replacement characters.
+TEST_F(JsonStream, ALineThatIsNotUtf8IsAnsweredWithAnErrorAndTheNextOnesAreSearched) {
+    replace_sounds(DB, test::worked_example_entries());
+    BufferConsole console;
+    console.in_bytes = "strings\nstr\xffings\xe5\x8f\nstrings\n";
+    const int status = tembrio::cli::run_cli({QStringLiteral("search"), QStringLiteral("-")},
+                                             console);
+    ASSERT_EQ(status, 0) << console.err_bytes.toStdString();
+    const QList<QByteArray> lines = console.out_bytes.split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(Json::parse(lines[1].toStdString()),
+              (Json{{"error", "第 2 行不是有效的 UTF-8 文本"}, {"line", 2}}));
+    EXPECT_EQ(lines[2], lines[0]);
+    EXPECT_EQ(Json::parse(lines[0].toStdString())["precise"].size() > 0, true);
+}
+
+// --limit takes a count: text is no number, and digits beyond any count are named too large.
+TEST_F(JsonStream, LimitSaysWhetherItIsNoNumberOrTooLarge) {
+    replace_sounds(DB, test::worked_example_entries());
+    struct Case {
+        const char* value;
+        const char* error;
+    };
+    for (const Case& c : {Case{"99999999999999999999", "--limit 的数太大：99999999999999999999\n"},
+                          Case{"ten", "--limit 后面要跟一个数：ten\n"},
+                          Case{"-1", "--limit 后面要跟一个数：-1\n"}}) {
+        BufferConsole console;
+        const int status = tembrio::cli::run_cli(
+            {QStringLiteral("search"), QStringLiteral("--limit"), QString::fromUtf8(c.value),
+             QStringLiteral("strings")},
+            console);
+        EXPECT_EQ(status, 2) << c.value;
+        EXPECT_TRUE(console.err_bytes.startsWith(c.error)) << console.err_bytes.toStdString();
+        EXPECT_TRUE(console.out_bytes.isEmpty());
+    }
+}
+
 // The related list as the JSON library writes it from the whole run: each hit as the other
 // lists', its metadata where stored, "extended_terms" last.
 Json related_document(const std::vector<RelatedResult>& related, std::size_t limit,
