@@ -473,18 +473,12 @@ bool take_limit_option(QStringList& words, std::size_t& limit, Console& io) {
         bool ok = false;
         const qulonglong n = value.toULongLong(&ok);
         if (!ok) {
-<<<<<<< HEAD
-            io.err(LIMIT_NOT_A_NUMBER_PREFIX + value);
-=======
             // Digits alone are a number all the same, only one beyond what a count can be.
             const bool digits =
                 !value.isEmpty() && std::all_of(value.cbegin(), value.cend(), [](QChar c) {
                     return c >= u'0' && c <= u'9';
                 });
-            io.err((digits ? QStringLiteral("--limit 的数太大：")
-                           : QStringLiteral("--limit 后面要跟一个数：")) +
-                   value);
->>>>>>> main
+            io.err((digits ? LIMIT_TOO_LARGE_PREFIX : LIMIT_NOT_A_NUMBER_PREFIX) + value);
             return false;
         }
         limit = std::size_t(n);

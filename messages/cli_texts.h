@@ -17,6 +17,7 @@ inline QString unknown_command_text(const QString& name) {
 }
 inline const QString LIMIT_NEEDS_NUMBER = QStringLiteral("--limit 后面要跟一个数");
 inline const QString LIMIT_NOT_A_NUMBER_PREFIX = QStringLiteral("--limit 后面要跟一个数：");
+inline const QString LIMIT_TOO_LARGE_PREFIX = QStringLiteral("--limit 的数太大：");
 inline const QString EMPTY_KEY_OR_TERM_PREFIX =
     QStringLiteral("键和词条不能为空。用法：tembrio-cli ");
 
