@@ -8,6 +8,7 @@
 #include "cli/terminal_text.h"
 #include "index/instrument_metadata.h"
 #include "messages/cli_texts.h"
+#include "listening/similar_sounds.h"
 #include "listening/sound_store.h"
 #include "listening/sound_words.h"
 #include "messages/listening_messages.h"
@@ -50,7 +51,7 @@ const char* source_name(MetadataSource source) {
 // What the listening phase stored of the instrument's preview, when the index holds it.
 std::optional<StoredSound> stored_sound(const QString& path) {
     try {
-        return read_sound_for_path(DB, path, 0);
+        return read_sound_for_instrument(DB, path, 0);
     } catch (const std::exception&) {
         return std::nullopt;  // no index, or one that cannot be read now: nothing to show
     }
