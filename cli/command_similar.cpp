@@ -10,6 +10,7 @@
 #include "cli/terminal_text.h"
 #include "index/index_database.h"
 #include "listening/similar_sounds.h"
+#include "messages/failure_texts.h"
 #include "messages/listening_messages.h"
 #include "messages/messages.h"
 #include "settings/settings.h"
@@ -40,7 +41,7 @@ int run_similar(const QStringList& given_words, Console& io) {
     try {
         found = find_similar_sounds(DB, path, limit);
     } catch (const DatabaseError& e) {
-        io.err(READ_INDEX_FAILED_PREFIX + terminal_text(QString::fromUtf8(e.what())));
+        io.err(READ_INDEX_FAILED_PREFIX + terminal_text(failure_text(e)));
         return STATUS_FAILURE;
     }
     if (found.kind == SimilarSounds::Kind::not_analysed) {

@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include "index/index_database.h"
+
 namespace tembrio {
 
 QString quoted_path(const QString& path) {
@@ -95,6 +97,10 @@ QString damaged_index_not_moved_text(const QString& reason) {
 QString companion_not_moved_text(const QString& companion, const QString& moved) {
     return QStringLiteral("无法把") + quoted_path(companion) + QStringLiteral("移到") +
            quoted_path(moved) + QStringLiteral("旁边");
+}
+
+std::string sqlite_failure_cause(int result_code) {
+    return sqlite_cause_text(sqlite_cause_of(result_code)).toStdString();
 }
 
 }  // namespace tembrio
