@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/memory_release.h"
+#include "listening/sound_relevance.h"
 #include "messages/failure_texts.h"
 #include "messages/messages.h"
 #include "search/ranked_union.h"
@@ -65,10 +66,12 @@ SearchJobResult search_and_group(const QString& query, const QString& db_path,
         if (cancel.load()) return cancelled_result();
         return job_result(std::move(run), dictionary, [&](const SearchRun& whole) {
             return rank_search_lists(whole.outcome, whole.related, query, *dictionary.dictionary,
-                                     &cancel);
+                                     &cancel, sound_relevance_features(query, db_path));
         });
     }
     const RankedRun ranked = rank_search(query, *store, dictionary, &cancel, FIRST_SCREEN_ROWS);
+    // The sound words' evidence, read once for both rankings (only when the query has any).
+    const std::vector<ExtraFeature> sound = sound_relevance_features(query, db_path);
     if (ranked.ordinary) {
         ranked_hits = ranked.ordinary->precise_count() + ranked.ordinary->broad_count() +
                       ranked.related_count();
@@ -88,7 +91,7 @@ SearchJobResult search_and_group(const QString& query, const QString& db_path,
             // The ranked view's first screen ranks the first hits of each list; the whole
             // lists' ranking follows with them.
             auto ranking = rank_lists(in_order.outcome, in_order.related, ranked.analysis,
-                                      ranked.extended_analysis, *ranked.extended_dictionary, {},
+                                      ranked.extended_analysis, *ranked.extended_dictionary, sound,
                                       &cancel);
             screen.ranked = group_outcome(std::move(in_order.outcome), std::move(in_order.related));
             screen.ranked.ranking = std::move(ranking);
@@ -101,7 +104,7 @@ SearchJobResult search_and_group(const QString& query, const QString& db_path,
     if (cancel.load()) return cancelled_result();
     SearchJobResult result = job_result(std::move(run), dictionary, [&](const SearchRun& whole) {
         return rank_lists(whole.outcome, whole.related, ranked.analysis, ranked.extended_analysis,
-                          *ranked.extended_dictionary, {}, &cancel);
+                          *ranked.extended_dictionary, sound, &cancel);
     });
     if (cancel.load()) return cancelled_result();
     return result;

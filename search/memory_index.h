@@ -227,6 +227,9 @@ class MemoryIndexStore {
 public:
     explicit MemoryIndexStore(QString db_path);
 
+    // The database file the index is read from.
+    const QString& db_path() const { return db_path_; }
+
     // The index, loaded now when none is held; throws DatabaseError when it cannot be read.
     std::shared_ptr<const MemoryIndex> get();
     // The index held, or null.

@@ -42,14 +42,15 @@ std::shared_ptr<const RelevanceRanking> rank_run(const RankedRun& run,
 std::shared_ptr<const RelevanceRanking> rank_search_lists(
     std::shared_ptr<const SearchOutcome> outcome,
     std::shared_ptr<const std::vector<RelatedResult>> related, const QString& query,
-    const TermDictionary& dictionary, const std::atomic<bool>* cancel) {
+    const TermDictionary& dictionary, const std::atomic<bool>* cancel,
+    std::vector<ExtraFeature> extra) {
     const QString simplified = to_simplified(query);
     try {
         const std::shared_ptr<const TermDictionary> extended = extended_dictionary_for(dictionary);
         return rank_lists(std::move(outcome), std::move(related),
                           analyze_query(simplified, dictionary),
                           related_analysis(simplified, *extended, related_vocabulary()), *extended,
-                          {}, cancel);
+                          std::move(extra), cancel);
     } catch (const SegmenterError&) {
         return nullptr;
     }

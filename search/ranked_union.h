@@ -45,6 +45,7 @@ std::shared_ptr<const RelevanceRanking> rank_lists(
 std::shared_ptr<const RelevanceRanking> rank_search_lists(
     std::shared_ptr<const SearchOutcome> outcome,
     std::shared_ptr<const std::vector<RelatedResult>> related, const QString& query,
-    const TermDictionary& dictionary, const std::atomic<bool>* cancel = nullptr);
+    const TermDictionary& dictionary, const std::atomic<bool>* cancel = nullptr,
+    std::vector<ExtraFeature> extra = {});
 
 }  // namespace tembrio

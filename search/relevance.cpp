@@ -574,7 +574,9 @@ std::vector<RelevanceReason> RelevanceQuery::reasons(const RelevanceCandidate& c
         r.contribution = contribution;
         if (index >= std::size_t(Feature::count)) {
             r.kind = K::extra;
-            r.detail = d.names[qsizetype(index)];
+            const ExtraFeature& extra = d.extra[index - std::size_t(Feature::count)];
+            if (extra.text) r.detail = extra.text(*candidate.hit, candidate.list);
+            if (r.detail.isEmpty()) r.detail = d.names[qsizetype(index)];
             add(r);
             continue;
         }

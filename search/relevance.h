@@ -92,10 +92,13 @@ RelevanceModel parse_relevance_model(const QString& text);
 // The built-in model (relevance_model.inc, parsed once).
 const RelevanceModel& relevance_model();
 
-// A feature a caller adds to the model's own: its name and its value for a hit.
+// A feature a caller adds to the model's own: its name and its value for a hit, and optionally
+// the text that tells a user why it counts for that hit (the reason's `detail`; without it, or
+// when it gives an empty text, the detail is the feature's name).
 struct ExtraFeature {
     QString name;
     std::function<double(const ScoredResult& hit, ResultList list)> value;
+    std::function<QString(const ScoredResult& hit, ResultList list)> text = {};
 };
 
 // One hit of the union as the model reads it.
@@ -120,7 +123,7 @@ struct RelevanceReason {
         from_broad,
         from_related,
         score,  // `count`: the score
-        extra,  // `detail`: the extra feature's name
+        extra,  // `detail`: the extra feature's text for the hit, else its name
     };
     Kind kind = Kind::extra;
     QString detail;

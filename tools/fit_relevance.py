@@ -33,6 +33,8 @@ import related_eval  # noqa: E402
 
 MODEL = os.path.join(HERE, "..", "search", "relevance_model.inc")
 WEIGHTS_MARK = "# ---- weights"
+# Features weighed by a rule in the model file, not fitted: the labelled set has no previews.
+SET_BY_RULE = {"sound_words"}
 # Chosen by the cross-validation below among 0.1, 1, 5, 20 and 50.
 PENALTY = float(os.environ.get("FIT_PENALTY", "5.0"))
 ITERATIONS = 30
@@ -121,7 +123,7 @@ def collect(cli):
             hits = []
             for h in doc["ranked"]:
                 if names is None:
-                    names = list(h["features"].keys())
+                    names = [n for n in h["features"] if n not in SET_BY_RULE]
                 hits.append((key(h), order[key(h)], [h["features"][n] for n in names]))
             out.append((preset, related_eval.relevant_paths(labels, label), hits))
     return out, names or []

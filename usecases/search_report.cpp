@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/text_rules.h"
+#include "listening/sound_relevance.h"
 #include "messages/failure_texts.h"
 #include "messages/messages.h"
 
@@ -98,7 +99,10 @@ RankedSearchAnswer ranked_search(const QString& query, MemoryIndexStore& store,
     answer.run = rank_search(trimmed, store, dictionary, cancel,
                              by_relevance ? SIZE_MAX : std::min(limit, ordered_first));
     if (answer.run.kind == SearchRun::Kind::results && answer.run.ordinary) {
-        if (by_relevance) answer.ranking = rank_run(answer.run);
+        if (by_relevance) {
+            answer.ranking =
+                rank_run(answer.run, sound_relevance_features(trimmed, store.db_path()));
+        }
         answer.run.ordinary->set_limit(limit);
     }
     // The counts stay whole: the limit cuts only the hits handed out.

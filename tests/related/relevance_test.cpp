@@ -345,13 +345,16 @@ TEST(RelevanceModelText, RefusesMalformedLinesNamingThem) {
     }
 }
 
-// The built-in file weighs only features the model has: a misspelt name would weigh nothing.
+// The built-in file weighs only features the model has or the program adds (the sound words'
+// feature, listening/sound_relevance.h): a misspelt name would weigh nothing.
 TEST(RelevanceModelText, BuiltInWeightsNameTheModelsFeatures) {
     const RelevanceModel& model = relevance_model();
     EXPECT_FALSE(model.families.empty());
     EXPECT_FALSE(model.weights.empty());
+    const QStringList added = {QStringLiteral("sound_words")};
     for (const auto& [name, weight] : model.weights) {
-        EXPECT_TRUE(base_feature_names().contains(name)) << name.toStdString();
+        EXPECT_TRUE(base_feature_names().contains(name) || added.contains(name))
+            << name.toStdString();
     }
 }
 

@@ -1,0 +1,55 @@
+#include "listening/sound_relevance.h"
+
+#include "index/index_database.h"
+#include "listening/sound_store.h"
+#include "listening/sound_words.h"
+
+namespace tembrio {
+
+std::optional<ExtraFeature> sound_word_feature(const QString& query, SoundLookup lookup) {
+    auto words = std::make_shared<const std::vector<SoundWord>>(sound_words_in(query));
+    if (words->empty()) return std::nullopt;
+    auto shared_lookup = std::make_shared<const SoundLookup>(std::move(lookup));
+    ExtraFeature feature;
+    feature.name = SOUND_WORDS_FEATURE;
+    feature.value = [words, shared_lookup](const ScoredResult& hit, ResultList) {
+        const SoundWordFit fit = fit_sound_words(*words, (*shared_lookup)(hit.path));
+        return double(fit.fitting.size() - fit.contradicting.size()) / double(words->size());
+    };
+    feature.text = [words, shared_lookup](const ScoredResult& hit, ResultList) -> QString {
+        const SoundWordFit fit = fit_sound_words(*words, (*shared_lookup)(hit.path));
+        if (!fit.fitting.isEmpty()) return sound_fit_text(fit);
+        return QStringLiteral("听感不符：") + fit.contradicting.join(QStringLiteral("、"));
+    };
+    return feature;
+}
+
+SoundLookup stored_sound_lookup(const QString& db_path) {
+    auto table = std::make_shared<std::unordered_map<QString, SoundDescriptors>>();
+    visit_sound_vectors(db_path, [&](std::string_view path, const SoundVector&,
+                                     const SoundDescriptors& descriptors) {
+        table->emplace(QString::fromUtf8(path.data(), qsizetype(path.size())), descriptors);
+    });
+    return [table](const QString& path) -> std::optional<SoundDescriptors> {
+        const auto it = table->find(path);
+        if (it == table->end()) return std::nullopt;
+        return it->second;
+    };
+}
+
+std::vector<ExtraFeature> sound_relevance_features(const QString& query, const QString& db_path) {
+    std::vector<ExtraFeature> out;
+    if (sound_words_in(query).empty() || db_path.isEmpty()) return out;
+    SoundLookup lookup;
+    try {
+        lookup = stored_sound_lookup(db_path);
+    } catch (const DatabaseError&) {
+        return out;
+    }
+    if (auto feature = sound_word_feature(query, std::move(lookup))) {
+        out.push_back(std::move(*feature));
+    }
+    return out;
+}
+
+}  // namespace tembrio
