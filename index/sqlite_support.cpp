@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #include "index/index_database.h"
 
@@ -10,11 +11,38 @@ namespace tembrio::sqlite {
 
 namespace {
 
+// Below this much room the database's own disk counts as the full one.
+constexpr qint64 DATA_DISK_ROOM = 64 * 1024 * 1024;
+
+// A full disk while the database's own disk has room: what filled up is the folder the engine
+// keeps its temporary files in (the sort of an index build), on another disk. Its path, then;
+// empty when the database's disk is the full one or cannot be told apart.
+QString full_temporary_folder(sqlite3* db) {
+    const char* file = sqlite3_db_filename(db, "main");
+    if (file == nullptr || *file == '\0') return {};
+    const QStorageInfo data(QFileInfo(QString::fromUtf8(file)).absolutePath());
+    // The engine's own choice on POSIX comes first; elsewhere, and after it, the system's.
+    const QString chosen = qEnvironmentVariable("SQLITE_TMPDIR");
+    const QString temp_folder = chosen.isEmpty() ? QDir::tempPath() : chosen;
+    const QStorageInfo temp(temp_folder);
+    if (!data.isValid() || !temp.isValid() || data.bytesAvailable() < DATA_DISK_ROOM) return {};
+    if (data.rootPath() == temp.rootPath() && data.device() == temp.device()) return {};
+    return QDir::toNativeSeparators(temp_folder);
+}
+
 [[noreturn]] void fail_with(sqlite3* db, const QString& what) {
     if (!db) throw DatabaseError(sqlite_out_of_memory_text(what).toStdString());
     const int code = sqlite3_extended_errcode(db);
     const QString engine = QString::fromUtf8(sqlite3_errmsg(db));
-    throw DatabaseError(sqlite_failure_text(what, sqlite_cause_of(code), engine).toStdString(),
+    const SqliteCause cause = sqlite_cause_of(code);
+    if (cause == SqliteCause::disk_full) {
+        const QString temp_folder = full_temporary_folder(db);
+        if (!temp_folder.isEmpty()) {
+            throw DatabaseError(sqlite_temp_full_text(what, temp_folder, engine).toStdString(),
+                                classify_sqlite_failure(code));
+        }
+    }
+    throw DatabaseError(sqlite_failure_text(what, cause, engine).toStdString(),
                         classify_sqlite_failure(code));
 }
 

@@ -65,6 +65,12 @@ QString sqlite_failure_text(const QString& what, SqliteCause cause, const QStrin
            QStringLiteral("）");
 }
 
+QString sqlite_temp_full_text(const QString& what, const QString& temp_folder,
+                              const QString& engine) {
+    return what + QStringLiteral("：临时文件夹空间不足：") + temp_folder +
+           QStringLiteral("（索引所在的磁盘还有空间；") + engine + QStringLiteral("）");
+}
+
 QString sqlite_out_of_memory_text(const QString& what) {
     return what + QStringLiteral("：内存不足");
 }

@@ -36,6 +36,10 @@ enum class SqliteCause {
     no_permission,  // "没有权限"
 };
 QString sqlite_cause_text(SqliteCause cause);  // empty for none
+// A full disk that is not the index's own: the temporary folder the engine sorts in, e.g.
+// "无法创建表 sounds 的索引：临时文件夹空间不足：/tmp（索引所在的磁盘还有空间；…）".
+QString sqlite_temp_full_text(const QString& what, const QString& temp_folder,
+                              const QString& engine);
 
 // "{what}：{cause}（{engine}）", or "{what}：{engine}" for SqliteCause::none.
 QString sqlite_failure_text(const QString& what, SqliteCause cause, const QString& engine);
