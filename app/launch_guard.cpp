@@ -1,4 +1,5 @@
 #include "app/launch_guard.h"
+#include "messages/window_texts.h"
 
 #include <utility>
 
@@ -23,7 +24,7 @@ void LaunchGuard::record_start(const QString& path) {
 }
 
 QString launch_repeat_message(const QString& source_text) {
-    return QStringLiteral("刚刚已发送到 Kontakt：") + source_text + QStringLiteral("，未重复启动");
+    return launch_repeat_text(source_text);
 }
 
 }  // namespace tembrio

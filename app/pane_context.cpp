@@ -1,4 +1,5 @@
 #include "app/pane_context.h"
+#include "messages/failure_texts.h"
 
 #include <QLabel>
 #include <QtGlobal>
@@ -10,7 +11,7 @@ void PaneContext::show_status(const QString& text) const { status_label_->setTex
 QString PaneContext::status_text() const { return status_label_->text(); }
 
 void PaneContext::report_failure(const QString& prefix, const std::exception& error) const {
-    const QString reason = QString::fromUtf8(error.what());
+    const QString reason = failure_text(error);
     qWarning("%s%s", qUtf8Printable(prefix), qUtf8Printable(reason));
     status_label_->setText(prefix + reason);
 }

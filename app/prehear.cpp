@@ -1,5 +1,7 @@
 #include "app/prehear.h"
 
+#include "messages/window_texts.h"
+
 #ifdef TEMBRIO_PREHEAR
 #include "app/audio/audio_preview_player.h"
 #endif
@@ -34,12 +36,12 @@ std::unique_ptr<PreviewPlayer> make_preview_player() {
 #endif
 }
 
-QString no_preview_text() { return QStringLiteral("该音色没有试听文件"); }
+QString no_preview_text() { return NO_PREVIEW_TEXT; }
 
-QString previewing_text(const QString& name) { return QStringLiteral("正在试听：") + name; }
+QString previewing_text(const QString& name) { return PREVIEWING_PREFIX + name; }
 
-QString preview_failed_prefix() { return QStringLiteral("试听失败："); }
+QString preview_failed_prefix() { return PREVIEW_FAILED_PREFIX; }
 
-QString preview_ended_text() { return QStringLiteral("试听结束"); }
+QString preview_ended_text() { return PREVIEW_ENDED_TEXT; }
 
 }  // namespace tembrio

@@ -18,6 +18,7 @@
 #include "messages/related_texts.h"
 #include "messages/relevance_texts.h"
 #include "messages/personal_texts.h"
+#include "messages/window_texts.h"
 #include "search/result_grouping.h"
 
 namespace tembrio {
@@ -44,7 +45,7 @@ constexpr unsigned char role_bit(int role) {
 }  // namespace
 
 QString ranked_item_text(const ScoredResult& hit) {
-    return hit.name + QStringLiteral(" · ") + hit.library;
+    return ranked_item_text(hit.name, hit.library);
 }
 
 ResultItem::ResultItem(std::shared_ptr<const ScoredResult> hit, ResultView view,

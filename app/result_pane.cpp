@@ -3,9 +3,9 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -33,11 +33,12 @@
 #include "messages/metadata_details.h"
 #include "messages/listening_messages.h"
 #include "messages/personal_messages.h"
+#include "messages/personal_texts.h"
 #include "messages/related_texts.h"
+#include "messages/window_texts.h"
 #include "messages/relevance_texts.h"
 #include "search/result_grouping.h"
 #include "settings/favorites_file.h"
-#include "messages/personal_texts.h"
 #include "settings/settings.h"
 #include "usecases/load_flow.h"
 #include "usecases/search_report.h"
@@ -45,11 +46,6 @@
 namespace tembrio {
 
 namespace {
-
-// How long the details' lookup waits for another program's commit, on the GUI thread; and when
-// a lookup that could not wait that long is made again.
-constexpr int DETAILS_BUSY_TIMEOUT_MS = 1000;
-constexpr int DETAILS_RETRY_MS = 300;
 
 
 QPushButton* make_button(const QString& text, const char* name, bool checkable = false) {
@@ -59,55 +55,25 @@ QPushButton* make_button(const QString& text, const char* name, bool checkable =
     return button;
 }
 
-QLineEdit* make_detail_box(const char* name) {
-    auto* box = new QLineEdit;
-    box->setObjectName(QString::fromLatin1(name));
-    box->setReadOnly(true);
-    return box;
-}
-
 }  // namespace
 
 ResultPane::ResultPane(const PaneContext& context, QObject* parent)
     : QObject(parent),
       context_(context),
-      preview_player_(make_preview_player()),
-      folder_opener_(make_folder_opener()) {
-    watch_preview_player();
+      details_(new ResultDetails(context, this)),
+      actions_(new ResultActions(context, this)) {
     result_tree_widget_ = new ResultTreeWidget;
     result_tree_widget_->setObjectName(QStringLiteral("result_tree_widget"));
     result_tree_widget_->setHeaderHidden(true);
     result_tree_widget_->setColumnCount(1);
     result_tree_widget_->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    open_button_ = make_button(QStringLiteral("加载到 Kontakt"), "open_button");
-    expand_all_button_ = make_button(QStringLiteral("展开全部"), "expand_all_button");
-    collapse_all_button_ = make_button(QStringLiteral("收起全部"), "collapse_all_button");
-    ranked_view_button_ = make_button(QStringLiteral("按相关度排列"), "ranked_view_button", true);
-    prehear_button_ = make_button(QStringLiteral("试听"), "prehear_button", true);
+    open_button_ = make_button(LOAD_INTO_KONTAKT_TEXT, "open_button");
+    expand_all_button_ = make_button(EXPAND_ALL_TEXT, "expand_all_button");
+    collapse_all_button_ = make_button(COLLAPSE_ALL_TEXT, "collapse_all_button");
+    ranked_view_button_ = make_button(RANKED_VIEW_TEXT, "ranked_view_button", true);
+    prehear_button_ = make_button(PREHEAR_TEXT, "prehear_button", true);
     if (!prehear_supported()) prehear_button_->hide();
-
-    name_row_ = new QHBoxLayout;
-    name_row_->setObjectName(QStringLiteral("name_row"));
-    name_row_->addWidget(new QLabel(QStringLiteral("结果名称")));
-    result_name_box_ = make_detail_box("result_name_box");
-    name_row_->addWidget(result_name_box_);
-    copy_name_button_ = make_button(QStringLiteral("复制名称"), "copy_name_button");
-    name_row_->addWidget(copy_name_button_);
-
-    path_row_ = new QHBoxLayout;
-    path_row_->setObjectName(QStringLiteral("path_row"));
-    path_row_->addWidget(new QLabel(QStringLiteral("文件路径")));
-    result_path_box_ = make_detail_box("result_path_box");
-    path_row_->addWidget(result_path_box_);
-    copy_path_button_ = make_button(QStringLiteral("复制路径"), "copy_path_button");
-    path_row_->addWidget(copy_path_button_);
-
-    result_metadata_label_ = new QLabel;
-    result_metadata_label_->setObjectName(QStringLiteral("result_metadata_label"));
-    result_metadata_label_->setTextFormat(Qt::PlainText);
-    result_metadata_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    result_metadata_label_->hide();
 
     result_fill_ = new ResultFill(this);
     favorite_marks_ = std::make_unique<FavoriteMarks>();
@@ -119,8 +85,6 @@ ResultPane::ResultPane(const PaneContext& context, QObject* parent)
     });
 
     connect(open_button_, &QPushButton::clicked, this, [this] { open_kontakt(); });
-    connect(copy_name_button_, &QPushButton::clicked, this, [this] { copy_result_name(); });
-    connect(copy_path_button_, &QPushButton::clicked, this, [this] { copy_result_path(); });
     connect(expand_all_button_, &QPushButton::clicked, result_tree_widget_,
             &QTreeWidget::expandAll);
     connect(collapse_all_button_, &QPushButton::clicked, result_tree_widget_,
@@ -151,20 +115,6 @@ ResultPane::ResultPane(const PaneContext& context, QObject* parent)
 
 // Pending result items go first, while the tree is still there.
 ResultPane::~ResultPane() { delete result_fill_; }
-
-void ResultPane::set_preview_player(std::unique_ptr<PreviewPlayer> player) {
-    if (preview_player_) preview_player_->stop();
-    preview_player_ = std::move(player);
-    watch_preview_player();
-}
-
-void ResultPane::watch_preview_player() {
-    if (preview_player_) preview_player_->set_ended_handler([this] { preview_ended(); });
-}
-
-void ResultPane::set_folder_opener(std::unique_ptr<FolderOpener> opener) {
-    folder_opener_ = std::move(opener);
-}
 
 // --- Showing results -------------------------------------------------------------------------
 
@@ -216,18 +166,7 @@ void ResultPane::fill_result_tree() {
     // Painting is held back while the tree is rebuilt; the items and their order are the same.
     result_tree_widget_->setUpdatesEnabled(false);
 
-    // The old rows leave the view cheaply: each bucket is closed, so the view drops its rows in
-    // one step, and its libraries are taken out and deleted a slice at a time. The clear that
-    // follows resets an almost empty tree.
-    for (int i = 0; i < result_tree_widget_->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* bucket = result_tree_widget_->topLevelItem(i);
-        bucket->setExpanded(false);
-        result_fill_->discard(bucket->takeChildren());
-    }
-    result_tree_widget_->clear();
-    result_name_box_->clear();
-    result_path_box_->clear();
-    show_result_metadata({});
+    discard_tree();
     if (shown_personal_ || shown_similar_) {
         // A search's lists shown before are no longer needed.
         shown_outcome_.reset();
@@ -299,18 +238,24 @@ void ResultPane::clear_results() {
     result_fill_->cancel();
     report_when_filled_ = false;
     current_to_restore_.clear();
+    discard_tree();
+    shown_outcome_.reset();
+    shown_groups_ = {};
+    first_screen_.reset();
+    result_fill_->release_shown();
+}
+
+void ResultPane::discard_tree() {
+    // The old rows leave the view cheaply: each bucket is closed, so the view drops its rows in
+    // one step, and its libraries are taken out and deleted a slice at a time. The clear that
+    // follows resets an almost empty tree.
     for (int i = 0; i < result_tree_widget_->topLevelItemCount(); ++i) {
         QTreeWidgetItem* bucket = result_tree_widget_->topLevelItem(i);
         bucket->setExpanded(false);
         result_fill_->discard(bucket->takeChildren());
     }
     result_tree_widget_->clear();
-    result_name_box_->clear();
-    result_path_box_->clear();
-    shown_outcome_.reset();
-    shown_groups_ = {};
-    first_screen_.reset();
-    result_fill_->release_shown();
+    details_->clear();
 }
 
 bool ResultPane::filling() const { return result_fill_->running(); }
@@ -430,10 +375,10 @@ void ResultPane::toggle_current_favorite() { toggle_favorite(result_tree_widget_
 void ResultPane::toggle_favorite(QTreeWidgetItem* item) {
     const QString path = result_item_path(item);
     if (path.isEmpty()) {
-        context_.show_status(CHOOSE_INSTRUMENT_FOR_FAVORITE);
+        context_.show_status(CHOOSE_INSTRUMENT_FIRST);
         return;
     }
-    const FavoriteReport report = tembrio::toggle_favorite(path, result_item_name(item));
+    const FavoriteReport report = actions_->toggle_favorite(path, result_item_name(item));
     if (report.kind == FavoriteReport::Kind::failed) {
         context_.show_report(report.status, report.exit_class);
         return;
@@ -456,67 +401,7 @@ void ResultPane::toggle_favorite(QTreeWidgetItem* item) {
 // --- Details ---------------------------------------------------------------------------------
 
 void ResultPane::update_result_info(QTreeWidgetItem* item, int /*column*/) {
-    const QString path = result_item_path(item);
-    if (path.isEmpty()) {
-        result_name_box_->clear();
-        result_path_box_->clear();
-        show_result_metadata({});
-        return;
-    }
-    result_name_box_->setText(result_item_name(item));
-    result_path_box_->setText(native_path(path));
-    show_result_metadata(path);
-}
-
-// One lookup by the hit's stored path. Another program's commit (a scan's metadata phase writes
-// every half second) is waited out; a lock held longer says so and the lookup is made again
-// while the hit stays current. An index that cannot be read otherwise (damaged, gone) shows no
-// line: the details are extra.
-void ResultPane::show_result_metadata(const QString& path) {
-    metadata_path_ = path;
-    QString text;
-    bool locked = false;
-    if (!path.isEmpty()) {
-        try {
-            if (const std::optional<StoredMetadata> metadata =
-                    read_metadata_for_path(DB, path, DETAILS_BUSY_TIMEOUT_MS)) {
-                text = result_metadata_text(*metadata);
-            }
-        } catch (const DatabaseError& e) {
-            locked = e.failure() == DatabaseFailure::busy;
-            if (!locked) qWarning("Tembrio: no sound info for the details: %s", e.what());
-        } catch (const std::exception& e) {
-            qWarning("Tembrio: no sound info for the details: %s", e.what());
-        }
-    }
-    if (locked) {
-        text = MSG_METADATA_WAITING_FOR_WRITER;
-        QTimer::singleShot(DETAILS_RETRY_MS, this, [this, path] {
-            if (metadata_path_ == path) show_result_metadata(path);
-        });
-    }
-    result_metadata_label_->setText(text);
-    result_metadata_label_->setVisible(!text.isEmpty());
-}
-
-void ResultPane::copy_result_name() {
-    const QString name = trim_text(result_name_box_->text());
-    if (name.isEmpty()) {
-        context_.show_status(QStringLiteral("没有可复制的名称"));
-        return;
-    }
-    QGuiApplication::clipboard()->setText(name);
-    context_.show_status(QStringLiteral("已复制名称：") + name);
-}
-
-void ResultPane::copy_result_path() {
-    const QString path = trim_text(result_path_box_->text());
-    if (path.isEmpty()) {
-        context_.show_status(QStringLiteral("没有可复制的路径"));
-        return;
-    }
-    QGuiApplication::clipboard()->setText(path);
-    context_.show_status(QStringLiteral("已复制完整路径"));
+    details_->show_hit(result_item_name(item), result_item_path(item));
 }
 
 // --- Views -----------------------------------------------------------------------------------
@@ -533,15 +418,10 @@ void ResultPane::set_ranked_view(bool on) {
     // The same results in the other view; the hit that was current stays current (and shown
     // in the details) without playing its preview again.
     const QString current_path = result_item_path(result_tree_widget_->currentItem());
-    const QString name = result_name_box_->text();
-    const QString path = result_path_box_->text();
-    const QString metadata = result_metadata_label_->text();
+    const ResultDetails::Shown details = details_->shown();
     rebuilding_results_ = true;
     fill_result_tree();
-    result_name_box_->setText(name);
-    result_path_box_->setText(path);
-    result_metadata_label_->setText(metadata);
-    result_metadata_label_->setVisible(!metadata.isEmpty());
+    details_->restore(details);
     rebuilding_results_ = false;
     current_to_restore_ = current_path;
     restore_current_result();
@@ -584,46 +464,19 @@ void ResultPane::set_prehear(bool on) {
     if (on) {
         on_current_result_changed(result_tree_widget_->currentItem());
     } else {
-        stop_preview();
-        clear_preview_status();
+        actions_->stop_preview();
+        actions_->clear_preview_status();
     }
 }
 
 void ResultPane::on_current_result_changed(QTreeWidgetItem* current) {
     if (!prehear_button_->isChecked() || rebuilding_results_) return;
-    stop_preview();
     const QString path = result_item_path(current);
-    if (path.isEmpty()) return;  // a header, or no current item: silence
-
-    const QString preview = find_preview(path);
-    if (preview.isEmpty()) {
-        context_.show_status(no_preview_text());
+    if (path.isEmpty()) {
+        actions_->stop_preview();  // a header, or no current item: silence
         return;
     }
-    try {
-        preview_player_->play(preview);
-    } catch (const PreviewError& error) {
-        context_.report_failure(preview_failed_prefix(), error);
-        return;
-    }
-    preview_status_ = previewing_text(result_item_name(current));
-    context_.show_status(preview_status_);
-}
-
-void ResultPane::preview_ended() {
-    if (preview_status_.isEmpty() || context_.status_text() != preview_status_) return;
-    preview_status_ = preview_ended_text();
-    context_.show_status(preview_status_);
-}
-
-void ResultPane::clear_preview_status() {
-    if (preview_status_.isEmpty() || context_.status_text() != preview_status_) return;
-    preview_status_.clear();
-    context_.show_status(QString());
-}
-
-void ResultPane::stop_preview() {
-    if (preview_player_) preview_player_->stop();
+    actions_->play_preview(path, result_item_name(current));
 }
 
 // --- Context menu ----------------------------------------------------------------------------
@@ -639,7 +492,7 @@ QMenu* ResultPane::make_result_menu(QTreeWidgetItem* item) {
             if (QTreeWidgetItem* hit = find_result_item(result_tree_widget_, path)) handler(hit);
         };
     };
-    menu->addAction(QStringLiteral("加载到 Kontakt"), this,
+    menu->addAction(LOAD_INTO_KONTAKT_TEXT, this,
                     on_hit([this](QTreeWidgetItem* hit) { double_load(hit); }));
     menu->addAction(favorite_marks_->contains(path) ? REMOVE_FAVORITE_TEXT : ADD_FAVORITE_TEXT,
                     this, on_hit([this](QTreeWidgetItem* hit) { toggle_favorite(hit); }));
@@ -647,15 +500,15 @@ QMenu* ResultPane::make_result_menu(QTreeWidgetItem* item) {
         SIMILAR_SOUNDS_ACTION_TEXT, this,
         on_hit([this](QTreeWidgetItem* hit) { show_similar_sounds(hit); }));
     similar->setShortcut(SIMILAR_SOUNDS_SHORTCUT);
-    menu->addAction(QStringLiteral("复制名称"), this, on_hit([this](QTreeWidgetItem* hit) {
+    menu->addAction(COPY_NAME_TEXT, this, on_hit([this](QTreeWidgetItem* hit) {
                         update_result_info(hit, 0);
                         copy_result_name();
                     }));
-    menu->addAction(QStringLiteral("复制路径"), this, on_hit([this](QTreeWidgetItem* hit) {
+    menu->addAction(COPY_PATH_TEXT, this, on_hit([this](QTreeWidgetItem* hit) {
                         update_result_info(hit, 0);
                         copy_result_path();
                     }));
-    menu->addAction(QStringLiteral("打开所在文件夹"), this,
+    menu->addAction(OPEN_FOLDER_TEXT, this,
                     on_hit([this](QTreeWidgetItem* hit) { open_result_folder(hit); }));
     return menu;
 }
@@ -673,17 +526,7 @@ void ResultPane::open_result_folder(QTreeWidgetItem* item) {
     const QString path = result_item_path(item);
     if (path.isEmpty()) return;
     update_result_info(item, 0);
-    const QString folder = containing_folder(path, host_path_style());
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        context_.show_status(QStringLiteral("所在文件夹不存在，可能路径已失效，请重新扫描"));
-        return;
-    }
-    const FolderOpening opening = folder_opener_->open_folder(path, folder);
-    if (!opening.opened) {
-        context_.show_status(folder_not_opened_text(opening.reason));
-        return;
-    }
-    context_.show_status(QStringLiteral("已打开所在文件夹：") + native_path(folder));
+    actions_->open_folder(path);
 }
 
 // --- Kontakt hand-off ------------------------------------------------------------------------
@@ -691,12 +534,11 @@ void ResultPane::open_result_folder(QTreeWidgetItem* item) {
 void ResultPane::open_kontakt() {
     QTreeWidgetItem* item = result_tree_widget_->currentItem();
     if (item == nullptr) {
-        context_.show_status(QStringLiteral("请先选择一个音色"));
+        context_.show_status(CHOOSE_INSTRUMENT_FIRST);
         return;
     }
-    const QString path = result_item_path(item);
-    if (path.isEmpty()) {
-        context_.show_status(QStringLiteral("请选择具体音色，不要选分组目录"));
+    if (result_item_path(item).isEmpty()) {
+        context_.show_status(CHOOSE_INSTRUMENT_NOT_GROUP);
         return;
     }
     double_load(item);
@@ -707,25 +549,7 @@ void ResultPane::double_load(QTreeWidgetItem* item) {
     const QString path = result_item_path(item);
     if (path.isEmpty()) return;
     update_result_info(item, 0);
-    _launch_kontakt_with_path(path, result_item_name(item));
-}
-
-void ResultPane::_launch_kontakt_with_path(const QString& path, const QString& source_text) {
-    // One launch per intent: a quick second load of the same file starts nothing.
-    if (launch_guard_.recently_started(path)) {
-        context_.show_status(launch_repeat_message(source_text));
-        return;
-    }
-    stop_preview();
-    const LoadAnswer answer = load_instrument(path, source_text);
-    if (answer.outcome == LoadOutcome::sent) launch_guard_.record_start(path);
-    // The status text stays visible while the modal box is open.
-    context_.show_status(answer.recent_failure.isEmpty()
-                             ? answer.status
-                             : answer.status + QStringLiteral("；") + answer.recent_failure);
-    if (!answer.box_title.isEmpty()) {
-        context_.dialogs().warning(context_.window(), answer.box_title, answer.box_text);
-    }
+    actions_->load(path, result_item_name(item));
 }
 
 // --- Keyboard --------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/favorite_marks.h"
@@ -12,11 +13,13 @@
 #include "app/folder_opener.h"
 #include "app/launch_guard.h"
 #include "app/pane_context.h"
-#include "usecases/personal_lists.h"
 #include "usecases/similar_report.h"
 #include "app/prehear.h"
+#include "app/result_actions.h"
+#include "app/result_details.h"
 #include "search/result_grouping.h"
 #include "search/scoring.h"
+#include "usecases/personal_lists.h"
 
 class QHBoxLayout;
 class QLabel;
@@ -35,10 +38,11 @@ inline const QKeySequence SIMILAR_SOUNDS_SHORTCUT(Qt::CTRL | Qt::Key_L);
 class ResultFill;
 
 // The result pane: the result tree with its two buckets (and the third list's when it has
-// hits), the switches of its view and of prehear, the detail rows (name and path with their copy
-// buttons, and under them a line with the vendor, author and tags the hit's file names, hidden
-// when it names none), the context menu of a hit and the hand-off to Kontakt. It shows a
-// search's lists, grouped by library or ranked, filled in slices. The frame places its widgets.
+// hits), the switches of its view and of prehear, and the context menu of a hit. It shows a
+// search's lists or a personal list, grouped by library or ranked, filled in slices. Its two
+// parts: the detail rows under the tree (ResultDetails) and what is done with a hit — load,
+// prehear, its folder, its star (ResultActions, each action a use case's report rendered). The
+// frame places its widgets.
 class ResultPane : public QObject {
     Q_OBJECT
 
@@ -47,8 +51,12 @@ public:
     ~ResultPane() override;
 
     // Replaces the preview player and the file-manager seam (tests install fakes).
-    void set_preview_player(std::unique_ptr<PreviewPlayer> player);
-    void set_folder_opener(std::unique_ptr<FolderOpener> opener);
+    void set_preview_player(std::unique_ptr<PreviewPlayer> player) {
+        actions_->set_preview_player(std::move(player));
+    }
+    void set_folder_opener(std::unique_ptr<FolderOpener> opener) {
+        actions_->set_folder_opener(std::move(opener));
+    }
 
     // Shows two lists the way a search's are shown.
     void show_results(const std::vector<ScoredResult>& precise,
@@ -88,8 +96,8 @@ public:
     // The detail rows show `item`'s hit (cleared for a header or no item), its stored metadata
     // looked up in the index by its path.
     void update_result_info(QTreeWidgetItem* item, int column);
-    void copy_result_name();
-    void copy_result_path();
+    void copy_result_name() { details_->copy_name(); }
+    void copy_result_path() { details_->copy_path(); }
 
     // Ranked view: each bucket lists its hits in ranked order, "name · library", without
     // library items. Switching rebuilds the tree from the shown results.
@@ -101,7 +109,7 @@ public:
     // Prehear: while on, the current hit's preview plays.
     void set_prehear(bool on);
     void on_current_result_changed(QTreeWidgetItem* current);
-    void stop_preview();
+    void stop_preview() { actions_->stop_preview(); }
     // Sets both switches as remembered, without acting on them (nothing is shown yet).
     void set_switches(bool ranked_view, bool prehear);
 
@@ -110,11 +118,14 @@ public:
     void show_result_context_menu(const QPoint& position);
     void open_result_folder(QTreeWidgetItem* item);
 
-    // Kontakt hand-off.
+    // Kontakt hand-off: the current hit ("加载到 Kontakt"), a hit (a double click; a header
+    // loads nothing), a file.
     void open_kontakt();
     void double_load(QTreeWidgetItem* item);
-    void _launch_kontakt_with_path(const QString& path, const QString& source_text);
-    LaunchGuard& launch_guard() { return launch_guard_; }
+    void _launch_kontakt_with_path(const QString& path, const QString& source_text) {
+        actions_->load(path, source_text);
+    }
+    LaunchGuard& launch_guard() { return actions_->launch_guard(); }
 
     // Keyboard: Enter on the current result item loads it (a header opens or closes); Down in
     // the search box moves into the result tree.
@@ -127,13 +138,13 @@ public:
     QPushButton* collapse_all_button() const { return collapse_all_button_; }
     QPushButton* ranked_view_button() const { return ranked_view_button_; }
     QPushButton* prehear_button() const { return prehear_button_; }
-    QHBoxLayout* name_row() const { return name_row_; }
-    QLineEdit* result_name_box() const { return result_name_box_; }
-    QPushButton* copy_name_button() const { return copy_name_button_; }
-    QHBoxLayout* path_row() const { return path_row_; }
-    QLineEdit* result_path_box() const { return result_path_box_; }
-    QPushButton* copy_path_button() const { return copy_path_button_; }
-    QLabel* result_metadata_label() const { return result_metadata_label_; }
+    QHBoxLayout* name_row() const { return details_->name_row(); }
+    QLineEdit* result_name_box() const { return details_->result_name_box(); }
+    QPushButton* copy_name_button() const { return details_->copy_name_button(); }
+    QHBoxLayout* path_row() const { return details_->path_row(); }
+    QLineEdit* result_path_box() const { return details_->result_path_box(); }
+    QPushButton* copy_path_button() const { return details_->copy_path_button(); }
+    QLabel* result_metadata_label() const { return details_->result_metadata_label(); }
 
 Q_SIGNALS:
     // A search's lists are all in the tree and the status line counts them.
@@ -143,7 +154,9 @@ Q_SIGNALS:
 
 private:
     void result_tree_filled();
-    void show_result_metadata(const QString& path);
+    // Takes the old rows out of the tree (a slice at a time, see ResultFill::discard), empties
+    // it and the details.
+    void discard_tree();
     // Hits of the third list shown (0 when there is none).
     qsizetype shown_related_count() const;
     void fill_personal_tree();
@@ -154,16 +167,10 @@ private:
                         const QStringList* tooltips);
     // Reads the favourites again for the marks of the items.
     void refresh_favorite_marks();
-    // The preview has ended by itself: "正在试听：{name}" becomes "试听结束".
-    void preview_ended();
-    // Prehear was switched off: its text leaves the status line.
-    void clear_preview_status();
-    void watch_preview_player();
 
     PaneContext context_;
-    std::unique_ptr<PreviewPlayer> preview_player_;
-    std::unique_ptr<FolderOpener> folder_opener_;
-    LaunchGuard launch_guard_;
+    ResultDetails* details_ = nullptr;
+    ResultActions* actions_ = nullptr;
 
     QTreeWidget* result_tree_widget_ = nullptr;  // a ResultTreeWidget
     QPushButton* open_button_ = nullptr;
@@ -171,15 +178,6 @@ private:
     QPushButton* collapse_all_button_ = nullptr;
     QPushButton* ranked_view_button_ = nullptr;
     QPushButton* prehear_button_ = nullptr;
-    QHBoxLayout* name_row_ = nullptr;
-    QLineEdit* result_name_box_ = nullptr;
-    QPushButton* copy_name_button_ = nullptr;
-    QHBoxLayout* path_row_ = nullptr;
-    QLineEdit* result_path_box_ = nullptr;
-    QPushButton* copy_path_button_ = nullptr;
-    QLabel* result_metadata_label_ = nullptr;
-    // The stored path the details line is for (empty for none).
-    QString metadata_path_;
 
     ResultFill* result_fill_ = nullptr;
     // Read by the items as they paint; outlives them (ResultFill's trash is deleted first).
@@ -205,9 +203,6 @@ private:
     bool report_when_filled_ = false;
     // The status line shown when the tree being filled is complete (empty: the lists' counts).
     QString filled_status_;
-    // The prehear text last put on the status line ("正在试听：{name}", then "试听结束"), so
-    // that it is only changed while the status line still shows it.
-    QString preview_status_;
 };
 
 }  // namespace tembrio

@@ -18,10 +18,12 @@
 #include "common/path_style.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
+#include "messages/failure_texts.h"
 #include "messages/listening_messages.h"
 #include "messages/messages.h"
 #include "messages/metadata_messages.h"
 #include "messages/settings_messages.h"
+#include "messages/window_texts.h"
 #include "settings/scan_folder_file.h"
 #include "settings/settings.h"
 #include "usecases/scan_folders.h"
@@ -66,16 +68,16 @@ ScanFolderPane::ScanFolderPane(const PaneContext& context, QObject* parent)
     path_layout_->setContentsMargins(0, 2, 0, 0);
     path_layout_->setSpacing(4);
     path_layout_->addWidget(
-        new QLabel(QStringLiteral("扫描路径（建议添加 Kontakt 音色总目录，程序会自动递归扫描）")));
+        new QLabel(SCAN_FOLDERS_LABEL));
     path_list_ = new QListWidget;
     path_list_->setObjectName(QStringLiteral("path_list"));
     path_list_->setMinimumHeight(34);
     path_layout_->addWidget(path_list_);
     path_button_row_ = new QHBoxLayout;
     path_button_row_->setObjectName(QStringLiteral("path_button_row"));
-    add_path_button_ = new QPushButton(QStringLiteral("添加扫描路径"));
+    add_path_button_ = new QPushButton(ADD_PATH_BUTTON_TEXT);
     add_path_button_->setObjectName(QStringLiteral("add_path_button"));
-    remove_path_button_ = new QPushButton(QStringLiteral("删除选中路径"));
+    remove_path_button_ = new QPushButton(REMOVE_PATH_BUTTON_TEXT);
     remove_path_button_->setObjectName(QStringLiteral("remove_path_button"));
     path_button_row_->addWidget(add_path_button_);
     path_button_row_->addWidget(remove_path_button_);
@@ -83,7 +85,7 @@ ScanFolderPane::ScanFolderPane(const PaneContext& context, QObject* parent)
     scan_button_ = new QPushButton(SCAN_BUTTON_TEXT);
     scan_button_->setObjectName(QStringLiteral("scan_button"));
     path_layout_->addWidget(scan_button_);
-    scan_status_label_ = new ElidedLabel(QStringLiteral("状态：未扫描"));
+    scan_status_label_ = new ElidedLabel(SCAN_STATUS_NOT_SCANNED);
     scan_status_label_->setObjectName(QStringLiteral("scan_status_label"));
     scan_status_label_->setTextFormat(Qt::PlainText);
     path_layout_->addWidget(scan_status_label_);
@@ -139,7 +141,7 @@ void ScanFolderPane::show_indexed_count() {
     try {
         count = count_sounds(DB, /*busy_timeout_ms=*/0);  // a lock is not waited for
     } catch (const DatabaseError& e) {
-        qWarning("Tembrio: index not counted at start-up: %s", e.what());
+        qWarning("Tembrio: index not counted at start-up: %s", qUtf8Printable(failure_text(e)));
         return;
     }
     if (count > 0) scan_status_label_->setText(indexed_count_scan_status(count));
@@ -164,7 +166,7 @@ QStringList ScanFolderPane::read_listed() {
     try {
         folders = edit_scan_folders(PATH_FILE, [](QStringList&) { return false; }).folders;
     } catch (const std::exception& e) {
-        qWarning("Tembrio: scan folder list not read again: %s", e.what());
+        qWarning("Tembrio: scan folder list not read again: %s", qUtf8Printable(failure_text(e)));
         return listed_folders(path_list_);
     }
     if (folders == listed_folders(path_list_)) return folders;

@@ -20,10 +20,12 @@
 #include "usecases/search_report.h"
 #include "app/suggestion_popup.h"
 #include "common/text_rules.h"
+#include "messages/failure_texts.h"
 #include "messages/messages.h"
 #include "search/memory_index.h"
 #include "search/presets.h"
 #include "messages/personal_texts.h"
+#include "messages/window_texts.h"
 #include "settings/settings.h"
 
 namespace tembrio {
@@ -33,8 +35,8 @@ SearchPane::SearchPane(const PaneContext& context, QObject* parent)
     search_box_ = new QLineEdit;
     search_box_->setObjectName(QStringLiteral("search_box"));
     search_box_->setPlaceholderText(
-        QStringLiteral("输入中文描述，例如：温暖的弦乐 / 女声 / 失真吉他 / 鼓组 / 太鼓 / 古筝"));
-    search_button_ = new QPushButton(QStringLiteral("搜索"));
+        SEARCH_PLACEHOLDER_TEXT);
+    search_button_ = new QPushButton(SEARCH_BUTTON_TEXT);
     search_button_->setObjectName(QStringLiteral("search_button"));
 
     nav_tree_widget_ = new QTreeWidget;
@@ -43,7 +45,7 @@ SearchPane::SearchPane(const PaneContext& context, QObject* parent)
     nav_tree_widget_->setColumnCount(1);
     nav_tree_widget_->setMinimumWidth(280);
 
-    instant_search_button_ = new QPushButton(QStringLiteral("即时搜索"));
+    instant_search_button_ = new QPushButton(INSTANT_SEARCH_TEXT);
     instant_search_button_->setObjectName(QStringLiteral("instant_search_button"));
     instant_search_button_->setCheckable(true);
     instant_search_button_->setChecked(true);
@@ -114,7 +116,7 @@ void SearchPane::load_index_in_background() {
             store->current();
         } catch (const std::exception& error) {
             // A search meets the same failure and reports it.
-            qWarning("Tembrio: index not loaded: %s", error.what());
+            qWarning("Tembrio: index not loaded: %s", qUtf8Printable(failure_text(error)));
         }
     }));
 }
@@ -142,12 +144,14 @@ void SearchPane::text_edited(const QString& text) {
         }
         return;
     }
-    // An emptied box: nothing still running may show, and nothing is said.
+    // An emptied box: nothing still running may show, and nothing is said; the status of the
+    // results just cleared goes with them.
     instant_search_timer_->stop();
     searching_note_timer_->stop();
     search_runner_->cancel();
     Q_EMIT search_started();
     Q_EMIT results_cleared();
+    context_.show_status(QString());
 }
 
 void SearchPane::search_shown() { searching_note_timer_->stop(); }
@@ -160,6 +164,12 @@ bool SearchPane::busy() const { return search_runner_->busy(); }
 void SearchPane::search_sound(std::optional<QString> query_override) {
     instant_search_timer_->stop();  // Enter, the button or a preset: searched now
     searching_note_timer_->stop();
+    // The results are a search's now, no longer a personal list's: its item is not marked.
+    if (QTreeWidgetItem* marked = nav_tree_widget_->currentItem();
+        marked != nullptr && marked->data(0, PERSONAL_LIST_ROLE).isValid()) {
+        nav_tree_widget_->clearSelection();
+        nav_tree_widget_->setCurrentItem(nullptr);
+    }
     Q_EMIT search_started();
     const QString query = trim_text(query_override ? *query_override : search_box_->text());
     if (query.isEmpty()) {

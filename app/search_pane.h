@@ -11,6 +11,7 @@
 #include "app/pane_context.h"
 #include "usecases/personal_lists.h"
 #include "search/custom_dictionary.h"
+#include "usecases/search_dictionary.h"
 #include "search/result_grouping.h"
 
 class QLineEdit;

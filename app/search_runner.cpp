@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/memory_release.h"
+#include "messages/failure_texts.h"
 #include "messages/messages.h"
 #include "search/ranked_union.h"
 #include "search/search_flow.h"
@@ -23,7 +24,7 @@ SearchJobResult job_result(
     SearchJobResult result;
     result.report = search_report(run);
     result.kind = run.kind;
-    result.error = std::move(run.error);
+    if (run.kind != SearchRun::Kind::results) result.error = failure_text(run.failure);
     // A search that found nothing names what to try before the dictionary's note.
     result.status_suffix = search_hint_text(run.hints) + run.status_suffix;
     result.dictionary = dictionary.dictionary;

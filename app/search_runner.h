@@ -10,6 +10,7 @@
 
 #include "app/first_screen.h"
 #include "search/custom_dictionary.h"
+#include "usecases/search_dictionary.h"
 #include "search/dictionary.h"
 #include "search/memory_index.h"
 #include "search/result_grouping.h"

@@ -16,6 +16,7 @@
 #include "messages/messages.h"
 #include "messages/settings_messages.h"
 #include "messages/terms_editor_messages.h"
+#include "messages/window_texts.h"
 #include "settings/custom_terms_file.h"
 #include "settings/settings.h"
 
@@ -23,9 +24,9 @@ namespace tembrio {
 
 SetupPane::SetupPane(const PaneContext& context, QObject* parent)
     : QObject(parent), context_(context) {
-    set_kontakt_button_ = new QPushButton(QStringLiteral("设置 Kontakt 路径"));
+    set_kontakt_button_ = new QPushButton(SET_KONTAKT_BUTTON_TEXT);
     set_kontakt_button_->setObjectName(QStringLiteral("set_kontakt_button"));
-    custom_terms_button_ = new QPushButton(QStringLiteral("自定义词条"));
+    custom_terms_button_ = new QPushButton(CUSTOM_TERMS_BUTTON_TEXT);
     custom_terms_button_->setObjectName(QStringLiteral("custom_terms_button"));
     about_button_ = new QPushButton(ABOUT_BUTTON_TEXT);
     about_button_->setObjectName(QStringLiteral("about_button"));
@@ -45,8 +46,8 @@ void SetupPane::set_kontakt_executable() {
     if (chosen.isEmpty()) return;
 
     if (!names_existing_file(chosen)) {
-        context_.dialogs().warning(context_.window(), QStringLiteral("设置失败"),
-                                   QStringLiteral("选择的文件不存在，请重新选择。"));
+        context_.dialogs().warning(context_.window(), SETTING_FAILED_TITLE,
+                                   CHOSEN_FILE_MISSING_TEXT);
         return;
     }
 
@@ -54,14 +55,14 @@ void SetupPane::set_kontakt_executable() {
     try {
         kept = save_kontakt_executable(chosen);
     } catch (const std::exception& e) {
-        context_.report_failure(QStringLiteral("保存 Kontakt 路径失败："), e);
+        context_.report_failure(SAVE_KONTAKT_FAILED_PREFIX, e);
         return;
     }
 
-    context_.show_status(QStringLiteral("已设置 Kontakt 路径：") + native_path(chosen) +
+    context_.show_status(KONTAKT_SET_STATUS_PREFIX + native_path(chosen) +
                          unreadable_kept_note(kept));
-    context_.dialogs().information(context_.window(), QStringLiteral("设置成功"),
-                                   QStringLiteral("已保存 Kontakt 路径：\n") + native_path(chosen));
+    context_.dialogs().information(context_.window(), SETTING_DONE_TITLE,
+                                   KONTAKT_SAVED_TEXT_PREFIX + native_path(chosen));
 }
 
 void SetupPane::edit_custom_terms() {

@@ -7,7 +7,9 @@
 #include "app/dialogs.h"
 #include "app/memory_release.h"
 #include "app/tembrio_window.h"
+#include "messages/failure_texts.h"
 #include "messages/messages.h"
+#include "messages/window_texts.h"
 #include "settings/settings.h"
 
 namespace tembrio {
@@ -15,7 +17,7 @@ namespace tembrio {
 namespace {
 
 void report(Dialogs* box, const QString& reason) {
-    std::fprintf(stderr, "Tembrio：%s\n", qUtf8Printable(reason));
+    std::fprintf(stderr, "%s\n", qUtf8Printable(start_up_error_line(reason)));
     if (box) box->warning(nullptr, START_FAILED_TITLE, reason);
 }
 
@@ -26,13 +28,13 @@ std::unique_ptr<Tembrio> start_window(Dialogs* box) {
     try {
         ensure_app_dir();
     } catch (const std::exception& e) {
-        report(box, DATA_FOLDER_FAILED_PREFIX + QString::fromUtf8(e.what()));
+        report(box, DATA_FOLDER_FAILED_PREFIX + failure_text(e));
         return nullptr;
     }
     try {
         return std::make_unique<Tembrio>();
     } catch (const std::exception& e) {
-        report(box, START_UP_FAILED_PREFIX + QString::fromUtf8(e.what()));
+        report(box, START_UP_FAILED_PREFIX + failure_text(e));
         return nullptr;
     }
 }

@@ -23,7 +23,9 @@
 #include "app/search_pane.h"
 #include "app/setup_pane.h"
 #include "index/index_database.h"
+#include "messages/failure_texts.h"
 #include "messages/messages.h"
+#include "messages/window_texts.h"
 #include "settings/settings.h"
 
 namespace tembrio {
@@ -33,7 +35,7 @@ namespace {
 // Messages name folders and files: a name such as "<b>" must show as typed, not as HTML, and a
 // long one is shortened in the middle instead of widening the window.
 QLabel* make_status_label(QWidget* window) {
-    auto* label = new ElidedLabel(QStringLiteral("准备就绪"), window);
+    auto* label = new ElidedLabel(READY_STATUS, window);
     label->setObjectName(QStringLiteral("status_label"));
     label->setTextFormat(Qt::PlainText);
     return label;
@@ -178,7 +180,7 @@ void Tembrio::ensure_database_at_start() {
         ensure_database(DB, /*busy_timeout_ms=*/0);
     } catch (const DatabaseError& e) {
         if (e.failure() == DatabaseFailure::other) throw;
-        qWarning("Tembrio: index not ready at start-up: %s", e.what());
+        qWarning("Tembrio: index not ready at start-up: %s", qUtf8Printable(failure_text(e)));
         if (e.damaged()) context_.show_status(MSG_INDEX_DAMAGED);
     }
 }
@@ -384,7 +386,7 @@ void Tembrio::save_layout() {
         save_window_layout(window_layout_file(), current_layout());
     } catch (const std::exception& error) {
         // The window keeps working with the layout it has; the next save tries again.
-        context_.report_failure(QStringLiteral("保存窗口布局失败："), error);
+        context_.report_failure(SAVE_LAYOUT_FAILED_PREFIX, error);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <exception>
 
 #include "app/dialogs.h"
+#include "messages/failure_texts.h"
 #include "messages/settings_messages.h"
 #include "messages/terms_editor_messages.h"
 #include "settings/settings.h"
@@ -198,7 +199,7 @@ bool TermsEditorDialog::save() {
         write_custom_terms(lock, rows);
         saved_rows_ = rows;
     } catch (const std::exception& error) {
-        show_message(TERMS_SAVE_FAILED_PREFIX + QString::fromUtf8(error.what()));
+        show_message(TERMS_SAVE_FAILED_PREFIX + failure_text(error));
         return false;
     }
     accept();
@@ -211,7 +212,7 @@ void TermsEditorDialog::open_in_system_editor() {
         ensure_custom_terms_file(path_);
     } catch (const std::exception& error) {
         open_in_editor_failed_ = true;
-        show_message(TERMS_CREATE_FAILED_PREFIX + QString::fromUtf8(error.what()));
+        show_message(TERMS_CREATE_FAILED_PREFIX + failure_text(error));
         return;
     }
     if (!dialogs_.open_in_editor(path_)) {

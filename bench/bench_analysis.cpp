@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "search/custom_dictionary.h"
+#include "usecases/search_dictionary.h"
 #include "search/dictionary.h"
 #include "search/query_analysis.h"
 #include "segmenter/segmenter.h"

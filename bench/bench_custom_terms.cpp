@@ -17,6 +17,7 @@
 
 #include "messages/settings_messages.h"
 #include "search/custom_dictionary.h"
+#include "usecases/search_dictionary.h"
 #include "settings/custom_terms_file.h"
 
 namespace {

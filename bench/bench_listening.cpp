@@ -9,9 +9,12 @@
 #include <numbers>
 #include <random>
 
+#include "index/index_database.h"
 #include "listening/preview_audio.h"
+#include "listening/similar_sounds.h"
 #include "listening/sound_features.h"
 #include "listening/sound_space.h"
+#include "listening/sound_store.h"
 #include "tests/listening/ogg_writer.h"
 
 namespace {
@@ -90,6 +93,47 @@ void similar_search(benchmark::State& state) {
     state.counters["vector bytes/instrument"] = double(space.vector_bytes()) / double(space.size());
 }
 BENCHMARK(similar_search)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// The whole answer of `similar` at `count` instruments: the space read from the index (one
+// statement over sound_features), the exact scan, the rows of the nearest looked up.
+void similar_from_index(benchmark::State& state) {
+    const auto count = std::size_t(state.range(0));
+    static QTemporaryDir folder;
+    static const QString db = folder.filePath("sounds.db");
+    static bool made = false;
+    if (!made) {
+        ensure_database(db);
+        std::vector<SoundEntry> entries;
+        entries.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const QString name = QString::number(i);
+            entries.push_back({name, "/Libraries/Some Library/Instruments/" + name + ".nki",
+                               QStringLiteral("Some Library")});
+        }
+        replace_sounds(db, entries);
+        SoundWriter writer(db);
+        std::mt19937 random(7);
+        std::normal_distribution<float> normal;
+        SoundAnalysis analysis;
+        writer.begin();
+        for (const SoundEntry& entry : entries) {
+            for (float& x : analysis.vector) x = normal(random);
+            const QByteArray path = entry.path.toUtf8();
+            writer.put_analysed(std::string_view(path.constData(), std::size_t(path.size())), 1, 1,
+                                analysis);
+        }
+        writer.commit();
+        write_sound_space_file(db);  // as the listening phase leaves it
+        made = true;
+    }
+    std::size_t of = 0;
+    for (auto _ : state) {
+        const QString path = "/Libraries/Some Library/Instruments/" + QString::number(of) + ".nki";
+        benchmark::DoNotOptimize(find_similar_sounds(db, path, 20));
+        of = (of + 7919) % count;
+    }
+}
+BENCHMARK(similar_from_index)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -8,6 +8,8 @@
 #include "index/index_database.h"
 #include "settings/scan_folder_file.h"
 #include "settings/settings.h"
+#include "messages/failure_texts.h"
+#include "messages/cli_texts.h"
 
 #include <QDir>
 
@@ -113,7 +115,7 @@ bool parse_arguments(const QStringList& words, const QStringList& allowed, Argum
             only_operands = true;
         } else if (word.startsWith(QLatin1String("--"))) {
             if (!allowed.contains(word)) {
-                io.err(QStringLiteral("未知选项：") + terminal_text(word));
+                io.err(UNKNOWN_OPTION_PREFIX + terminal_text(word));
                 return false;
             }
             out.options.append(word);
@@ -125,7 +127,7 @@ bool parse_arguments(const QStringList& words, const QStringList& allowed, Argum
 }
 
 int usage_error(Console& io, const QString& usage) {
-    io.err(QStringLiteral("参数不对。用法：tembrio-cli ") + usage);
+    io.err(USAGE_ERROR_PREFIX + usage);
     return STATUS_FAILURE;
 }
 
@@ -142,9 +144,8 @@ bool prepare_data_folder(Console& io, IndexUse index_use) {
         ensure_scan_folder_file(PATH_FILE);
         return true;
     } catch (const std::exception& e) {
-        io.err(QStringLiteral("无法准备数据文件夹 %1：%2")
-                   .arg(terminal_text(QDir::toNativeSeparators(APP_DIR)),
-                        terminal_text(QString::fromUtf8(e.what()))));
+        io.err(data_folder_not_prepared_text(terminal_text(QDir::toNativeSeparators(APP_DIR)),
+                                             terminal_text(failure_text(e))));
         return false;
     }
 }
@@ -187,8 +188,7 @@ int run_cli(const QStringList& arguments, Console& io) {
         }
         return c.run(words, io);
     }
-    io.err(QStringLiteral("未知命令：") + terminal_text(name) +
-           QStringLiteral("（tembrio-cli --help 列出全部命令）"));
+    io.err(unknown_command_text(terminal_text(name)));
     return STATUS_FAILURE;
 }
 

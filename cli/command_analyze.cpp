@@ -4,10 +4,13 @@
 #include "cli/commands.h"
 #include "cli/terminal_text.h"
 #include "search/custom_dictionary.h"
+#include "usecases/search_dictionary.h"
 #include "search/query_analysis.h"
 #include "search/traditional_chinese.h"
 #include "segmenter/segmenter.h"
 #include "settings/settings.h"
+#include "messages/failure_texts.h"
+#include "messages/cli_texts.h"
 
 namespace tembrio::cli {
 
@@ -50,7 +53,7 @@ int run_analyze(const QStringList& words, Console& io) {
             2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)));
         return STATUS_OK;
     } catch (const SegmenterError& e) {
-        io.err(QStringLiteral("无法加载分词器：") + terminal_text(QString::fromUtf8(e.what())));
+        io.err(SEGMENTER_NOT_LOADED_PREFIX + terminal_text(failure_text(e)));
         return STATUS_FAILURE;
     }
 }

@@ -4,8 +4,10 @@
 #include "cli/commands.h"
 #include "cli/terminal_text.h"
 #include "search/custom_dictionary.h"
+#include "usecases/search_dictionary.h"
 #include "segmenter/segmenter.h"
 #include "settings/settings.h"
+#include "messages/failure_texts.h"
 
 namespace tembrio::cli {
 
@@ -24,7 +26,7 @@ int run_cut(const QStringList& words, Console& io) {
         if (!dictionary.problem_text.isEmpty()) io.err(terminal_text(dictionary.problem_text));
         items = Segmenter::shared().cut(args.operands.front(), dictionary.dictionary->user_words());
     } catch (const SegmenterError& e) {
-        io.err(terminal_text(QString::fromUtf8(e.what())));
+        io.err(terminal_text(failure_text(e)));
         return STATUS_FAILURE;
     }
     if (args.has(QStringLiteral("--json"))) {

@@ -7,6 +7,8 @@
 #include "cli/commands.h"
 #include "cli/terminal_text.h"
 #include "index/instrument_metadata.h"
+#include "messages/cli_texts.h"
+#include "listening/similar_sounds.h"
 #include "listening/sound_store.h"
 #include "listening/sound_words.h"
 #include "messages/listening_messages.h"
@@ -49,7 +51,7 @@ const char* source_name(MetadataSource source) {
 // What the listening phase stored of the instrument's preview, when the index holds it.
 std::optional<StoredSound> stored_sound(const QString& path) {
     try {
-        return read_sound_for_path(DB, path, 0);
+        return read_sound_for_instrument(DB, path, 0);
     } catch (const std::exception&) {
         return std::nullopt;  // no index, or one that cannot be read now: nothing to show
     }
@@ -110,7 +112,7 @@ void print_json(const QString& path, const MetadataReading& r,
 }
 
 void line(Console& io, const QString& label, const QString& value) {
-    if (!value.isEmpty()) io.out(label + QStringLiteral("：") + terminal_text(value));
+    if (!value.isEmpty()) io.out(info_line(label, terminal_text(value)));
 }
 
 void print_text(const MetadataReading& r, Console& io) {
@@ -126,7 +128,7 @@ void print_text(const MetadataReading& r, Console& io) {
     line(io, INFO_VENDOR, m.vendor);
     line(io, INFO_COMMENT, m.comment);
     line(io, INFO_BANK_CHAIN, m.bank_chain.join(QStringLiteral(" / ")));
-    line(io, INFO_ATTRIBUTES, m.attributes.join(QStringLiteral("，")));
+    line(io, INFO_ATTRIBUTES, m.attributes.join(INFO_LIST_SEPARATOR));
     // The sound info's own keys ("\\@color", "\\@soundtype", ...) are Kontakt's internal
     // values, which tell a user nothing: --json keeps them, under "properties".
 }
@@ -148,8 +150,8 @@ int run_info(const QStringList& words, Console& io) {
     } else if (r.status == ReadStatus::no_metadata) {
         io.out(INFO_NOTHING_PREFIX + no_metadata_reason_text(r.reason));
     } else {
-        io.err(INFO_CANNOT_READ_PREFIX + terminal_text(path) + QStringLiteral("（") +
-               no_metadata_reason_text(r.reason) + QStringLiteral("）"));
+        io.err(info_cannot_read_text(INFO_CANNOT_READ_PREFIX, terminal_text(path),
+                                     no_metadata_reason_text(r.reason)));
     }
     if (sound && !args.has(json_option)) {
         for (const QString& text : descriptor_lines(sound->descriptors)) io.out(text);

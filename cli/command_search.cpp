@@ -8,10 +8,12 @@
 #include "cli/terminal_text.h"
 #include "common/text_rules.h"
 #include "index/index_database.h"
+#include "messages/failure_texts.h"
 #include "messages/messages.h"
 #include "messages/related_texts.h"
 #include "messages/relevance_texts.h"
 #include "search/custom_dictionary.h"
+#include "usecases/search_dictionary.h"
 #include "search/memory_index.h"
 #include "search/query_analysis.h"
 #include "search/related_results.h"
@@ -102,7 +104,7 @@ int run_search(const QStringList& given_words, Console& io) {
         try {
             metadata = read_hit_metadata(DB);
         } catch (const DatabaseError& e) {
-            return print_status(io, READ_INDEX_FAILED_PREFIX + QString::fromUtf8(e.what()),
+            return print_status(io, READ_INDEX_FAILED_PREFIX + failure_text(e),
                                 ExitClass::failure);
         }
         const RankedJson ranked{answer.ranking, limit, explain};

@@ -10,6 +10,7 @@
 #include "cli/terminal_text.h"
 #include "index/index_database.h"
 #include "listening/similar_sounds.h"
+#include "messages/failure_texts.h"
 #include "messages/listening_messages.h"
 #include "messages/messages.h"
 #include "settings/settings.h"
@@ -23,17 +24,6 @@ using Json = nlohmann::ordered_json;
 constexpr std::size_t DEFAULT_LIMIT = 20;
 
 const QString USAGE = QStringLiteral("similar [--json] [--limit N] [--] PATH");
-
-// The instrument as the index stores it: the path as given, else made absolute in the
-// system's form.
-SimilarSounds look_up(const QString& path, std::size_t limit) {
-    SimilarSounds found = find_similar_sounds(DB, path, limit);
-    if (found.kind == SimilarSounds::Kind::found) return found;
-    const QString absolute = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-    if (absolute == path) return found;
-    SimilarSounds again = find_similar_sounds(DB, absolute, limit);
-    return again.kind == SimilarSounds::Kind::found ? again : found;
-}
 
 int run_similar(const QStringList& given_words, Console& io) {
     QStringList words = given_words;
@@ -49,9 +39,9 @@ int run_similar(const QStringList& given_words, Console& io) {
     const QString path = args.operands.front();
     SimilarSounds found;
     try {
-        found = look_up(path, limit);
+        found = find_similar_sounds(DB, path, limit);
     } catch (const DatabaseError& e) {
-        io.err(READ_INDEX_FAILED_PREFIX + terminal_text(QString::fromUtf8(e.what())));
+        io.err(READ_INDEX_FAILED_PREFIX + terminal_text(failure_text(e)));
         return STATUS_FAILURE;
     }
     if (found.kind == SimilarSounds::Kind::not_analysed) {

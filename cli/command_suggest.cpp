@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "cli/terminal_text.h"
 #include "search/custom_dictionary.h"
+#include "usecases/search_dictionary.h"
 #include "search/suggestions.h"
 #include "settings/settings.h"
 

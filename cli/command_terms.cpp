@@ -9,6 +9,8 @@
 
 #include "cli/commands.h"
 #include "cli/terminal_text.h"
+#include "messages/failure_texts.h"
+#include "messages/cli_texts.h"
 #include "messages/settings_messages.h"
 #include "settings/custom_terms_file.h"
 #include "settings/settings.h"
@@ -19,15 +21,12 @@ namespace {
 
 const QString USAGE = QStringLiteral("terms [add KEY TERM... | remove KEY [TERM...]]");
 
-QString quoted(const QString& text) { return QStringLiteral("“") + text + QStringLiteral("”"); }
-
 // The file's rows, or nullopt after reporting why it cannot be used.
 std::optional<std::vector<CustomTermRow>> read_rows(Console& io) {
     CustomTerms terms = read_custom_terms(CUSTOM_TERMS_FILE);
     if (terms.malformed()) {
-        io.err(terminal_text(QStringLiteral("自定义词条文件有误，请先修正：%1（%2）")
-                                 .arg(QDir::toNativeSeparators(CUSTOM_TERMS_FILE),
-                                      terms_file_problem_text(terms.problem))));
+        io.err(terminal_text(terms_file_unusable_text(QDir::toNativeSeparators(CUSTOM_TERMS_FILE),
+                                                      terms_file_problem_text(terms.problem))));
         return std::nullopt;
     }
     return std::move(terms.rows);
@@ -39,7 +38,7 @@ std::unique_ptr<SettingsFileLock> lock_for_edit(Console& io) {
     try {
         return std::make_unique<SettingsFileLock>(CUSTOM_TERMS_FILE);
     } catch (const std::exception& e) {
-        io.err(QStringLiteral("保存自定义词条失败：") + terminal_text(QString::fromUtf8(e.what())));
+        io.err(SAVE_TERMS_FAILED_PREFIX + terminal_text(failure_text(e)));
         return nullptr;
     }
 }
@@ -49,7 +48,7 @@ int save_or_fail(const SettingsFileLock& lock, const std::vector<CustomTermRow>&
     try {
         write_custom_terms(lock, rows);
     } catch (const std::exception& e) {
-        io.err(QStringLiteral("保存自定义词条失败：") + terminal_text(QString::fromUtf8(e.what())));
+        io.err(SAVE_TERMS_FAILED_PREFIX + terminal_text(failure_text(e)));
         return STATUS_FAILURE;
     }
     io.out(terminal_text(confirmation));
@@ -76,13 +75,12 @@ int add_terms(const QString& key, const QStringList& terms, Console& io) {
     if (!rows) return STATUS_FAILURE;
     const qsizetype added = add_custom_terms(*rows, key, terms);
     if (added == 0) {
-        io.out(
-            terminal_text(QStringLiteral("这些词条已在%1下").arg(quoted(custom_term_form(key)))));
+        io.out(terminal_text(terms_already_there_text(custom_term_form(key))));
         return STATUS_USER;
     }
     return save_or_fail(
         *lock, *rows,
-        QStringLiteral("已为%1添加 %2 个词条").arg(quoted(custom_term_form(key))).arg(added), io);
+        terms_added_text(custom_term_form(key), added), io);
 }
 
 int remove_terms(const QString& key, const QStringList& terms, Console& io) {
@@ -94,17 +92,16 @@ int remove_terms(const QString& key, const QStringList& terms, Console& io) {
     const bool listed = std::any_of(rows->begin(), rows->end(),
                                     [&](const CustomTermRow& row) { return row.key == k; });
     if (!listed) {
-        io.out(QStringLiteral("自定义词条中没有该键：") + terminal_text(k));
+        io.out(NO_SUCH_KEY_PREFIX + terminal_text(k));
         return STATUS_USER;
     }
     const qsizetype removed = remove_custom_terms(*rows, key, terms);
     if (removed == 0) {
-        io.out(terminal_text(QStringLiteral("%1下没有这些词条").arg(quoted(k))));
+        io.out(terminal_text(terms_not_there_text(k)));
         return STATUS_USER;
     }
     const QString confirmation =
-        terms.isEmpty() ? QStringLiteral("已删除自定义词条：") + k
-                        : QStringLiteral("已从%1删除 %2 个词条").arg(quoted(k)).arg(removed);
+        terms.isEmpty() ? KEY_REMOVED_PREFIX + k : terms_removed_text(k, removed);
     return save_or_fail(*lock, *rows, confirmation, io);
 }
 
@@ -120,7 +117,7 @@ int run_terms(const QStringList& words, Console& io) {
     if (add && operands.size() < 2) return usage_error(io, USAGE);
     for (const QString& text : operands) {
         if (custom_term_form(text).isEmpty()) {
-            io.err(QStringLiteral("键和词条不能为空。用法：tembrio-cli ") + USAGE);
+            io.err(EMPTY_KEY_OR_TERM_PREFIX + USAGE);
             return STATUS_FAILURE;
         }
     }

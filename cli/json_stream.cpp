@@ -12,10 +12,13 @@
 #include "common/utf8.h"
 #include "index/index_database.h"
 #include "index/library_scan.h"
+#include "messages/failure_texts.h"
+#include "messages/cli_texts.h"
 #include "messages/messages.h"
 #include "messages/related_texts.h"
 #include "messages/relevance_texts.h"
 #include "search/custom_dictionary.h"
+#include "usecases/search_dictionary.h"
 #include "search/query_analysis.h"
 #include "search/result_grouping.h"
 #include "search/score_rules.h"
@@ -456,7 +459,7 @@ bool take_limit_option(QStringList& words, std::size_t& limit, Console& io) {
         qsizetype taken = 0;
         if (words[i] == option) {
             if (i + 1 >= words.size()) {
-                io.err(QStringLiteral("--limit 后面要跟一个数"));
+                io.err(LIMIT_NEEDS_NUMBER);
                 return false;
             }
             value = words[i + 1];
@@ -475,9 +478,7 @@ bool take_limit_option(QStringList& words, std::size_t& limit, Console& io) {
                 !value.isEmpty() && std::all_of(value.cbegin(), value.cend(), [](QChar c) {
                     return c >= u'0' && c <= u'9';
                 });
-            io.err((digits ? QStringLiteral("--limit 的数太大：")
-                           : QStringLiteral("--limit 后面要跟一个数：")) +
-                   value);
+            io.err((digits ? LIMIT_TOO_LARGE_PREFIX : LIMIT_NOT_A_NUMBER_PREFIX) + value);
             return false;
         }
         limit = std::size_t(n);
@@ -494,7 +495,7 @@ int answer_query_lines(Console& io, std::size_t limit, bool ranked, bool explain
         store.get();
         metadata = read_hit_metadata(DB);
     } catch (const DatabaseError& e) {
-        const QString reason = QString::fromUtf8(e.what());
+        const QString reason = failure_text(e);
         return e.damaged()
                    ? print_status(io, MSG_INDEX_DAMAGED, ExitClass::failure, reason)
                    : print_status(io, READ_INDEX_FAILED_PREFIX + reason,

@@ -89,9 +89,8 @@ void check_index_shape(sqlite3* db, const QString& db_path) {
     if (rc != SQLITE_ROW) fail(db, IndexStep::read_structure_of, db_path);
     const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(kind.get(), 0));
     if (!type || std::string_view(type) != "table") {
-        throw DatabaseError(index_file_fault_text(IndexFileFault::sounds_not_table, db_path,
-                                                  QString::fromUtf8(type ? type : "null"))
-                                .toStdString(),
+        throw DatabaseError(index_file_failure(IndexFileFault::sounds_not_table, db_path,
+                                               QString::fromUtf8(type ? type : "null")),
                             DatabaseFailure::damaged);
     }
     const Statement columns = prepare(db, "PRAGMA table_info(sounds)", IndexStep::read_columns);
@@ -111,7 +110,7 @@ void check_index_shape(sqlite3* db, const QString& db_path) {
     }
     if (step != SQLITE_DONE) fail(db, IndexStep::read_columns_of, db_path);
     if (!same || count != std::size(EXPECTED)) {
-        throw DatabaseError(index_file_fault_text(IndexFileFault::columns_differ, db_path).toStdString(),
+        throw DatabaseError(index_file_failure(IndexFileFault::columns_differ, db_path),
                             DatabaseFailure::damaged);
     }
 }
@@ -119,13 +118,12 @@ void check_index_shape(sqlite3* db, const QString& db_path) {
 Connection open_connection(const QString& db_path, int busy_timeout_ms) {
     // An empty name would make SQLite open a private temporary database.
     if (db_path.isEmpty()) {
-        throw DatabaseError(index_file_fault_text(IndexFileFault::no_file_name).toStdString());
+        throw DatabaseError(index_file_failure(IndexFileFault::no_file_name));
     }
     const QFileInfo info(db_path);
     if (info.exists() && !info.isFile()) {
-        throw DatabaseError(
-            index_file_fault_text(IndexFileFault::not_regular_file, db_path).toStdString(),
-            DatabaseFailure::damaged);
+        throw DatabaseError(index_file_failure(IndexFileFault::not_regular_file, db_path),
+                            DatabaseFailure::damaged);
     }
     if (!info.exists() && !info.isSymLink()) create_private_file(db_path);
     sqlite3* raw = nullptr;
@@ -178,10 +176,6 @@ SqliteCause sqlite_cause_of(int result_code) {
     }
 }
 
-std::string sqlite_failure_cause(int result_code) {
-    return sqlite_cause_text(sqlite_cause_of(result_code)).toStdString();
-}
-
 DatabaseFailure classify_sqlite_failure(int result_code) {
     switch (result_code & 0xff) {
         case SQLITE_CORRUPT:
@@ -216,10 +210,9 @@ constexpr size_t CANCEL_CHECK_ROWS = 1024;
 // one the file's table brings with it, and no retry will pass it: the file is damaged.
 [[noreturn]] void fail_write(sqlite3* db, IndexStep step, const QString& path = {}) {
     if ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_CONSTRAINT) {
-        throw DatabaseError(sounds_constraint_text(index_step_text(step, path),
-                                                   QString::fromUtf8(sqlite3_errmsg(db)))
-                                .toStdString(),
-                            DatabaseFailure::damaged);
+        throw DatabaseError(
+            index_constraint_failure(step, path, QString::fromUtf8(sqlite3_errmsg(db))),
+            DatabaseFailure::damaged);
     }
     fail(db, step, path);
 }
@@ -562,15 +555,14 @@ QString move_damaged_index_aside(const QString& db_path) {
     try {
         moved = move_aside(db_path, QStringLiteral("damaged"));
     } catch (const SettingsError& e) {
-        throw DatabaseError(
-            damaged_index_not_moved_text(QString::fromStdString(e.what())).toStdString());
+        throw DatabaseError(damaged_not_moved_failure(e.what_failed()));
     }
     // Its journal belongs to it: left behind, the engine would roll it into the new index.
     for (const char* suffix : {"-journal", "-wal", "-shm"}) {
         const QString companion = db_path + QLatin1String(suffix);
         if (!QFileInfo::exists(companion)) continue;
         if (!QDir().rename(companion, moved + QLatin1String(suffix))) {
-            throw DatabaseError(companion_not_moved_text(companion, moved).toStdString());
+            throw DatabaseError(companion_not_moved_failure(companion, moved));
         }
     }
     return moved;

@@ -8,10 +8,12 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "index/sound_entry.h"
-#include "messages/index_failure_messages.h"
+#include "common/failure.h"
+#include "index/index_failure.h"
 
 namespace tembrio {
 
@@ -30,11 +32,12 @@ namespace tembrio {
 enum class DatabaseFailure { other, busy, damaged };
 
 // Any failure of the index database (open, statement, lock, missing table, damaged file).
-class DatabaseError : public std::runtime_error {
+// It carries what failed (what_failed(), a kind with its values: messages/ makes the user's
+// text) and how a caller should treat it (failure()).
+class DatabaseError : public FailureError {
 public:
-    explicit DatabaseError(const std::string& what,
-                           DatabaseFailure failure = DatabaseFailure::other)
-        : std::runtime_error(what), failure_(failure) {}
+    explicit DatabaseError(Failure what, DatabaseFailure failure = DatabaseFailure::other)
+        : FailureError(std::move(what)), failure_(failure) {}
     DatabaseFailure failure() const { return failure_; }
     bool damaged() const { return failure_ == DatabaseFailure::damaged; }
 
@@ -47,9 +50,6 @@ DatabaseFailure classify_sqlite_failure(int result_code);
 // The cause of a failure as the user can act on it, for the codes that have one (a lock held by
 // another program: try again; a full disk; a read-only disk; no permission); none for the others.
 SqliteCause sqlite_cause_of(int result_code);
-// The user's text of that cause (sqlite_cause_text); empty for the others. A DatabaseError's
-// text gives it before the engine's own message.
-std::string sqlite_failure_cause(int result_code);
 
 // How long a connection waits for a lock held by another connection before a statement fails.
 inline constexpr int BUSY_TIMEOUT_MS = 5000;

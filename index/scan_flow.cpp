@@ -101,6 +101,7 @@ ScanRun perform_scan(const QStringList& folders, const QString& db_path,
             run.kept = keep_rows_of_missing_folders(db_path, outcome);
         } catch (const std::exception& error) {
             run.kind = ScanRun::Kind::failed;
+            run.failure = failure_of(error);
             run.error = QString::fromUtf8(error.what());
             run.locked = held_by_another_program(error);
             return run;
@@ -136,6 +137,7 @@ ScanRun perform_scan(const QStringList& folders, const QString& db_path,
         }
     } catch (const std::exception& error) {
         run.kind = ScanRun::Kind::failed;
+        run.failure = failure_of(error);
         run.error = QString::fromUtf8(error.what());
         run.locked = held_by_another_program(error);
         return run;

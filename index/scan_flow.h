@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "common/failure.h"
 #include "index/library_scan.h"
 
 namespace tembrio {
@@ -19,7 +20,8 @@ struct ScanRun {
     enum class Kind { written, nothing_found, cancelled, failed };
     Kind kind = Kind::failed;
     qsizetype count = 0;        // rows written
-    QString error;              // the reason of a failed replacement
+    QString error;              // the developer text of a failed replacement's reason
+    Failure failure;            // what failed, for a failed replacement
     bool locked = false;        // failed because another program holds the index
     qsizetype unindexable = 0;  // instrument files whose paths could not be stored
     QString moved_damaged;      // where a damaged index was moved; empty when none was

@@ -30,31 +30,38 @@ QString full_temporary_folder(sqlite3* db) {
     return QDir::toNativeSeparators(temp_folder);
 }
 
-[[noreturn]] void fail_with(sqlite3* db, const QString& what) {
-    if (!db) throw DatabaseError(sqlite_out_of_memory_text(what).toStdString());
-    const int code = sqlite3_extended_errcode(db);
-    const QString engine = QString::fromUtf8(sqlite3_errmsg(db));
-    const SqliteCause cause = sqlite_cause_of(code);
-    if (cause == SqliteCause::disk_full) {
-        const QString temp_folder = full_temporary_folder(db);
-        if (!temp_folder.isEmpty()) {
-            throw DatabaseError(sqlite_temp_full_text(what, temp_folder, engine).toStdString(),
-                                classify_sqlite_failure(code));
-        }
-    }
-    throw DatabaseError(sqlite_failure_text(what, cause, engine).toStdString(),
-                        classify_sqlite_failure(code));
-}
-
 }  // namespace
 
 void fail(sqlite3* db, IndexStep step, const QString& path) {
-    fail_with(db, index_step_text(step, path));
+    if (!db) throw DatabaseError(index_out_of_memory_failure(step, path));
+    const int code = sqlite3_extended_errcode(db);
+    SqliteCause cause = sqlite_cause_of(code);
+    QString engine = QString::fromUtf8(sqlite3_errmsg(db));
+    if (cause == SqliteCause::disk_full) {
+        if (const QString temp_folder = full_temporary_folder(db); !temp_folder.isEmpty()) {
+            cause = SqliteCause::temp_folder_full;
+            engine = temp_folder + QStringLiteral("；") + engine;
+        }
+    }
+    throw DatabaseError(index_engine_failure(step, path, cause, engine),
+                        classify_sqlite_failure(code));
 }
 
-void fail(sqlite3* db, MetadataStep step) { fail_with(db, metadata_step_text(step)); }
+void fail(sqlite3* db, MetadataStep step) {
+    if (!db) throw DatabaseError(metadata_out_of_memory_failure(step));
+    const int code = sqlite3_extended_errcode(db);
+    throw DatabaseError(
+        metadata_engine_failure(step, sqlite_cause_of(code), QString::fromUtf8(sqlite3_errmsg(db))),
+        classify_sqlite_failure(code));
+}
 
-void fail(sqlite3* db, ListeningStep step) { fail_with(db, listening_step_text(step)); }
+void fail(sqlite3* db, ListeningStep step) {
+    if (!db) throw DatabaseError(listening_out_of_memory_failure(step));
+    const int code = sqlite3_extended_errcode(db);
+    throw DatabaseError(listening_engine_failure(step, sqlite_cause_of(code),
+                                                 QString::fromUtf8(sqlite3_errmsg(db))),
+                        classify_sqlite_failure(code));
+}
 
 void execute(sqlite3* db, const char* sql, IndexStep step) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(db, step);
@@ -101,13 +108,12 @@ Statement prepare(sqlite3* db, const char* sql, ListeningStep step) {
 
 Connection open_existing(const QString& db_path, int busy_timeout_ms) {
     if (db_path.isEmpty()) {
-        throw DatabaseError(index_file_fault_text(IndexFileFault::no_file_name).toStdString());
+        throw DatabaseError(index_file_failure(IndexFileFault::no_file_name));
     }
     const QFileInfo info(db_path);
     if (!info.isFile()) {
-        throw DatabaseError(
-            index_file_fault_text(IndexFileFault::not_regular_file, db_path).toStdString(),
-            info.exists() ? DatabaseFailure::damaged : DatabaseFailure::other);
+        throw DatabaseError(index_file_failure(IndexFileFault::not_regular_file, db_path),
+                            info.exists() ? DatabaseFailure::damaged : DatabaseFailure::other);
     }
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(db_path.toUtf8().constData(), &raw,

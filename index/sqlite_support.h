@@ -1,7 +1,7 @@
 #pragma once
 
 // The SQLite plumbing the index's own units share: owned connections and statements, and
-// failures turned into DatabaseError with the user's text of what failed (messages/).
+// failures turned into DatabaseError with the kind of what failed (index/index_failure.h).
 
 #include <sqlite3.h>
 
@@ -10,9 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "messages/index_failure_messages.h"
-#include "messages/listening_failure_messages.h"
-#include "messages/metadata_failure_messages.h"
+#include "index/index_failure.h"
 
 namespace tembrio::sqlite {
 
@@ -25,9 +23,8 @@ struct StatementFinalizer {
 using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
-// Throws DatabaseError: the text of `step` (on `path` where the step names one) says what
-// failed; SQLite's own reason follows as it comes, after what the user can do about it where the
-// cause is one the user can act on.
+// Throws DatabaseError: `step` (on `path` where the step names one) is what failed; SQLite's
+// own words come with it, and the cause where it is one the user can act on.
 [[noreturn]] void fail(sqlite3* db, IndexStep step, const QString& path = {});
 [[noreturn]] void fail(sqlite3* db, MetadataStep step);
 [[noreturn]] void fail(sqlite3* db, ListeningStep step);

@@ -13,6 +13,7 @@
 #include "listening/preview_audio.h"
 #include "listening/preview_error.h"
 #include "listening/sound_features.h"
+#include "listening/sound_space.h"
 #include "listening/sound_store.h"
 
 namespace tembrio {
@@ -208,6 +209,18 @@ ListeningOutcome run_listening_phase(const QString& db_path, const std::vector<S
     batches.finish();
 
     out.total = qsizetype(jobs.size());
+    // The similar search's compact array, for the index as the phase leaves it (also when it
+    // is stopped: what it committed stays). Without it a search reads the table instead.
+    struct SpaceFile {
+        const QString& db;
+        int timeout;
+        ~SpaceFile() {
+            try {
+                write_sound_space_file(db, timeout);
+            } catch (const std::exception&) {
+            }
+        }
+    } space_file{db_path, busy_timeout_ms};
     if (jobs.empty()) return out;
     int threads = control.threads > 0 ? control.threads : int(std::thread::hardware_concurrency());
     threads = std::clamp(threads, 1, int(std::min<std::size_t>(jobs.size(), 64)));

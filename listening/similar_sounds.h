@@ -8,6 +8,7 @@
 #include "index/index_database.h"
 #include "index/sound_entry.h"
 #include "listening/sound_features.h"
+#include "listening/sound_store.h"
 
 namespace tembrio {
 
@@ -31,8 +32,15 @@ struct SimilarSounds {
 };
 
 // The `limit` instruments whose previews sound nearest to that of `path`, nearest first, never
-// the instrument itself; only instruments still in `sounds`. Throws DatabaseError.
+// the instrument itself; only instruments still in `sounds`. `path` is the stored path, or
+// another spelling of it (relative, other separators, on Windows other letter case), found
+// through its found-path key. Throws DatabaseError.
 SimilarSounds find_similar_sounds(const QString& db_path, const QString& path, std::size_t limit,
                                   int busy_timeout_ms = BUSY_TIMEOUT_MS);
+
+// The analysed row of the instrument at `path`, found as find_similar_sounds finds it. Throws
+// DatabaseError.
+std::optional<StoredSound> read_sound_for_instrument(const QString& db_path, const QString& path,
+                                                     int busy_timeout_ms = BUSY_TIMEOUT_MS);
 
 }  // namespace tembrio

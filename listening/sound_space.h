@@ -31,8 +31,11 @@ public:
     // Computes the entries' means and spreads and the compact array; the raw vectors are freed.
     void finish();
 
-    std::size_t size() const { return paths_.size(); }
-    const std::string& path(std::size_t index) const { return paths_[index]; }
+    std::size_t size() const { return ends_.size(); }
+    std::string_view path(std::size_t index) const {
+        const std::size_t start = index == 0 ? 0 : ends_[index - 1];
+        return std::string_view(paths_).substr(start, ends_[index] - start);
+    }
     // The index of the instrument at `path`; size() when it is not in the space.
     std::size_t find(std::string_view path) const;
 
@@ -46,15 +49,27 @@ public:
     // Bytes the compact array takes (the vectors, without the paths).
     std::size_t vector_bytes() const { return codes_.capacity(); }
 
+    // The space as bytes (its codes, paths and path order, after `state`), and back; an empty
+    // space when `bytes` is not such a text or was written for another state.
+    QByteArray to_bytes(const QByteArray& state) const;
+    static SoundSpace from_bytes(const QByteArray& bytes, const QByteArray& state);
+
 private:
-    std::vector<std::string> paths_;
+    std::string paths_;                 // every path, one after the other
+    std::vector<std::uint32_t> ends_;   // where each path ends in paths_
     std::vector<float> raw_;            // before finish(): FEATURE_COUNT an instrument
     std::vector<std::int8_t> codes_;    // after: SPACE_STRIDE an instrument
     std::vector<std::size_t> by_path_;  // indexes sorted by path
 };
 
-// The space of every analysed preview in the index at `db_path` (empty when none is). Throws
-// DatabaseError.
+// The space of every analysed preview in the index at `db_path` (empty when none is): from the
+// space file the last listening phase wrote beside it (sound-space.bin) while the database is as
+// it was then, otherwise from sound_features. Throws DatabaseError.
 SoundSpace load_sound_space(const QString& db_path, int busy_timeout_ms = BUSY_TIMEOUT_MS);
+
+// Writes the space file of the index at `db_path` from sound_features, replacing the file at
+// once; false (and no file) when it cannot be written. Throws DatabaseError.
+bool write_sound_space_file(const QString& db_path, int busy_timeout_ms = BUSY_TIMEOUT_MS);
+QString sound_space_file_path(const QString& db_path);
 
 }  // namespace tembrio

@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include "index/index_database.h"
+
 namespace tembrio {
 
 QString quoted_path(const QString& path) {
@@ -50,6 +52,8 @@ QString sqlite_cause_text(SqliteCause cause) {
             return QStringLiteral("另一个程序正在使用索引，请稍后再试");
         case SqliteCause::disk_full:
             return QStringLiteral("磁盘空间不足");
+        case SqliteCause::temp_folder_full:
+            return QStringLiteral("临时文件夹空间不足，索引所在的磁盘还有空间");
         case SqliteCause::read_only:
             return QStringLiteral("索引无法写入：磁盘是只读的，或没有写入权限");
         case SqliteCause::no_permission:
@@ -63,12 +67,6 @@ QString sqlite_failure_text(const QString& what, SqliteCause cause, const QStrin
     if (advice.isEmpty()) return what + QStringLiteral("：") + engine;
     return what + QStringLiteral("：") + advice + QStringLiteral("（") + engine +
            QStringLiteral("）");
-}
-
-QString sqlite_temp_full_text(const QString& what, const QString& temp_folder,
-                              const QString& engine) {
-    return what + QStringLiteral("：临时文件夹空间不足：") + temp_folder +
-           QStringLiteral("（索引所在的磁盘还有空间；") + engine + QStringLiteral("）");
 }
 
 QString sqlite_out_of_memory_text(const QString& what) {
@@ -101,6 +99,10 @@ QString damaged_index_not_moved_text(const QString& reason) {
 QString companion_not_moved_text(const QString& companion, const QString& moved) {
     return QStringLiteral("无法把") + quoted_path(companion) + QStringLiteral("移到") +
            quoted_path(moved) + QStringLiteral("旁边");
+}
+
+std::string sqlite_failure_cause(int result_code) {
+    return sqlite_cause_text(sqlite_cause_of(result_code)).toStdString();
 }
 
 }  // namespace tembrio

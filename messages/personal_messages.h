@@ -16,6 +16,5 @@ inline QString personal_header_text(const QString& list_name, qsizetype count) {
 inline QString personal_list_status(const QString& list_name, qsizetype count) {
     return QStringLiteral("%1：%2 个音色").arg(list_name).arg(count);
 }
-inline const QString CHOOSE_INSTRUMENT_FOR_FAVORITE = QStringLiteral("请先选择一个音色");
 
 }  // namespace tembrio

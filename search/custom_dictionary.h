@@ -1,13 +1,11 @@
 #pragma once
 
-#include <QDateTime>
 #include <QString>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "search/dictionary.h"
+#include "settings/custom_terms_file.h"
 
 namespace tembrio {
 
@@ -15,40 +13,16 @@ namespace tembrio {
 struct SearchDictionary {
     std::shared_ptr<const TermDictionary> dictionary;  // never null
     // When the user's file is malformed: the text the status line adds (the dictionary is then
-    // the built-in table alone); empty otherwise.
+    // the built-in table alone); empty otherwise. Made above the core from `problem`
+    // (usecases/search_dictionary.h); the search only passes it on.
     QString problem_text;
+    // What is wrong with the user's file at `problem_path`, when it is malformed.
+    std::optional<CustomTermsProblem> problem;
+    QString problem_path;
 };
 
-// Reads the user's terms at `path` and builds the dictionary. Never throws; no file gives the
-// built-in table.
-SearchDictionary load_search_dictionary(const QString& path);
-
-// load_search_dictionary once per change of the file: the file is looked at on every call and
-// read again only when its size, modification or status-change time differ from the last read
-// (or it appeared or went away). Calls from several threads at once follow each other, so a
-// worker can read and build the dictionary while another waits for it.
-class SearchDictionaryCache {
-public:
-    SearchDictionary get(const QString& path);
-
-    // Runs on the calling thread each time the file is read again, before it is read; for tests
-    // that need to know where reading happens.
-    std::function<void()> on_read;
-
-private:
-    struct Stamp {
-        QString path;
-        bool exists = false;
-        qint64 size = 0;
-        QDateTime modified;
-        QDateTime changed;
-        bool operator==(const Stamp&) const = default;
-    };
-    static Stamp stamp_of(const QString& path);
-
-    std::mutex mutex_;
-    std::optional<Stamp> stamp_;
-    SearchDictionary last_;
-};
+// Reads the user's terms at `path` and builds the dictionary, its problem as a kind (no text).
+// Never throws; no file gives the built-in table.
+SearchDictionary read_search_dictionary(const QString& path);
 
 }  // namespace tembrio

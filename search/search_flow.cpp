@@ -21,6 +21,7 @@ SearchRun perform_search(const QString& query, const QString& db_path,
         analysis = analyze_query(simplified, *dictionary.dictionary);
     } catch (const SegmenterError& error) {
         run.kind = SearchRun::Kind::analysis_failed;
+        run.failure = failure_of(error);
         run.error = QString::fromUtf8(error.what());
         return run;
     }
@@ -51,6 +52,7 @@ SearchRun perform_search(const QString& query, const QString& db_path,
         run.outcome = std::move(outcome);
     } catch (const DatabaseError& error) {
         run.kind = error.damaged() ? SearchRun::Kind::index_damaged : SearchRun::Kind::read_failed;
+        run.failure = failure_of(error);
         run.error = QString::fromUtf8(error.what());
         run.locked = error.failure() == DatabaseFailure::busy;
         return run;
@@ -75,6 +77,7 @@ RankedRun rank_search(const QString& query, MemoryIndexStore& store,
         run.extended_analysis = extended;
     } catch (const SegmenterError& error) {
         run.kind = SearchRun::Kind::analysis_failed;
+        run.failure = failure_of(error);
         run.error = QString::fromUtf8(error.what());
         return run;
     }
@@ -87,6 +90,7 @@ RankedRun rank_search(const QString& query, MemoryIndexStore& store,
         index = store.current();
     } catch (const DatabaseError& error) {
         run.kind = error.damaged() ? SearchRun::Kind::index_damaged : SearchRun::Kind::read_failed;
+        run.failure = failure_of(error);
         run.error = QString::fromUtf8(error.what());
         run.locked = error.failure() == DatabaseFailure::busy;
         return run;
@@ -143,6 +147,7 @@ SearchRun collected_run(const RankedRun& ranked, Fill fill) {
     SearchRun run;
     run.kind = ranked.kind;
     run.error = ranked.error;
+    run.failure = ranked.failure;
     run.hints = ranked.hints;
     run.status_suffix = ranked.status_suffix;
     if (!ranked.ordinary) return run;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/failure.h"
 #include "search/custom_dictionary.h"
 #include "search/memory_index.h"
 #include "search/query_analysis.h"
@@ -29,7 +30,8 @@ struct SearchRun {
         cancelled,        // stopped by the caller's flag: nothing to report
     };
     Kind kind = Kind::results;
-    QString error;
+    QString error;    // a failure's developer text (developer_text); the user's is messages'
+    Failure failure;  // what failed, for analysis_failed, read_failed and index_damaged
     bool locked = false;  // read_failed because another program holds the index
     std::shared_ptr<const SearchOutcome> outcome;  // set for results and index_empty
     // The third list: hits neither list holds that the dictionary extended by the built-in
@@ -58,7 +60,8 @@ constexpr std::size_t FIRST_SCREEN_HITS = 200;
 // hit, needs no whole list of ScoredResults.
 struct RankedRun {
     SearchRun::Kind kind = SearchRun::Kind::results;
-    QString error;
+    QString error;        // as SearchRun's
+    Failure failure;      // as SearchRun's
     bool locked = false;  // as SearchRun's
     QueryAnalysis analysis;  // the ordinary one; the related list's extended terms are told by it
     QueryAnalysis extended_analysis;  // the related list's, over `extended_dictionary`

@@ -8,12 +8,15 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "common/failure.h"
+
 namespace tembrio {
 
-// Thrown when the segmenter's data files are missing or damaged; the message names the file.
-class SegmenterError : public std::runtime_error {
+// Thrown when the segmenter's data files are missing or damaged; it carries what failed
+// (segmenter/segmenter_failure.h), which names the file.
+class SegmenterError : public FailureError {
 public:
-    using std::runtime_error::runtime_error;
+    using FailureError::FailureError;
 };
 
 // Words of the user's own that a cut keeps whole where the route allows, each with its weight

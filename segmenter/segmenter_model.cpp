@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "messages/segmenter_failure_messages.h"
+#include "segmenter/segmenter_failure.h"
 #include "segmenter/segmenter.h"
 
 namespace tembrio {
@@ -14,11 +14,11 @@ namespace sd = segmenter_data;
 namespace {
 
 [[noreturn]] void fail_damaged(const QString& path, SegmenterDataFault fault) {
-    throw SegmenterError(segmenter_data_damaged_text(path, fault).toStdString());
+    throw SegmenterError(segmenter_data_damaged_failure(path, fault));
 }
 
 [[noreturn]] void fail_unreadable(const QString& path, const QFile& file) {
-    throw SegmenterError(segmenter_data_unreadable_text(path, file.errorString()).toStdString());
+    throw SegmenterError(segmenter_data_unreadable_failure(path, file.errorString()));
 }
 
 }  // namespace
@@ -26,7 +26,7 @@ namespace {
 void SegmenterModel::open(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists())
-        throw SegmenterError(segmenter_data_missing_text(path).toStdString());
+        throw SegmenterError(segmenter_data_missing_failure(path));
     if (!info.isFile()) fail_damaged(path, SegmenterDataFault::not_a_file);
     file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly)) fail_unreadable(path, file);

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "messages/settings_failure_messages.h"
+#include "settings/settings_failure.h"
 #include "settings/settings.h"
 
 namespace tembrio {
@@ -28,7 +28,7 @@ QString move_aside(const QString& path, const QString& tag, const QDateTime& whe
     for (int n = 2; something_at(target); ++n) target = base + u'-' + QString::number(n);
     // QDir::rename renames files and folders alike, and never replaces an existing target.
     if (!QDir().rename(path, target)) {
-        throw SettingsError(not_renamed_text(path, target).toStdString());
+        throw SettingsError(settings_failure(Failure::Code::not_renamed, {path, target}));
     }
     return target;
 }

@@ -15,7 +15,7 @@
 #include "common/path_style.h"
 #include "common/text_rules.h"
 #include "common/utf8.h"
-#include "messages/settings_failure_messages.h"
+#include "settings/settings_failure.h"
 #include "settings/file_replace.h"
 #include "settings/keep_aside.h"
 
@@ -52,27 +52,29 @@ QString blocking_file(const QString& dir) {
 // Why making or writing the file or folder `path` failed, as the user can act on it: its folder
 // is gone, the disk is read-only, the disk is full (less free than the `needed` bytes and a
 // little room); otherwise `reason` (the system's words), or an unknown cause when there are none.
-QString failure_reason(const QString& path, const QString& reason, qint64 needed = 0) {
+Failure failure_reason(const QString& path, const Failure& reason, qint64 needed = 0) {
+    using Code = Failure::Code;
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QFileInfo(folder).isDir()) {
-        return file_failure_cause_text(FileFailureCause::folder_missing, folder);
-    }
+    if (!QFileInfo(folder).isDir()) return settings_failure(Code::folder_missing, {folder});
     const QStorageInfo storage(folder);
     if (storage.isValid() && storage.isReady()) {
-        if (storage.isReadOnly()) return file_failure_cause_text(FileFailureCause::read_only_disk);
+        if (storage.isReadOnly()) return settings_failure(Code::read_only_disk);
         constexpr qint64 ROOM = 64 * 1024;
         const qint64 free = storage.bytesAvailable();
-        if (free >= 0 && free < needed + ROOM) {
-            return file_failure_cause_text(FileFailureCause::disk_full);
-        }
+        if (free >= 0 && free < needed + ROOM) return settings_failure(Code::disk_full);
     }
-    if (reason.isEmpty() || reason == QLatin1String("Unknown error")) {
-        return file_failure_cause_text(FileFailureCause::unknown);
+    if (reason.code == Code::words &&
+        (reason.value(0).isEmpty() || reason.value(0) == QLatin1String("Unknown error"))) {
+        return settings_failure(Code::unknown_cause);
     }
-    return file_failure_cause_text(FileFailureCause::system, reason);
+    return reason;
 }
 
-[[noreturn]] void fail(const QString& text) { throw SettingsError(text.toStdString()); }
+Failure failure_reason(const QString& path, const QString& words, qint64 needed = 0) {
+    return failure_reason(path, words_failure(words), needed);
+}
+
+[[noreturn]] void fail(Failure failure) { throw SettingsError(std::move(failure)); }
 
 // Makes the folder `dir` (its parent exists) readable, writable and searchable by its owner
 // only; where the file system has no such permission bits (Windows) it is made as the system
@@ -177,16 +179,16 @@ void ensure_dir(const QString& dir) {
     if (!error) std::filesystem::create_directory(target, error);  // for the reason
     if (!error && QFileInfo(dir).isDir()) return;
 
-    QString reason;
+    Failure reason;
     const QString blocker = blocking_file(dir);
     if (!blocker.isEmpty()) {
-        reason = file_in_folder_place_text(blocker);
+        reason = settings_failure(Failure::Code::file_in_folder_place, {blocker});
     } else if (error) {
         reason = failure_reason(dir, QString::fromLocal8Bit(error.message()));
     } else {
-        reason = folder_still_missing_text();
+        reason = settings_failure(Failure::Code::folder_still_missing);
     }
-    fail(folder_not_made_text(dir, reason));
+    fail(settings_failure(Failure::Code::folder_not_made, {dir}, std::move(reason)));
 }
 
 void ensure_app_dir() { ensure_dir(APP_DIR); }
@@ -244,14 +246,14 @@ nlohmann::json safe_load_json(const QString& path, const nlohmann::json& fallbac
 }
 
 std::string format_json(const nlohmann::json& data, const char* line_break) {
-    if (data.is_discarded()) fail(invalid_json_value_text());
+    if (data.is_discarded()) fail(settings_failure(Failure::Code::invalid_json_value));
     std::string text;
     try {
         // ensure_ascii off: every character other than `"`, `\` and U+0000..U+001F is written
         // as itself in UTF-8 (U+007F included).
         text = data.dump(2, ' ', false, nlohmann::json::error_handler_t::strict);
     } catch (const nlohmann::json::exception& e) {
-        fail(json_not_written_text(QString::fromStdString(e.what())));
+        fail(settings_failure(Failure::Code::json_not_written, {QString::fromStdString(e.what())}));
     }
     const std::string_view lb(line_break);
     if (lb == "\n") return text;
@@ -280,13 +282,15 @@ SettingsFileLock::SettingsFileLock(const QString& path, int wait_ms)
     if (lock_.isLocked()) return;
     switch (lock_.error()) {
         case QLockFile::LockFailedError:
-            fail(settings_file_busy_text(path, (wait_ms + 999) / 1000));
+            fail(settings_failure(Failure::Code::settings_file_busy,
+                                  {path, QString::number((wait_ms + 999) / 1000)}));
         case QLockFile::PermissionError:
-            fail(lock_file_not_made_text(lock_.fileName(),
-                                         failure_reason(lock_.fileName(), no_permission_text())));
+            fail(settings_failure(
+                Failure::Code::lock_file_not_made, {lock_.fileName()},
+                failure_reason(lock_.fileName(), settings_failure(Failure::Code::no_permission))));
         default:
-            fail(lock_file_not_made_text(lock_.fileName(),
-                                         failure_reason(lock_.fileName(), QString())));
+            fail(settings_failure(Failure::Code::lock_file_not_made, {lock_.fileName()},
+                                  failure_reason(lock_.fileName(), QString())));
     }
 }
 
@@ -299,9 +303,12 @@ std::optional<QString> save_locked(const QString& path, const std::string& text,
     const QString tmp_path = path + QStringLiteral(".tmp");
     constexpr auto OWNER_ONLY = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     // A failed save leaves no temporary file behind (a full disk would leave it empty).
-    const auto fail_with_tmp = [&tmp_path](const QString& what) {
+    const auto fail_with_tmp = [&tmp_path](Failure what) {
         QFile::remove(tmp_path);
-        fail(what);
+        fail(std::move(what));
+    };
+    const auto not_written = [&tmp_path](Failure reason) {
+        return settings_failure(Failure::Code::file_not_written, {tmp_path}, std::move(reason));
     };
     {
         const auto size = static_cast<qint64>(text.size());
@@ -310,17 +317,17 @@ std::optional<QString> save_locked(const QString& path, const std::string& text,
         };
         QFile tmp(tmp_path);
         if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            fail(file_not_written_text(tmp_path, reason(tmp)));
+            fail(not_written(reason(tmp)));
         }
         tmp.setPermissions(OWNER_ONLY);  // keep the content private from the start; may fail
         if (tmp.write(text.data(), size) != size || !tmp.flush()) {
-            const QString why = reason(tmp);
+            const Failure why = reason(tmp);
             tmp.close();
-            fail_with_tmp(file_not_written_text(tmp_path, why));
+            fail_with_tmp(not_written(why));
         }
         tmp.close();
         if (tmp.error() != QFileDevice::NoError) {
-            fail_with_tmp(file_not_written_text(tmp_path, reason(tmp)));
+            fail_with_tmp(not_written(reason(tmp)));
         }
     }
     std::optional<QString> kept;
@@ -328,13 +335,15 @@ std::optional<QString> save_locked(const QString& path, const std::string& text,
         try {
             kept = move_aside(path, UNREADABLE_TAG);
         } catch (const SettingsError& e) {
-            fail_with_tmp(unreadable_not_kept_text(path, QString::fromStdString(e.what())));
+            fail_with_tmp(
+                settings_failure(Failure::Code::unreadable_not_kept, {path}, e.what_failed()));
         }
     }
     if (const auto reason = replace_file(tmp_path, path)) {
         // Put the kept file back where it was: nothing replaced it.
         if (kept) QDir().rename(*kept, path);
-        fail_with_tmp(file_not_replaced_text(tmp_path, path, *reason));
+        fail_with_tmp(settings_failure(Failure::Code::file_not_replaced, {tmp_path, path},
+                                       words_failure(*reason)));
     }
     QFile::setPermissions(path, OWNER_ONLY);  // failure ignored
     return kept;

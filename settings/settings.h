@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/failure.h"
 #include "common/path_style.h"
 #include "settings/keep_aside.h"
 
@@ -34,10 +35,11 @@ extern const QString KONTAKT_CONFIG_FILE;
 extern const QString CUSTOM_TERMS_FILE;  // the user's own terms
 extern const QString FAVORITES_FILE;     // favourites and recently loaded instruments
 
-// Thrown when the data folder cannot be created or a settings file cannot be written.
-class SettingsError : public std::runtime_error {
+// Thrown when the data folder cannot be created or a settings file cannot be written; it
+// carries what failed (settings/settings_failure.h).
+class SettingsError : public FailureError {
 public:
-    using std::runtime_error::runtime_error;
+    using FailureError::FailureError;
 };
 
 // The data folder for a given environment: `appdata` is the value of APPDATA, or nullopt when

@@ -1,15 +1,18 @@
 // Renders the main window into a PNG after a search, as a user would see it.
 //
-//   tembrio-render-window OUTPUT.png QUERY
+//   tembrio-render-window OUTPUT.png QUERY [WIDTHxHEIGHT]
 //
 // QUERY is searched as if clicked in the navigation tree when it is one of the presets, else as
 // if typed into the search box and confirmed with Enter. The first hit is then clicked, so the
 // detail boxes show it. The search runs in the background; the picture is taken once the window
-// shows its outcome. The data folder comes from APPDATA, as for the program itself.
+// shows its outcome. The data folder comes from APPDATA, as for the program itself. WIDTHxHEIGHT
+// (e.g. 1024x600) resizes the window first; without it the window keeps its built size.
 #include <QApplication>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QSize>
+#include <QStringList>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -36,15 +39,25 @@ QTreeWidgetItem* first_item_with_data(QTreeWidget* tree, const QString& wanted =
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 3) {
-        std::fprintf(stderr, "usage: tembrio-render-window OUTPUT.png QUERY\n");
+    if (args.size() != 3 && args.size() != 4) {
+        std::fprintf(stderr, "usage: tembrio-render-window OUTPUT.png QUERY [WIDTHxHEIGHT]\n");
         return 2;
     }
     const QString output = args[1];
     const QString query = args[2];
+    QSize size;
+    if (args.size() == 4) {
+        const QStringList parts = args[3].split(QLatin1Char('x'));
+        if (parts.size() == 2) size = QSize(parts[0].toInt(), parts[1].toInt());
+        if (!size.isValid() || size.isEmpty()) {
+            std::fprintf(stderr, "not a size: %s\n", qUtf8Printable(args[3]));
+            return 2;
+        }
+    }
 
     try {
         tembrio::Tembrio window;
+        if (size.isValid()) window.resize(size);
         window.show();
         QApplication::processEvents();
 

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "index/library_scan.h"
+#include "messages/failure_texts.h"
 #include "messages/messages.h"
 #include "messages/personal_texts.h"
 #include "settings/favorites_file.h"
@@ -39,7 +40,7 @@ LoadAnswer load_instrument(const QString& path, const QString& name) {
         ensure_app_dir();
         record_recent(FAVORITES_FILE, QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
     } catch (const std::exception& e) {
-        answer.recent_failure = RECENT_SAVE_FAILED + QString::fromUtf8(e.what());
+        answer.recent_failure = RECENT_SAVE_FAILED + failure_text(e);
     }
     return answer;
 }

@@ -9,6 +9,7 @@
 
 #include "index/index_database.h"
 #include "index/library_scan.h"
+#include "messages/failure_texts.h"
 #include "index/path_rules.h"
 #include "messages/personal_messages.h"
 #include "messages/personal_texts.h"
@@ -133,7 +134,7 @@ FavoriteReport change_favorites(Change change) {
         return change();
     } catch (const std::exception& e) {
         return favorite_report(FavoriteReport::Kind::failed,
-                               FAVORITES_SAVE_FAILED + QString::fromUtf8(e.what()),
+                               FAVORITES_SAVE_FAILED + failure_text(e),
                                ExitClass::failure);
     }
 }

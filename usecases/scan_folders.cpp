@@ -6,6 +6,7 @@
 
 #include "common/path_style.h"
 #include "index/library_scan.h"
+#include "messages/failure_texts.h"
 #include "messages/messages.h"
 #include "messages/settings_messages.h"
 
@@ -31,7 +32,7 @@ bool edit(const QString& path_file, const std::function<bool(QStringList&)>& cha
     } catch (const std::exception& e) {
         report =
             edit_report(FolderEditReport::Kind::failed,
-                        SAVE_PATHS_FAILED_PREFIX + QString::fromUtf8(e.what()), ExitClass::failure);
+                        SAVE_PATHS_FAILED_PREFIX + failure_text(e), ExitClass::failure);
         return false;
     }
 }

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "messages/failure_texts.h"
 #include "messages/listening_messages.h"
 #include "messages/messages.h"
 #include "messages/metadata_messages.h"
@@ -32,7 +33,7 @@ ScanFlowRun run_scan_flow(const QStringList& folders, const QString& db_path,
             run.metadata.outcome.cancelled ? MetadataRun::Kind::cancelled : MetadataRun::Kind::done;
     } catch (const std::exception& e) {
         run.metadata.kind = MetadataRun::Kind::failed;
-        run.metadata.error = QString::fromUtf8(e.what());
+        run.metadata.error = failure_text(e);
     }
     if (run.metadata.kind == MetadataRun::Kind::cancelled) return run;
     control.listening.cancel = control.scan.cancel;
@@ -43,7 +44,7 @@ ScanFlowRun run_scan_flow(const QStringList& folders, const QString& db_path,
                                           : MetadataRun::ListeningKind::done;
     } catch (const std::exception& e) {
         run.metadata.listening_kind = MetadataRun::ListeningKind::failed;
-        run.metadata.listening_error = QString::fromUtf8(e.what());
+        run.metadata.listening_error = failure_text(e);
     }
     found = {};
     // The search index file, made from the rows and metadata just written, for the searches
@@ -53,7 +54,7 @@ ScanFlowRun run_scan_flow(const QStringList& folders, const QString& db_path,
     try {
         MemoryIndexStore(db_path).current();
     } catch (const std::exception& e) {
-        qWarning("Tembrio: search index file not made: %s", e.what());
+        qWarning("Tembrio: search index file not made: %s", qUtf8Printable(failure_text(e)));
     }
     return run;
 }
@@ -128,7 +129,7 @@ ScanReport scan_report(const ScanRun& run, const MetadataRun& metadata) {
             return report;
         case ScanRun::Kind::failed:
             report.kind = ScanReport::Kind::failed;
-            report.status = WRITE_INDEX_FAILED_PREFIX + run.error;
+            report.status = WRITE_INDEX_FAILED_PREFIX + failure_text(run.failure);
             report.exit_class = run.locked ? ExitClass::locked : ExitClass::failure;
             return report;
         case ScanRun::Kind::written:

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/text_rules.h"
+#include "messages/failure_texts.h"
 #include "messages/messages.h"
 
 namespace tembrio {
@@ -61,14 +62,16 @@ SearchReport empty_query_report() {
 
 SearchReport search_report(const RankedRun& run, std::size_t related_limit) {
     if (run.kind != SearchRun::Kind::results || !run.ordinary) {
-        return stopped_run(run.kind, run.error, run.locked);
+        return stopped_run(run.kind, failure_text(run.failure), run.locked);
     }
     return results(run.ordinary->precise_count(), run.ordinary->broad_count(),
                    std::min(related_limit, run.related_count()), run.hints, run.status_suffix);
 }
 
 SearchReport search_report(const SearchRun& run) {
-    if (run.kind != SearchRun::Kind::results) return stopped_run(run.kind, run.error, run.locked);
+    if (run.kind != SearchRun::Kind::results) {
+        return stopped_run(run.kind, failure_text(run.failure), run.locked);
+    }
     if (run.first_screen) {
         return results(run.precise_count, run.broad_count, run.related_count, run.hints,
                        run.status_suffix);

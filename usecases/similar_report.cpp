@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "listening/similar_sounds.h"
+#include "messages/failure_texts.h"
 #include "messages/listening_messages.h"
 #include "messages/messages.h"
 
@@ -15,7 +16,7 @@ SimilarListReport similar_list_report(const QString& db_path, const QString& pat
     try {
         found = find_similar_sounds(db_path, path, limit);
     } catch (const std::exception& e) {
-        report.status = READ_INDEX_FAILED_PREFIX + QString::fromUtf8(e.what());
+        report.status = READ_INDEX_FAILED_PREFIX + failure_text(e);
         report.exit_class = ExitClass::failure;
         return report;
     }

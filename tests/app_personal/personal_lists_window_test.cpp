@@ -240,6 +240,22 @@ private Q_SLOTS:
         QCOMPARE(favorites(), QStringList{pad_});
     }
 
+    // A search after a personal list shows a search's results: the list's item is no longer
+    // marked in the navigation tree.
+    void a_new_search_unmarks_the_personal_list() {
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get(), test::WINDOW_WORK_TIMEOUT_MS));
+        show_list(QStringLiteral("最近加载"));
+        QTreeWidgetItem* recent = nav_item(nav(), QStringLiteral("我的"), QStringLiteral("最近加载"));
+        QVERIFY(recent->isSelected());
+        parts(window_).search_box->setText(QStringLiteral("钢琴"));
+        QVERIFY(test::run_and_wait(window_.get(), &Tembrio::search_finished, [&] {
+            QTest::keyClick(parts(window_).search_box, Qt::Key_Return);
+        }));
+        QVERIFY(!recent->isSelected());
+        QVERIFY(nav()->currentItem() != recent);
+    }
+
     void a_load_puts_the_instrument_first_in_the_recent_list() {
         const QString calls = at(QStringLiteral("calls"));
         const QString fake = at(QStringLiteral("Kontakt 8.exe"));

@@ -18,6 +18,7 @@
 #include "kontakt/kontakt_launcher.h"
 #include "messages/messages.h"
 #include "search/custom_dictionary.h"
+#include "usecases/search_dictionary.h"
 #include "messages/related_texts.h"
 #include "messages/relevance_texts.h"
 #include "search/ranked_union.h"

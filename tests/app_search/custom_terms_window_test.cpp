@@ -24,6 +24,7 @@
 #include "index/index_database.h"
 #include "messages/settings_messages.h"
 #include "search/custom_dictionary.h"
+#include "usecases/search_dictionary.h"
 #include "settings/custom_terms_file.h"
 #include "settings/settings.h"
 #include "tests/support/fake_dialogs.h"

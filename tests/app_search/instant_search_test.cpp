@@ -200,7 +200,8 @@ private Q_SLOTS:
         QVERIFY(parts(window_).result_name_box->text().isEmpty());
         QVERIFY(parts(window_).result_path_box->text().isEmpty());
         wait_past_the_pause();
-        QCOMPARE(parts(window_).status_label->text(), TAIKO_STATUS);  // nothing said
+        // Nothing said, and the cleared search's status is gone with its results.
+        QCOMPARE(parts(window_).status_label->text(), QString());
         QCOMPARE(tree->topLevelItemCount(), 0);
 
         // Typing again searches again.

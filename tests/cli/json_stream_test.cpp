@@ -23,6 +23,7 @@
 #include "tests/scoring/random_index.h"
 #include "tests/scoring/scoring_fixtures.h"
 #include "search/custom_dictionary.h"
+#include "usecases/search_dictionary.h"
 #include "search/memory_index.h"
 #include "search/query_analysis.h"
 #include "search/relevance.h"

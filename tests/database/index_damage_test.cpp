@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "messages/failure_texts.h"
 #include "index/index_database.h"
+#include "messages/index_failure_messages.h"
 #include "tests/database/run_sql.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/test_support.h"
@@ -339,7 +341,7 @@ TEST_F(IndexDamage, ALockHeldByAnotherProcessIsNamedInTheFailure) {
         read_sounds(db_, 0);
         ADD_FAILURE() << "no failure";
     } catch (const DatabaseError& e) {
-        const std::string what = e.what();
+        const std::string what = failure_text(e).toStdString();
         EXPECT_NE(what.find("另一个程序正在使用索引，请稍后再试"), std::string::npos) << what;
         EXPECT_NE(what.find("database is locked"), std::string::npos) << what;
     }

@@ -1,3 +1,4 @@
+#include "messages/failure_texts.h"
 #include "index/index_database.h"
 
 #include <gtest/gtest.h>
@@ -199,7 +200,7 @@ TEST_F(IndexDatabase, ReplaceThatCannotGetTheLockFailsAndKeepsThePreviousRows) {
         replace_sounds(db, entries("new", 4), 100);
         ADD_FAILURE() << "replace reported success";
     } catch (const DatabaseError& e) {
-        EXPECT_NE(std::string(e.what()).find("database is locked"), std::string::npos) << e.what();
+        EXPECT_NE(failure_text(e).toStdString().find("database is locked"), std::string::npos) << e.what();
     }
     other.exec("ROLLBACK");
     EXPECT_EQ(read_sounds(db), entries("old", 3));
@@ -232,7 +233,7 @@ TEST_F(IndexDatabase, ReplaceThatFailsMidwayRollsBackTheDeletionAndTheInserts) {
         replace_sounds(db, entries("new", 4));
         ADD_FAILURE() << "replace reported success";
     } catch (const DatabaseError& e) {
-        const std::string what = e.what();
+        const std::string what = failure_text(e).toStdString();
         EXPECT_NE(what.find("refused by test"), std::string::npos) << what;
         EXPECT_NE(what.find("new2.nki"), std::string::npos) << what;
     }
@@ -264,7 +265,7 @@ TEST_F(IndexDatabase, ReadWithoutTheTableFails) {
         read_sounds(db);
         FAIL() << "read reported success";
     } catch (const DatabaseError& e) {
-        EXPECT_NE(std::string(e.what()).find("no such table: sounds"), std::string::npos)
+        EXPECT_NE(failure_text(e).toStdString().find("no such table: sounds"), std::string::npos)
             << e.what();
     }
     EXPECT_THROW(replace_sounds(db, entries("x", 1)), DatabaseError);
@@ -287,7 +288,7 @@ TEST_F(IndexDatabase, EnsureFailsOnAFileItCannotOpenOrUse) {
         ensure_database(blocked);
         FAIL() << "ensure reported success";
     } catch (const DatabaseError& e) {
-        const std::string what = e.what();
+        const std::string what = failure_text(e).toStdString();
         EXPECT_EQ(what.rfind("无法打开索引数据库“" + QDir::toNativeSeparators(blocked).toStdString() + "”：", 0), 0u)
             << what;
     }
@@ -300,7 +301,7 @@ TEST_F(IndexDatabase, EnsureFailsOnAFileItCannotOpenOrUse) {
         ensure_database(db);
         FAIL() << "ensure reported success";
     } catch (const DatabaseError& e) {
-        EXPECT_NE(std::string(e.what()).find("file is not a database"), std::string::npos)
+        EXPECT_NE(failure_text(e).toStdString().find("file is not a database"), std::string::npos)
             << e.what();
     }
     EXPECT_EQ(test::read_file(db), junk);
@@ -496,7 +497,7 @@ TEST_F(IndexDatabase, AStreamedReplacementThatDoesNotFinishKeepsThePreviousRows)
                     ADD_FAILURE() << "no failure";
                 } catch (const DatabaseError& e) {
                     EXPECT_TRUE(e.damaged()) << e.what();
-                    EXPECT_NE(std::string(e.what()).find("refused by test"), std::string::npos)
+                    EXPECT_NE(failure_text(e).toStdString().find("refused by test"), std::string::npos)
                         << e.what();
                 }
             }
@@ -560,7 +561,7 @@ TEST_F(IndexDatabase, ARefusedRowIsNamedWhereverItStands) {
             ADD_FAILURE() << "no failure";
         } catch (const DatabaseError& e) {
             EXPECT_TRUE(e.damaged());
-            const std::string text = e.what();
+            const std::string text = failure_text(e).toStdString();
             EXPECT_NE(text.find(rows[size_t(refused)].path.toStdString()), std::string::npos)
                 << text;
             EXPECT_NE(text.find("refused by test"), std::string::npos) << text;

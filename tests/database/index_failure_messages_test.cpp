@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "messages/failure_texts.h"
 #include "index/index_database.h"
 #include "messages/index_failure_messages.h"
 #include "tests/database/run_sql.h"
@@ -128,7 +129,7 @@ TEST(IndexFailureMessages, TheIndexRaisesItsFailuresWithTheseTexts) {
             c.operation(db);
             ADD_FAILURE() << c.name << ": no DatabaseError";
         } catch (const DatabaseError& e) {
-            EXPECT_EQ(QString::fromStdString(e.what()), c.text(db)) << c.name;
+            EXPECT_EQ(failure_text(e), c.text(db)) << c.name;
             EXPECT_EQ(e.failure(), c.failure) << c.name;
         }
     }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "messages/failure_texts.h"
 #include "index/index_database.h"
 #include "index/metadata_store.h"
 #include "messages/index_failure_messages.h"
@@ -163,7 +164,7 @@ TEST(MetadataFailureMessages, TheMetadataStoreRaisesItsFailuresWithTheseTexts) {
             c.operation(db);
             ADD_FAILURE() << c.name << ": no DatabaseError";
         } catch (const DatabaseError& e) {
-            EXPECT_EQ(std::string(e.what()), c.text(db).toStdString()) << c.name;
+            EXPECT_EQ(failure_text(e).toStdString(), c.text(db).toStdString()) << c.name;
             EXPECT_EQ(e.failure(), c.failure) << c.name;
         }
     }

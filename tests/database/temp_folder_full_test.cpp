@@ -76,8 +76,8 @@ TEST_F(FullTemporaryFolder, ANamedTemporaryFolderOnAnotherDiskIsNamed) {
         FAIL() << "the index build did not need its temporary files";
     } catch (const DatabaseError& e) {
         const QString text = QString::fromUtf8(e.what());
-        EXPECT_TRUE(text.contains(QStringLiteral("临时文件夹空间不足：") + temp.path()))
-            << e.what();
+        EXPECT_TRUE(text.contains(QStringLiteral("临时文件夹空间不足"))) << e.what();
+        EXPECT_TRUE(text.contains(temp.path())) << e.what();
         EXPECT_FALSE(text.contains(QStringLiteral("磁盘空间不足（"))) << e.what();
     }
     if (tmpdir_before.isNull()) {

@@ -1,6 +1,7 @@
 // The dictionary extended by the user's terms, as query analysis uses it, and the per-search
 // reading of the user's file.
 #include "search/custom_dictionary.h"
+#include "usecases/search_dictionary.h"
 
 #include <gtest/gtest.h>
 

@@ -14,6 +14,7 @@
 #include <atomic>
 
 #include "index/index_database.h"
+#include "listening/sound_space.h"
 #include "listening/sound_store.h"
 #include "tests/listening/ogg_writer.h"
 #include "tests/listening/signals.h"
@@ -21,6 +22,8 @@
 
 namespace tembrio {
 namespace {
+
+std::string utf8_of(const QString& text) { return text.toStdString(); }
 
 QByteArray held_tone(double hz) {
     return test::encode_ogg_vorbis(test::sine(hz, 1.5, 44100), 1, 44100);
@@ -172,6 +175,24 @@ TEST_F(ListeningPhase, ReportsProgressAndStopsWhenCancelledKeepingWhatItAnalysed
     EXPECT_FALSE(rest.cancelled);
     EXPECT_EQ(rest.unchanged, outcome.done);
     EXPECT_EQ(rest.total, 40 - outcome.done);
+}
+
+TEST_F(ListeningPhase, LeavesTheSpaceFileTheSimilarSearchReadsWhileTheIndexIsUnchanged) {
+    const SoundEntry a = instrument("A", held_tone(440));
+    const SoundEntry b = instrument("B", plucked(330));
+    const SoundEntry c = instrument("C", held_tone(460));
+    run({a, b, c});
+    ASSERT_TRUE(QFileInfo(sound_space_file_path(db)).isFile());
+    const SoundSpace from_file = load_sound_space(db);
+    ASSERT_EQ(from_file.size(), 3u);
+    const auto nearest = from_file.nearest(from_file.find(utf8_of(a.path)), 1);
+    ASSERT_EQ(nearest.size(), 1u);
+    EXPECT_EQ(from_file.path(nearest[0].index), utf8_of(c.path));
+
+    // The index changed after the file was written: the table is read instead.
+    replace_sounds(db, {a, b});
+    SoundWriter(db).remove(utf8_of(c.path));
+    EXPECT_EQ(load_sound_space(db).size(), 2u);
 }
 
 TEST_F(ListeningPhase, AnotherSchemaVersionIsAnalysedAnew) {

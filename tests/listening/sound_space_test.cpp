@@ -30,13 +30,33 @@ TEST(SoundSpace, NearestFirstNeverItselfEachEntryWeighedByItsSpread) {
     const std::vector<SoundSpace::Neighbour> near = space.nearest(space.find("/c"), 10);
     ASSERT_EQ(near.size(), 4u);
     std::vector<std::string> order;
-    for (const auto& n : near) order.push_back(space.path(n.index));
+    for (const auto& n : near) order.emplace_back(space.path(n.index));
     EXPECT_EQ(order, (std::vector<std::string>{"/a", "/b", "/e", "/d"}));
     for (std::size_t i = 1; i < near.size(); ++i) EXPECT_LE(near[i - 1].distance, near[i].distance);
     EXPECT_FLOAT_EQ(near[2].distance, space.distance(space.find("/c"), space.find("/e")));
     EXPECT_EQ(space.nearest(0, 2).size(), 2u);
     EXPECT_TRUE(space.nearest(99, 2).empty());
     EXPECT_LE(space.vector_bytes(), 5u * 256u);
+}
+
+TEST(SoundSpace, ItsBytesGiveItBackOnlyForTheStateTheyWereWrittenFor) {
+    SoundSpace space;
+    space.add("/b", at(0, 1));
+    space.add("/a", at(2, 5));
+    space.add("/c", at(-1, 3));
+    space.finish();
+    const QByteArray bytes = space.to_bytes("state 1");
+    const SoundSpace back = SoundSpace::from_bytes(bytes, "state 1");
+    ASSERT_EQ(back.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(back.path(i), space.path(i));
+        EXPECT_EQ(back.find(space.path(i)), i);
+        for (std::size_t j = 0; j < 3; ++j) EXPECT_EQ(back.distance(i, j), space.distance(i, j));
+    }
+    EXPECT_EQ(SoundSpace::from_bytes(bytes, "state 2").size(), 0u);
+    EXPECT_EQ(SoundSpace::from_bytes(bytes.left(bytes.size() - 1), "state 1").size(), 0u);
+    EXPECT_EQ(SoundSpace::from_bytes(bytes + "x", "state 1").size(), 0u);
+    EXPECT_EQ(SoundSpace::from_bytes(QByteArray(), "state 1").size(), 0u);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "search/memory_index.h"
 #include "search/query_analysis.h"
 #include "search/custom_dictionary.h"
+#include "usecases/search_dictionary.h"
 #include "search/search_flow.h"
 
 namespace tembrio {

@@ -17,6 +17,7 @@
 #include "search/result_grouping.h"
 #include "tests/scoring/scoring_fixtures.h"
 #include "tests/support/test_support.h"
+#include "usecases/search_dictionary.h"
 
 namespace tembrio {
 namespace {

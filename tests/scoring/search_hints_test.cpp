@@ -8,6 +8,7 @@
 #include "index/index_database.h"
 #include "messages/messages.h"
 #include "search/custom_dictionary.h"
+#include "usecases/search_dictionary.h"
 #include "search/presets.h"
 #include "search/search_flow.h"
 #include "search/suggestions.h"

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "messages/failure_texts.h"
 #include "messages/segmenter_failure_messages.h"
 #include "segmenter/segmenter.h"
 #include "tests/support/test_support.h"
@@ -96,7 +97,7 @@ TEST(SegmenterFailureMessages, LoadingABadDataFileRaisesTheTextOfItsFault) {
             Segmenter::load(dir.path());
             ADD_FAILURE() << c.name << ": no error";
         } catch (const SegmenterError& e) {
-            EXPECT_EQ(QString::fromUtf8(e.what()), expected) << c.name;
+            EXPECT_EQ(failure_text(e), expected) << c.name;
         }
     }
 }

@@ -1,3 +1,4 @@
+#include "messages/failure_texts.h"
 #include "segmenter/segmenter.h"
 
 #include <gtest/gtest.h>
@@ -168,7 +169,7 @@ TEST(Segmenter, MissingOrDamagedDataFileIsAnErrorNamingTheFile) {
             Segmenter::load(dir.path());
             ADD_FAILURE() << c.name << ": no error";
         } catch (const SegmenterError& e) {
-            const QString message = QString::fromUtf8(e.what());
+            const QString message = failure_text(e);
             EXPECT_TRUE(message.contains(QDir::toNativeSeparators(file)))
                 << c.name << ": " << e.what();
         }

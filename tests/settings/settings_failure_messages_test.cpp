@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 
+#include "messages/failure_texts.h"
 #include "messages/settings_failure_messages.h"
 #include "settings/keep_aside.h"
 #include "settings/settings.h"
@@ -53,7 +54,7 @@ QString settings_error_text(const std::function<void()>& operation) {
     try {
         operation();
     } catch (const SettingsError& e) {
-        return QString::fromStdString(e.what());
+        return failure_text(e);
     }
     ADD_FAILURE() << "no SettingsError";
     return {};

@@ -1,3 +1,4 @@
+#include "messages/failure_texts.h"
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +104,7 @@ TEST_F(SettingsFiles, EnsureDirFailsWhenAFileStandsInTheWay) {
             ensure_dir(target);
             ADD_FAILURE() << "no failure for " << target.toStdString();
         } catch (const SettingsError& e) {
-            const std::string what = e.what();
+            const std::string what = failure_text(e).toStdString();
             EXPECT_NE(what.find("blocker”是文件，不是文件夹"), std::string::npos) << what;
         }
     }
@@ -184,7 +185,7 @@ TEST_F(SettingsFiles, AFullOrReadOnlyDiskIsNamedInTheFailure) {
         try {
             operation();
         } catch (const SettingsError& e) {
-            return std::string(e.what());
+            return failure_text(e).toStdString();
         }
         return std::string("no failure");
     };
@@ -211,7 +212,7 @@ TEST_F(SettingsFiles, ALockFileThatCannotBeMadeSaysWhy) {
         const SettingsFileLock lock(dir + "/gone/scan_paths.json", 0);
         ADD_FAILURE() << "locked";
     } catch (const SettingsError& e) {
-        const std::string what = e.what();
+        const std::string what = failure_text(e).toStdString();
         EXPECT_NE(what.find("无法创建锁文件"), std::string::npos) << what;
         EXPECT_NE(what.find("不存在"), std::string::npos) << what;
     }
@@ -515,7 +516,7 @@ TEST_F(SettingsFiles, FailedSaveThrowsAndKeepsThePreviousContent) {
         safe_save_json(path, json::array({"new"}));
         FAIL() << "save reported success";
     } catch (const SettingsError& e) {
-        EXPECT_NE(std::string(e.what()).find("scan_paths.json.tmp"), std::string::npos) << e.what();
+        EXPECT_NE(failure_text(e).toStdString().find("scan_paths.json.tmp"), std::string::npos) << e.what();
     }
     EXPECT_EQ(read_file(path), "[\n  \"old\"\n]");
 }
@@ -547,7 +548,7 @@ TEST_F(SettingsFiles, SavesAtOnceOfOneFileEachLeaveOneWholeValue) {
                     safe_save_json(path, json::array({std::string(std::size_t(w * 50 + i), 'x')}));
                 }
             } catch (const SettingsError& e) {
-                failures[std::size_t(w)] = e.what();
+                failures[std::size_t(w)] = failure_text(e).toStdString();
             }
         });
     }
@@ -570,7 +571,7 @@ TEST_F(SettingsFiles, TheLockOfAFileIsHeldByOneAtATimeAndGoesWithItsHolder) {
             const SettingsFileLock second(path, 0);
             FAIL() << "a second holder took the lock";
         } catch (const SettingsError& e) {
-            EXPECT_NE(std::string(e.what()).find("正在写入"), std::string::npos) << e.what();
+            EXPECT_NE(failure_text(e).toStdString().find("正在写入"), std::string::npos) << e.what();
         }
         // The holder saves through its lock.
         safe_save_json(held, json::object());

@@ -25,7 +25,7 @@ TEST(PersonalHits, RowsAreFoundByTheFoundPathKey) {
                            {QStringLiteral("Erhu Legato"),
                             QStringLiteral("D:/Other\\Erhu Legato.nki"), QStringLiteral("Other")},
                            {QStringLiteral("Pipa"), QStringLiteral("E:\\Libs\\Plucked\\Pipa.nki"),
-                            QStringLiteral("Plucked")},
+                            QStringLiteral("Plucked Strings")},
                        });
     const QStringList kept{
         // The form a favourite is kept in (Qt's "/"), another letter case, and one not indexed.
@@ -38,7 +38,7 @@ TEST(PersonalHits, RowsAreFoundByTheFoundPathKey) {
     EXPECT_EQ(shown.hits[0].library, QStringLiteral("East Asian Instruments"));
     EXPECT_EQ(shown.hits[0].name, QStringLiteral("Erhu Legato"));
     EXPECT_EQ(shown.hits[0].path, kept[0]);
-    EXPECT_EQ(shown.hits[1].library, QStringLiteral("Plucked"));
+    EXPECT_EQ(shown.hits[1].library, QStringLiteral("Plucked Strings"));
     EXPECT_EQ(shown.hits[1].name, QStringLiteral("Pipa"));
     // Not in the index: the file's own name and folder.
     EXPECT_EQ(shown.hits[2].name, QStringLiteral("Dizi"));
@@ -48,7 +48,7 @@ TEST(PersonalHits, RowsAreFoundByTheFoundPathKey) {
     const PersonalHits posix =
         personal_hits(PersonalList::favorites, {QStringLiteral("E:\\libs\\Plucked\\Pipa.nki")}, db,
                       PathStyle::posix);
-    EXPECT_NE(posix.hits[0].library, QStringLiteral("Plucked"));
+    EXPECT_NE(posix.hits[0].library, QStringLiteral("Plucked Strings"));
 }
 
 // remove-path finds the folder by the rule add-path refuses a second form by: on Windows letter
