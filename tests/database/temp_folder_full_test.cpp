@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "index/index_database.h"
+#include "messages/failure_texts.h"
 #include "tests/support/test_support.h"
 
 namespace tembrio {
@@ -75,10 +76,10 @@ TEST_F(FullTemporaryFolder, ANamedTemporaryFolderOnAnotherDiskIsNamed) {
         replace_sounds(db, many_entries());
         FAIL() << "the index build did not need its temporary files";
     } catch (const DatabaseError& e) {
-        const QString text = QString::fromUtf8(e.what());
-        EXPECT_TRUE(text.contains(QStringLiteral("临时文件夹空间不足"))) << e.what();
-        EXPECT_TRUE(text.contains(temp.path())) << e.what();
-        EXPECT_FALSE(text.contains(QStringLiteral("磁盘空间不足（"))) << e.what();
+        const QString text = failure_text(e);
+        EXPECT_TRUE(text.contains(QStringLiteral("临时文件夹空间不足"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(temp.path())) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("磁盘空间不足（"))) << text.toStdString();
     }
     if (tmpdir_before.isNull()) {
         qunsetenv("TMPDIR");
