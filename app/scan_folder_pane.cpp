@@ -147,6 +147,11 @@ void ScanFolderPane::show_indexed_count() {
     if (count > 0) scan_status_label_->setText(indexed_count_scan_status(count));
 }
 
+void ScanFolderPane::index_became_readable() {
+    if (scan_running() || scan_status_label_->text() != QStringLiteral("状态：未扫描")) return;
+    show_indexed_count();
+}
+
 void ScanFolderPane::show_listed(const ScanFolderEdit& edit) {
     // The file, not the list shown, is what was changed: a folder added meanwhile by another
     // copy of the program or the command line stays.

@@ -48,6 +48,9 @@ public:
     // At start: the scan status names how many instruments the index holds; an empty index, or
     // one that cannot be counted now (damaged, locked), leaves "状态：未扫描".
     void show_indexed_count();
+    // The index was read later (a lock at start has gone): while the scan status still says
+    // "状态：未扫描" and no scan runs, it names the count as at start.
+    void index_became_readable();
     // Shows the list the file holds after an edit.
     void show_listed(const ScanFolderEdit& edit);
     void add_path();

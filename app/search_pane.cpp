@@ -111,9 +111,11 @@ void SearchPane::load_index_in_background() {
     // A load still running is never waited for here: the store runs one load at a time, and
     // this one then looks at the file again.
     std::erase_if(index_loads_, [](const QFuture<void>& load) { return load.isFinished(); });
-    index_loads_.push_back(QtConcurrent::run([store = index_store_] {
+    index_loads_.push_back(QtConcurrent::run([this, store = index_store_] {
         try {
             store->current();
+            // Told on the GUI thread; dropped when the pane is gone by then.
+            QMetaObject::invokeMethod(this, [this] { Q_EMIT index_loaded(); }, Qt::QueuedConnection);
         } catch (const std::exception& error) {
             // A search meets the same failure and reports it.
             qWarning("Tembrio: index not loaded: %s", qUtf8Printable(failure_text(error)));

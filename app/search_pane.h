@@ -92,6 +92,8 @@ Q_SIGNALS:
     void search_ended();
     // Down in the search box: the result tree is next.
     void leave_downwards();
+    // A read of the index into memory in the background succeeded.
+    void index_loaded();
     // "收藏" or "最近加载" of the group "我的" was clicked.
     void personal_list_requested(tembrio::PersonalList list);
     // The user emptied the search box while "即时搜索" is on: the results go, silently.

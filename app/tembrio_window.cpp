@@ -324,6 +324,9 @@ void Tembrio::_connect_panes() {
     connect(scan_folder_pane_, &ScanFolderPane::scan_finished, search,
             &SearchPane::load_index_in_background);
     connect(search, &SearchPane::leave_downwards, results, &ResultPane::enter_result_tree);
+    // A start with the index locked says "状态：未扫描" until the index can be read.
+    connect(search, &SearchPane::index_loaded, scan_folder_pane_,
+            &ScanFolderPane::index_became_readable);
     connect(results, &ResultPane::choice_changed, this, &Tembrio::save_layout);
     connect(scan_folder_pane_, &ScanFolderPane::scan_finished, this, &Tembrio::scan_finished);
     // The metadata just read reaches the details of the hit shown.

@@ -294,6 +294,29 @@ private Q_SLOTS:
         QVERIFY(!parts(w).add_path_button->visibleRegion().isEmpty());
     }
 
+    // Started while another program held the index: once the index is read after all, the scan
+    // status names its count instead of "状态：未扫描".
+    void the_scan_status_names_the_count_once_a_locked_index_is_read() {
+        QFile::remove(DB);
+        std::vector<SoundEntry> entries;
+        for (int i = 0; i < 332; ++i) {
+            entries.push_back({QStringLiteral("Pad %1").arg(i), QStringLiteral("/lib/Pad %1.nki").arg(i),
+                               QStringLiteral("Pads")});
+        }
+        ensure_database(DB);
+        replace_sounds(DB, entries);
+        auto lock = std::make_unique<test::LockHolder>(DB);
+        QVERIFY2(lock->locked(), qPrintable(lock->error()));
+        Tembrio w;
+        QCOMPARE(parts(w).scan_status_label->text(), QStringLiteral("状态：未扫描"));
+        lock.reset();
+        w.search_pane().load_index_in_background();
+        QTRY_COMPARE_WITH_TIMEOUT(parts(w).scan_status_label->text(),
+                                  QStringLiteral("状态：索引中共有 332 个音色"),
+                                  test::WINDOW_WORK_TIMEOUT_MS);
+        QFile::remove(DB);
+    }
+
     void the_scan_status_names_the_indexed_count_at_start() {
         QFile::remove(DB);
         {
