@@ -6,6 +6,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "messages/window_texts.h"
+
 namespace tembrio {
 
 QString explorer_select_command_line(const QString& file) {
@@ -16,16 +18,14 @@ QString explorer_select_command_line(const QString& file) {
 
 QString desktop_opener_failure_reason(const QString& found_xdg_open) {
     if (found_xdg_open.isEmpty()) {
-        return QStringLiteral(
-            "系统中没有可打开文件夹的程序（未找到 xdg-open），"
-            "请安装 xdg-utils 或一个文件管理器");
+        return NO_FOLDER_OPENER_TEXT;
     }
-    return QStringLiteral("文件管理器没有响应（xdg-open 未能打开这个文件夹）");
+    return FOLDER_OPENER_SILENT_TEXT;
 }
 
 QString folder_not_opened_text(const QString& reason) {
-    const QString why = reason.trimmed().isEmpty() ? QStringLiteral("系统没有给出原因") : reason;
-    return QStringLiteral("打开所在文件夹失败：") + why;
+    const QString why = reason.trimmed().isEmpty() ? NO_REASON_GIVEN_TEXT : reason;
+    return FOLDER_NOT_OPENED_PREFIX + why;
 }
 
 namespace {

@@ -148,7 +148,7 @@ void ScanFolderPane::show_indexed_count() {
 }
 
 void ScanFolderPane::index_became_readable() {
-    if (scan_running() || scan_status_label_->text() != QStringLiteral("状态：未扫描")) return;
+    if (scan_running() || scan_status_label_->text() != SCAN_STATUS_NOT_SCANNED) return;
     show_indexed_count();
 }
 

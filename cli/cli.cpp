@@ -26,17 +26,13 @@ void write_bytes(StandardStream stream, const QByteArray& bytes) {
 
 // The overall help, written line by line through `write` (Console::out or Console::err).
 void print_help(Console& io, void (Console::*write)(const QString&)) {
-    (io.*write)(QStringLiteral("用法：tembrio-cli COMMAND [OPTIONS] [--] [ARGS]\n"
-                               "      tembrio-cli --version\n"));
-    (io.*write)(QStringLiteral("搜索 Tembrio 索引的 Kontakt 音色。\n\n命令："));
+    (io.*write)(HELP_USAGE_TEXT);
+    (io.*write)(HELP_INTRO_TEXT);
     for (const Command& c : command_table()) {
         (io.*write)(QStringLiteral("  %1\n      %2").arg(c.usage, c.summary));
     }
-    (io.*write)(QStringLiteral("\n退出状态：0 成功（包括没有搜到结果）；1 需要你处理（没有扫描路径、"
-                               "没有找到音色、空的搜索文字……）；2 失败或参数不对；"
-                               "%1 索引正被另一个程序使用（稍后再试）。")
-                    .arg(EXIT_LOCKED));
-    (io.*write)(QStringLiteral("`tembrio-cli COMMAND --help` 说明一个命令。"));
+    (io.*write)(exit_statuses_help_text(EXIT_LOCKED));
+    (io.*write)(HELP_COMMAND_HELP_TEXT);
 }
 
 // "--help" among the options, that is before a lone "--".
@@ -182,8 +178,7 @@ int run_cli(const QStringList& arguments, Console& io) {
     for (const Command& c : command_table()) {
         if (c.name != name) continue;
         if (asks_for_help(words)) {
-            io.out(QStringLiteral("用法：tembrio-cli ") + c.usage + QStringLiteral("\n") +
-                   c.summary);
+            io.out(COMMAND_USAGE_PREFIX + c.usage + QStringLiteral("\n") + c.summary);
             return STATUS_OK;
         }
         return c.run(words, io);

@@ -61,9 +61,7 @@ int run_analyze(const QStringList& words, Console& io) {
 }  // namespace
 
 Command analyze_command() {
-    return {QStringLiteral("analyze"), USAGE,
-            QStringLiteral("以 JSON 输出一段搜索文字的分析结果（关键词、类别、词条）。"),
-            run_analyze};
+    return {QStringLiteral("analyze"), USAGE, ANALYZE_SUMMARY, run_analyze};
 }
 
 }  // namespace tembrio::cli

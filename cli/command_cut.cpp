@@ -3,11 +3,12 @@
 
 #include "cli/commands.h"
 #include "cli/terminal_text.h"
+#include "messages/cli_texts.h"
+#include "messages/failure_texts.h"
 #include "search/custom_dictionary.h"
-#include "usecases/search_dictionary.h"
 #include "segmenter/segmenter.h"
 #include "settings/settings.h"
-#include "messages/failure_texts.h"
+#include "usecases/search_dictionary.h"
 
 namespace tembrio::cli {
 
@@ -42,10 +43,6 @@ int run_cut(const QStringList& words, Console& io) {
 
 }  // namespace
 
-Command cut_command() {
-    return {QStringLiteral("cut"), USAGE,
-            QStringLiteral("像搜索那样把 TEXT 切成词，每行一个（--json：一个 JSON 数组）。"),
-            run_cut};
-}
+Command cut_command() { return {QStringLiteral("cut"), USAGE, CUT_SUMMARY, run_cut}; }
 
 }  // namespace tembrio::cli

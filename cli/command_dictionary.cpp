@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
+#include "messages/cli_texts.h"
 #include "search/dictionary.h"
 
 namespace tembrio::cli {
@@ -29,10 +30,7 @@ int run_dictionary(const QStringList& words, Console& io) {
 }  // namespace
 
 Command dictionary_command() {
-    return {QStringLiteral("dictionary"), USAGE,
-            QStringLiteral(
-                "以 JSON 数组输出内置词典，每个元素是 {\"key\", \"terms\"} 对象，按词典表的顺序。"),
-            run_dictionary};
+    return {QStringLiteral("dictionary"), USAGE, DICTIONARY_SUMMARY, run_dictionary};
 }
 
 }  // namespace tembrio::cli

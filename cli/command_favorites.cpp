@@ -7,8 +7,9 @@
 #include "cli/commands.h"
 #include "cli/report_output.h"
 #include "cli/terminal_text.h"
-#include "settings/favorites_file.h"
+#include "messages/cli_texts.h"
 #include "messages/personal_texts.h"
+#include "settings/favorites_file.h"
 #include "settings/settings.h"
 #include "usecases/personal_lists.h"
 
@@ -61,16 +62,11 @@ int run_recent(const QStringList& words, Console& io) {
 }  // namespace
 
 Command favorites_command() {
-    return {QStringLiteral("favorites"), FAVORITES_USAGE,
-            QStringLiteral("列出收藏的音色（数据文件夹中的 favorites.json）；"
-                           "add 收藏音色文件 PATH，remove 取消收藏"),
-            run_favorites};
+    return {QStringLiteral("favorites"), FAVORITES_USAGE, FAVORITES_SUMMARY, run_favorites};
 }
 
 Command recent_command() {
-    return {QStringLiteral("recent"), RECENT_USAGE,
-            QStringLiteral("列出最近发送到 Kontakt 的音色，最新的在前"),
-            run_recent};
+    return {QStringLiteral("recent"), RECENT_USAGE, RECENT_SUMMARY, run_recent};
 }
 
 }  // namespace tembrio::cli

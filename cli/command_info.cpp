@@ -166,11 +166,6 @@ int run_info(const QStringList& words, Console& io) {
 
 }  // namespace
 
-Command info_command() {
-    return {QStringLiteral("info"), USAGE,
-            QStringLiteral("显示音色文件（.nki）或音色库文件（.nicnt）自带的信息（名称、作者、厂商、标签；"
-                           "产品与公司）"),
-            run_info};
-}
+Command info_command() { return {QStringLiteral("info"), USAGE, INFO_SUMMARY, run_info}; }
 
 }  // namespace tembrio::cli

@@ -8,9 +8,10 @@
 #include "common/path_style.h"
 #include "kontakt/kontakt_launcher.h"
 #include "kontakt/kontakt_locator.h"
+#include "messages/cli_texts.h"
 #include "messages/messages.h"
-#include "settings/favorites_file.h"
 #include "messages/personal_texts.h"
+#include "settings/favorites_file.h"
 #include "settings/settings.h"
 #include "usecases/load_flow.h"
 
@@ -58,17 +59,9 @@ int run_load(const QStringList& words, Console& io) {
 }  // namespace
 
 Command kontakt_command() {
-    return {QStringLiteral("kontakt"), KONTAKT_USAGE,
-            QStringLiteral("显示加载时会启动的 Kontakt 程序（已保存的设置、TEMBRIO_KONTAKT_EXE、"
-                           "注册表、默认安装位置）"),
-            run_kontakt};
+    return {QStringLiteral("kontakt"), KONTAKT_USAGE, KONTAKT_SUMMARY, run_kontakt};
 }
 
-Command load_command() {
-    return {
-        QStringLiteral("load"), LOAD_USAGE,
-        QStringLiteral("用音色文件 PATH 启动 Kontakt，与窗口中的“加载到 Kontakt”相同"),
-        run_load};
-}
+Command load_command() { return {QStringLiteral("load"), LOAD_USAGE, LOAD_SUMMARY, run_load}; }
 
 }  // namespace tembrio::cli

@@ -2,9 +2,9 @@
 // with the window's rules and messages.
 #include <QDir>
 #include <QFileInfo>
-#include <nlohmann/json.hpp>
 #include <exception>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
 
@@ -15,13 +15,14 @@
 #include "index/index_database.h"
 #include "index/library_scan.h"
 #include "index/scan_flow.h"
+#include "messages/cli_texts.h"
+#include "messages/listening_messages.h"
 #include "messages/messages.h"
 #include "messages/metadata_messages.h"
 #include "messages/settings_messages.h"
 #include "settings/scan_folder_file.h"
 #include "settings/settings.h"
 #include "usecases/scan_folders.h"
-#include "messages/listening_messages.h"
 #include "usecases/scan_report.h"
 
 namespace tembrio::cli {
@@ -171,28 +172,16 @@ int run_scan(const QStringList& words, Console& io) {
 
 }  // namespace
 
-Command paths_command() {
-    return {QStringLiteral("paths"), PATHS_USAGE,
-            QStringLiteral("列出扫描路径，每行一个"), run_paths};
-}
+Command paths_command() { return {QStringLiteral("paths"), PATHS_USAGE, PATHS_SUMMARY, run_paths}; }
 
 Command add_path_command() {
-    return {QStringLiteral("add-path"), ADD_USAGE,
-            QStringLiteral("添加一个扫描路径（存为绝对路径）；已列出的同一文件夹被拒绝：Windows 上"
-                           "大小写和 / 与 \\ 的不同不算，其他系统按文字逐字比较"),
-            run_add_path};
+    return {QStringLiteral("add-path"), ADD_USAGE, ADD_PATH_SUMMARY, run_add_path};
 }
 
 Command remove_path_command() {
-    return {QStringLiteral("remove-path"), REMOVE_USAGE,
-            QStringLiteral("删除一个已列出的扫描路径，按添加时的同一规则找到它"),
-            run_remove_path};
+    return {QStringLiteral("remove-path"), REMOVE_USAGE, REMOVE_PATH_SUMMARY, run_remove_path};
 }
 
-Command scan_command() {
-    return {QStringLiteral("scan"), SCAN_USAGE,
-            QStringLiteral("扫描列出的文件夹并替换索引，与“扫描音色”相同"),
-            run_scan};
-}
+Command scan_command() { return {QStringLiteral("scan"), SCAN_USAGE, SCAN_SUMMARY, run_scan}; }
 
 }  // namespace tembrio::cli

@@ -8,12 +8,12 @@
 #include "cli/terminal_text.h"
 #include "common/text_rules.h"
 #include "index/index_database.h"
+#include "messages/cli_texts.h"
 #include "messages/failure_texts.h"
 #include "messages/messages.h"
 #include "messages/related_texts.h"
 #include "messages/relevance_texts.h"
 #include "search/custom_dictionary.h"
-#include "usecases/search_dictionary.h"
 #include "search/memory_index.h"
 #include "search/query_analysis.h"
 #include "search/related_results.h"
@@ -23,6 +23,7 @@
 #include "search/traditional_chinese.h"
 #include "segmenter/segmenter.h"
 #include "settings/settings.h"
+#include "usecases/search_dictionary.h"
 #include "usecases/search_report.h"
 
 namespace tembrio::cli {
@@ -53,10 +54,10 @@ void print_ranked(const RelevanceRanking& ranking, std::size_t limit, bool expla
     const std::size_t count = std::min(limit, ranking.hits.size());
     for (std::size_t i = 0; i < count; ++i) {
         const RankedHit& ranked = ranking.hits[i];
-        io.out(QStringLiteral("  [") + result_list_mark(ranked.list) + QStringLiteral("] ") +
-               terminal_text(ranked.hit->name) + QStringLiteral(" · ") +
-               terminal_text(ranked.hit->library) + QStringLiteral(" (") +
-               QString::number(ranked.relevance, 'f', 2) + QStringLiteral(")"));
+        io.out(
+            QStringLiteral("  [") + result_list_mark(ranked.list) + QStringLiteral("] ") +
+            ranked_item_text(terminal_text(ranked.hit->name), terminal_text(ranked.hit->library)) +
+            QStringLiteral(" (") + QString::number(ranked.relevance, 'f', 2) + QStringLiteral(")"));
         if (explain) {
             io.out(
                 QStringLiteral("    ") +
@@ -128,14 +129,6 @@ int run_search(const QStringList& given_words, Console& io) {
 
 }  // namespace
 
-Command search_command() {
-    return {
-        QStringLiteral("search"), USAGE,
-        QStringLiteral("像窗口那样搜索索引，输出状态行和结果树（分组、音色库、带得分的音色），"
-                       "--json 则输出 JSON。QUERY 为 - 时，标准输入的每一行各得一行 JSON；"
-                       "--limit N 只保留每个列表的前 N 个结果。--ranked 另按相关度列出三个列表的"
-                       "全部结果各一次（\"ranked\"），--explain 再给出每个结果的特征和理由。"),
-        run_search};
-}
+Command search_command() { return {QStringLiteral("search"), USAGE, SEARCH_SUMMARY, run_search}; }
 
 }  // namespace tembrio::cli

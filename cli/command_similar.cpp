@@ -10,6 +10,7 @@
 #include "cli/terminal_text.h"
 #include "index/index_database.h"
 #include "listening/similar_sounds.h"
+#include "messages/cli_texts.h"
 #include "messages/failure_texts.h"
 #include "messages/listening_messages.h"
 #include "messages/messages.h"
@@ -77,9 +78,7 @@ int run_similar(const QStringList& given_words, Console& io) {
 }  // namespace
 
 Command similar_command() {
-    return {QStringLiteral("similar"), USAGE,
-            QStringLiteral("列出试听音频与 PATH 的最接近的音色，与“相似音色”相同（--limit N，默认 20）"),
-            run_similar};
+    return {QStringLiteral("similar"), USAGE, SIMILAR_SUMMARY, run_similar};
 }
 
 }  // namespace tembrio::cli

@@ -3,10 +3,11 @@
 
 #include "cli/commands.h"
 #include "cli/terminal_text.h"
+#include "messages/cli_texts.h"
 #include "search/custom_dictionary.h"
-#include "usecases/search_dictionary.h"
 #include "search/suggestions.h"
 #include "settings/settings.h"
+#include "usecases/search_dictionary.h"
 
 namespace tembrio::cli {
 
@@ -41,10 +42,7 @@ int run_suggest(const QStringList& words, Console& io) {
 }  // namespace
 
 Command suggest_command() {
-    return {QStringLiteral("suggest"), USAGE,
-            QStringLiteral("显示输入文字的联想（按中文前缀或子串、全拼或拼音首字母匹配的预设和词典键），"
-                           "最合适的在前，最多 10 个；--json 输出 JSON。"),
-            run_suggest};
+    return {QStringLiteral("suggest"), USAGE, SUGGEST_SUMMARY, run_suggest};
 }
 
 }  // namespace tembrio::cli

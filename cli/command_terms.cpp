@@ -129,11 +129,6 @@ int run_terms(const QStringList& words, Console& io) {
 
 }  // namespace
 
-Command terms_command() {
-    return {QStringLiteral("terms"), USAGE,
-            QStringLiteral("列出自定义词条（数据文件夹中的 custom_terms.json），每行一个键，词条在制表符后；"
-                           "add 给 KEY 添加它还没有的 TERM，remove 删除 TERM（或整个 KEY）"),
-            run_terms};
-}
+Command terms_command() { return {QStringLiteral("terms"), USAGE, TERMS_SUMMARY, run_terms}; }
 
 }  // namespace tembrio::cli

@@ -511,8 +511,7 @@ int answer_query_lines(Console& io, std::size_t limit, bool ranked, bool explain
         // argument is refused for: the line is answered with an error object, the next one read.
         if (!is_valid_utf8(line)) {
             nlohmann::ordered_json error = nlohmann::ordered_json::object();
-            error["error"] =
-                QStringLiteral("第 %1 行不是有效的 UTF-8 文本").arg(line_number).toStdString();
+            error["error"] = line_not_utf8_text(line_number).toStdString();
             error["line"] = line_number;
             io.out(QString::fromStdString(error.dump()));
             io.flush_out();

@@ -1,10 +1,11 @@
 // The one platform unit of the command line: where the process's arguments come from.
 #include "cli/system_arguments.h"
 
-#include "common/utf8.h"
-
 #include <QByteArrayView>
 #include <QStringDecoder>
+
+#include "common/utf8.h"
+#include "messages/cli_texts.h"
 
 #ifdef _WIN32
 #include "common/windows_api.h"
@@ -52,7 +53,7 @@ SystemArguments system_arguments(int argc, char** argv) {
         std::optional<QString> word = decode_argument(bytes);
         if (!word) {
             out.words.clear();
-            out.error = QStringLiteral("第 %1 个参数不是有效的 UTF-8 文本：").arg(i) +
+            out.error = argument_not_utf8_prefix(i) +
                         QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
             return out;
         }

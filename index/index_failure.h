@@ -64,6 +64,9 @@ enum class SqliteCause {
     none,           // no advice: the engine's own words alone
     busy,           // "另一个程序正在使用索引，请稍后再试"
     disk_full,      // "磁盘空间不足"
+    // The temporary folder the engine sorts in is full, on another disk than the index's (the
+    // engine's words then begin with that folder): "临时文件夹空间不足，索引所在的磁盘还有空间"
+    temp_folder_full,
     read_only,      // "索引无法写入：磁盘是只读的，或没有写入权限"
     no_permission,  // "没有权限"
 };

@@ -3,16 +3,47 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #include "index/index_database.h"
 
 namespace tembrio::sqlite {
 
+namespace {
+
+// Below this much room the database's own disk counts as the full one.
+constexpr qint64 DATA_DISK_ROOM = 64 * 1024 * 1024;
+
+// A full disk while the database's own disk has room: what filled up is the folder the engine
+// keeps its temporary files in (the sort of an index build), on another disk. Its path, then;
+// empty when the database's disk is the full one or cannot be told apart.
+QString full_temporary_folder(sqlite3* db) {
+    const char* file = sqlite3_db_filename(db, "main");
+    if (file == nullptr || *file == '\0') return {};
+    const QStorageInfo data(QFileInfo(QString::fromUtf8(file)).absolutePath());
+    // The engine's own choice on POSIX comes first; elsewhere, and after it, the system's.
+    const QString chosen = qEnvironmentVariable("SQLITE_TMPDIR");
+    const QString temp_folder = chosen.isEmpty() ? QDir::tempPath() : chosen;
+    const QStorageInfo temp(temp_folder);
+    if (!data.isValid() || !temp.isValid() || data.bytesAvailable() < DATA_DISK_ROOM) return {};
+    if (data.rootPath() == temp.rootPath() && data.device() == temp.device()) return {};
+    return QDir::toNativeSeparators(temp_folder);
+}
+
+}  // namespace
+
 void fail(sqlite3* db, IndexStep step, const QString& path) {
     if (!db) throw DatabaseError(index_out_of_memory_failure(step, path));
     const int code = sqlite3_extended_errcode(db);
-    throw DatabaseError(index_engine_failure(step, path, sqlite_cause_of(code),
-                                             QString::fromUtf8(sqlite3_errmsg(db))),
+    SqliteCause cause = sqlite_cause_of(code);
+    QString engine = QString::fromUtf8(sqlite3_errmsg(db));
+    if (cause == SqliteCause::disk_full) {
+        if (const QString temp_folder = full_temporary_folder(db); !temp_folder.isEmpty()) {
+            cause = SqliteCause::temp_folder_full;
+            engine = temp_folder + QStringLiteral("；") + engine;
+        }
+    }
+    throw DatabaseError(index_engine_failure(step, path, cause, engine),
                         classify_sqlite_failure(code));
 }
 

@@ -52,6 +52,8 @@ QString sqlite_cause_text(SqliteCause cause) {
             return QStringLiteral("另一个程序正在使用索引，请稍后再试");
         case SqliteCause::disk_full:
             return QStringLiteral("磁盘空间不足");
+        case SqliteCause::temp_folder_full:
+            return QStringLiteral("临时文件夹空间不足，索引所在的磁盘还有空间");
         case SqliteCause::read_only:
             return QStringLiteral("索引无法写入：磁盘是只读的，或没有写入权限");
         case SqliteCause::no_permission:

@@ -25,6 +25,11 @@ inline QString result_list_mark(ResultList list) {
 }
 
 // The header of the ranked list in tembrio-cli's text: "按相关度排列（{n}）".
+// A hit in the ranked view, in the window's tree and in tembrio-cli's list: "{name} · {library}".
+inline QString ranked_item_text(const QString& name, const QString& library) {
+    return name + QStringLiteral(" · ") + library;
+}
+
 inline QString ranked_header_text(qsizetype count) {
     return QStringLiteral("按相关度排列（%1）").arg(count);
 }

@@ -30,12 +30,21 @@ inline const QString CHOOSE_INSTRUMENT_FIRST = QStringLiteral("请先选择一�
 inline const QString CHOOSE_INSTRUMENT_NOT_GROUP = QStringLiteral("请选择具体音色，不要选分组目录");
 // Between a status and what it adds ("已发送到 Kontakt：…；未能记入最近加载：…").
 inline const QString STATUS_JOINER = QStringLiteral("；");
-// The item text of a hit in the ranked view: "{name} · {library}".
-inline QString ranked_item_text(const QString& name, const QString& library) {
-    return name + QStringLiteral(" · ") + library;
-}
+// "打开所在文件夹": why no file manager opened the folder, and the status that says so.
+inline const QString NO_FOLDER_OPENER_TEXT = QStringLiteral(
+    "系统中没有可打开文件夹的程序（未找到 xdg-open），"
+    "请安装 xdg-utils 或一个文件管理器");
+inline const QString FOLDER_OPENER_SILENT_TEXT =
+    QStringLiteral("文件管理器没有响应（xdg-open 未能打开这个文件夹）");
+inline const QString NO_REASON_GIVEN_TEXT = QStringLiteral("系统没有给出原因");
+inline const QString FOLDER_NOT_OPENED_PREFIX = QStringLiteral("打开所在文件夹失败：");
 
 // Prehear.
+// Why a preview cannot be played through the system's audio output.
+inline const QString NO_AUDIO_OUTPUT_TEXT = QStringLiteral("没有可用的音频输出设备");
+inline const QString AUDIO_FORMAT_UNSUPPORTED_TEXT =
+    QStringLiteral("音频输出设备不支持此试听文件的格式");
+inline const QString AUDIO_OUTPUT_NOT_OPENED_TEXT = QStringLiteral("无法打开音频输出设备");
 inline const QString NO_PREVIEW_TEXT = QStringLiteral("该音色没有试听文件");
 inline const QString PREVIEWING_PREFIX = QStringLiteral("正在试听：");
 inline const QString PREVIEW_FAILED_PREFIX = QStringLiteral("试听失败：");

@@ -1,16 +1,16 @@
 #include "app/audio/audio_preview_player.h"
 
-#include "listening/ogg_vorbis_stream.h"
-#include "app/audio/preview_source.h"
-
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QList>
 #include <QMediaDevices>
-
 #include <memory>
 #include <utility>
+
+#include "app/audio/preview_source.h"
+#include "listening/ogg_vorbis_stream.h"
+#include "messages/window_texts.h"
 
 namespace tembrio {
 
@@ -53,10 +53,10 @@ void AudioPreviewPlayer::play(const QString& file) {
     auto stream = std::make_unique<OggVorbisStream>(file);
 
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull()) throw PreviewError("没有可用的音频输出设备");
+    if (device.isNull()) throw PreviewError(NO_AUDIO_OUTPUT_TEXT.toStdString());
 
     const QList<QAudioFormat> formats = candidate_formats(device, *stream);
-    if (formats.isEmpty()) throw PreviewError("音频输出设备不支持此试听文件的格式");
+    if (formats.isEmpty()) throw PreviewError(AUDIO_FORMAT_UNSUPPORTED_TEXT.toStdString());
     for (const QAudioFormat& format : formats) {
         if (!stream) stream = std::make_unique<OggVorbisStream>(file);
         source_ = new PreviewSource(std::move(stream), format);
@@ -69,7 +69,7 @@ void AudioPreviewPlayer::play(const QString& file) {
         if (sink_->error() == QAudio::NoError) return;
         stop();
     }
-    throw PreviewError("无法打开音频输出设备");
+    throw PreviewError(AUDIO_OUTPUT_NOT_OPENED_TEXT.toStdString());
 }
 
 void AudioPreviewPlayer::stop() {

@@ -114,11 +114,24 @@ TEST_F(CliPaths, AnotherFormOfAListedFolderIsRefusedOnWindowsOnly) {
 #endif
 }
 
+// remove-path finds a folder by the rule add-path refuses another form by: on Windows another
+// letter case or separator removes the listed folder; elsewhere only the listed text does.
 TEST_F(CliPaths, RemovePathTakesAListedTextOnly) {
     test::write_file(data("scan_paths.json"), "[\"D:/Libraries\", \"/x/Lib\"]");
+#ifdef _WIN32
+    {
+        const CliRun other_form = cli({"remove-path", "d:\\libraries"});
+        EXPECT_EQ(other_form.status, 0) << other_form.err.toStdString();
+        EXPECT_EQ(other_form.out, QStringLiteral("已删除扫描路径：D:\\Libraries\n"));
+        EXPECT_EQ(test::read_file(data("scan_paths.json")), one_folder_file("/x/Lib"));
+        test::write_file(data("scan_paths.json"), "[\"D:/Libraries\", \"/x/Lib\"]");
+    }
+    CliRun run = cli({"remove-path", "d:/other"});
+#else
     CliRun run = cli({"remove-path", "d:/libraries"});
+#endif
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.out.contains(QDir::toNativeSeparators("d:/libraries")))
+    EXPECT_TRUE(run.out.contains(QDir::toNativeSeparators("d:/")))
         << run.out.toStdString();
     EXPECT_EQ(cli({"paths"}).out, QDir::toNativeSeparators("D:/Libraries\n/x/Lib\n"));
 
