@@ -1,5 +1,6 @@
 // `tembrio-cli similar [--json] [--limit N] PATH`: the instruments whose previews sound nearest
-// to that of the instrument at PATH, as "相似音色" lists them.
+// to that of the instrument at PATH, as "相似音色" lists them. Paths are printed in the system's
+// form, as every command prints them.
 #include <QDir>
 #include <QFileInfo>
 #include <nlohmann/json.hpp>
@@ -8,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/json_stream.h"
 #include "cli/terminal_text.h"
+#include "common/path_style.h"
 #include "index/index_database.h"
 #include "listening/similar_sounds.h"
 #include "messages/cli_texts.h"
@@ -51,11 +53,11 @@ int run_similar(const QStringList& given_words, Console& io) {
     }
     if (args.has(json_option)) {
         Json out = Json::object();
-        out["of"] = found.of.toStdString();
+        out["of"] = native_path(found.of).toStdString();
         Json similar = Json::array();
         for (const SimilarSound& s : found.similar) {
             similar.push_back(Json::object(
-                {{"path", s.entry.path.toStdString()},
+                {{"path", native_path(s.entry.path).toStdString()},
                  {"name", s.entry.name.toStdString()},
                  {"library",
                   s.entry.library.isNull() ? Json() : Json(s.entry.library.toStdString())},
@@ -70,7 +72,7 @@ int run_similar(const QStringList& given_words, Console& io) {
     for (const SimilarSound& s : found.similar) {
         io.out(terminal_text(QStringLiteral("%1\t%2\t%3\t%4")
                                  .arg(double(s.distance), 0, 'f', 1)
-                                 .arg(s.entry.name, s.entry.library, s.entry.path)));
+                                 .arg(s.entry.name, s.entry.library, native_path(s.entry.path))));
     }
     return STATUS_OK;
 }

@@ -156,7 +156,7 @@ TEST_F(ScanFlow, AFolderThatCannotBeListedKeepsItsRowsAndIsNamed) {
         ASSERT_EQ(run.kind, ScanRun::Kind::written) << run.error.toStdString();
         // The walk names the folder as it joined it (with the system's separator).
         ASSERT_EQ(run.unreadable.size(), 1);
-        EXPECT_EQ(QDir::cleanPath(run.unreadable.front()), locked);
+        EXPECT_EQ(QDir::cleanPath(run.unreadable.front()), QDir::cleanPath(locked));
         EXPECT_TRUE(run.missing.isEmpty());
         EXPECT_EQ(run.count, 2);
         EXPECT_EQ(run.kept, 1);
