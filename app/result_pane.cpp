@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHash>
@@ -15,6 +16,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QTreeWidgetItemIterator>
+#include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -25,18 +27,18 @@
 #include "common/path_style.h"
 #include "common/text_rules.h"
 #include "index/index_database.h"
-#include "messages/metadata_messages.h"
 #include "index/instrument_files.h"
 #include "index/metadata_store.h"
 #include "kontakt/kontakt_launcher.h"
+#include "messages/listening_messages.h"
 #include "messages/messages.h"
 #include "messages/metadata_details.h"
-#include "messages/listening_messages.h"
+#include "messages/metadata_messages.h"
 #include "messages/personal_messages.h"
 #include "messages/personal_texts.h"
 #include "messages/related_texts.h"
-#include "messages/window_texts.h"
 #include "messages/relevance_texts.h"
+#include "messages/window_texts.h"
 #include "search/result_grouping.h"
 #include "settings/favorites_file.h"
 #include "settings/settings.h"
@@ -46,7 +48,6 @@
 namespace tembrio {
 
 namespace {
-
 
 QPushButton* make_button(const QString& text, const char* name, bool checkable = false) {
     auto* button = new QPushButton(text);
@@ -135,6 +136,7 @@ void ResultPane::show_first_screen(const SearchFirstScreen& screen) {
     current_to_restore_.clear();
     shown_personal_.reset();
     shown_similar_.reset();
+    ++similar_request_;  // a similar list still being made is no longer wanted
     refresh_favorite_marks();
     first_screen_ = std::make_shared<const SearchFirstScreen>(screen);
     // The whole lists report when they are in place.
@@ -153,6 +155,7 @@ void ResultPane::show_grouped(GroupedOutcome grouped, const QString& status) {
     }
     shown_personal_.reset();
     shown_similar_.reset();
+    ++similar_request_;  // a similar list still being made is no longer wanted
     refresh_favorite_marks();
     shown_outcome_ = grouped.outcome;
     shown_groups_ = std::move(grouped);
@@ -290,6 +293,7 @@ void ResultPane::show_personal_list(PersonalList list) {
     PersonalListReport report = personal_list_report(list, FAVORITES_FILE, DB);
     favorite_marks_->set(report.favorites);
     shown_similar_.reset();
+    ++similar_request_;  // a similar list still being made is no longer wanted
     shown_personal_ = std::make_shared<const PersonalHits>(std::move(report.hits));
     fill_result_tree();
     context_.show_report(report.status, report.exit_class);
@@ -353,7 +357,20 @@ void ResultPane::show_similar_sounds(QTreeWidgetItem* item) {
         return;
     }
     const QString name = item->data(0, RESULT_NAME_ROLE).toString();
-    SimilarListReport report = similar_list_report(DB, path, name);
+    // The sound space is read on a worker, as the index is; only the newest request is shown,
+    // and none once other results took the tree meanwhile.
+    const quint64 request = ++similar_request_;
+    auto* watcher = new QFutureWatcher<SimilarListReport>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, request] {
+        watcher->deleteLater();
+        if (request != similar_request_) return;
+        show_similar_report(watcher->result());
+    });
+    watcher->setFuture(
+        QtConcurrent::run([path, name] { return similar_list_report(DB, path, name); }));
+}
+
+void ResultPane::show_similar_report(SimilarListReport report) {
     if (!report.found) {
         context_.show_report(report.status, report.exit_class);
         return;
@@ -496,9 +513,9 @@ QMenu* ResultPane::make_result_menu(QTreeWidgetItem* item) {
                     on_hit([this](QTreeWidgetItem* hit) { double_load(hit); }));
     menu->addAction(favorite_marks_->contains(path) ? REMOVE_FAVORITE_TEXT : ADD_FAVORITE_TEXT,
                     this, on_hit([this](QTreeWidgetItem* hit) { toggle_favorite(hit); }));
-    QAction* similar = menu->addAction(
-        SIMILAR_SOUNDS_ACTION_TEXT, this,
-        on_hit([this](QTreeWidgetItem* hit) { show_similar_sounds(hit); }));
+    QAction* similar =
+        menu->addAction(SIMILAR_SOUNDS_ACTION_TEXT, this,
+                        on_hit([this](QTreeWidgetItem* hit) { show_similar_sounds(hit); }));
     similar->setShortcut(SIMILAR_SOUNDS_SHORTCUT);
     menu->addAction(COPY_NAME_TEXT, this, on_hit([this](QTreeWidgetItem* hit) {
                         update_result_info(hit, 0);

@@ -13,13 +13,13 @@
 #include "app/folder_opener.h"
 #include "app/launch_guard.h"
 #include "app/pane_context.h"
-#include "usecases/similar_report.h"
 #include "app/prehear.h"
 #include "app/result_actions.h"
 #include "app/result_details.h"
 #include "search/result_grouping.h"
 #include "search/scoring.h"
 #include "usecases/personal_lists.h"
+#include "usecases/similar_report.h"
 
 class QHBoxLayout;
 class QLabel;
@@ -161,6 +161,7 @@ private:
     qsizetype shown_related_count() const;
     void fill_personal_tree();
     void fill_similar_tree();
+    void show_similar_report(SimilarListReport report);
     // One list under one header: `hits` (owned by `owner`) grouped by library or ranked.
     void fill_list_tree(const QString& header_text, std::shared_ptr<const void> owner,
                         const std::vector<ScoredResult>& hits, const std::vector<bool>* missing,
@@ -186,6 +187,8 @@ private:
     std::shared_ptr<const PersonalHits> shown_personal_;
     // The similar list the tree shows instead of a search's lists, if any.
     std::shared_ptr<const SimilarListReport> shown_similar_;
+    // Counts the similar lists asked for; a list made for an older request is dropped.
+    quint64 similar_request_ = 0;
     // The lists the result tree shows (none before the first search), so the view can be
     // switched without searching again; with their library groups, made off the GUI thread.
     std::shared_ptr<const SearchOutcome> shown_outcome_;

@@ -2,9 +2,10 @@
 // safe_save_json's text form gives again: a value that loads, written and loaded once more, is
 // the same value; a byte-order mark or invalid UTF-8 always gives the default.
 //
-// The same bytes as the user's terms file: a file that is not malformed gives rows in their
-// kept form (keys in code point order, each once, none empty; terms trimmed, lower-cased, each
-// once), and those rows written and read again are the same rows.
+// The same bytes as the user's terms file (which reads past one leading byte-order mark): a file
+// that is not malformed gives rows in their kept form (keys in code point order, each once, none
+// empty; terms trimmed, lower-cased, each once), and those rows written and read again are the
+// same rows.
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -34,16 +35,24 @@ const QString& work_file() {
     return path;
 }
 
+void write_bytes(const QString& path, const char* data, qsizetype size) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
+    if (file.write(data, size) != size) std::abort();
+}
+
 void check_custom_terms(const QString& path, const QByteArray& bytes) {
     const tembrio::CustomTerms terms = tembrio::read_custom_terms(path);
     TEMBRIO_FUZZ_CHECK(terms.present, QStringLiteral("a file stands there"));
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        TEMBRIO_FUZZ_CHECK(terms.malformed(), QStringLiteral("a BOM makes the file malformed"));
-    }
     // The terms file is read from the parser's events; whether it is JSON at all and whether
-    // it is an object must agree with the value safe_load_json reads.
+    // it is an object must agree with the value safe_load_json reads. The terms file reads past
+    // one leading byte-order mark (Notepad writes one), which the other settings files refuse,
+    // so the comparison is with the bytes after it.
+    const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    const QString body_path = work_dir().filePath(QStringLiteral("terms_body.json"));
+    write_bytes(body_path, body.constData(), body.size());
     const nlohmann::json value =
-        safe_load_json(path, nlohmann::json(nlohmann::json::value_t::discarded));
+        safe_load_json(body_path, nlohmann::json(nlohmann::json::value_t::discarded));
     const QString problem = tembrio::terms_file_problem_text(terms.problem);
     const bool invalid = terms.problem.fault == tembrio::CustomTermsFault::not_json;
     const bool too_large = terms.problem.fault == tembrio::CustomTermsFault::too_large;
@@ -79,12 +88,6 @@ void check_custom_terms(const QString& path, const QByteArray& bytes) {
             again.rows[i].key == terms.rows[i].key && again.rows[i].terms == terms.rows[i].terms,
             terms.rows[i].key);
     }
-}
-
-void write_bytes(const QString& path, const char* data, qsizetype size) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
-    if (file.write(data, size) != size) std::abort();
 }
 
 // Only a value no file can hold: nlohmann gives a discarded value only when parsing fails.

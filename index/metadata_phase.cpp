@@ -29,11 +29,6 @@ std::string utf8(const QString& text) {
     return std::string(bytes.constData(), std::size_t(bytes.size()));
 }
 
-std::optional<std::string> utf8(const std::optional<QString>& text) {
-    if (!text) return std::nullopt;
-    return utf8(*text);
-}
-
 // The scan folder text without its trailing separators, a root ("/", "D:\") kept whole.
 QString without_trailing_separators(QString folder, PathStyle style) {
     while (folder.size() > 1 && is_path_separator(folder.back(), style)) {

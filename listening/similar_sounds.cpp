@@ -1,5 +1,6 @@
 #include "listening/similar_sounds.h"
 
+#include <QDir>
 #include <QHash>
 #include <algorithm>
 
@@ -11,30 +12,33 @@ namespace tembrio {
 
 namespace {
 
-// The index of the instrument `path` names in `space`: its stored path as given, else the one
-// with the same found-path key (only paths of its length can have it).
-std::size_t find_instrument(const SoundSpace& space, const QString& path) {
-    const QByteArray key = path.toUtf8();
-    const std::size_t exact =
-        space.find(std::string_view(key.constData(), std::size_t(key.size())));
-    if (exact != space.size()) return exact;
-    const QString wanted = found_path_key(path);
-    const QByteArray wanted_utf8 = wanted.toUtf8();
-    for (std::size_t i = 0; i < space.size(); ++i) {
-        const std::string_view stored = space.path(i);
-        if (stored.size() != std::size_t(wanted_utf8.size())) continue;
-        if (found_path_key(QString::fromUtf8(stored.data(), qsizetype(stored.size()))) == wanted) {
-            return i;
-        }
-    }
-    return space.size();
-}
-
 QString text_of(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
 }  // namespace
+
+std::size_t find_instrument(const SoundSpace& space, const QString& path, const QString& cwd,
+                            PathStyle style) {
+    const QByteArray key = path.toUtf8();
+    const std::size_t exact =
+        space.find(std::string_view(key.constData(), std::size_t(key.size())));
+    if (exact != space.size()) return exact;
+    // Stored paths are absolute and normalised already, so only those as long as the wanted
+    // key can have it (a quick test before the key of each).
+    const QString wanted = found_path_key(path, cwd, style);
+    const std::size_t wanted_length = std::size_t(wanted.toUtf8().size());
+    for (std::size_t i = 0; i < space.size(); ++i) {
+        const std::string_view stored = space.path(i);
+        if (stored.size() != wanted_length) continue;
+        if (found_path_key(text_of(stored), cwd, style) == wanted) return i;
+    }
+    return space.size();
+}
+
+std::size_t find_instrument(const SoundSpace& space, const QString& path) {
+    return find_instrument(space, path, QDir::currentPath(), host_path_style());
+}
 
 std::optional<StoredSound> read_sound_for_instrument(const QString& db_path, const QString& path,
                                                      int busy_timeout_ms) {
@@ -49,14 +53,16 @@ SimilarSounds find_similar_sounds(const QString& db_path, const QString& path, s
                                   int busy_timeout_ms) {
     SimilarSounds out;
     out.of = path;
-    const std::vector<SoundEntry> own = read_sounds_with_paths(db_path, {path}, busy_timeout_ms);
-    if (!own.empty()) out.entry = own.front();
     const SoundSpace space = load_sound_space(db_path, busy_timeout_ms);
-    const QByteArray key = path.toUtf8();
-    const std::size_t index =
-        space.find(std::string_view(key.constData(), std::size_t(key.size())));
+    // The path as given or as stored (another separator or letter case on Windows): the rows
+    // are read by the stored one.
+    const std::size_t index = find_instrument(space, path);
+    const QString stored_path = index == space.size() ? path : text_of(space.path(index));
+    const std::vector<SoundEntry> own =
+        read_sounds_with_paths(db_path, {stored_path}, busy_timeout_ms);
+    if (!own.empty()) out.entry = own.front();
     if (index == space.size()) return out;
-    if (const auto stored = read_sound_for_path(db_path, path, busy_timeout_ms)) {
+    if (const auto stored = read_sound_for_path(db_path, stored_path, busy_timeout_ms)) {
         out.descriptors = stored->descriptors;
     }
     out.kind = SimilarSounds::Kind::found;

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "index/index_database.h"
+#include "index/path_rules.h"
 #include "index/sound_entry.h"
 #include "listening/sound_features.h"
+#include "listening/sound_space.h"
 #include "listening/sound_store.h"
 
 namespace tembrio {
@@ -30,6 +32,13 @@ struct SimilarSounds {
     SoundDescriptors descriptors;     // its own, when analysed
     std::vector<SimilarSound> similar;
 };
+
+// The index in `space` of the instrument `path` names: its stored path as given, else the one
+// with the same found-path key for `cwd` and `style` (on Windows "Z:/Lib\X.nki" and
+// "z:\lib\x.nki" name one file); space.size() when none. The second form takes the host's.
+std::size_t find_instrument(const SoundSpace& space, const QString& path, const QString& cwd,
+                            PathStyle style);
+std::size_t find_instrument(const SoundSpace& space, const QString& path);
 
 // The `limit` instruments whose previews sound nearest to that of `path`, nearest first, never
 // the instrument itself; only instruments still in `sounds`. `path` is the stored path, or

@@ -17,8 +17,8 @@ struct SearchDictionary {
     // (usecases/search_dictionary.h); the search only passes it on.
     QString problem_text;
     // What is wrong with the user's file at `problem_path`, when it is malformed.
-    std::optional<CustomTermsProblem> problem;
-    QString problem_path;
+    std::optional<CustomTermsProblem> problem{};
+    QString problem_path{};
 };
 
 // Reads the user's terms at `path` and builds the dictionary, its problem as a kind (no text).

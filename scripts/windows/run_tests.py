@@ -250,7 +250,7 @@ ZIP_REQUIRED = ["tembrio.exe", "tembrio-cli.exe", "tembrio-jieba.dat", "README.t
                 "platforms/qwindows.dll", "translations/qtbase_zh_CN.qm", "Qt6Core.dll", "Qt6Widgets.dll", "libstdc++-6.dll"]
 # What the notices must name besides the DLLs shipped: the libraries linked in and the data.
 NOTICES_NAME = ["libvorbis", "libogg", "SQLite", "jieba", "OpenCC", "luna_pinyin", "nlohmann",
-                "GNU LESSER GENERAL PUBLIC LICENSE", "GCC Runtime Library Exception"]
+                "kissfft", "libsamplerate", "GNU LESSER GENERAL PUBLIC LICENSE", "GCC Runtime Library Exception"]
 
 
 def notices_problems(folder):

@@ -102,10 +102,13 @@ private Q_SLOTS:
         std::unique_ptr<QMenu> menu(
             window_->result_pane().make_result_menu(find_result_item(results(), harp_.path)));
         trigger(menu.get(), QStringLiteral("相似音色"));
-        QCOMPARE(tree_lines(results()),
-                 (QStringList{QStringLiteral("与「Harp」相似（2）"), QStringLiteral("  Guitars"),
-                              "    Guitar => " + guitar_.path, QStringLiteral("  Keys"),
-                              "    Organ => " + organ_.path}));
+        // Made on a worker: the tree changes when it is done.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            tree_lines(results()),
+            (QStringList{QStringLiteral("与「Harp」相似（2）"), QStringLiteral("  Guitars"),
+                         "    Guitar => " + guitar_.path, QStringLiteral("  Keys"),
+                         "    Organ => " + organ_.path}),
+            test::WINDOW_WORK_TIMEOUT_MS);
         QCOMPARE(status(), QStringLiteral("与「Harp」相似（2）"));
         const QString tooltip =
             find_result_item(results(), guitar_.path)->data(0, Qt::ToolTipRole).toString();
@@ -130,11 +133,34 @@ private Q_SLOTS:
         results()->setFocus();
         results()->setCurrentItem(find_result_item(results(), silent_.path));
         QTest::keyClick(results(), Qt::Key_L, Qt::ControlModifier);
-        QVERIFY2(status().contains(QStringLiteral("没有已分析的试听文件")), qPrintable(status()));
+        QTRY_VERIFY2_WITH_TIMEOUT(status().contains(QStringLiteral("没有已分析的试听文件")),
+                                  qPrintable(status()), test::WINDOW_WORK_TIMEOUT_MS);
         QCOMPARE(tree_lines(results()), search_lines);
 
         results()->setCurrentItem(find_result_item(results(), organ_.path));
         QTest::keyClick(results(), Qt::Key_L, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(results()->topLevelItem(0)->text(0),
+                                  QStringLiteral("与「Organ」相似（2）"),
+                                  test::WINDOW_WORK_TIMEOUT_MS);
+    }
+
+    // A list asked for and then overtaken by other results is never shown over them; of two
+    // asked for, the later one is shown.
+    void a_list_overtaken_by_other_results_is_dropped() {
+        window_->result_pane().show_results({hit(harp_), hit(organ_), hit(silent_)}, {});
+        window_->result_pane().show_similar_sounds(find_result_item(results(), harp_.path));
+        window_->result_pane().show_results({hit(organ_), hit(silent_)}, {});
+        const QStringList search_lines = tree_lines(results());
+        // Let the worker finish and its answer arrive.
+        QTest::qWait(300);
+        QCOMPARE(tree_lines(results()), search_lines);
+
+        window_->result_pane().show_similar_sounds(find_result_item(results(), silent_.path));
+        window_->result_pane().show_similar_sounds(find_result_item(results(), organ_.path));
+        QTRY_COMPARE_WITH_TIMEOUT(results()->topLevelItem(0)->text(0),
+                                  QStringLiteral("与「Organ」相似（2）"),
+                                  test::WINDOW_WORK_TIMEOUT_MS);
+        QTest::qWait(300);
         QCOMPARE(results()->topLevelItem(0)->text(0), QStringLiteral("与「Organ」相似（2）"));
     }
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "listening/similar_sounds.h"
+
 namespace tembrio {
 namespace {
 
@@ -57,6 +59,40 @@ TEST(SoundSpace, ItsBytesGiveItBackOnlyForTheStateTheyWereWrittenFor) {
     EXPECT_EQ(SoundSpace::from_bytes(bytes.left(bytes.size() - 1), "state 1").size(), 0u);
     EXPECT_EQ(SoundSpace::from_bytes(bytes + "x", "state 1").size(), 0u);
     EXPECT_EQ(SoundSpace::from_bytes(QByteArray(), "state 1").size(), 0u);
+}
+
+// The instrument a user names is found by its stored path however it is spelt: on Windows the
+// scan stores the folder as it was added ("Z:/...") joined with "\\", and a user types "\\"
+// throughout, in any letter case, or relative to the working folder.
+TEST(FindInstrument, TheStoredPathAnyWayItIsSpelt) {
+    SoundSpace space;
+    space.add("Z:/tmp/lib\\Instruments\\Harp.nki", at(0, 0));
+    space.add("Z:/tmp/lib\\Instruments\\Harp 2.nki", at(1, 0));
+    space.add("/home/u/Lib/Instruments/Harp.nki", at(2, 0));
+    space.finish();
+    const struct {
+        const char* given;
+        const char* cwd;
+        PathStyle style;
+        std::size_t found;
+    } cases[] = {
+        {"Z:/tmp/lib\\Instruments\\Harp.nki", "C:\\", PathStyle::windows, 0},
+        {"Z:\\tmp\\lib\\Instruments\\Harp.nki", "C:\\", PathStyle::windows, 0},
+        {"z:/TMP/lib/instruments/harp.nki", "C:\\", PathStyle::windows, 0},
+        {"Instruments\\Harp 2.nki", "Z:\\tmp\\lib", PathStyle::windows, 1},
+        {"Z:\\tmp\\lib\\Instruments\\.\\Harp.nki", "C:\\", PathStyle::windows, 0},
+        {"Z:\\tmp\\lib\\Instruments\\Harp 3.nki", "C:\\", PathStyle::windows, 3},
+        // POSIX paths keep their letter case and know no "\\" separator.
+        {"/home/u/Lib/./Instruments/Harp.nki", "/", PathStyle::posix, 2},
+        {"Instruments/Harp.nki", "/home/u/Lib", PathStyle::posix, 2},
+        {"/home/u/lib/Instruments/Harp.nki", "/", PathStyle::posix, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        EXPECT_EQ(
+            find_instrument(space, QString::fromUtf8(c.given), QString::fromUtf8(c.cwd), c.style),
+            c.found);
+    }
 }
 
 }  // namespace
