@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "index/instrument_files.h"
@@ -110,6 +111,28 @@ private:
     std::vector<std::thread> workers_;
 };
 
+// Whether each instrument folder has a ".previews" folder, looked at once a folder: most
+// libraries have none, and a look per instrument would cost a failed stat per file.
+class PreviewFolders {
+public:
+    // The preview of `instrument` when the file exists (its size and time in `info`).
+    QString find(const QString& instrument, QFileInfo& info) {
+        const QString preview = preview_path(instrument, host_path_style());
+        if (preview.isEmpty()) return {};
+        const QString folder = containing_folder(preview, host_path_style());
+        auto known = has_folder_.find(folder);
+        if (known == has_folder_.end()) {
+            known = has_folder_.emplace(folder, QFileInfo(folder).isDir()).first;
+        }
+        if (!known->second) return {};
+        info = QFileInfo(preview);
+        return info.isFile() ? preview : QString();
+    }
+
+private:
+    std::unordered_map<QString, bool> has_folder_;
+};
+
 class Batches {
 public:
     explicit Batches(SoundWriter& writer) : writer_(writer) {}
@@ -178,6 +201,7 @@ ListeningOutcome run_listening_phase(const QString& db_path, const std::vector<S
 
     // Which previews changed: only those are opened.
     std::vector<Job> jobs;
+    PreviewFolders preview_folders;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (cancelled()) {
             batches.finish();
@@ -185,9 +209,9 @@ ListeningOutcome run_listening_phase(const QString& db_path, const std::vector<S
             return out;
         }
         const auto stored = states.find(paths[i]);
-        const QString preview = find_preview(entries[i].path);
-        const QFileInfo info(preview);
-        if (preview.isEmpty() || !info.isFile()) {
+        QFileInfo info;
+        const QString preview = preview_folders.find(entries[i].path, info);
+        if (preview.isEmpty()) {
             ++out.without_preview;
             if (stored != states.end()) {
                 batches.before_write();

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
+#include "common/path_style.h"
 #include "index/index_database.h"
 #include "index/metadata_store.h"
 #include "settings/settings.h"
@@ -195,7 +196,7 @@ TEST_F(CliInfo, ScanJsonListsEverySkippedFileAndKeptFolder) {
     const Json j = Json::parse(run.out.toStdString());
     EXPECT_EQ(j["outcome"], "written");
     EXPECT_EQ(j["written"], 1);
-    EXPECT_EQ(j["missing_folders"], Json::array({tree("Unplugged").toStdString()}));
+    EXPECT_EQ(j["missing_folders"], Json::array({native_path(tree("Unplugged")).toStdString()}));
     EXPECT_EQ(j["unreadable_folders"], Json::array());
     EXPECT_EQ(j["unindexable"], 0);
     EXPECT_EQ(j["skipped_files"], Json::array());

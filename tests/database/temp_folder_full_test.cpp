@@ -61,6 +61,9 @@ std::vector<SoundEntry> many_entries() {
 }
 
 TEST_F(FullTemporaryFolder, ANamedTemporaryFolderOnAnotherDiskIsNamed) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the second disk of this fixture is /dev/shm and its folder TMPDIR: POSIX";
+#endif
     QTemporaryDir data;
     ASSERT_TRUE(data.isValid());
     // A temporary folder on a disk of its own: /dev/shm, where the system has one.

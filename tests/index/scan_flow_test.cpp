@@ -154,7 +154,9 @@ TEST_F(ScanFlow, AFolderThatCannotBeListedKeepsItsRowsAndIsNamed) {
         QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                           QFileDevice::ExeOwner);
         ASSERT_EQ(run.kind, ScanRun::Kind::written) << run.error.toStdString();
-        EXPECT_EQ(run.unreadable, QStringList{locked});
+        // The walk names the folder as it joined it (with the system's separator).
+        ASSERT_EQ(run.unreadable.size(), 1);
+        EXPECT_EQ(QDir::cleanPath(run.unreadable.front()), locked);
         EXPECT_TRUE(run.missing.isEmpty());
         EXPECT_EQ(run.count, 2);
         EXPECT_EQ(run.kept, 1);

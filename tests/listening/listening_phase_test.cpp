@@ -92,6 +92,28 @@ TEST_F(ListeningPhase, StoresEachPreviewsAnalysisAndNamesTheUnreadable) {
     EXPECT_FALSE(read_sound_for_path(db, entries[3].path));
 }
 
+TEST_F(ListeningPhase, FoldersWithAndWithoutPreviewsFolderInterleaved) {
+    // Instruments of a folder without ".previews" (and of one where ".previews" is a file)
+    // between those of a folder with it: each folder is answered for its own instruments.
+    const QString bare = root + "/Other/Bare";
+    const QString odd = root + "/Other/Odd";
+    test::write_file(bare + "/Piano.nki", QByteArray());
+    test::write_file(odd + "/Bell.nki", QByteArray());
+    test::write_file(odd + "/.previews", "not a folder");
+    const std::vector<SoundEntry> entries = {instrument("Organ", held_tone(440)),
+                                             {"Piano", bare + "/Piano.nki", "Other"},
+                                             {"Bell", odd + "/Bell.nki", "Other"},
+                                             instrument("Harp", plucked(220)),
+                                             instrument("Flute")};
+    const ListeningOutcome outcome = run(entries);
+    EXPECT_EQ(outcome.analysed, 2);
+    EXPECT_EQ(outcome.without_preview, 3);
+    EXPECT_TRUE(read_sound_for_path(db, entries[0].path));
+    EXPECT_TRUE(read_sound_for_path(db, entries[3].path));
+    EXPECT_FALSE(read_sound_for_path(db, entries[1].path));
+    EXPECT_FALSE(read_sound_for_path(db, entries[4].path));
+}
+
 TEST_F(ListeningPhase, AnUnchangedPreviewIsNotOpenedAgain) {
     const std::vector<SoundEntry> entries = {instrument("Organ", held_tone(440)),
                                              instrument("Broken", "not a preview")};
