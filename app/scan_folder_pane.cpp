@@ -3,10 +3,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
+#include <climits>
 #include <exception>
 #include <functional>
 #include <stdexcept>
@@ -67,8 +69,7 @@ ScanFolderPane::ScanFolderPane(const PaneContext& context, QObject* parent)
     // gives up its height first, so that the result tree keeps its rows.
     path_layout_->setContentsMargins(0, 2, 0, 0);
     path_layout_->setSpacing(4);
-    path_layout_->addWidget(
-        new QLabel(SCAN_FOLDERS_LABEL));
+    path_layout_->addWidget(new QLabel(SCAN_FOLDERS_LABEL));
     path_list_ = new QListWidget;
     path_list_->setObjectName(QStringLiteral("path_list"));
     path_list_->setMinimumHeight(34);
@@ -89,6 +90,16 @@ ScanFolderPane::ScanFolderPane(const PaneContext& context, QObject* parent)
     scan_status_label_->setObjectName(QStringLiteral("scan_status_label"));
     scan_status_label_->setTextFormat(Qt::PlainText);
     path_layout_->addWidget(scan_status_label_);
+    scan_progress_bar_ = new QProgressBar;
+    scan_progress_bar_->setObjectName(QStringLiteral("scan_progress_bar"));
+    scan_progress_bar_->setTextVisible(false);
+    scan_progress_bar_->setMaximumHeight(8);
+    // Its room is kept while hidden: a scan's start and end leave the window's size alone.
+    QSizePolicy bar_policy = scan_progress_bar_->sizePolicy();
+    bar_policy.setRetainSizeWhenHidden(true);
+    scan_progress_bar_->setSizePolicy(bar_policy);
+    scan_progress_bar_->hide();
+    path_layout_->addWidget(scan_progress_bar_);
     skipped_files_button_ = new QPushButton(SKIPPED_FILES_BUTTON);
     skipped_files_button_->setObjectName(QStringLiteral("skipped_files_button"));
     skipped_files_button_->hide();
@@ -106,6 +117,11 @@ ScanFolderPane::ScanFolderPane(const PaneContext& context, QObject* parent)
             [this](const MetadataProgress& progress) { show_metadata_progress(progress); });
     connect(scan_runner_, &ScanRunner::listening_progressed, this,
             [this](const ListeningProgress& progress) { show_listening_progress(progress); });
+    connect(scan_runner_, &ScanRunner::phase_started, this, [this](ScanPhase phase) {
+        if (!scan_runner_->running()) return;
+        show_phase(phase == ScanPhase::listening ? LISTENING_PHASE_LINE : SEARCH_FILE_PHASE_LINE);
+        Q_EMIT phase_shown();
+    });
     connect(scan_runner_, &ScanRunner::finished, this,
             [this](const ScanJobResult& result, const MetadataRun& metadata) {
                 apply_scan_result(result, metadata);
@@ -253,40 +269,56 @@ void ScanFolderPane::set_scan_running(bool running) {
     scan_button_->setText(running ? SCAN_CANCEL_BUTTON_TEXT : SCAN_BUTTON_TEXT);
     add_path_button_->setEnabled(!running);
     remove_path_button_->setEnabled(!running);
+    scan_progress_bar_->setRange(0, 0);
+    scan_progress_bar_->setVisible(running);
+}
+
+void ScanFolderPane::show_phase(const QString& line, qsizetype done, qsizetype total) {
+    scan_status_label_->setText(scan_phase_status(line));
+    context_.show_status(line);
+    // A count beyond an int's range is shown in thousands.
+    const qsizetype scale = total > qsizetype(INT_MAX) ? 1000 : 1;
+    scan_progress_bar_->setRange(0, int(total / scale));
+    scan_progress_bar_->setValue(int(done / scale));
 }
 
 void ScanFolderPane::show_scan_progress(const ScanProgress& progress) {
     if (!scan_runner_->running()) return;
     scan_status_label_->setText(scan_progress_scan_status(progress));
     context_.show_status(scan_progress_message(progress));
+    scan_progress_bar_->setRange(0, 0);  // the walk's total is not known
     Q_EMIT scan_progressed();
 }
 
 void ScanFolderPane::show_scan_writing(qsizetype count) {
     if (!scan_runner_->running()) return;
     scan_status_label_->setText(scan_writing_scan_status(count));
+    context_.show_status(scan_writing_message(count));
+    scan_progress_bar_->setRange(0, 0);  // one transaction: no count to show
     Q_EMIT scan_progressed();
+    Q_EMIT phase_shown();
 }
 
-// The rows can be searched from now on: both labels say what was written while the metadata
-// phase reads on (the scan button still cancels it).
-void ScanFolderPane::show_index_replaced(const ScanJobResult& result) {
+// The rows can be searched from now on; the metadata phase begins (even one with no file to
+// read shows its line). What was written is said when every phase has ended.
+void ScanFolderPane::show_index_replaced(const ScanJobResult& /*result*/) {
     if (!scan_runner_->running()) return;
-    const ScanReport report = index_replaced_report(result);
-    scan_status_label_->setText(report.scan_status);
-    context_.show_status(report.status);
+    show_phase(METADATA_PHASE_LINE);
+    Q_EMIT phase_shown();
     Q_EMIT index_replaced();
 }
 
 void ScanFolderPane::show_metadata_progress(const MetadataProgress& progress) {
     if (!scan_runner_->running()) return;
-    context_.show_status(metadata_progress_message(progress.done, progress.total));
+    show_phase(metadata_progress_message(progress.done, progress.total), progress.done,
+               progress.total);
     Q_EMIT metadata_progressed();
 }
 
 void ScanFolderPane::show_listening_progress(const ListeningProgress& progress) {
     if (!scan_runner_->running()) return;
-    context_.show_status(listening_progress_message(progress.done, progress.total));
+    show_phase(listening_progress_message(progress.done, progress.total), progress.done,
+               progress.total);
 }
 
 void ScanFolderPane::apply_scan_result(const ScanJobResult& result, const MetadataRun& metadata) {

@@ -14,6 +14,7 @@
 class QLabel;
 class QListWidget;
 class QHBoxLayout;
+class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
@@ -69,6 +70,8 @@ public:
     QPushButton* remove_path_button() const { return remove_path_button_; }
     QPushButton* scan_button() const { return scan_button_; }
     QLabel* scan_status_label() const { return scan_status_label_; }
+    // Shown while a scan runs: the count of its phase where the total is known, busy otherwise.
+    QProgressBar* scan_progress_bar() const { return scan_progress_bar_; }
     // Shown while the last scan of this run left files it could not read; opens their list.
     QPushButton* skipped_files_button() const { return skipped_files_button_; }
 
@@ -82,6 +85,9 @@ Q_SIGNALS:
     void index_replaced();
     // The metadata phase's progress has reached the status line.
     void metadata_progressed();
+    // A phase's first line (writing the index, reading sound info, analysing previews, writing
+    // the search index file) is shown in both labels.
+    void phase_shown();
 
 private:
     QStringList read_listed();
@@ -92,6 +98,8 @@ private:
     void show_index_replaced(const ScanJobResult& result);
     void show_metadata_progress(const MetadataProgress& progress);
     void show_listening_progress(const ListeningProgress& progress);
+    // Shows `line` in both labels and the bar's count (busy while `total` is not known).
+    void show_phase(const QString& line, qsizetype done = 0, qsizetype total = 0);
     void apply_scan_result(const ScanJobResult& result, const MetadataRun& metadata);
     void show_skipped_files();
 
@@ -104,6 +112,7 @@ private:
     QPushButton* remove_path_button_ = nullptr;
     QPushButton* scan_button_ = nullptr;
     QLabel* scan_status_label_ = nullptr;
+    QProgressBar* scan_progress_bar_ = nullptr;
     QPushButton* skipped_files_button_ = nullptr;
     QStringList skipped_files_;  // of the last scan that read sound info
     ScanRunner* scan_runner_ = nullptr;

@@ -75,10 +75,12 @@ void ScanRunner::start(const QStringList& folders, const QString& db_path) {
             report(&ScanRunner::metadata_progressed, progress);
             if (shared->metadata_hook) shared->metadata_hook(progress);
         };
-        if (shared->metadata_hook) control.metadata.progress_interval = std::chrono::milliseconds(0);
+        if (shared->metadata_hook)
+            control.metadata.progress_interval = std::chrono::milliseconds(0);
         control.listening.on_progress = [&](const ListeningProgress& progress) {
             report(&ScanRunner::listening_progressed, progress);
         };
+        control.on_phase = [&](ScanPhase phase) { report(&ScanRunner::phase_started, phase); };
         Outcome outcome = run_scan_flow(folders, db_path, std::move(control));
         return outcome;
     }));

@@ -59,6 +59,7 @@ Q_SIGNALS:
     void replaced(tembrio::ScanJobResult result);  // the index holds the new rows
     void metadata_progressed(tembrio::MetadataProgress progress);
     void listening_progressed(tembrio::ListeningProgress progress);
+    void phase_started(tembrio::ScanPhase phase);  // a phase after the metadata phase
     void finished(tembrio::ScanJobResult result, tembrio::MetadataRun metadata);
 
 private:

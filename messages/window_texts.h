@@ -62,6 +62,16 @@ inline const QString SCAN_FOLDERS_LABEL =
 inline const QString ADD_PATH_BUTTON_TEXT = QStringLiteral("添加扫描路径");
 inline const QString REMOVE_PATH_BUTTON_TEXT = QStringLiteral("删除选中路径");
 inline const QString SCAN_STATUS_NOT_SCANNED = QStringLiteral("状态：未扫描");
+// The lines of a scan's later phases before their first count (both labels show the phase).
+inline const QString METADATA_PHASE_LINE = QStringLiteral("正在读取音色信息…");
+inline const QString LISTENING_PHASE_LINE = QStringLiteral("正在分析试听音频…");
+inline const QString SEARCH_FILE_PHASE_LINE = QStringLiteral("正在写入搜索索引文件…");
+// The scan status beside a phase's line in the status bar.
+inline QString scan_phase_status(const QString& line) { return QStringLiteral("状态：") + line; }
+// The status bar's line while the index is written (the scan status has its own wording).
+inline QString scan_writing_message(qsizetype count) {
+    return QStringLiteral("正在写入索引，共 %1 个音色").arg(count);
+}
 
 // The setup pane: the Kontakt executable and the user's terms.
 inline const QString SET_KONTAKT_BUTTON_TEXT = QStringLiteral("设置 Kontakt 路径");

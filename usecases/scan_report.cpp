@@ -37,6 +37,7 @@ ScanFlowRun run_scan_flow(const QStringList& folders, const QString& db_path,
     }
     if (run.metadata.kind == MetadataRun::Kind::cancelled) return run;
     control.listening.cancel = control.scan.cancel;
+    if (control.on_phase) control.on_phase(ScanPhase::listening);
     try {
         run.metadata.listening = run_listening_phase(db_path, found, control.listening);
         run.metadata.listening_kind = run.metadata.listening.cancelled
@@ -51,6 +52,7 @@ ScanFlowRun run_scan_flow(const QStringList& folders, const QString& db_path,
     // that follow (the window's, the next program's): they open it instead of building. One
     // that cannot be made costs only the first search's time. Made after the listening phase:
     // a file made before its writes would no longer match the database.
+    if (control.on_phase) control.on_phase(ScanPhase::search_file);
     try {
         MemoryIndexStore(db_path).current();
     } catch (const std::exception& e) {
@@ -103,8 +105,8 @@ ScanReport index_replaced_report(const ScanRun& run) {
     const QString kept =
         missing_folders_note(run.missing) + unreadable_folders_note(run.unreadable);
     report.scan_status = scan_done_scan_status(run.count) + note + kept;
-    report.written_text = scan_done_message(run.count) + note + kept +
-                          damaged_index_moved_note(run.moved_damaged);
+    report.written_text =
+        scan_done_message(run.count) + note + kept + damaged_index_moved_note(run.moved_damaged);
     report.status = report.written_text;
     return report;
 }
@@ -150,8 +152,8 @@ ScanReport scan_report(const ScanRun& run, const MetadataRun& metadata) {
         case MetadataRun::Kind::not_run:
         case MetadataRun::Kind::done:
             report.kind = ScanReport::Kind::written;
-            report.written_text += metadata_skipped_note(metadata.outcome.skipped,
-                                                         metadata.outcome.skipped_files);
+            report.written_text +=
+                metadata_skipped_note(metadata.outcome.skipped, metadata.outcome.skipped_files);
             report.status = report.written_text;
             add_listening(metadata, report);
             break;

@@ -30,6 +30,9 @@ struct MetadataRun {
 
 // What the caller of a scan flow follows and how it stops it; everything is called on the
 // thread that runs the flow.
+// The phases after the index replacement, named as each begins.
+enum class ScanPhase { listening, search_file };
+
 struct ScanFlowControl {
     ScanRunControl scan;  // the walk and the replacement (its cancel flag stops the phase too)
     // The index holds the new rows (they can be searched from now on); the metadata phase
@@ -37,6 +40,8 @@ struct ScanFlowControl {
     std::function<void(const ScanRun& run)> on_replaced;
     MetadataControl metadata;    // its cancel flag is the scan's
     ListeningControl listening;  // its cancel flag is the scan's
+    // A later phase begins (the metadata phase begins with on_replaced).
+    std::function<void(ScanPhase phase)> on_phase;
 };
 
 struct ScanFlowRun {

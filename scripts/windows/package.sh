@@ -76,7 +76,7 @@ Tembrio 为你磁盘上的 Kontakt 音色库（.nki 文件）建立索引，用�
 
 在窗口里点“添加扫描路径”选择音色库所在的文件夹，点“扫描音色”，然后在搜索框里输入描述
 并按回车。双击结果或点“加载到 Kontakt”即可在 Kontakt 中打开；找不到 Kontakt 时，点
-“设置 Kontakt 路径”选择 Kontakt 8.exe。
+“设置 Kontakt 路径”选择 Kontakt 的程序文件。
 
 命令行：tembrio-cli.exe --help（与窗口使用同一份数据和同样的提示）。
 

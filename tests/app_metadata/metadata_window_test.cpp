@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProgressBar>
 #include <QDialog>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -136,9 +137,11 @@ private Q_SLOTS:
         tree_.reset();
     }
 
-    // The index is replaced first (both labels say so while the phase still runs, and the
-    // scan button still cancels), then the sound info is read; the final texts are those of a
-    // scan, with nothing added when every file could be read.
+    // The index is replaced first, then the sound info is read, the previews analysed and the
+    // search index file written: each phase's line shows in both labels in turn, the bar runs
+    // and the scan button still cancels; the final texts (those of a scan, with nothing added
+    // when every file could be read) and the button come back only after the last phase. A
+    // rescan, with no file changed, shows the metadata phase too.
     void a_scan_reads_sound_info_after_the_replacement() {
         const QString erhu = instrument(QStringLiteral("China/Erhu.nki"),
                                         fx::container(erhu_info()).bytes);
@@ -148,20 +151,34 @@ private Q_SLOTS:
         make_window();
 
         QStringList events;
-        connect(&window_->scan_folder_pane(), &ScanFolderPane::index_replaced, this, [&] {
-            events << QStringLiteral("replaced %1 | %2 | %3 | %4")
-                          .arg(read_sounds(DB).size())
-                          .arg(parts(window_).scan_status_label->text(),
-                               parts(window_).status_label->text(),
-                               parts(window_).scan_button->text());
-        });
+        auto shown = [&] {
+            return QStringLiteral("%1 | %2 | %3 | %4")
+                .arg(parts(window_).scan_status_label->text(), parts(window_).status_label->text(),
+                     parts(window_).scan_button->text(),
+                     window_->scan_folder_pane().scan_progress_bar()->isVisible()
+                         ? QStringLiteral("bar")
+                         : QStringLiteral("no bar"));
+        };
+        connect(&window_->scan_folder_pane(), &ScanFolderPane::index_replaced, this,
+                [&] { events << QStringLiteral("replaced %1").arg(read_sounds(DB).size()); });
+        connect(&window_->scan_folder_pane(), &ScanFolderPane::phase_shown, this,
+                [&] { events << shown(); });
         connect(window_.get(), &Tembrio::scan_finished, this,
-                [&] { events << QStringLiteral("finished"); });
+                [&] { events << QStringLiteral("finished ") + shown(); });
+        const QStringList phases{
+            QStringLiteral("状态：正在写入索引，共 2 个音色 | 正在写入索引，共 2 个音色 | 取消扫描 | bar"),
+            QStringLiteral("状态：正在读取音色信息… | 正在读取音色信息… | 取消扫描 | bar"),
+            QStringLiteral("replaced 2"),
+            QStringLiteral("状态：正在分析试听音频… | 正在分析试听音频… | 取消扫描 | bar"),
+            QStringLiteral("状态：正在写入搜索索引文件… | 正在写入搜索索引文件… | 取消扫描 | bar"),
+            QStringLiteral("finished 状态：扫描完成，共写入 2 个音色 | "
+                           "扫描完成，共写入 2 个 .nki 文件 | 扫描音色 | no bar")};
         scan_and_wait();
+        QCOMPARE(events, phases);
+        events.clear();
+        scan_and_wait();
+        QCOMPARE(events, phases);
 
-        QCOMPARE(events, (QStringList{QStringLiteral("replaced 2 | 状态：扫描完成，共写入 2 个音色 | "
-                                                     "扫描完成，共写入 2 个 .nki 文件 | 取消扫描"),
-                                      QStringLiteral("finished")}));
         QCOMPARE(parts(window_).scan_status_label->text(),
                  QStringLiteral("状态：扫描完成，共写入 2 个音色"));
         QCOMPARE(parts(window_).status_label->text(),
@@ -286,8 +303,13 @@ private Q_SLOTS:
         QVERIFY(progressed.count() > 0 || progressed.wait(test::WINDOW_WORK_TIMEOUT_MS));
         QCOMPARE(parts(window_).status_label->text(), QStringLiteral("正在读取音色信息：1/5"));
         QCOMPARE(parts(window_).scan_status_label->text(),
-                 QStringLiteral("状态：扫描完成，共写入 5 个音色"));
+                 QStringLiteral("状态：正在读取音色信息：1/5"));
         QCOMPARE(parts(window_).scan_button->text(), QStringLiteral("取消扫描"));
+        // The phase's total is known: the bar counts.
+        const QProgressBar* bar = window_->scan_folder_pane().scan_progress_bar();
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->maximum(), 5);
+        QCOMPARE(bar->value(), 1);
         QVERIFY(!parts(window_).add_path_button->isEnabled());
         QVERIFY(window_->scan_running());
         QCOMPARE(finished.count(), 0);
@@ -307,6 +329,7 @@ private Q_SLOTS:
         QCOMPARE(parts(window_).scan_status_label->text(),
                  QStringLiteral("状态：扫描完成，共写入 5 个音色"));
         QCOMPARE(parts(window_).scan_button->text(), QStringLiteral("扫描音色"));
+        QVERIFY(!bar->isVisible());
         QVERIFY(parts(window_).add_path_button->isEnabled());
         QCOMPARE(read_sounds(DB).size(), std::size_t(5));
         // The one file read before the cancel (the walk's order decides which).

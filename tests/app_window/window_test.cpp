@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSplitter>
@@ -275,16 +276,18 @@ private Q_SLOTS:
         QCOMPARE(parts(w).nav_tree_widget->minimumWidth(), 280);
 
         QCOMPARE(parts(w).path_container->layout(), parts(w).path_layout);
-        // The last item, the button to the files a scan could not read, shows only after such
-        // a scan.
-        QCOMPARE(parts(w).path_layout->count(), 6);
+        // The scan's progress bar shows only while a scan runs; the last item, the button to
+        // the files a scan could not read, only after such a scan.
+        QCOMPARE(parts(w).path_layout->count(), 7);
         QCOMPARE(label_text(parts(w).path_layout, 0),
                  QStringLiteral("扫描路径（建议添加 Kontakt 音色总目录，程序会自动递归扫描）"));
         QCOMPARE(widget_at(parts(w).path_layout, 1), parts(w).path_list);
         QCOMPARE(layout_at(parts(w).path_layout, 2), parts(w).path_button_row);
         QCOMPARE(widget_at(parts(w).path_layout, 3), parts(w).scan_button);
         QCOMPARE(widget_at(parts(w).path_layout, 4), parts(w).scan_status_label);
-        QCOMPARE(widget_at(parts(w).path_layout, 5), w.scan_folder_pane().skipped_files_button());
+        QCOMPARE(widget_at(parts(w).path_layout, 5), w.scan_folder_pane().scan_progress_bar());
+        QVERIFY(w.scan_folder_pane().scan_progress_bar()->isHidden());
+        QCOMPARE(widget_at(parts(w).path_layout, 6), w.scan_folder_pane().skipped_files_button());
         QVERIFY(w.scan_folder_pane().skipped_files_button()->isHidden());
         QCOMPARE(parts(w).scan_button->text(), QStringLiteral("扫描音色"));
         QCOMPARE(parts(w).path_button_row->count(), 2);
