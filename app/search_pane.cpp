@@ -10,7 +10,9 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QVariant>
+#include <chrono>
 #include <exception>
+#include <functional>
 #include <stdexcept>
 #include <utility>
 
@@ -57,7 +59,16 @@ SearchPane::SearchPane(const PaneContext& context, QObject* parent)
         [cache = search_dictionary_] { return cache->get(CUSTOM_TERMS_FILE).dictionary; }, this);
 
     index_store_ = std::make_shared<MemoryIndexStore>(DB);
+    index_store_->set_quiet_period(std::chrono::milliseconds(INDEX_QUIET_MS));
     search_runner_->set_index_store(index_store_);
+    // Another program's writes are read once they have stopped, not at each of its commits; a
+    // search meanwhile answers from the index held.
+    index_watch_timer_ = new QTimer(this);
+    index_watch_timer_->setInterval(INDEX_WATCH_MS);
+    connect(index_watch_timer_, &QTimer::timeout, this, [this] {
+        if (!index_loading() && index_store_->change_settled()) load_index_in_background();
+    });
+    index_watch_timer_->start();
 
     instant_search_timer_ = new QTimer(this);
     instant_search_timer_->setSingleShot(true);
@@ -108,12 +119,23 @@ SearchPane::~SearchPane() {
 }
 
 void SearchPane::load_index_in_background() {
+    load_in_background([](MemoryIndexStore& store) { store.current(); });
+}
+
+void SearchPane::reload_index_in_background() {
+    load_in_background([](MemoryIndexStore& store) {
+        store.drop();
+        store.get();
+    });
+}
+
+void SearchPane::load_in_background(std::function<void(MemoryIndexStore&)> load) {
     // A load still running is never waited for here: the store runs one load at a time, and
     // this one then looks at the file again.
     std::erase_if(index_loads_, [](const QFuture<void>& load) { return load.isFinished(); });
-    index_loads_.push_back(QtConcurrent::run([this, store = index_store_] {
+    index_loads_.push_back(QtConcurrent::run([this, store = index_store_, load = std::move(load)] {
         try {
-            store->current();
+            load(*store);
             // Told on the GUI thread; dropped when the pane is gone by then.
             QMetaObject::invokeMethod(this, [this] { Q_EMIT index_loaded(); }, Qt::QueuedConnection);
         } catch (const std::exception& error) {

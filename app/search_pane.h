@@ -3,6 +3,7 @@
 #include <QFuture>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -54,8 +55,12 @@ public:
     // Reads the index into memory on a worker, or again when the database file has changed
     // (after a scan): the next search finds it ready. A search meanwhile waits for the load.
     void load_index_in_background();
+    // The same after this window's scan: read anew at once, the old index let go of first.
+    void reload_index_in_background();
     // A read of the index into memory is still running (it holds the database file open).
     bool index_loading() const;
+    // The memory index the searches use (for tests and benchmarks that watch its loads).
+    const MemoryIndexStore& index_store() const { return *index_store_; }
     // The latest search is on screen (its status line is set): "正在搜索…" is no longer due.
     void search_shown();
 
@@ -79,6 +84,11 @@ public:
     // the status line says it is searching.
     static constexpr int INSTANT_SEARCH_DELAY_MS = 150;
     static constexpr int SEARCHING_NOTE_DELAY_MS = 200;
+    // While another program writes the index (a scan commits every half second), the index held
+    // is kept; it is read anew once the file has not changed for this long.
+    static constexpr int INDEX_QUIET_MS = 1500;
+    // How often the file is looked at for a change that has settled.
+    static constexpr int INDEX_WATCH_MS = 500;
 
 Q_SIGNALS:
     // A search begins (before anything else happens): what plays stops.
@@ -114,6 +124,9 @@ private:
     SearchRunner* search_runner_ = nullptr;
     QTimer* instant_search_timer_ = nullptr;  // restarted by each edit
     QTimer* searching_note_timer_ = nullptr;  // started with each search
+    // Runs `load` of the store on a worker; index_loaded follows unless it throws.
+    void load_in_background(std::function<void(MemoryIndexStore&)> load);
+    QTimer* index_watch_timer_ = nullptr;  // looks for another program's settled writes
     // The memory index of DB, shared with the searches on the workers.
     std::shared_ptr<MemoryIndexStore> index_store_;
     std::vector<QFuture<void>> index_loads_;  // one at a time in the store; waited for at the end

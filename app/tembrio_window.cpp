@@ -322,7 +322,7 @@ void Tembrio::_connect_panes() {
     connect(search, &SearchPane::instant_search_changed, this, &Tembrio::save_layout);
     // A scan has written the index: it is read into memory again before the next search.
     connect(scan_folder_pane_, &ScanFolderPane::scan_finished, search,
-            &SearchPane::load_index_in_background);
+            &SearchPane::reload_index_in_background);
     connect(search, &SearchPane::leave_downwards, results, &ResultPane::enter_result_tree);
     // A start with the index locked says "状态：未扫描" until the index can be read.
     connect(search, &SearchPane::index_loaded, scan_folder_pane_,

@@ -28,6 +28,7 @@
 // itself again with APPDATA pointing at a scratch folder, so the user's data folder is never
 // touched.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QDir>
@@ -526,6 +527,59 @@ void BM_BurstInWindow(benchmark::State& state) {
     state.counters["steady_heap_mb"] = heap_in_use_mib();
 }
 
+// Another connection commits a changed row every 0.5 s for 8 s (as a scan's metadata phase
+// does) while the window, its index loaded, searches once a second; then the writes stop.
+// Counters: writer_peak_rss_mb, the highest resident memory sampled from the first commit until
+// the window has read the index again after the writes; settled_rss_mb, resident memory 3 s
+// after that; reloads, how many times the window read the index meanwhile.
+void BM_WriterInWindow(benchmark::State& state) {
+    use_index(int(state.range(0)));
+    tembrio::Tembrio& w = window();
+    tembrio::SearchPane& search = w.search_pane();
+    search.set_instant_search(false);
+    QLineEdit* box = search.search_box();
+    search.load_index_in_background();
+    while (search.index_loading()) settle(10);
+    state.counters["after_load_rss_mb"] = resident_mib();
+    double writer_peak = 0;
+    std::size_t reloads = 0;
+    for (auto _ : state) {
+        const std::size_t loads_before = search.index_store().load_count();
+        ResidentPeak peak;
+        std::atomic<bool> writing{true};
+        std::thread writer([&writing] {
+            sqlite3* db = nullptr;
+            if (sqlite3_open(qUtf8Printable(tembrio::DB), &db) != SQLITE_OK) return;
+            sqlite3_busy_timeout(db, 5000);
+            for (int i = 0; i < 16; ++i) {
+                const std::string sql = "UPDATE sounds SET library = 'Written " +
+                                        std::to_string(i) + "' WHERE id = " + std::to_string(i + 1);
+                sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            }
+            sqlite3_close(db);
+            writing.store(false);
+        });
+        int query = 0;
+        while (writing.load()) {
+            box->setText(BURST_QUERIES[query++ % BURST_QUERIES.size()]);
+            run_until(&tembrio::Tembrio::search_finished, [&] { press_enter(box); });
+            settle(1000);
+        }
+        writer.join();
+        // The window reads the index once the writes have stopped.
+        while (search.index_store().load_count() == loads_before || search.index_loading()) {
+            settle(50);
+        }
+        writer_peak = std::max(writer_peak, peak.stop());
+        reloads += search.index_store().load_count() - loads_before;
+    }
+    settle(3000);
+    state.counters["writer_peak_rss_mb"] = writer_peak;
+    state.counters["reloads"] = double(reloads);
+    state.counters["settled_rss_mb"] = resident_mib();
+}
+
 // The fill alone: the outcome of the search at that size, grouped, shown until its last item
 // is in place, while the event loop runs; in the grouped view (second argument 0) or the
 // ranked one (1).
@@ -590,6 +644,11 @@ BENCHMARK(BM_BurstInWindow)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
+BENCHMARK(BM_WriterInWindow)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_FillResultTree)
     ->Args({1000000, 0})
     ->Args({1000000, 1})

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -245,6 +246,18 @@ public:
     // write-ahead log), else loaded anew. Another program's scan is seen so. Throws as get().
     std::shared_ptr<const MemoryIndex> current();
 
+    // With a quiet period, current() keeps the index held while the database keeps changing:
+    // a change after a quiet period is loaded at once, but one that follows another change
+    // within the period only once the file has stayed as it is for that long (another
+    // program's writes have stopped); the old index is let go of before the new one is loaded.
+    // Zero (the default) loads at every change.
+    void set_quiet_period(std::chrono::milliseconds period);
+    // Whether the database changed since the index held was read and has stayed as it is for
+    // the quiet period since this store first saw it so: current() would load it now.
+    bool change_settled();
+    // How many times the index has been loaded (from the file or the database).
+    std::size_t load_count() const;
+
     // The index file kept beside the database file `db_path` (in the data folder), and the
     // one written beside it when that one could not be replaced (Windows, while another
     // program has it open).
@@ -279,6 +292,14 @@ private:
     std::shared_ptr<const MemoryIndex> index_;
     QByteArray loaded_state_;  // the database as it was before index_ was read
     bool writes_file_ = true;
+    // Whether `now` has been the database's state for the quiet period; notes it when new.
+    // Called with mutex_ held.
+    bool quiet_since_locked(const QByteArray& now);
+    std::chrono::milliseconds quiet_period_{0};
+    QByteArray seen_state_;  // the state last seen, since seen_since_
+    std::chrono::steady_clock::time_point seen_since_;
+    bool seen_lone_ = false;  // seen_state_ came after a quiet period
+    std::size_t loads_ = 0;
 };
 
 }  // namespace tembrio

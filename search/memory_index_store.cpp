@@ -89,6 +89,7 @@ std::shared_ptr<const MemoryIndex> MemoryIndexStore::load_locked(bool keep_held)
     const std::lock_guard<std::mutex> lock(mutex_);
     old = std::exchange(index_, index);
     loaded_state_ = std::move(state);
+    ++loads_;
     return index;
 }
 
@@ -109,8 +110,44 @@ std::shared_ptr<const MemoryIndex> MemoryIndexStore::current() {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         if (index_ && now == loaded_state_) return index_;
+        if (index_ && quiet_period_.count() > 0) {
+            const bool settled = quiet_since_locked(now);
+            if (!settled && !seen_lone_) return index_;  // still being written
+        }
     }
+    // The old index goes before the new one is read (searches still running keep theirs).
+    if (quiet_period_.count() > 0) drop();
     return load_locked(false);
+}
+
+void MemoryIndexStore::set_quiet_period(std::chrono::milliseconds period) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    quiet_period_ = period;
+}
+
+bool MemoryIndexStore::quiet_since_locked(const QByteArray& now) {
+    const auto time = std::chrono::steady_clock::now();
+    if (now != seen_state_) {
+        // A change that follows a quiet period is read at once; one that follows another
+        // change closely waits until the writes stop.
+        seen_lone_ = seen_since_ == std::chrono::steady_clock::time_point{} ||
+                     time - seen_since_ >= quiet_period_;
+        seen_state_ = now;
+        seen_since_ = time;
+    }
+    return time - seen_since_ >= quiet_period_;
+}
+
+bool MemoryIndexStore::change_settled() {
+    const QByteArray now = database_state(db_path_);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!index_ || now == loaded_state_) return false;
+    return quiet_since_locked(now);
+}
+
+std::size_t MemoryIndexStore::load_count() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return loads_;
 }
 
 void MemoryIndexStore::drop() {

@@ -31,6 +31,7 @@
 #include "search/query_analysis.h"
 #include "search/result_grouping.h"
 #include "search/scoring.h"
+#include "search/memory_index.h"
 #include "search/search_flow.h"
 #include "settings/scan_folder_file.h"
 #include "settings/settings.h"
@@ -281,6 +282,52 @@ private Q_SLOTS:
 
     // A scan that finds nothing still shows its box before its labels change, with the labels
     // of before the scan while the box is open.
+    // Another program commits rows every few hundred milliseconds: the window keeps the index
+    // it holds (a search meanwhile answers from it) and reads the index once, after the writes
+    // have stopped; the next search finds the new rows.
+    void another_programs_burst_of_writes_is_read_once_after_it() {
+        make_window();
+        const SearchPane& pane = window_->search_pane();
+        const MemoryIndexStore& store = pane.index_store();
+        QTRY_VERIFY_WITH_TIMEOUT(store.load_count() == 1 && !pane.index_loading(),
+                                 test::WINDOW_WORK_TIMEOUT_MS);
+        // A lone change is read without a search too, once the file has stayed so.
+        replace_sounds(DB, previous_rows());
+        QTRY_VERIFY_WITH_TIMEOUT(store.load_count() == 2 && !pane.index_loading(),
+                                 SearchPane::INDEX_QUIET_MS * 4);
+        const auto rows = [](int n) {
+            std::vector<SoundEntry> entries = previous_rows();
+            for (int i = 0; i < n; ++i) {
+                entries.push_back({QStringLiteral("Taiko %1").arg(i),
+                                   QStringLiteral("/k/Taiko %1.nki").arg(i),
+                                   QStringLiteral("Drums")});
+            }
+            return entries;
+        };
+        for (int commit = 1; commit <= 6; ++commit) {
+            replace_sounds(DB, rows(commit));  // another connection each time
+            QTest::qWait(300);
+            if (commit == 4) {
+                search_and_wait(QStringLiteral("taiko"));
+                // Still the index read before the writes: no Taiko yet.
+                QVERIFY(!tree_lines(parts(window_).result_tree_widget)
+                             .join(QLatin1Char('\n'))
+                             .contains(QStringLiteral("Taiko")));
+            }
+            QCOMPARE(store.load_count(), std::size_t(2));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(store.load_count(), std::size_t(3),
+                                  SearchPane::INDEX_QUIET_MS * 4);
+        QTest::qWait(SearchPane::INDEX_QUIET_MS + SearchPane::INDEX_WATCH_MS * 2);
+        QCOMPARE(store.load_count(), std::size_t(3));
+        search_and_wait(QStringLiteral("taiko"));
+        const SearchOutcome expected = search_index(DB, analyze_query(QStringLiteral("taiko")));
+        QCOMPARE(expected.precise.size() + expected.broad.size(), std::size_t(6));
+        QCOMPARE(tree_lines(parts(window_).result_tree_widget, test::MarkClosed::yes),
+                 expected_lines(expected));
+        QCOMPARE(store.load_count(), std::size_t(3));
+    }
+
     void nothing_found_keeps_the_order_of_box_and_labels() {
         QVERIFY(make_file(at(QStringLiteral("Empty/readme.txt"))));
         ensure_app_dir();

@@ -14,8 +14,10 @@
 #include <memory>
 #include <vector>
 
+#include "app/search_pane.h"
 #include "app/tembrio_window.h"
 #include "index/index_database.h"
+#include "search/memory_index.h"
 #include "search/presets.h"
 #include "search/query_analysis.h"
 #include "search/scoring.h"
@@ -172,6 +174,13 @@ private:
         }));
     }
 
+    // Another change follows closely the one the window read last: the window reads the index
+    // once the file has stayed as it is for the quiet period (waited for here).
+    void wait_for_the_index_read_after(std::size_t loads) {
+        QTRY_VERIFY_WITH_TIMEOUT(window->search_pane().index_store().load_count() > loads,
+                                 SearchPane::INDEX_QUIET_MS * 4);
+    }
+
     void click_search_button() {
         QVERIFY(test::run_and_wait(window.get(), &Tembrio::search_finished, [&] {
             QTest::mouseClick(parts(window).search_button, Qt::LeftButton);
@@ -290,8 +299,10 @@ private Q_SLOTS:
         replace_sounds(DB, taiko_index());
         search_for(QStringLiteral("taiko"));
         QCOMPARE(parts(window).status_label->text(), TAIKO_STATUS);
+        const std::size_t loads = window->search_pane().index_store().load_count();
         replace_sounds(DB, {{QStringLiteral("Taiko Solo"), QStringLiteral("D:\\T\\Taiko Solo.nki"),
                              QStringLiteral("T")}});
+        wait_for_the_index_read_after(loads);
         click_search_button();
         QCOMPARE(tree_lines(parts(window).result_tree_widget),
                  (QStringList{QStringLiteral("精准结果（1）"), QStringLiteral("  T"),
@@ -352,6 +363,9 @@ private Q_SLOTS:
             file.write(QByteArray(4096, 'x'));
         }
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not a database")));
+        // The window lets go of the index it held as it tries to read the file again.
+        QTRY_VERIFY_WITH_TIMEOUT(!window->search_pane().index_store().held(),
+                                 SearchPane::INDEX_QUIET_MS * 4);
         click_search_button();
 
         // Damaged: the status line says a scan rebuilds it.
