@@ -13,6 +13,7 @@
 #include "index/instrument_files.h"
 #include "index/instrument_metadata.h"
 #include "index/metadata_store.h"
+#include "index/phase_pacing.h"
 
 namespace tembrio {
 
@@ -21,8 +22,6 @@ namespace {
 // Rows written between two commits, at most; a batch is also committed after this long.
 constexpr int BATCH_ROWS = 512;
 constexpr auto BATCH_TIME = std::chrono::milliseconds(500);
-
-using Clock = std::chrono::steady_clock;
 
 std::string utf8(const QString& text) {
     const QByteArray bytes = text.toUtf8();
@@ -97,34 +96,6 @@ private:
     std::vector<std::pair<std::uint64_t, std::uint32_t>> by_hash_;
 };
 
-class Batches {
-public:
-    explicit Batches(MetadataWriter& writer) : writer_(writer) {}
-    void wrote() {
-        if (!writer_.in_transaction()) {
-            writer_.begin();
-            started_ = Clock::now();
-            rows_ = 0;
-        }
-        ++rows_;
-        if (rows_ >= BATCH_ROWS || Clock::now() - started_ >= BATCH_TIME) writer_.commit();
-    }
-    // Opens the transaction a write goes into.
-    void before_write() {
-        if (!writer_.in_transaction()) {
-            writer_.begin();
-            started_ = Clock::now();
-            rows_ = 0;
-        }
-    }
-    void finish() { writer_.commit(); }
-
-private:
-    MetadataWriter& writer_;
-    Clock::time_point started_;
-    int rows_ = 0;
-};
-
 }  // namespace
 
 QStringList library_file_folders(const QString& path, const QStringList& scan_folders,
@@ -151,15 +122,15 @@ QStringList library_file_folders(const QString& path, const QStringList& scan_fo
 }
 
 MetadataOutcome run_metadata_phase(const QString& db_path, const std::vector<SoundEntry>& entries,
-                                   const QStringList& scan_folders,
-                                   const MetadataControl& control, int busy_timeout_ms) {
+                                   const QStringList& scan_folders, const MetadataControl& control,
+                                   int busy_timeout_ms) {
     MetadataOutcome out;
     const auto cancelled = [&control] {
         return control.cancel != nullptr && control.cancel->load(std::memory_order_relaxed);
     };
     const PathStyle style = host_path_style();
     MetadataWriter writer(db_path, busy_timeout_ms);
-    Batches batches(writer);
+    CommitBatches<MetadataWriter> batches(writer, BATCH_ROWS, BATCH_TIME);
     std::unordered_map<std::string, StoredFileState> states = writer.read_file_states();
     std::unordered_map<std::string, StoredProductState> products = writer.read_product_states();
 
@@ -207,7 +178,8 @@ MetadataOutcome run_metadata_phase(const QString& db_path, const std::vector<Sou
         auto known = library_folder_of.constFind(own);
         if (known == library_folder_of.constEnd()) {
             std::optional<QString> found;
-            for (const QString& folder : library_file_folders(entries[i].path, scan_folders, style)) {
+            for (const QString& folder :
+                 library_file_folders(entries[i].path, scan_folders, style)) {
                 auto file = library_file_of.constFind(folder);
                 if (file == library_file_of.constEnd()) {
                     file = library_file_of.insert(folder, library_file_in(folder));
@@ -219,8 +191,8 @@ MetadataOutcome run_metadata_phase(const QString& db_path, const std::vector<Sou
             }
             std::uint32_t id = 0;  // none
             if (found) {
-                const auto [at, added] = library_ids.try_emplace(
-                    utf8(*found), std::uint32_t(distinct_libraries.size()));
+                const auto [at, added] =
+                    library_ids.try_emplace(utf8(*found), std::uint32_t(distinct_libraries.size()));
                 if (added) distinct_libraries.push_back(at->first);
                 id = at->second;
             }
@@ -304,8 +276,7 @@ MetadataOutcome run_metadata_phase(const QString& db_path, const std::vector<Sou
     batches.finish();
 
     out.total = qsizetype(changes.size());
-    const Clock::time_point started = Clock::now();
-    Clock::time_point last_report = started;
+    ProgressPace pace(control.progress_interval);
     for (const Change& change : changes) {
         if (cancelled()) {
             out.cancelled = true;
@@ -326,13 +297,7 @@ MetadataOutcome run_metadata_phase(const QString& db_path, const std::vector<Sou
         }
         ++out.done;
         batches.wrote();
-        if (control.on_progress) {
-            const Clock::time_point now = Clock::now();
-            if (now - last_report >= control.progress_interval) {
-                last_report = now;
-                control.on_progress({out.done, out.total});
-            }
-        }
+        if (control.on_progress && pace.due()) control.on_progress({out.done, out.total});
     }
     batches.finish();
     return out;

@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "index/instrument_files.h"
+#include "index/phase_pacing.h"
 #include "listening/preview_audio.h"
 #include "listening/preview_error.h"
 #include "listening/sound_features.h"
@@ -24,8 +25,6 @@ namespace {
 // Rows written between two commits, at most; a batch is also committed after this long.
 constexpr int BATCH_ROWS = 256;
 constexpr auto BATCH_TIME = std::chrono::milliseconds(500);
-
-using Clock = std::chrono::steady_clock;
 
 std::string utf8(const QString& text) {
     const QByteArray bytes = text.toUtf8();
@@ -133,28 +132,6 @@ private:
     std::unordered_map<QString, bool> has_folder_;
 };
 
-class Batches {
-public:
-    explicit Batches(SoundWriter& writer) : writer_(writer) {}
-    void before_write() {
-        if (!writer_.in_transaction()) {
-            writer_.begin();
-            started_ = Clock::now();
-            rows_ = 0;
-        }
-    }
-    void wrote() {
-        ++rows_;
-        if (rows_ >= BATCH_ROWS || Clock::now() - started_ >= BATCH_TIME) writer_.commit();
-    }
-    void finish() { writer_.commit(); }
-
-private:
-    SoundWriter& writer_;
-    Clock::time_point started_;
-    int rows_ = 0;
-};
-
 }  // namespace
 
 ListeningOutcome run_listening_phase(const QString& db_path, const std::vector<SoundEntry>& entries,
@@ -164,7 +141,7 @@ ListeningOutcome run_listening_phase(const QString& db_path, const std::vector<S
         return control.cancel != nullptr && control.cancel->load(std::memory_order_relaxed);
     };
     SoundWriter writer(db_path, busy_timeout_ms);
-    Batches batches(writer);
+    CommitBatches<SoundWriter> batches(writer, BATCH_ROWS, BATCH_TIME);
     std::unordered_map<std::string, StoredSoundState> states = writer.read_states();
 
     std::vector<std::string> paths;
@@ -249,7 +226,7 @@ ListeningOutcome run_listening_phase(const QString& db_path, const std::vector<S
     int threads = control.threads > 0 ? control.threads : int(std::thread::hardware_concurrency());
     threads = std::clamp(threads, 1, int(std::min<std::size_t>(jobs.size(), 64)));
     Pipeline pipeline(jobs, threads, control.cancel);
-    Clock::time_point last_report = Clock::now();
+    ProgressPace pace(control.progress_interval);
     for (std::size_t j = 0; j < jobs.size(); ++j) {
         std::optional<Result> result = pipeline.take(j);
         if (!result) {
@@ -267,13 +244,7 @@ ListeningOutcome run_listening_phase(const QString& db_path, const std::vector<S
         }
         ++out.done;
         batches.wrote();
-        if (control.on_progress) {
-            const Clock::time_point now = Clock::now();
-            if (now - last_report >= control.progress_interval) {
-                last_report = now;
-                control.on_progress({out.done, out.total});
-            }
-        }
+        if (control.on_progress && pace.due()) control.on_progress({out.done, out.total});
     }
     batches.finish();
     return out;
