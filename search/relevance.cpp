@@ -352,6 +352,16 @@ QStringList reordered_keys(const std::vector<QueryWord>& words, const QString& q
             if (key != query && dictionary.contains(key) && !keys.contains(key)) keys.append(key);
         }
     } while (std::next_permutation(order.begin(), order.end()));
+    // The whole query is a term of a key ("bright piano" of 明亮的钢琴): it asks for that key.
+    for (const MappingRow& row : dictionary.rows()) {
+        if (keys.contains(row.key)) continue;
+        for (const QString& term : row.terms) {
+            if (lower_text(term) == query) {
+                keys.append(row.key);
+                break;
+            }
+        }
+    }
     return keys;
 }
 
@@ -418,7 +428,8 @@ void RelevanceQuery::Impl::mark_siblings(const std::vector<QueryWord>& words) {
             for (const QString& text : row) {
                 if (owners.value(text) != 1) continue;
                 bool own_member = false;
-                for (const QString& k : named) own_member = own_member || family.members.at(k).count(text);
+                for (const QString& k : named)
+                    own_member = own_member || family.members.at(k).count(text);
                 if (own_member) continue;
                 TermInfo& term = terms[add_term(text)];
                 // A category's word ("violins" for a cello query) still names the other member.
@@ -600,8 +611,8 @@ void RelevanceQuery::Impl::match(QStringView stored, LoweredText& scratch, Field
         const bool covered = std::any_of(found.begin(), found.end(), [&](const Occurrence& c) {
             return own(terms[c.id]) && !(terms[c.id].roles & SIBLING) && covers(c, o);
         });
-        if (!covered && (out.sibling == SIZE_MAX ||
-                         terms[o.id].text.size() > terms[out.sibling].text.size())) {
+        if (!covered &&
+            (out.sibling == SIZE_MAX || terms[o.id].text.size() > terms[out.sibling].text.size())) {
             out.sibling = o.id;
         }
     }

@@ -54,7 +54,7 @@ enum class Feature {
     modifier_in_name,        // its name holds a word that says how the query's instrument sounds
                              // ("soft" for "钢琴 柔和"), beside a word naming the instrument
     name_sibling,            // the query names one member of a family; its name holds a word of
-                             // another member only ("violins" for "大提琴", "guqin" for "古筝")
+                   // another member only ("violins" for "大提琴", "guqin" for "古筝")
     count,
 };
 
