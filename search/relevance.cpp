@@ -762,6 +762,8 @@ std::vector<RelevanceReason> RelevanceQuery::reasons(const RelevanceCandidate& c
             case Feature::category_in_name:
             case Feature::support_in_name:
             case Feature::extended_in_name:
+                // A category's word that is another member's is told as that ("guqin").
+                if (features.name_term == features.sibling_term) continue;
                 r.kind = K::term_in_name;
                 r.detail = features.name_term;
                 break;

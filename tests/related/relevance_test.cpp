@@ -277,6 +277,19 @@ TEST(RelevanceReasons, NameWhatCountsMostInUserWords) {
     }
 }
 
+// A word that is the query category's and another member's is told as the other instrument only.
+TEST(RelevanceReasons, AnotherMembersWordIsNotTheQuerysTerm) {
+    const Query q = query_for("古筝");
+    const ScoredResult h = hit("Guqin Soft", "Ethnic Guzheng");
+    const RelevanceCandidate candidate{&h, ResultList::precise};
+    QStringList texts;
+    for (const RelevanceReason& r :
+         q.relevance->reasons(candidate, q.relevance->features(candidate, 50)))
+        texts.append(relevance_reason_text(r));
+    EXPECT_TRUE(texts.contains(QStringLiteral("名称含其他乐器：guqin"))) << shown(texts);
+    EXPECT_FALSE(texts.contains(QStringLiteral("名称含 guqin"))) << shown(texts);
+}
+
 TEST(RelevanceReasons, TextsOfEveryKind) {
     using K = RelevanceReason::Kind;
     const struct {
