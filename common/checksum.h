@@ -20,12 +20,17 @@ public:
             return w;
         };
         for (; k + 8 <= size && next_ % 4 != 0; k += 8) mix(next_++ % 4, word(k));
+        // The lanes in four variables of their own: as four independent chains of scalar
+        // multiplications they run about three times as fast as the vector code a compiler
+        // makes of an array of lanes (which has no 64-bit multiplication).
+        std::uint64_t h0 = lanes_[0], h1 = lanes_[1], h2 = lanes_[2], h3 = lanes_[3];
         for (; k + 32 <= size; k += 32) {
-            mix(0, word(k));
-            mix(1, word(k + 8));
-            mix(2, word(k + 16));
-            mix(3, word(k + 24));
+            h0 = mixed(h0, word(k));
+            h1 = mixed(h1, word(k + 8));
+            h2 = mixed(h2, word(k + 16));
+            h3 = mixed(h3, word(k + 24));
         }
+        lanes_ = {h0, h1, h2, h3};
         for (; k + 8 <= size; k += 8) mix(next_++ % 4, word(k));
     }
     // Adds `size` bytes of any length as the words of a file that pads them with zeros to a
@@ -45,10 +50,11 @@ public:
     }
 
 private:
-    void mix(std::size_t lane, std::uint64_t w) {
-        std::uint64_t h = (lanes_[lane] ^ w) * 0x9FB21C651E98DF25ULL;
-        lanes_[lane] = h ^ (h >> 29);
+    static std::uint64_t mixed(std::uint64_t lane, std::uint64_t w) {
+        const std::uint64_t h = (lane ^ w) * 0x9FB21C651E98DF25ULL;
+        return h ^ (h >> 29);
     }
+    void mix(std::size_t lane, std::uint64_t w) { lanes_[lane] = mixed(lanes_[lane], w); }
     std::array<std::uint64_t, 4> lanes_ = {1, 2, 3, 4};
     std::size_t next_ = 0;
 };
