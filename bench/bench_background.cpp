@@ -540,7 +540,8 @@ void BM_BurstInWindow(benchmark::State& state) {
 // BURST_QUERIES, one a second; then the writes stop. With the second argument 0 the same
 // searches run without the writer, for the window's memory beside it.
 // Counters: writer_peak_rss_mb, the highest resident memory sampled from the first commit until
-// the window has read the index again after the writes (or the searches ended);
+// the window has read the index again after the writes (or the searches ended), a search
+// during the writes having read the first change at once;
 // settled_rss_mb and settled_heap_mb, resident memory and the allocator's live bytes 3 s after
 // that; reloads, how many times the window read the index meanwhile; shown_hits, the hits of
 // the list on screen at the end.
@@ -586,10 +587,11 @@ void BM_WriterInWindow(benchmark::State& state) {
             settle(int(std::max<qint64>(0, 1000 - started.elapsed())));
         }
         writer.join();
-        // The window reads the index once the writes have stopped.
-        while (with_writer && (search.index_store().load_count() == loads_before ||
-                               search.index_loading())) {
-            settle(50);
+        // The window reads the index once the writes have stopped: the file looked at after
+        // the quiet period, and the read that follows.
+        if (with_writer) {
+            settle(tembrio::SearchPane::INDEX_QUIET_MS + 2 * tembrio::SearchPane::INDEX_WATCH_MS);
+            while (search.index_loading()) settle(50);
         }
         writer_peak = std::max(writer_peak, peak.stop());
         reloads += search.index_store().load_count() - loads_before;
