@@ -40,6 +40,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -535,6 +536,49 @@ void BM_BurstInWindow(benchmark::State& state) {
     state.counters["steady_heap_mb"] = heap_in_use_mib();
 }
 
+// The memory a long list shown whole costs: the index loaded, then one search by Enter (the
+// query of the third argument: 0 the broad query, 1 "s", about 500,000 hits at 1,000,000 rows)
+// until its last item is in the tree. Counters: hits (items under the buckets),
+// outcome_heap_mb (the allocator's live bytes above the loaded index when the whole lists
+// come, before their items are made), shown_heap_mb and shown_rss_mb (above the loaded index
+// once the window has settled with the list shown), bytes_per_hit (shown_heap_mb a hit).
+void BM_ShownListInWindow(benchmark::State& state) {
+    use_index(int(state.range(0)));
+    tembrio::Tembrio& w = window();
+    tembrio::SearchPane& search = w.search_pane();
+    search.set_instant_search(false);
+    QLineEdit* box = search.search_box();
+    search.load_index_in_background();
+    while (search.index_loading()) settle(10);
+    settle(500);
+    const double load_rss = resident_mib();
+    const double load_heap = heap_in_use_mib();
+    double outcome_heap = 0;
+    const auto on_outcome = QObject::connect(&search, &tembrio::SearchPane::outcome_ready,
+                                             [&] { outcome_heap = heap_in_use_mib(); });
+    box->setText(state.range(1) != 0 ? QStringLiteral("s") : BROAD_QUERY);
+    for (auto _ : state) {
+        run_until(&tembrio::Tembrio::search_finished, [&] { press_enter(box); });
+        while (w.result_pane().filling() || search.busy()) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    }
+    QObject::disconnect(on_outcome);
+    settle(1000);
+    qsizetype hits = 0;
+    for (QTreeWidgetItemIterator it(w.result_pane().result_tree_widget()); *it; ++it) {
+        if ((*it)->childCount() == 0 && (*it)->parent() != nullptr) ++hits;
+    }
+    const double shown_heap = heap_in_use_mib() - load_heap;
+    state.counters["after_load_rss_mb"] = load_rss;
+    state.counters["after_load_heap_mb"] = load_heap;
+    state.counters["hits"] = double(hits);
+    state.counters["outcome_heap_mb"] = outcome_heap - load_heap;
+    state.counters["shown_heap_mb"] = shown_heap;
+    state.counters["shown_rss_mb"] = resident_mib() - load_rss;
+    state.counters["bytes_per_hit"] = hits > 0 ? shown_heap * 1048576.0 / double(hits) : 0;
+}
+
 // Another connection commits a changed row every 0.5 s for 8 s (as a scan's metadata phase
 // does) while the window, its index loaded, runs the first WRITER_SEARCHES searches of
 // BURST_QUERIES, one a second; then the writes stop. With the second argument 0 the same
@@ -663,6 +707,12 @@ BENCHMARK(BM_TypeAheadInWindow)
 BENCHMARK(BM_BurstInWindow)
     ->Args({100000, 0})
     ->Args({100000, 1})
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_ShownListInWindow)
     ->Args({1000000, 0})
     ->Args({1000000, 1})
     ->Unit(benchmark::kMillisecond)

@@ -1,6 +1,8 @@
 // `tembrio-cli search QUERY`: what the window shows after a search, as text or JSON; and
 // `search -`, one query a line.
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "cli/commands.h"
 #include "cli/json_stream.h"
@@ -42,6 +44,25 @@ void print_bucket(const QString& header, const std::vector<ScoredResult>& hits, 
         }
     }
 }
+
+// Loads a store's index on a thread of its own, from construction to destruction. A load that
+// fails is left for the search to repeat and report.
+class IndexPrefetch {
+public:
+    explicit IndexPrefetch(MemoryIndexStore& store)
+        : thread_([&store] {
+              try {
+                  store.get();
+              } catch (...) {
+              }
+          }) {}
+    ~IndexPrefetch() { thread_.join(); }
+    IndexPrefetch(const IndexPrefetch&) = delete;
+    IndexPrefetch& operator=(const IndexPrefetch&) = delete;
+
+private:
+    std::thread thread_;
+};
 
 const QString USAGE = QStringLiteral(
     "search [--json] [--ranked [--explain]] [--limit N] [--] QUERY | "
@@ -88,12 +109,16 @@ int run_search(const QStringList& given_words, Console& io) {
         return answer_query_lines(io, limit, by_relevance, explain);
     }
 
-    const SearchDictionary dictionary = load_search_dictionary(CUSTOM_TERMS_FILE);
+    const QString query = args.operands.isEmpty() ? QString() : args.operands.front();
     MemoryIndexStore store(DB);
+    // The index is opened while the query is analysed; the search then finds it in the store.
+    std::optional<IndexPrefetch> prefetch;
+    if (!trim_text(query).isEmpty()) prefetch.emplace(store);
+    const SearchDictionary dictionary = load_search_dictionary(CUSTOM_TERMS_FILE);
     // The first screen is put in order by the search; the rest as it is written.
-    RankedSearchAnswer answer =
-        ranked_search(args.operands.isEmpty() ? QString() : args.operands.front(), store,
-                      dictionary, limit, FIRST_SCREEN_HITS, nullptr, by_relevance);
+    RankedSearchAnswer answer = ranked_search(query, store, dictionary, limit, FIRST_SCREEN_HITS,
+                                              nullptr, by_relevance);
+    prefetch.reset();
     const SearchReport& report = answer.report;
     if (report.kind != SearchReport::Kind::results) {
         return print_stopped_search(io, report, json, true);

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -61,19 +63,28 @@ struct Layout {
     bool indented;
     void line(std::string& out, int depth) const {
         if (!indented) return;
-        out.push_back('\n');
-        out.append(std::size_t(depth) * 2, ' ');
+        // A line break and the indentation, appended at once for the depths a document has.
+        static constexpr std::string_view BREAK = "\n                                ";
+        const std::size_t size = 1 + std::size_t(depth) * 2;
+        if (size <= BREAK.size()) {
+            out.append(BREAK.substr(0, size));
+        } else {
+            out.push_back('\n');
+            out.append(std::size_t(depth) * 2, ' ');
+        }
     }
-    const char* colon() const { return indented ? ": " : ":"; }
+    // The end of a key: its closing quote and the colon.
+    std::string_view key_end() const { return indented ? "\": " : "\":"; }
 };
 
-void append_key(std::string& out, const Layout& layout, int depth, const char* key, bool first) {
+// `key` is written as it is (the callers' keys need no escapes).
+void append_key(std::string& out, const Layout& layout, int depth, std::string_view key,
+                bool first) {
     if (!first) out.push_back(',');
     layout.line(out, depth);
     out.push_back('"');
     out.append(key);
-    out.push_back('"');
-    out.append(layout.colon());
+    out.append(layout.key_end());
 }
 
 void append_list(std::string& out, const Layout& layout, int depth,
@@ -198,46 +209,111 @@ void append_hits(Output& output, const Layout& layout, const RankedSearch* ranke
 
 }  // namespace
 
+namespace {
+
+constexpr std::uint64_t EVERY_BYTE = 0x0101010101010101ULL;
+constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ULL;
+
+std::uint64_t word_at(const char* bytes) {
+    std::uint64_t w;
+    std::memcpy(&w, bytes, sizeof w);
+    return w;
+}
+
+// The high bit of each byte of `w` that is zero, and maybe of bytes above one that is.
+std::uint64_t zero_bytes(std::uint64_t w) { return (w - EVERY_BYTE) & ~w & HIGH_BITS; }
+
+// Whether one of the eight bytes of `w` is escaped in a JSON string: a byte below 0x20, '"'
+// or '\\'.
+bool word_needs_escape(std::uint64_t w) {
+    const std::uint64_t below_space = (w - EVERY_BYTE * 0x20) & ~w & HIGH_BITS;
+    return (below_space | zero_bytes(w ^ (EVERY_BYTE * '"')) |
+            zero_bytes(w ^ (EVERY_BYTE * '\\'))) != 0;
+}
+
+bool byte_needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+
+void append_escape(std::string& out, unsigned char c) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    char escape = 0;
+    switch (c) {
+        case '"':
+            escape = '"';
+            break;
+        case '\\':
+            escape = '\\';
+            break;
+        case '\b':
+            escape = 'b';
+            break;
+        case '\f':
+            escape = 'f';
+            break;
+        case '\n':
+            escape = 'n';
+            break;
+        case '\r':
+            escape = 'r';
+            break;
+        case '\t':
+            escape = 't';
+            break;
+        default:
+            break;
+    }
+    if (escape != 0) {
+        const char two[2] = {'\\', escape};
+        out.append(two, 2);
+    } else {
+        const char six[6] = {'\\', 'u', '0', '0', HEX[c >> 4], HEX[c & 0xF]};
+        out.append(six, 6);
+    }
+}
+
+}  // namespace
+
 void append_json_string(std::string& out, std::string_view text) {
-    if (!is_valid_utf8(text)) {
+    const char* const bytes = text.data();
+    const std::size_t size = text.size();
+    // One pass a word at a time: whether the text is all ASCII (so valid UTF-8) and whether
+    // any byte of it is escaped.
+    std::uint64_t high = 0;
+    bool escapes = false;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        const std::uint64_t w = word_at(bytes + i);
+        high |= w;
+        escapes = escapes || word_needs_escape(w);
+    }
+    for (; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        high |= c;
+        escapes = escapes || byte_needs_escape(c);
+    }
+    if ((high & HIGH_BITS) != 0 && !is_valid_utf8(text)) {
         const QByteArray decoded = text_from_utf8(text).toUtf8();
         append_json_string(out, std::string_view(decoded.constData(), std::size_t(decoded.size())));
         return;
     }
-    static const char HEX[] = "0123456789abcdef";
     out.push_back('"');
+    if (!escapes) {
+        out.append(text);
+        out.push_back('"');
+        return;
+    }
     std::size_t plain = 0;  // start of the run not yet copied
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
-        out.append(text.substr(plain, i - plain));
-        plain = i + 1;
-        switch (c) {
-            case '"':
-                out.append("\\\"");
-                break;
-            case '\\':
-                out.append("\\\\");
-                break;
-            case '\b':
-                out.append("\\b");
-                break;
-            case '\f':
-                out.append("\\f");
-                break;
-            case '\n':
-                out.append("\\n");
-                break;
-            case '\r':
-                out.append("\\r");
-                break;
-            case '\t':
-                out.append("\\t");
-                break;
-            default:
-                out.append("\\u00");
-                out.push_back(HEX[c >> 4]);
-                out.push_back(HEX[c & 0xF]);
+    i = 0;
+    while (i < size) {
+        if (i + 8 <= size && !word_needs_escape(word_at(bytes + i))) {
+            i += 8;
+            continue;
+        }
+        for (const std::size_t stop = std::min(size, i + 8); i < stop; ++i) {
+            const unsigned char c = static_cast<unsigned char>(bytes[i]);
+            if (!byte_needs_escape(c)) continue;
+            out.append(text.substr(plain, i - plain));
+            append_escape(out, c);
+            plain = i + 1;
         }
     }
     out.append(text.substr(plain));

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/mapped_file.h"
+#include "search/index_search.h"
 #include "search/memory_index.h"
 
 namespace tembrio {
@@ -70,6 +71,20 @@ bool MemoryIndexStore::write_index_file(const MemoryIndex& index, const QString&
     // A file a program has mapped cannot be replaced on Windows: the new one goes beside it,
     // and the programs that open the index next take it from there.
     return index.write_file(next, source);
+}
+
+bool MemoryIndexStore::write_index_file_after_scan(const QString& db_path, const FoundSounds& rows,
+                                                   const SoundsMark& mark) {
+    const QByteArray state = database_state(db_path);
+    if (mark.count != qsizetype(rows.size()) || sounds_mark(db_path) != mark) {
+        // Not the rows this scan wrote: made from the database instead.
+        MemoryIndexStore(db_path).current();
+        return open_index_file(db_path, database_state(db_path)) != nullptr;
+    }
+    const MetadataTexts metadata = MetadataTexts::read(db_path);
+    const std::shared_ptr<const MemoryIndex> index = MemoryIndex::from_found(rows, metadata);
+    // Written only when nothing wrote the database while it was read.
+    return database_state(db_path) == state && write_index_file(*index, db_path, state);
 }
 
 std::shared_ptr<const MemoryIndex> MemoryIndexStore::load_locked(bool keep_held) {

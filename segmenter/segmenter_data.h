@@ -21,7 +21,7 @@
 namespace tembrio::segmenter_data {
 
 inline constexpr char MAGIC[8] = {'T', 'M', 'B', 'J', 'I', 'E', 'B', 'A'};
-inline constexpr std::uint32_t FORMAT_VERSION = 1;
+inline constexpr std::uint32_t FORMAT_VERSION = 2;
 inline constexpr const char* FILE_NAME = "tembrio-jieba.dat";
 
 inline constexpr std::uint32_t ROOT_TABLE_SIZE = 0x10000;
@@ -71,16 +71,31 @@ inline constexpr std::uint64_t payload_size_for(std::uint32_t node_count) {
            std::uint64_t(STATE_COUNT) * EMIT_COUNT * sizeof(double);
 }
 
-// A fast 64-bit checksum over whole 8-byte words (the payload size is a multiple of 8).
+// A fast 64-bit checksum over whole 8-byte words (the payload size is a multiple of 8), read at
+// every load: the words go into four lanes in turn, so that the lanes' multiplications do not
+// wait for each other, and the lanes are mixed into one value at the end.
 inline std::uint64_t checksum(const unsigned char* data, std::uint64_t size) {
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    for (std::uint64_t i = 0; i + 8 <= size; i += 8) {
+    const auto mix = [](std::uint64_t h, std::uint64_t w) {
+        h = (h ^ w) * 0x9FB21C651E98DF25ULL;
+        return h ^ (h >> 29);
+    };
+    const auto word = [data](std::uint64_t i) {
         std::uint64_t w;
-        std::memcpy(&w, data + i, 8);
-        h = (h ^ w) * 0x100000001b3ULL;
-        h ^= h >> 29;
+        std::memcpy(&w, data + i * 8, 8);
+        return w;
+    };
+    std::uint64_t h0 = 0xcbf29ce484222325ULL, h1 = 0x84222325cbf29ce4ULL;
+    std::uint64_t h2 = 0x9E3779B97F4A7C15ULL, h3 = 0x7F4A7C159E3779B9ULL;
+    const std::uint64_t words = size / 8;
+    std::uint64_t i = 0;
+    for (; i + 4 <= words; i += 4) {
+        h0 = mix(h0, word(i));
+        h1 = mix(h1, word(i + 1));
+        h2 = mix(h2, word(i + 2));
+        h3 = mix(h3, word(i + 3));
     }
-    return h;
+    for (; i < words; ++i) h0 = mix(h0, word(i));
+    return mix(mix(mix(h0, h1), h2), h3);
 }
 
 // Characters of jieba's default block pattern: [\u4E00-\u9FD5a-zA-Z0-9+#&._%-].

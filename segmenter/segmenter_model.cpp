@@ -71,16 +71,21 @@ void SegmenterModel::open(const QString& path) {
     emit = trans + sd::STATE_COUNT * sd::STATE_COUNT;
 
     // The structure must keep every walk inside the arrays: children lie after their parent.
+    // Checked without a branch a node, so that the loops run at the speed of reading memory.
+    bool bad = false;
     for (std::uint32_t n = 0; n < node_count; ++n) {
         const sd::TrieNode& node = nodes[n];
-        if (node.child_count != 0 &&
-            (node.first_child <= n ||
-             std::uint64_t(node.first_child) + node.child_count > node_count))
-            fail_damaged(path, SegmenterDataFault::bad_structure);
+        bad |= (node.child_count != 0) &
+               ((node.first_child <= n) |
+                (std::uint64_t(node.first_child) + node.child_count > node_count));
     }
-    for (std::uint32_t c = 0; c < sd::ROOT_TABLE_SIZE; ++c)
-        if (root[c] >= node_count || (root[c] != 0 && labels[root[c]] != c))
-            fail_damaged(path, SegmenterDataFault::bad_structure);
+    for (std::uint32_t c = 0; c < sd::ROOT_TABLE_SIZE; ++c) {
+        const std::uint32_t child = root[c];
+        // A child of the root lies inside the nodes (so its label can be read) and has `c`.
+        const std::uint32_t inside = child < node_count ? child : 0;
+        bad |= child >= node_count || (child != 0 && labels[inside] != c);
+    }
+    if (bad) fail_damaged(path, SegmenterDataFault::bad_structure);
 }
 
 }  // namespace tembrio
