@@ -16,8 +16,8 @@ namespace tembrio {
 
 namespace {
 
-constexpr int FRAME = 2048;
-constexpr int HOP = 1024;
+constexpr int FRAME = 1024;  // 46 ms
+constexpr int HOP = 512;
 constexpr int BINS = FRAME / 2 + 1;
 constexpr double BIN_HZ = double(ANALYSIS_RATE) / FRAME;
 constexpr double FRAME_SECONDS = double(HOP) / ANALYSIS_RATE;
@@ -25,7 +25,7 @@ constexpr float FLOOR = 1e-8f;  // -80 dB
 constexpr float FLOOR_DB = -80.0f;
 constexpr int MEL_BANDS = 40;
 constexpr double MEL_LOW_HZ = 30.0;
-constexpr double MEL_HIGH_HZ = 16000.0;
+constexpr double MEL_HIGH_HZ = 10500.0;
 constexpr int MFCC = 13;
 constexpr double LEADING_SILENCE_DB = -50.0;
 constexpr float ACTIVE_DB = -40.0f;
@@ -144,6 +144,46 @@ double slope(const std::vector<float>& values, std::size_t first, std::size_t la
     return d > 0 ? (n * sxy - sx * sy) / d : 0.0;
 }
 
+// The energy of one frame of `x` through `window`; eight sums side by side, which the compiler
+// keeps in vector registers.
+float windowed_energy(const float* x, const float* window) {
+    float sums[8] = {};
+    for (int n = 0; n < FRAME; n += 8) {
+        for (int j = 0; j < 8; ++j) {
+            const float v = x[n + j] * window[n + j];
+            sums[j] += v * v;
+        }
+    }
+    return ((sums[0] + sums[1]) + (sums[2] + sums[3])) +
+           ((sums[4] + sums[5]) + (sums[6] + sums[7]));
+}
+
+// Sign changes between each sample of [x, x + HOP) and the one before it.
+int count_crossings(const float* x) {
+    int count = 0;
+    for (int n = 0; n < HOP; ++n) {
+        std::uint32_t a, b;
+        std::memcpy(&a, x + n - 1, sizeof a);
+        std::memcpy(&b, x + n, sizeof b);
+        count += int((a ^ b) >> 31);
+    }
+    return count;
+}
+
+// The sum of 10 log10 over a spectrum's bins (each at or above the floor): the logarithm of
+// products of eight bins (at least 1e-64 each, within a double's range), not one a bin.
+double sum_of_db(const float* power) {
+    double sum = 0;
+    int k = 0;
+    for (; k + 8 <= BINS; k += 8) {
+        double product = 1;
+        for (int j = 0; j < 8; ++j) product *= double(power[k + j]);
+        sum += std::log10(product);
+    }
+    for (; k < BINS; ++k) sum += std::log10(double(power[k]));
+    return 10.0 * sum;
+}
+
 struct MelBand {
     int first = 0;
     std::vector<float> weights;
@@ -163,8 +203,6 @@ struct SoundAnalyser::Impl {
     std::vector<float> input = std::vector<float>(FRAME);
     std::vector<kiss_fft_cpx> spectrum = std::vector<kiss_fft_cpx>(BINS);
     std::vector<float> power = std::vector<float>(BINS);
-    std::vector<float> level = std::vector<float>(BINS);       // dB of power
-    std::vector<float> last_level = std::vector<float>(BINS);  // of the frame before
     std::vector<double> long_term = std::vector<double>(BINS);
 
     Impl() {
@@ -221,57 +259,79 @@ SoundAnalyser::SoundAnalyser() : impl_(std::make_unique<Impl>()) {}
 SoundAnalyser::~SoundAnalyser() = default;
 
 SoundAnalysis SoundAnalyser::analyse(std::span<const float> samples) {
+    return analyse(samples, {});
+}
+
+SoundAnalysis SoundAnalyser::analyse(std::span<const float> first, std::span<const float> second) {
     Impl& m = *impl_;
+    const std::span<const float> given[2] = {first, second};
+    const int channels = second.empty() ? 1 : 2;
+    const std::size_t length = channels == 2 ? std::min(first.size(), second.size()) : first.size();
 
     // Scaled to a peak of 1, leading silence cut, one hop of silence before it.
     float peak = 0;
-    for (float s : samples) peak = std::max(peak, std::isfinite(s) ? std::fabs(s) : 0.0f);
-    std::size_t start = samples.size();
+    for (int c = 0; c < channels; ++c) {
+        for (std::size_t i = 0; i < length; ++i) {
+            const float s = given[c][i];
+            peak = std::max(peak, std::isfinite(s) ? std::fabs(s) : 0.0f);
+        }
+    }
+    std::size_t start = length;
     if (peak > 1e-9f) {
         const float threshold = peak * float(std::pow(10.0, LEADING_SILENCE_DB / 20.0));
-        start = std::size_t(std::find_if(samples.begin(), samples.end(),
+        for (int c = 0; c < channels; ++c) {
+            const auto from = given[c].begin();
+            start = std::min(
+                start,
+                std::size_t(std::find_if(from, from + long(start),
                                          [&](float s) { return std::fabs(s) >= threshold; }) -
-                            samples.begin());
+                            from));
+        }
     }
-    std::vector<float> clip(HOP, 0.0f);
-    clip.reserve(HOP + samples.size() - start + FRAME);
-    for (std::size_t i = start; i < samples.size(); ++i) {
-        clip.push_back(std::isfinite(samples[i]) ? samples[i] / peak : 0.0f);
+    const std::size_t frames = std::max<std::size_t>(1, (HOP + length - start + HOP - 1) / HOP);
+    const float gain = peak > 1e-9f ? 1.0f / peak : 0.0f;
+    std::vector<float> clips[2];
+    for (int c = 0; c < channels; ++c) {
+        std::vector<float>& clip = clips[c];
+        clip.assign(frames * HOP + FRAME, 0.0f);
+        for (std::size_t i = start; i < length; ++i) {
+            const float s = given[c][i];
+            clip[HOP + i - start] = std::isfinite(s) ? s * gain : 0.0f;
+        }
     }
-    const std::size_t frames = std::max<std::size_t>(1, (clip.size() + HOP - 1) / HOP);
-    clip.resize(frames * HOP + FRAME, 0.0f);
 
     // The envelope first, from the frames' windowed energy (the spectrum's by Parseval), so
     // that only the frames that count are transformed.
     std::vector<float> envelope(frames);
-    std::vector<int> crossings(frames);
+    std::vector<int> hop_crossings(frames + 1, 0);  // sign changes into each hop's samples
     float loudest = FLOOR_DB;
     for (std::size_t t = 0; t < frames; ++t) {
-        const float* x = clip.data() + t * HOP;
-        double energy = 0;
-        int zero_crossings = 0;
-        for (int n = 0; n < FRAME; ++n) {
-            const float v = x[n] * m.window[std::size_t(n)];
-            energy += double(v) * v;
-            if (n > 0 && (x[n] >= 0) != (x[n - 1] >= 0)) ++zero_crossings;
+        float energy = 0;
+        for (int c = 0; c < channels; ++c) {
+            const float* x = clips[c].data() + t * HOP;
+            energy += windowed_energy(x, m.window.data());
+            if (t > 0) hop_crossings[t] += count_crossings(x);
         }
-        envelope[t] = db(float(energy * (FRAME / 2)));
-        crossings[t] = zero_crossings;
+        envelope[t] = db(energy * float(FRAME / 2) / float(channels));
         loudest = std::max(loudest, envelope[t]);
+    }
+    for (int c = 0; c < channels; ++c) {
+        hop_crossings[frames] += count_crossings(clips[c].data() + frames * HOP);
     }
     for (float& e : envelope) e = std::max(FLOOR_DB, e - loudest);
 
     // Means and spreads over the active frames, and their long-term spectrum. The spectral frame
-    // before an active one is transformed too, for the active one's flux.
+    // before an active one is transformed too, for the active one's flux. A stereo clip's
+    // spectrum is the mean of its channels' power spectra.
     std::array<Stat, MFCC> mfcc;
     std::array<Stat, 7> shape;
     double centroid_hz = 0;
     int active = 0;
     std::fill(m.long_term.begin(), m.long_term.end(), 0.0);
-    std::fill(m.last_level.begin(), m.last_level.end(), FLOOR_DB);
-    std::array<float, MEL_BANDS> mel_db{};
+    std::array<float, MEL_BANDS> mel_db{}, last_mel_db{};
     const int high_bin = int(std::ceil(HIGH_BAND_HZ / BIN_HZ));
     bool last_known = true;  // the silence before the clip
+    last_mel_db.fill(FLOOR_DB);
     for (std::size_t t = 0; t < frames; t += SPECTRUM_STRIDE) {
         const bool is_active = envelope[t] >= ACTIVE_DB;
         const bool next_active =
@@ -280,23 +340,42 @@ SoundAnalysis SoundAnalyser::analyse(std::span<const float> samples) {
             last_known = false;
             continue;
         }
-        const float* x = clip.data() + t * HOP;
-        for (int n = 0; n < FRAME; ++n) m.input[std::size_t(n)] = x[n] * m.window[std::size_t(n)];
-        kiss_fftr(m.plan, m.input.data(), m.spectrum.data());
-        double total = 0, weighted = 0, high = 0, log_sum = 0, flux = 0;
-        for (int k = 0; k < BINS; ++k) {
-            const kiss_fft_cpx c = m.spectrum[std::size_t(k)];
-            const float p = std::max(c.r * c.r + c.i * c.i, FLOOR);
-            m.power[std::size_t(k)] = p;
-            const float level = db(p);
-            m.level[std::size_t(k)] = level;
-            total += p;
-            weighted += k * BIN_HZ * p;
-            if (k >= high_bin) high += p;
-            log_sum += level;
-            if (last_known) flux += std::max(0.0f, level - m.last_level[std::size_t(k)]);
+        for (int c = 0; c < channels; ++c) {
+            const float* x = clips[c].data() + t * HOP;
+            for (int n = 0; n < FRAME; ++n) {
+                m.input[std::size_t(n)] = x[n] * m.window[std::size_t(n)];
+            }
+            kiss_fftr(m.plan, m.input.data(), m.spectrum.data());
+            const float share = 1.0f / float(channels);
+            for (int k = 0; k < BINS; ++k) {
+                const kiss_fft_cpx v = m.spectrum[std::size_t(k)];
+                const float p = (v.r * v.r + v.i * v.i) * share;
+                m.power[std::size_t(k)] = c == 0 ? p : m.power[std::size_t(k)] + p;
+            }
         }
-        std::swap(m.level, m.last_level);
+        double total = 0, weighted = 0, high = 0;
+        for (int k = 0; k < BINS; ++k) {
+            const float p = std::max(m.power[std::size_t(k)], FLOOR);
+            m.power[std::size_t(k)] = p;
+            total += p;
+            weighted += k * p;
+            if (k >= high_bin) high += p;
+        }
+        weighted *= BIN_HZ;
+        const double log_sum = sum_of_db(m.power.data());
+        for (int b = 0; b < MEL_BANDS; ++b) {
+            const MelBand& band = m.bands[std::size_t(b)];
+            float e = 0;
+            for (std::size_t i = 0; i < band.weights.size(); ++i) {
+                e += band.weights[i] * m.power[std::size_t(band.first) + i];
+            }
+            mel_db[std::size_t(b)] = db(e);
+        }
+        double flux = 0;
+        for (int b = 0; b < MEL_BANDS; ++b) {
+            flux += std::max(0.0f, mel_db[std::size_t(b)] - last_mel_db[std::size_t(b)]);
+        }
+        last_mel_db = mel_db;
         const bool flux_known = last_known;
         last_known = true;
         if (!is_active) continue;
@@ -317,14 +396,6 @@ SoundAnalysis SoundAnalyser::analyse(std::span<const float> samples) {
                 rolled = true;
             }
         }
-        for (int b = 0; b < MEL_BANDS; ++b) {
-            const MelBand& band = m.bands[std::size_t(b)];
-            float e = 0;
-            for (std::size_t i = 0; i < band.weights.size(); ++i) {
-                e += band.weights[i] * m.power[std::size_t(band.first) + i];
-            }
-            mel_db[std::size_t(b)] = db(e);
-        }
         for (int j = 0; j < MFCC; ++j) {
             float c = 0;
             for (int b = 0; b < MEL_BANDS; ++b) {
@@ -334,13 +405,14 @@ SoundAnalysis SoundAnalyser::analyse(std::span<const float> samples) {
         }
         const double arithmetic_db = 10.0 * std::log10(total / BINS);
         centroid_hz += centroid;
-        const float values[7] = {log2_hz(centroid),
-                                 log2_hz(rolloff * BIN_HZ),
-                                 log2_hz(std::sqrt(spread / total)),
-                                 float(log_sum / BINS - arithmetic_db),
-                                 float(flux / BINS),
-                                 float(crossings[t]) / FRAME,
-                                 float(high / total)};
+        const float values[7] = {
+            log2_hz(centroid),
+            log2_hz(rolloff * BIN_HZ),
+            log2_hz(std::sqrt(spread / total)),
+            float(log_sum / BINS - arithmetic_db),
+            float(flux / MEL_BANDS),
+            float(hop_crossings[t] + hop_crossings[t + 1]) / float(channels * FRAME),
+            float(high / total)};
         for (int s = 0; s < 7; ++s) {
             if (s == 4 && !flux_known) continue;
             shape[std::size_t(s)].add(values[s]);

@@ -65,6 +65,10 @@ public:
     // `samples`: mono at ANALYSIS_RATE. A silent or empty clip gives the analysis of silence
     // (every spectrum at the floor); no value is ever NaN or infinite.
     SoundAnalysis analyse(std::span<const float> samples);
+    // A stereo clip, its channels at ANALYSIS_RATE (`second` empty: mono): measured on the
+    // mean of the channels' power spectra and energies, so the phase between them changes
+    // nothing (a copy of a preview whose encoder kept less of the stereo image sounds the same).
+    SoundAnalysis analyse(std::span<const float> first, std::span<const float> second);
 
 private:
     struct Impl;

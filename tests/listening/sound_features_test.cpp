@@ -42,7 +42,7 @@ TEST(SoundFeatures, DescriptorsTellAHeldToneAPluckAndNoiseApart) {
     EXPECT_GT(plucked.centroid_hz, tone.centroid_hz * 0.8);
 
     EXPECT_NEAR(noise.decay_db_per_s, -12.0, 3.0);
-    EXPECT_GT(noise.centroid_hz, 8000.0);
+    EXPECT_GT(noise.centroid_hz, ANALYSIS_RATE * 0.2);  // the middle of the band analysed
     EXPECT_GT(noise.flatness_db, -8.0);
     EXPECT_LT(tone.flatness_db, noise.flatness_db - 20.0);
 }
@@ -86,6 +86,24 @@ TEST(SoundFeatures, GainRateAndLeadingSilenceDoNotChangeWhatASoundIs) {
                 if (o == s) continue;
                 EXPECT_LT(own * 3, distance(v, originals[o], scale)) << sounds[o].name;
             }
+        }
+    }
+}
+
+TEST(SoundFeatures, ThePhaseBetweenTwoChannelsChangesNothing) {
+    for (const std::vector<float>& x :
+         {test::pluck(220, 2, RATE), test::noise_burst(2, RATE), test::sine(3000, 2, RATE)}) {
+        const std::vector<float> inverted = test::scaled(x, -1.0);
+        const SoundVector mono = analyse(x).vector;
+        SoundAnalyser analyser;
+        const SoundVector same = analyser.analyse(x, x).vector;
+        const SoundVector opposite = analyser.analyse(x, inverted).vector;
+        for (int i = 0; i < FEATURE_COUNT; ++i) {
+            SCOPED_TRACE(std::string(feature_name(i)));
+            const float tolerance = 1e-3f * std::max(1.0f, std::fabs(mono[i]));
+            EXPECT_NEAR(same[i], mono[i], tolerance);
+            // Mixed, the two would cancel out into silence.
+            EXPECT_NEAR(opposite[i], mono[i], tolerance);
         }
     }
 }
