@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <numeric>
 #include <vector>
@@ -15,6 +16,8 @@
 namespace tembrio {
 
 namespace {
+
+#include "listening/sound_feature_scale.inc"
 
 constexpr int FRAME = 1024;  // 46 ms
 constexpr int HOP = 512;
@@ -33,10 +36,20 @@ constexpr float AUDIBLE_DB = -60.0f;
 constexpr double HIGH_BAND_HZ = 4000.0;
 // The spectra are taken of every second frame (a frame's length apart): their means and spreads
 // come out the same at half the cost; the envelope keeps every hop.
-constexpr std::size_t SPECTRUM_STRIDE = 2;
+constexpr std::size_t SPECTRUM_STRIDE = 3;
 constexpr int SLOPE_FRAMES = 9;  // about 0.2 s
 constexpr int SLOPE_STEP = 4;
 constexpr float ONSET_RISE_DB = 6.0f;
+// The octave bands the crest factor is measured in, as bins: 20-130 Hz, 130-260 Hz, ...,
+// 8.3-11 kHz.
+constexpr int CREST_BANDS = 8;
+constexpr int CREST_EDGES[CREST_BANDS + 1] = {1, 6, 12, 24, 48, 96, 192, 384, BINS};
+constexpr int ONSET_FRAMES = 3;
+// The register descriptor takes the lowest peak within 20 dB of the long-term spectrum's
+// highest point; the vector one within 10 dB, which a low rumble at the threshold's edge (a
+// piano's, rendered at another rate) does not move.
+constexpr float LOW_PEAK_DB = 20.0f;
+constexpr float STRONG_PEAK_DB = 10.0f;  // the frames from an onset on that count as its attack
 
 constexpr std::string_view NAMES[FEATURE_COUNT] = {"mfcc1_mean",
                                                    "mfcc2_mean",
@@ -87,7 +100,18 @@ constexpr std::string_view NAMES[FEATURE_COUNT] = {"mfcc1_mean",
                                                    "low_peak",
                                                    "energy_5",
                                                    "energy_50",
-                                                   "energy_95"};
+                                                   "energy_95",
+                                                   "crest_20",
+                                                   "crest_130",
+                                                   "crest_260",
+                                                   "crest_520",
+                                                   "crest_1k",
+                                                   "crest_2k",
+                                                   "crest_4k",
+                                                   "crest_8k",
+                                                   "peak_share",
+                                                   "energy_centre",
+                                                   "onset_flatness"};
 
 double mel(double hz) { return 2595.0 * std::log10(1.0 + hz / 700.0); }
 double hz_of_mel(double m) { return 700.0 * (std::pow(10.0, m / 2595.0) - 1.0); }
@@ -144,6 +168,25 @@ double slope(const std::vector<float>& values, std::size_t first, std::size_t la
     return d > 0 ? (n * sxy - sx * sy) / d : 0.0;
 }
 
+// Copies `in` to `out`, every non-finite value silenced; gives the highest magnitude. Eight lanes
+// side by side, as below.
+float copy_finite(std::span<const float> in, float* out) {
+    float lanes[8] = {};
+    std::size_t i = 0;
+    const auto take = [&](std::size_t at, float& lane) {
+        const float s = in[at];
+        const float magnitude = std::fabs(s);
+        const bool finite = magnitude <= std::numeric_limits<float>::max();
+        out[at] = finite ? s : 0.0f;
+        lane = std::max(lane, finite ? magnitude : 0.0f);
+    };
+    for (; i + 8 <= in.size(); i += 8) {
+        for (std::size_t j = 0; j < 8; ++j) take(i + j, lanes[j]);
+    }
+    for (; i < in.size(); ++i) take(i, lanes[0]);
+    return *std::max_element(std::begin(lanes), std::end(lanes));
+}
+
 // The energy of one frame of `x` through `window`; eight sums side by side, which the compiler
 // keeps in vector registers.
 float windowed_energy(const float* x, const float* window) {
@@ -158,15 +201,11 @@ float windowed_energy(const float* x, const float* window) {
            ((sums[4] + sums[5]) + (sums[6] + sums[7]));
 }
 
-// Sign changes between each sample of [x, x + HOP) and the one before it.
+// Sign changes between each sample of [x, x + HOP) and the one before it (a zero of either sign
+// counts as positive).
 int count_crossings(const float* x) {
     int count = 0;
-    for (int n = 0; n < HOP; ++n) {
-        std::uint32_t a, b;
-        std::memcpy(&a, x + n - 1, sizeof a);
-        std::memcpy(&b, x + n, sizeof b);
-        count += int((a ^ b) >> 31);
-    }
+    for (int n = 0; n < HOP; ++n) count += int(x[n] < 0.0f) ^ int(x[n - 1] < 0.0f);
     return count;
 }
 
@@ -184,12 +223,54 @@ double sum_of_db(const float* power) {
     return 10.0 * sum;
 }
 
+// Of one power spectrum: the crest factor of each octave band (its highest bin over its mean, in
+// dB: high for a tone, near 0 for noise; a valley's noise, as a low-quality encoder adds, barely
+// moves it), and the share of the power in the bins that are peaks (at least their two
+// neighbours on each side).
+template <typename Stats>
+void measure_peaks(const float* power, double total, std::array<Stats, CREST_BANDS>& crest,
+                   Stats& peak_share) {
+    for (int b = 0; b < CREST_BANDS; ++b) {
+        float highest = 0;
+        double sum = 0;
+        for (int k = CREST_EDGES[b]; k < CREST_EDGES[b + 1]; ++k) {
+            highest = std::max(highest, power[k]);
+            sum += power[k];
+        }
+        const double mean = sum / (CREST_EDGES[b + 1] - CREST_EDGES[b]);
+        crest[std::size_t(b)].add(10.0 * std::log10(double(highest) / mean));
+    }
+    double in_peaks = 0;
+    for (int k = 2; k < BINS - 2; ++k) {
+        const float p = power[k];
+        if (p > FLOOR && p >= power[k - 1] && p >= power[k + 1] && p >= power[k - 2] &&
+            p >= power[k + 2]) {
+            in_peaks += p;
+        }
+    }
+    peak_share.add(in_peaks / total);
+}
+
 struct MelBand {
     int first = 0;
     std::vector<float> weights;
 };
 
 }  // namespace
+
+float scale_to_knots(float value, std::span<const float, SCALE_KNOTS> knots) {
+    constexpr float STEP = 1.0f / (SCALE_KNOTS - 1);
+    const float first = knots.front(), last = knots.back();
+    const float width = (last - first) * STEP;  // of a knot step, on average
+    if (!(width > 0)) return 0.5f;              // an entry the corpus never varied
+    if (value < first) return -STEP * (1.0f - std::exp(-(first - value) / width));
+    if (value > last) return 1.0f + STEP * (1.0f - std::exp(-(value - last) / width));
+    const auto low = std::lower_bound(knots.begin(), knots.end(), value);
+    const auto high = std::upper_bound(low, knots.end(), value);
+    if (low != high) return STEP * 0.5f * float((low - knots.begin()) + (high - knots.begin()) - 1);
+    const auto i = std::size_t(low - knots.begin()) - 1;  // knots[i] < value < knots[i + 1]
+    return STEP * (float(i) + (value - knots[i]) / (knots[i + 1] - knots[i]));
+}
 
 std::string_view feature_name(int index) {
     return index >= 0 && index < FEATURE_COUNT ? NAMES[index] : std::string_view();
@@ -269,18 +350,17 @@ SoundAnalysis SoundAnalyser::analyse(std::span<const float> first, std::span<con
     const std::size_t length = channels == 2 ? std::min(first.size(), second.size()) : first.size();
 
     // Scaled to a peak of 1, leading silence cut, one hop of silence before it.
+    std::vector<float> clips[2];
     float peak = 0;
     for (int c = 0; c < channels; ++c) {
-        for (std::size_t i = 0; i < length; ++i) {
-            const float s = given[c][i];
-            peak = std::max(peak, std::isfinite(s) ? std::fabs(s) : 0.0f);
-        }
+        clips[c].resize(HOP + length + FRAME + HOP);
+        peak = std::max(peak, copy_finite(given[c].first(length), clips[c].data() + HOP));
     }
     std::size_t start = length;
     if (peak > 1e-9f) {
         const float threshold = peak * float(std::pow(10.0, LEADING_SILENCE_DB / 20.0));
         for (int c = 0; c < channels; ++c) {
-            const auto from = given[c].begin();
+            const auto from = clips[c].begin() + HOP;
             start = std::min(
                 start,
                 std::size_t(std::find_if(from, from + long(start),
@@ -290,14 +370,14 @@ SoundAnalysis SoundAnalyser::analyse(std::span<const float> first, std::span<con
     }
     const std::size_t frames = std::max<std::size_t>(1, (HOP + length - start + HOP - 1) / HOP);
     const float gain = peak > 1e-9f ? 1.0f / peak : 0.0f;
-    std::vector<float> clips[2];
     for (int c = 0; c < channels; ++c) {
         std::vector<float>& clip = clips[c];
-        clip.assign(frames * HOP + FRAME, 0.0f);
-        for (std::size_t i = start; i < length; ++i) {
-            const float s = given[c][i];
-            clip[HOP + i - start] = std::isfinite(s) ? s * gain : 0.0f;
-        }
+        std::fill(clip.begin(), clip.begin() + HOP, 0.0f);
+        std::copy(clip.begin() + long(HOP + start), clip.begin() + long(HOP + length),
+                  clip.begin() + HOP);
+        clip.resize(frames * HOP + FRAME);
+        std::fill(clip.begin() + long(HOP + length - start), clip.end(), 0.0f);
+        for (float& v : clip) v *= gain;
     }
 
     // The envelope first, from the frames' windowed energy (the spectrum's by Parseval), so
@@ -332,6 +412,9 @@ SoundAnalysis SoundAnalyser::analyse(std::span<const float> first, std::span<con
     const int high_bin = int(std::ceil(HIGH_BAND_HZ / BIN_HZ));
     bool last_known = true;  // the silence before the clip
     last_mel_db.fill(FLOOR_DB);
+    std::array<Stat, CREST_BANDS> crest;
+    Stat peak_share;
+    std::vector<float> frame_flatness(frames, NAN);  // of the active spectral frames
     for (std::size_t t = 0; t < frames; t += SPECTRUM_STRIDE) {
         const bool is_active = envelope[t] >= ACTIVE_DB;
         const bool next_active =
@@ -381,6 +464,7 @@ SoundAnalysis SoundAnalyser::analyse(std::span<const float> first, std::span<con
         if (!is_active) continue;
 
         ++active;
+        measure_peaks(m.power.data(), total, crest, peak_share);
         const double centroid = weighted / total;
         double spread = 0, cumulative = 0;
         int rolloff = BINS - 1;
@@ -405,6 +489,7 @@ SoundAnalysis SoundAnalyser::analyse(std::span<const float> first, std::span<con
         }
         const double arithmetic_db = 10.0 * std::log10(total / BINS);
         centroid_hz += centroid;
+        frame_flatness[t] = float(log_sum / BINS - arithmetic_db);
         const float values[7] = {
             log2_hz(centroid),
             log2_hz(rolloff * BIN_HZ),
@@ -495,18 +580,20 @@ SoundAnalysis SoundAnalyser::analyse(std::span<const float> first, std::span<con
             lt_max = std::max(lt_max, lt_db[std::size_t(k)]);
         }
     }
-    double low_peak = low_bin * BIN_HZ;
-    for (int k = std::max(low_bin, 2); k < BINS - 2; ++k) {
-        const float* l = lt_db.data() + k;
-        if (l[0] >= lt_max - 20.0f && l[0] >= l[-1] && l[0] >= l[1] && l[0] > l[-2] &&
-            l[0] > l[2]) {
-            // Parabolic interpolation between the neighbouring bins.
-            const double d = l[-1] - 2.0 * l[0] + l[1];
-            const double offset = d < 0 ? std::clamp(0.5 * (l[-1] - l[1]) / d, -0.5, 0.5) : 0.0;
-            low_peak = (k + offset) * BIN_HZ;
-            break;
+    // The lowest peak within `within_db` of the highest point, between the neighbouring bins.
+    const auto lowest_peak = [&](float within_db) {
+        for (int k = std::max(low_bin, 2); k < BINS - 2; ++k) {
+            const float* l = lt_db.data() + k;
+            if (l[0] >= lt_max - within_db && l[0] >= l[-1] && l[0] >= l[1] && l[0] > l[-2] &&
+                l[0] > l[2]) {
+                const double d = l[-1] - 2.0 * l[0] + l[1];
+                const double offset = d < 0 ? std::clamp(0.5 * (l[-1] - l[1]) / d, -0.5, 0.5) : 0.0;
+                return (k + offset) * BIN_HZ;
+            }
         }
-    }
+        return low_bin * BIN_HZ;
+    };
+    const double low_peak = lowest_peak(LOW_PEAK_DB);
     std::array<double, 3> points{0.05, 0.50, 0.95};
     std::array<double, 3> point_hz{};
     double cumulative = 0;
@@ -517,17 +604,44 @@ SoundAnalysis SoundAnalyser::analyse(std::span<const float> first, std::span<con
             point_hz[next++] = k * BIN_HZ;
         }
     }
-    vec[46] = log2_hz(low_peak);
+    vec[46] = log2_hz(lowest_peak(STRONG_PEAK_DB));
     vec[47] = log2_hz(point_hz[0]);
     vec[48] = log2_hz(point_hz[1]);
     vec[49] = log2_hz(point_hz[2]);
 
+    for (int b = 0; b < CREST_BANDS; ++b) vec[std::size_t(50 + b)] = float(crest[b].mean());
+    vec[58] = float(peak_share.mean());
+    // Where the energy lies in time, and how much noisier the attacks are than the rest.
+    double energy = 0, energy_time = 0;
+    for (std::size_t t = 0; t < frames; ++t) {
+        const double p = std::pow(10.0, envelope[t] / 10.0);
+        energy += p;
+        energy_time += p * double(t);
+    }
+    vec[59] = float(energy_time / energy * FRAME_SECONDS);
+    std::vector<bool> attack(frames, false);
+    for (std::size_t o : onsets) {
+        for (std::size_t t = o; t < std::min(frames, o + ONSET_FRAMES); ++t) attack[t] = true;
+    }
+    Stat attack_flatness, other_flatness;
+    for (std::size_t t = 0; t < frames; ++t) {
+        if (std::isnan(frame_flatness[t])) continue;
+        (attack[t] ? attack_flatness : other_flatness).add(frame_flatness[t]);
+    }
+    vec[60] = attack_flatness.count > 0 && other_flatness.count > 0
+                  ? float(attack_flatness.mean() - other_flatness.mean())
+                  : 0.0f;
+
     for (float& v : vec)
         if (!std::isfinite(v)) v = 0.0f;
-    out.descriptors.decay_db_per_s = vec[42];
+    out.raw = vec;
+    for (int i = 0; i < FEATURE_COUNT; ++i) {
+        vec[std::size_t(i)] = scale_to_knots(vec[std::size_t(i)], FEATURE_KNOTS[i]);
+    }
+    out.descriptors.decay_db_per_s = out.raw[42];
     out.descriptors.low_peak_hz = float(low_peak);
     out.descriptors.centroid_hz = float(active ? centroid_hz / active : 0.0);
-    out.descriptors.flatness_db = vec[29];
+    out.descriptors.flatness_db = out.raw[29];
     return out;
 }
 

@@ -29,8 +29,9 @@ namespace tembrio {
 //     preview is analysed again), and read as empty by the readers.
 //
 // Every function opens its own connection as index_database.h describes and throws
-// DatabaseError. Version 2: previews analysed at 22.05 kHz, the channels' spectra averaged.
-inline constexpr int LISTENING_SCHEMA_VERSION = 2;
+// DatabaseError. Version 3: previews analysed at 22.05 kHz, the channels' spectra averaged, 61
+// entries scaled by the reference corpus's octiles.
+inline constexpr int LISTENING_SCHEMA_VERSION = 3;
 
 enum class SoundStatus { analysed = 1, unreadable = 2 };
 
