@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "index/index_database.h"
 #include "listening/sound_features.h"
@@ -57,6 +58,12 @@ void visit_sound_vectors(const QString& db_path,
                          const std::function<void(std::string_view path, const SoundVector& vector,
                                                   const SoundDescriptors& descriptors)>& visit,
                          int busy_timeout_ms = BUSY_TIMEOUT_MS);
+
+// The analysed rows of the instruments at `paths` (stored paths, UTF-8), in their order: nothing
+// for one without an analysed row. One connection for all of them.
+std::vector<std::optional<StoredSound>> read_sounds_for_paths(
+    const QString& db_path, const std::vector<std::string_view>& paths,
+    int busy_timeout_ms = BUSY_TIMEOUT_MS);
 
 // The writing side of the listening phase: one connection for the phase's whole run, writes in
 // transactions the caller opens and commits.
