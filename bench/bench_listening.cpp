@@ -158,6 +158,7 @@ void similar_from_index(benchmark::State& state) {
     state.counters["space bytes/instrument"] = double(space->bytes()) / n;
 }
 BENCHMARK(similar_from_index)
+    ->Args({100'000, 0})
     ->Args({1'000'000, 0})
     ->Args({1'000'000, 1})
     ->Unit(benchmark::kMillisecond)
