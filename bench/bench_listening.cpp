@@ -59,12 +59,25 @@ void analyse_preview(benchmark::State& state) {
     SoundAnalyser analyser;
     for (auto _ : state) {
         const PreviewAudio audio = decode_preview(path);
-        benchmark::DoNotOptimize(analyser.analyse(audio.samples));
+        benchmark::DoNotOptimize(analyser.analyse(audio.first, audio.second));
     }
     state.counters["previews/s"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(analyse_preview)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
+
+// The analysis alone, of the preview decoded once.
+void analysis_only(benchmark::State& state) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("phrase.nki.ogg");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(phrase(44100)) < 0) return;
+    file.close();
+    const PreviewAudio audio = decode_preview(path);
+    SoundAnalyser analyser;
+    for (auto _ : state) benchmark::DoNotOptimize(analyser.analyse(audio.first, audio.second));
+}
+BENCHMARK(analysis_only)->Unit(benchmark::kMillisecond);
 
 void decode_only(benchmark::State& state) {
     QTemporaryDir folder;

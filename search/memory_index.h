@@ -295,6 +295,19 @@ public:
     // (it does unless told otherwise).
     void set_writes_file(bool writes) { writes_file_ = writes; }
 
+    // The steps of a load an observer is told of, on the loading thread, outside the store's
+    // locks (a load of another thread waits meanwhile).
+    enum class LoadStep {
+        reading,  // the load begins to read the index file or the database
+        loaded,   // the index read is held, and the one held before it has been let go of
+    };
+    // Called at each step of every load (set before the first load). The index let go of is
+    // freed by `loaded` unless a search still holds it; memory it leaves free can be handed
+    // back then.
+    void set_load_observer(std::function<void(LoadStep)> observer) {
+        load_observer_ = std::move(observer);
+    }
+
 private:
     std::shared_ptr<const MemoryIndex> load_locked(bool keep_held);
 
@@ -304,6 +317,7 @@ private:
     std::shared_ptr<const MemoryIndex> index_;
     QByteArray loaded_state_;  // the database as it was before index_ was read
     bool writes_file_ = true;
+    std::function<void(LoadStep)> load_observer_;
     // Whether `now` has been the database's state for the quiet period; notes it when new.
     // Called with mutex_ held.
     bool quiet_since_locked(const QByteArray& now);

@@ -137,6 +137,12 @@ TEST(RelevanceFeatures, TellWhereTheQuerysTermsStand) {
          "Mixwave Tomas Haake",
          "Instruments",
          {{F::name_conflict, 0}, {F::phrase_in_name, 1}}},
+        // "drum" and "drums" are any drum's words: a war-drum query does not make the kit's.
+        {"战争鼓",
+         "Drum Kit Rock",
+         "Trailer Drums Ensemble",
+         "Instruments",
+         {{F::name_conflict, 1}}},
         {"流行鼓",
          "Big Drums Ensemble",
          "True Strike",
@@ -449,6 +455,13 @@ TEST(RelevanceModelText, ReadsMembersAsKeysThatNameOneInstrument) {
     }
     EXPECT_THROW(parse_relevance_model(QStringLiteral("family x: member 没有这个键")),
                  RelevanceModelError);
+    // "not TERM" takes a word out of what the other parts bring, wherever it stands.
+    const RelevanceModel kit =
+        parse_relevance_model(QStringLiteral("family kit: not drums, category drumkit, not drum"));
+    EXPECT_FALSE(kit.families[0].terms.count(QStringLiteral("drums")));
+    EXPECT_FALSE(kit.families[0].terms.count(QStringLiteral("drum")));
+    EXPECT_TRUE(kit.families[0].terms.count(QStringLiteral("drum kit")));
+    EXPECT_THROW(parse_relevance_model(QStringLiteral("family x: a, not ")), RelevanceModelError);
 }
 
 TEST(RelevanceModelText, RefusesMalformedLinesNamingThem) {
