@@ -10,6 +10,7 @@
 #include "listening/sound_relevance.h"
 #include "messages/failure_texts.h"
 #include "messages/messages.h"
+#include "search/outcome_texts.h"
 #include "search/ranked_union.h"
 #include "search/search_flow.h"
 
@@ -111,6 +112,9 @@ SearchJobResult search_and_group(const QString& query, const QString& db_path,
                               &cancel);
         });
     if (cancel.load()) return cancelled_result();
+    // The lists are this worker's own: their names and paths stay in the index, which the
+    // shown list keeps, instead of in every hit.
+    result.grouped.texts = take_texts_into_index(*ranked.ordinary, result.grouped.outcome);
     return result;
 }
 
@@ -123,7 +127,10 @@ SearchJobResult run_search(const QString& query, const QString& db_path,
     std::size_t ranked_hits = 0;
     SearchJobResult result =
         search_and_group(query, db_path, dictionary, cancel, store, first_screen, ranked_hits);
-    if (result.kind == SearchJobResult::Kind::cancelled && ranked_hits >= RELEASE_AFTER_HITS) {
+    // A long list whose hits let go of their texts has freed as much again as it holds.
+    const bool texts_taken = result.grouped.texts != nullptr;
+    if ((result.kind == SearchJobResult::Kind::cancelled || texts_taken) &&
+        ranked_hits >= RELEASE_AFTER_HITS) {
         release_free_memory_when_quiet();
     }
     return result;
