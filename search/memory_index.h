@@ -49,6 +49,7 @@ struct HitView {
 };
 
 class MemoryIndex;
+class MetadataTexts;
 
 // The names and paths of a list's first hits as the index holds them (the index kept alive by
 // this): each made when asked for, exactly as the hit's ScoredResult has them.
@@ -151,6 +152,10 @@ public:
     // element) for a row without metadata.
     static std::shared_ptr<const MemoryIndex> from_rows(
         const std::vector<SoundRowView>& rows, const std::vector<std::string>& metadata_texts = {});
+    // The same from the rows a scan wrote, in the order written, with the metadata texts of
+    // the database: what load() gives once the scan has written them.
+    static std::shared_ptr<const MemoryIndex> from_found(const FoundSounds& rows,
+                                                         const MetadataTexts& metadata);
 
     ~MemoryIndex();
     MemoryIndex(const MemoryIndex&) = delete;
@@ -298,9 +303,29 @@ public:
     // when neither file could be written.
     static bool write_index_file(const MemoryIndex& index, const QString& db_path,
                                  const QByteArray& state);
+    // The index file of a scan, made from the rows it wrote (`rows`, which left `mark` in the
+    // table) and the metadata texts now in the database, without reading the rows back: the
+    // file load() would write. When the table no longer holds those rows (another program
+    // wrote it since), the index is built from the database as current() does. False when no
+    // file was written (also when the database changed while the file was made).
+    static bool write_index_file_after_scan(const QString& db_path, const FoundSounds& rows,
+                                            const SoundsMark& mark);
     // Whether this store writes the index file after it loaded the index from the database
     // (it does unless told otherwise).
     void set_writes_file(bool writes) { writes_file_ = writes; }
+
+    // The steps of a load an observer is told of, on the loading thread, outside the store's
+    // locks (a load of another thread waits meanwhile).
+    enum class LoadStep {
+        reading,  // the load begins to read the index file or the database
+        loaded,   // the index read is held, and the one held before it has been let go of
+    };
+    // Called at each step of every load (set before the first load). The index let go of is
+    // freed by `loaded` unless a search still holds it; memory it leaves free can be handed
+    // back then.
+    void set_load_observer(std::function<void(LoadStep)> observer) {
+        load_observer_ = std::move(observer);
+    }
 
 private:
     std::shared_ptr<const MemoryIndex> load_locked(bool keep_held);
@@ -311,6 +336,7 @@ private:
     std::shared_ptr<const MemoryIndex> index_;
     QByteArray loaded_state_;  // the database as it was before index_ was read
     bool writes_file_ = true;
+    std::function<void(LoadStep)> load_observer_;
     // Whether `now` has been the database's state for the quiet period; notes it when new.
     // Called with mutex_ held.
     bool quiet_since_locked(const QByteArray& now);

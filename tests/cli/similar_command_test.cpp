@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
+#include "listening/sound_features.h"
 #include "settings/settings.h"
 #include "tests/listening/ogg_writer.h"
 #include "tests/listening/signals.h"
@@ -93,7 +94,7 @@ TEST_F(CliSimilar, InfoPrintsWhatThePreviewSoundsLike) {
     EXPECT_EQ(json["sound"]["percussive"], false);
     EXPECT_EQ(json["sound"]["low"], false);
     EXPECT_NEAR(json["sound"]["low_peak_hz"].get<double>(), 880.0, 20.0);
-    EXPECT_EQ(json["sound"]["vector"].size(), 50u);
+    EXPECT_EQ(json["sound"]["vector"].size(), std::size_t(FEATURE_COUNT));
 }
 
 }  // namespace
