@@ -51,6 +51,21 @@ struct HitView {
 class MemoryIndex;
 class MetadataTexts;
 
+// The names and paths of a list's first hits as the index holds them (the index kept alive by
+// this): each made when asked for, exactly as the hit's ScoredResult has them.
+class HitTexts {
+public:
+    HitTexts() = default;
+    std::size_t size() const { return rows_.size(); }
+    QString name(std::size_t hit) const;
+    QString path(std::size_t hit) const;
+
+private:
+    friend class RankedSearch;
+    std::shared_ptr<const MemoryIndex> index_;
+    std::vector<std::uint32_t> rows_;
+};
+
 // The ranked hits of one search over a MemoryIndex (which it keeps): the counts, and the
 // first hits of each list in ranked order, handed out one at a time. Used by one thread.
 class RankedSearch {
@@ -76,6 +91,9 @@ public:
                       std::size_t first = SIZE_MAX) const;
     void for_each_hit(Bucket bucket, std::size_t from, std::size_t first,
                       const std::function<void(const HitView&)>& visit) const;
+    // The texts of the first hits of the bucket's list (as many as the limit, at most
+    // `first`), in ranked order, put in order as for_each_hit does.
+    HitTexts texts(Bucket bucket, std::size_t first = SIZE_MAX) const;
 
 private:
     friend class MemoryIndex;
@@ -209,6 +227,7 @@ public:
 
 private:
     friend class RankedSearch;
+    friend class HitTexts;
     friend std::vector<ScoredResult> collect_first_libraries(const RankedSearch&,
                                                              std::optional<Bucket>, std::size_t);
     MemoryIndex();
