@@ -50,6 +50,13 @@ std::optional<FileStamp> stamp_of(const QString& path) {
     return FileStamp{status->size, status->changed_ms()};
 }
 
+// What the walk saw of the file, or, for a row it did not find, a look now.
+std::optional<FileStamp> stamp_of(const FoundStamp& seen, const QString& path) {
+    if (seen.size == FoundStamp::NOT_LOOKED_AT) return stamp_of(path);
+    if (seen.size == FoundStamp::NOT_A_FILE) return std::nullopt;
+    return FileStamp{seen.size, seen.modified};
+}
+
 // The library file of a folder: its first .nicnt by name (by code unit), any letter case;
 // empty when none. The folder is listed without asking for any entry's details. Matched by
 // hand rather than with a name filter: a filter is a regular expression, whose per-thread JIT
@@ -259,7 +266,7 @@ MetadataOutcome run_metadata_phase(const QString& db_path, const FoundSounds& fo
             return out;
         }
         const QString text = found.path(i);
-        const std::optional<FileStamp> stamp = stamp_of(text);
+        const std::optional<FileStamp> stamp = stamp_of(found.stamp(i), text);
         found.path_into(i, path);
         if (!stamp) {
             ++out.skipped;
