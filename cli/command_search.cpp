@@ -1,5 +1,6 @@
 // `tembrio-cli search QUERY`: what the window shows after a search, as text or JSON; and
 // `search -`, one query a line.
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -45,20 +46,21 @@ void print_bucket(const QString& header, const std::vector<ScoredResult>& hits, 
     }
 }
 
-// Loads a store's index on a thread of its own, from construction to destruction. A load that
-// fails is left for the search to repeat and report.
-class IndexPrefetch {
+// Runs `load` on a thread of its own, from construction to destruction, so that what it loads
+// is there when the search asks for it. A load that fails is left for the search to repeat and
+// report.
+class Prefetch {
 public:
-    explicit IndexPrefetch(MemoryIndexStore& store)
-        : thread_([&store] {
+    explicit Prefetch(std::function<void()> load)
+        : thread_([load = std::move(load)] {
               try {
-                  store.get();
+                  load();
               } catch (...) {
               }
           }) {}
-    ~IndexPrefetch() { thread_.join(); }
-    IndexPrefetch(const IndexPrefetch&) = delete;
-    IndexPrefetch& operator=(const IndexPrefetch&) = delete;
+    ~Prefetch() { thread_.join(); }
+    Prefetch(const Prefetch&) = delete;
+    Prefetch& operator=(const Prefetch&) = delete;
 
 private:
     std::thread thread_;
@@ -104,21 +106,25 @@ int run_search(const QStringList& given_words, Console& io) {
     const bool by_relevance = args.has(ranked_option);
     const bool explain = args.has(explain_option);
     if (explain && !by_relevance) return usage_error(io, USAGE);
-    if (!prepare_data_folder(io, IndexUse::needed)) return STATUS_FAILURE;
-    if (args.operands == QStringList{QStringLiteral("-")} && !words.contains("--")) {
-        return answer_query_lines(io, limit, by_relevance, explain);
-    }
-
+    const bool one_query =
+        args.operands != QStringList{QStringLiteral("-")} || words.contains("--");
     const QString query = args.operands.isEmpty() ? QString() : args.operands.front();
+    // The segmenter's data and the index are loaded while the data folder is prepared and the
+    // query analysed; the search then finds them loaded.
+    std::optional<Prefetch> segmenter;
+    const bool searched = one_query && !trim_text(query).isEmpty();
+    if (searched) segmenter.emplace([] { Segmenter::shared(); });
+    if (!prepare_data_folder(io, IndexUse::needed)) return STATUS_FAILURE;
+    if (!one_query) return answer_query_lines(io, limit, by_relevance, explain);
+
     MemoryIndexStore store(DB);
-    // The index is opened while the query is analysed; the search then finds it in the store.
-    std::optional<IndexPrefetch> prefetch;
-    if (!trim_text(query).isEmpty()) prefetch.emplace(store);
+    std::optional<Prefetch> index;
+    if (searched) index.emplace([&store] { store.get(); });
     const SearchDictionary dictionary = load_search_dictionary(CUSTOM_TERMS_FILE);
     // The first screen is put in order by the search; the rest as it is written.
     RankedSearchAnswer answer = ranked_search(query, store, dictionary, limit, FIRST_SCREEN_HITS,
                                               nullptr, by_relevance);
-    prefetch.reset();
+    index.reset();
     const SearchReport& report = answer.report;
     if (report.kind != SearchReport::Kind::results) {
         return print_stopped_search(io, report, json, true);

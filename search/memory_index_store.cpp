@@ -91,6 +91,7 @@ std::shared_ptr<const MemoryIndex> MemoryIndexStore::load_locked(bool keep_held)
     if (keep_held) {
         if (auto index = held()) return index;  // loaded meanwhile
     }
+    if (load_observer_) load_observer_(LoadStep::reading);
     QByteArray state = database_state(db_path_);
     std::shared_ptr<const MemoryIndex> index = open_index_file(db_path_, state);
     if (!index) {
@@ -100,11 +101,14 @@ std::shared_ptr<const MemoryIndex> MemoryIndexStore::load_locked(bool keep_held)
             write_index_file(*index, db_path_, state);
         }
     }
-    std::shared_ptr<const MemoryIndex> old;  // freed after the lock, unless a search holds it
-    const std::lock_guard<std::mutex> lock(mutex_);
-    old = std::exchange(index_, index);
-    loaded_state_ = std::move(state);
-    ++loads_;
+    {
+        std::shared_ptr<const MemoryIndex> old;  // freed after the lock, unless a search holds it
+        const std::lock_guard<std::mutex> lock(mutex_);
+        old = std::exchange(index_, index);
+        loaded_state_ = std::move(state);
+        ++loads_;
+    }
+    if (load_observer_) load_observer_(LoadStep::loaded);
     return index;
 }
 

@@ -116,7 +116,11 @@ TEST(JsonString, EscapesAsTheJsonLibraryDoes) {
             long_texts.push_back(std::string(at, 'a') + b + std::string(20 - at, 'z'));
         }
         long_texts.push_back(b + std::string(15, 'x') + b + b);
+        std::string repeated;
+        for (int k = 0; k < 20; ++k) repeated += b;
+        long_texts.push_back(repeated);
     }
+    long_texts.push_back("C:\\Lib\\\"q\"\x01\\\x1f\\a\\bc\\\\de\\f\\\"\x7f\\");
     for (const std::string& text : long_texts) {
         SCOPED_TRACE(text);
         std::string ours;
