@@ -3,12 +3,15 @@
 //   first_screen/PRESET         the search flow to the first screen of the grouped view:
 //                               rank_search, then the first 200 hits of each of the three lists
 //                               (collect_run), as the window's worker makes them;
-//   first_screen_ranked/PRESET  the same plus ranking those hits by relevance (rank_lists):
-//                               the ranked view's first screen;
+//   first_screen_ranked/PRESET  the ranked view's first screen: rank_search, then the first
+//                               200 hits of the whole relevance ranking (rank_first), as the
+//                               window's worker makes them;
 //   rank_union/PRESET           ranking every hit of the three lists, made beforehand as whole
-//                               lists (what the ranked view's whole list adds to them).
+//                               lists (what the ranked view's whole list adds to them); it also
+//                               checks that rank_first's hits are the start of that ranking.
 // The summary gives per preset the first screen with and without the ranking, their ratio, and
-// the whole union's ranking beside the time the whole lists take to make.
+// the whole union's ranking beside the time the whole lists take to make. The two first
+// screens are measured in turn, preset by preset, so that their ratio is paired.
 //
 //   bench_relevance --benchmark_min_time=0.3 [--rows=N]
 // The index is the one bench_memory_index uses, generated once into the temporary folder.
@@ -70,12 +73,12 @@ void BM_first_screen(benchmark::State& state, const QString& preset, bool ranked
         QElapsedTimer clock;
         clock.start();
         const RankedRun run = rank_search(preset, the_store(), terms(), nullptr, FIRST_SCREEN);
-        const SearchRun first = collect_run(run, FIRST_SCREEN);
         if (ranked) {
-            const auto ranking =
-                rank_lists(first.outcome, first.related, run.analysis, run.extended_analysis,
-                           *run.extended_dictionary);
+            const auto ranking = rank_first(run, FIRST_SCREEN);
             benchmark::DoNotOptimize(ranking->hits.data());
+        } else {
+            const SearchRun first = collect_run(run, FIRST_SCREEN);
+            benchmark::DoNotOptimize(first.outcome.get());
         }
         total += double(clock.nsecsElapsed()) / 1e6;
         hits = run.ordinary->precise_count() + run.ordinary->broad_count() + run.related_count();
@@ -103,6 +106,24 @@ void BM_rank_union(benchmark::State& state, const QString& preset) {
     }
     state.counters["hits"] = double(hits);
     record(state, "rank_union", preset, total);
+    // The ranked view's first screen is the start of the whole ranking.
+    const auto ranking = rank_lists(whole.outcome, whole.related, run.analysis,
+                                    run.extended_analysis, *run.extended_dictionary);
+    const auto first = rank_first(run, FIRST_SCREEN);
+    std::size_t differ = first->hits.size() == std::min(FIRST_SCREEN, ranking->hits.size()) ? 0 : 1;
+    for (std::size_t i = 0; i < first->hits.size() && i < ranking->hits.size(); ++i) {
+        const RankedHit& a = ranking->hits[i];
+        const RankedHit& b = first->hits[i];
+        if (a.hit->path != b.hit->path || a.hit->name != b.hit->name ||
+            a.relevance != b.relevance || a.list != b.list) {
+            ++differ;
+        }
+    }
+    state.counters["first_differ"] = double(differ);
+    if (differ != 0) {
+        std::printf("%s: the first screen differs from the whole ranking at %zu places\n",
+                    preset.toStdString().c_str(), differ);
+    }
 }
 
 void print_summary() {
