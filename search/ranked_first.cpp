@@ -3,10 +3,14 @@
 #include <QHash>
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <limits>
 #include <memory>
+#include <new>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -33,6 +37,7 @@ constexpr std::size_t PART_HITS = 8192;
 // broad, then the related list's), which orders hits of equal relevance.
 struct Candidate {
     double relevance = 0;
+    double sum = 0;          // of the weighted features, whose logistic function the relevance is
     std::uint64_t rank = 0;  // the side in the top bit, then the ranking's own rank
     std::uint64_t order = 0;
     std::uint32_t index = 0;  // into its side's kept hits
@@ -52,6 +57,7 @@ public:
     explicit FirstHits(std::size_t count) : count_(count) { heap_.reserve(count); }
 
     bool full() const { return heap_.size() >= count_; }
+    const Candidate& last() const { return heap_.front(); }
     // Whether a candidate could still be among the first.
     bool admits(const Candidate& c) const { return !full() || before(c, heap_.front()); }
     void offer(const Candidate& c) {
@@ -99,6 +105,92 @@ private:
     std::unique_ptr<std::atomic<std::uint32_t>[]> slots_;
     std::vector<std::vector<Part>> stores_;
 };
+
+// What each distinct name matched, as TextParts keeps texts, with the name's bound (a float
+// rounded up) beside its place, so that a hit the bound leaves out reads one word per name.
+class NameParts {
+public:
+    NameParts(std::size_t ids, std::size_t threads, std::size_t per_thread)
+        : slots_(static_cast<std::uint64_t*>(std::calloc(std::max<std::size_t>(ids, 1), 8))),
+          stores_(threads) {
+        if (!slots_) throw std::bad_alloc();
+        for (std::vector<RelevanceTextMatch>& store : stores_) store.reserve(per_thread);
+    }
+    ~NameParts() { std::free(slots_); }
+    NameParts(const NameParts&) = delete;
+    NameParts& operator=(const NameParts&) = delete;
+
+    void prefetch(std::uint32_t id) const { memory_index_parts::prefetch(slots_ + id); }
+
+    // The name's bound, its match made in `thread`'s store when no thread has made it.
+    template <typename Make>
+    double bound(std::size_t thread, std::uint32_t id, Make&& make) {
+        std::atomic_ref<std::uint64_t> slot(slots_[id]);
+        std::uint64_t value = slot.load(std::memory_order_acquire);
+        if (value == 0) {
+            std::vector<RelevanceTextMatch>& store = stores_[thread];
+            double bound = 0;
+            store.push_back(make(bound));
+            float shown = static_cast<float>(bound);
+            if (double(shown) < bound) shown = std::nextafter(shown, INFINITY);
+            const std::uint64_t place = std::uint64_t(thread << 24 | (store.size() - 1)) + 1;
+            const std::uint64_t mine =
+                std::uint64_t(std::bit_cast<std::uint32_t>(shown)) << 32 | place;
+            std::uint64_t expected = 0;
+            value = slot.compare_exchange_strong(expected, mine, std::memory_order_acq_rel)
+                        ? mine
+                        : expected;
+        }
+        last_ = value;
+        return double(std::bit_cast<float>(std::uint32_t(value >> 32)));
+    }
+    // The match of the name whose bound was read last.
+    const RelevanceTextMatch& last_match() const {
+        const std::uint32_t place = std::uint32_t(last_) - 1;
+        return stores_[place >> 24][place & 0xFFFFFF];
+    }
+
+private:
+    std::uint64_t* slots_;
+    std::vector<std::vector<RelevanceTextMatch>> stores_;
+    thread_local static std::uint64_t last_;
+};
+
+thread_local std::uint64_t NameParts::last_ = 0;
+
+// What a stored name matched, read from the index's lower-cased bytes: a text whose lower case
+// differs from it in more than ASCII letters is held lower-cased with its word starts; any other
+// is lower-cased here, its word starts marked as the lower-casing marks them.
+template <typename Tables>
+RelevanceTextMatch match_stored_name(const RelevanceQuery& query, const Tables& d,
+                                     const Piece& piece) {
+    const std::string_view text = d.matched(piece);
+    if (piece.lowered != NONE) {
+        return query.match_lowered_name(text,
+                                        d.starts.data() + d.lowered[piece.lowered].starts_begin);
+    }
+    thread_local std::string bytes;
+    thread_local std::vector<std::uint8_t> starts;
+    bytes.assign(text);
+    starts.assign(text.size(), 0);
+    char32_t previous = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        char32_t c = b;
+        std::size_t size = 1;
+        if (b >= 0x80) {  // a caseless character: three bytes
+            c = char32_t(b & 0x0F) << 12 | char32_t(text[i + 1] & 0x3F) << 6 |
+                char32_t(text[i + 2] & 0x3F);
+            size = 3;
+        } else if (is_ascii_upper(c)) {
+            bytes[i] = char(c + ('a' - 'A'));
+        }
+        starts[i] = starts_word(previous, c) ? 1 : 0;
+        previous = c;
+        i += size;
+    }
+    return query.match_lowered_name(bytes, starts.data());
+}
 
 struct FolderPart {
     RelevanceTextMatch match;
@@ -209,7 +301,7 @@ std::shared_ptr<const RelevanceRanking> rank_first(const RankedRun& run, std::si
         total / PART_HITS, 1,
         std::min<std::size_t>(MAX_PARTS, std::max(1u, std::thread::hardware_concurrency())));
     const std::size_t per_part = total / parts + 1;
-    TextParts<RelevanceTextMatch> names(d.names.size(), parts, per_part);
+    NameParts names(d.names.size(), parts, per_part);
     TextParts<RelevanceTextMatch> libraries(d.libraries.size(), parts,
                                             std::min(per_part, d.libraries.size()));
     TextParts<FolderPart> folders(d.folders.size(), parts, std::min(per_part, d.folders.size()));
@@ -235,9 +327,30 @@ std::shared_ptr<const RelevanceRanking> rank_first(const RankedRun& run, std::si
             c.rank = std::uint64_t(c.side) << 63 | k.rank;
             c.order = k.order;
             const Row& row = d.rows[k.row];
-            const RelevanceTextMatch& name = names.get(t, row.name, [&] {
-                return query.match_name(text_from_utf8(d.stored(d.names[row.name])));
+            // The rows and the names' slots ahead, as the scorer reads its rows.
+            const auto kept_at = [&](std::size_t v) -> const Kept& {
+                return v < kept0.size() ? kept0[v] : kept1[v - kept0.size()];
+            };
+            if (u + 16 < end) prefetch(&d.rows[kept_at(u + 16).row]);
+            if (u + 8 < end) names.prefetch(d.rows[kept_at(u + 8).row].name);
+            const double name_bound = names.bound(t, row.name, [&](double& bound) {
+                const RelevanceTextMatch match = match_stored_name(query, d, d.names[row.name]);
+                bound = query.name_bound(match);
+                return match;
             });
+            // A hit whose name keeps it below the last of the first hits is left at once (by a
+            // margin that keeps their relevance apart too, where the logistic function does
+            // not round alike sums to one value).
+            const ResultList list = list_of(c, k);
+            if (part.first->full()) {
+                const double last = part.first->last().sum;
+                if (last < 20 &&
+                    query.bound_of(name_bound, list, k.score, best_of(list)) + extra_bound <
+                        last - 1e-6) {
+                    continue;
+                }
+            }
+            const RelevanceTextMatch& name = names.last_match();
             const RelevanceTextMatch& library = libraries.get(t, row.library, [&] {
                 return query.match_library(
                     shown_library(text_from_utf8(d.stored(d.libraries[row.library]))));
@@ -261,10 +374,10 @@ std::shared_ptr<const RelevanceRanking> rank_first(const RankedRun& run, std::si
                              : query.match_folders(text_from_utf8(d.stored(d.folders[row.folder])),
                                                    shown());
             }
-            const ResultList list = list_of(c, k);
             if (!has_metadata(k.row) && !with_extra) {
-                c.relevance = RelevanceQuery::logistic(query.base_sum(
-                    list, k.score, best_of(list), name, folder, library, no_metadata));
+                c.sum = query.base_sum(list, k.score, best_of(list), name, folder, library,
+                                       no_metadata);
+                c.relevance = RelevanceQuery::logistic(c.sum);
                 c.exact = true;
                 part.first->offer(c);
                 continue;

@@ -46,7 +46,7 @@ double parse_number(int line, const QString& text) {
 // start a word (the first byte of a lowered character at a word start).
 struct LoweredText {
     std::string bytes;
-    std::vector<char> starts;
+    std::vector<std::uint8_t> starts;
 };
 
 void append_utf8(std::string& out, char32_t c) {
@@ -109,7 +109,8 @@ using FieldMatch = RelevanceTextMatch;
 #if defined(__GNUC__) || defined(__clang__)
 __attribute__((noinline))
 #endif
-double weighted_sum(double start, const double* weights, const double* values, std::size_t n) {
+double
+weighted_sum(double start, const double* weights, const double* values, std::size_t n) {
     double sum = start;
     for (std::size_t i = 0; i < n; ++i) sum += weights[i] * values[i];
     return sum;
@@ -247,11 +248,13 @@ struct RelevanceQuery::Impl {
     }
 
     void match(QStringView stored, LoweredText& scratch, FieldMatch& out, bool conflicts) const;
+    // The same for a text lower-cased already: its UTF-8 bytes and a flag per byte.
+    void match_lowered(std::string_view bytes, const std::uint8_t* starts, FieldMatch& out,
+                       bool conflicts) const;
     // The model's own features of a hit whose texts matched so, into `values`; gives how many
     // of the query's words the hit matches.
     int fill(double* values, ResultList list, int score, int best_score, const FieldMatch& name,
-             const FieldMatch& folder, const FieldMatch& library,
-             const FieldMatch& metadata) const;
+             const FieldMatch& folder, const FieldMatch& library, const FieldMatch& metadata) const;
 };
 
 namespace {
@@ -403,15 +406,20 @@ QStringList RelevanceQuery::query_families() const {
 void RelevanceQuery::Impl::match(QStringView stored, LoweredText& scratch, FieldMatch& out,
                                  bool conflicts) const {
     lower_into(stored, scratch);
+    match_lowered(scratch.bytes, scratch.starts.data(), out, conflicts);
+}
+
+void RelevanceQuery::Impl::match_lowered(std::string_view bytes, const std::uint8_t* starts,
+                                         FieldMatch& out, bool conflicts) const {
     struct Occurrence {
         std::size_t id, begin, end;
     };
     thread_local std::vector<Occurrence> found;
     found.clear();
     TermMatcher::State state = matcher->start();
-    matcher->feed(scratch.bytes, state, 0, [&](std::size_t id, std::size_t end) {
+    matcher->feed(bytes, state, 0, [&](std::size_t id, std::size_t end) {
         const std::size_t begin = end - matcher->pattern_length(id);
-        if (terms[id].bound && !scratch.starts[begin]) return;
+        if (terms[id].bound && !starts[begin]) return;
         found.push_back({id, begin, end});
     });
     thread_local std::vector<std::size_t> support_seen;  // the support terms counted
@@ -489,6 +497,13 @@ RelevanceTextMatch RelevanceQuery::match_name(QStringView name) const {
     thread_local LoweredText scratch;
     FieldMatch out;
     impl_->match(name, scratch, out, true);
+    return out;
+}
+
+RelevanceTextMatch RelevanceQuery::match_lowered_name(std::string_view bytes,
+                                                      const std::uint8_t* starts) const {
+    FieldMatch out;
+    impl_->match_lowered(bytes, starts, out, true);
     return out;
 }
 
@@ -582,10 +597,52 @@ double RelevanceQuery::base_sum_any_metadata(ResultList list, int score, int bes
             FieldMatch metadata;
             metadata.roles = roles;
             metadata.words = words;
-            best = std::max(best, base_sum(list, score, best_score, name, folder, library, metadata));
+            best =
+                std::max(best, base_sum(list, score, best_score, name, folder, library, metadata));
         }
     }
     return best;
+}
+
+double RelevanceQuery::name_bound(const RelevanceTextMatch& name) const {
+    const Impl& d = *impl_;
+    // The list's features and the score's are the hit's own (bound_of adds them); every other
+    // feature but the name's own is decided by the other texts together, and these three
+    // variants give each of them every value it can take: folders and library matching a
+    // positive term for every word of the query, the metadata doing so, and nothing matching.
+    const std::uint32_t all_words =
+        d.word_count >= 32 ? ~0u : (std::uint32_t(1) << d.word_count) - 1;
+    FieldMatch full;
+    full.roles = PHRASE;
+    full.words = all_words;
+    const FieldMatch none;
+    constexpr std::size_t n = std::size_t(Feature::count);
+    double best[n];
+    std::fill(best, best + n, -std::numeric_limits<double>::infinity());
+    for (int variant = 0; variant < 3; ++variant) {
+        double values[n];
+        d.fill(values, ResultList::precise, 0, 1, name, variant == 0 ? full : none,
+               variant == 0 ? full : none, variant == 1 ? full : none);
+        for (std::size_t f = 0; f < n; ++f) best[f] = std::max(best[f], d.weights[f] * values[f]);
+    }
+    double sum = d.model->bias;
+    for (const Feature own : {Feature::list_broad, Feature::list_related, Feature::score_share}) {
+        best[std::size_t(own)] = 0;
+    }
+    for (std::size_t f = 0; f < n; ++f) sum += best[f];
+    return sum;
+}
+
+double RelevanceQuery::bound_of(double name_bound, ResultList list, int score,
+                                int best_score) const {
+    const Impl& d = *impl_;
+    const auto weight = [&d](Feature f) { return d.weights[std::size_t(f)]; };
+    const double share = best_score > 0 ? std::clamp(double(score) / best_score, 0.0, 1.0) : 0.0;
+    const double sum = name_bound + (list == ResultList::broad ? weight(Feature::list_broad) : 0) +
+                       (list == ResultList::related ? weight(Feature::list_related) : 0) +
+                       weight(Feature::score_share) * share;
+    // A little above, whatever the rounding of the sums it bounds.
+    return sum + 1e-9 * (1 + std::abs(sum));
 }
 
 const std::vector<ExtraFeature>& RelevanceQuery::extra_features() const { return impl_->extra; }
@@ -631,8 +688,7 @@ RelevanceFeatures RelevanceQuery::features(const RelevanceCandidate& candidate,
 double RelevanceQuery::relevance(const RelevanceFeatures& features) const {
     const Impl& d = *impl_;
     const std::size_t own = std::size_t(Feature::count);
-    const double sum =
-        weighted_sum(d.model->bias, d.weights.data(), features.values.data(), own);
+    const double sum = weighted_sum(d.model->bias, d.weights.data(), features.values.data(), own);
     return logistic(add_extra(sum, features.values.data() + own));
 }
 

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "search/dictionary.h"
@@ -188,6 +189,9 @@ public:
 
     // The texts of a hit matched one at a time, as features() matches them (thread-safe).
     RelevanceTextMatch match_name(QStringView name) const;
+    // The same for a name lower-cased as scoring matches it: its UTF-8 bytes, and a flag for
+    // each byte, set on the first byte of a character at which a word starts.
+    RelevanceTextMatch match_lowered_name(std::string_view bytes, const std::uint8_t* starts) const;
     // The folders of `path` below its library's folder (`library` as the hit holds it).
     RelevanceTextMatch match_folders(const QString& path, const QString& library) const;
     RelevanceTextMatch match_library(QStringView library) const;
@@ -202,6 +206,10 @@ public:
     double base_sum_any_metadata(ResultList list, int score, int best_score,
                                  const RelevanceTextMatch& name, const RelevanceTextMatch& folder,
                                  const RelevanceTextMatch& library) const;
+    // What the name leaves for a bound of every base_sum of a hit with it, whatever its other
+    // texts; bound_of adds the hit's list and score: at least the base_sum of any such hit.
+    double name_bound(const RelevanceTextMatch& name) const;
+    double bound_of(double name_bound, ResultList list, int score, int best_score) const;
     // The extra features, and their weights in the order given.
     const std::vector<ExtraFeature>& extra_features() const;
     const double* extra_weights() const;
