@@ -332,7 +332,13 @@ std::shared_ptr<const RelevanceRanking> rank_first(const RankedRun& run, std::si
                 return v < kept0.size() ? kept0[v] : kept1[v - kept0.size()];
             };
             if (u + 16 < end) prefetch(&d.rows[kept_at(u + 16).row]);
-            if (u + 8 < end) names.prefetch(d.rows[kept_at(u + 8).row].name);
+            if (u + 8 < end) {
+                const std::uint32_t ahead = d.rows[kept_at(u + 8).row].name;
+                names.prefetch(ahead);
+                prefetch(&d.names[ahead]);
+            }
+            if (u + 4 < end)
+                prefetch(d.text.data() + d.names[d.rows[kept_at(u + 4).row].name].begin);
             const double name_bound = names.bound(t, row.name, [&](double& bound) {
                 const RelevanceTextMatch match = match_stored_name(query, d, d.names[row.name]);
                 bound = query.name_bound(match);
