@@ -4,6 +4,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
 #include <cstdlib>  // tells which C library this is
+#include <mutex>
+#include <utility>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -25,6 +27,12 @@ constexpr int QUIET_WAIT_MS = 30000;
 
 std::atomic<int> busy_work{0};
 std::atomic<bool> release_waiting{false};
+
+std::mutex observer_mutex;
+std::function<void()>& release_observer() {
+    static std::function<void()> observer;
+    return observer;
+}
 
 }  // namespace
 
@@ -57,7 +65,14 @@ void release_free_memory_when_quiet() {
         // Memory freed from here on asks again.
         release_waiting.store(false);
         release_free_memory();
+        const std::lock_guard<std::mutex> lock(observer_mutex);
+        if (release_observer()) release_observer()();
     });
+}
+
+void set_release_observer(std::function<void()> observer) {
+    const std::lock_guard<std::mutex> lock(observer_mutex);
+    release_observer() = std::move(observer);
 }
 
 }  // namespace tembrio

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace tembrio {
 
 // The allocator's side of memory use, behind one portable interface.
@@ -29,5 +31,9 @@ public:
 // on a worker that waits for that (one at a time; a request while one waits joins it). Safe on
 // any thread.
 void release_free_memory_when_quiet();
+
+// Called on the releasing thread each time release_free_memory_when_quiet has handed memory
+// back (for tests that watch when it runs); an empty function stops it. Safe on any thread.
+void set_release_observer(std::function<void()> observer);
 
 }  // namespace tembrio

@@ -48,14 +48,23 @@ QString ranked_item_text(const ScoredResult& hit) {
     return ranked_item_text(hit.name, hit.library);
 }
 
-ResultItem::ResultItem(std::shared_ptr<const ScoredResult> hit, ResultView view,
-                       const QStringList* extended_terms, const FavoriteMarks* marks,
+const QStringList* ResultItemSource::extended_terms(std::uint32_t index) const {
+    if (ranking != nullptr) return ranking->extended_terms(ranking->hits[index]);
+    if (related != nullptr) return &related->extended_terms_of(&hits[index]);
+    return nullptr;
+}
+
+QString ResultItemSource::name(const ScoredResult& hit) const {
+    return texts ? texts->name(hit) : hit.name;
+}
+
+QString ResultItemSource::path(const ScoredResult& hit) const {
+    return texts ? texts->path(hit) : hit.path;
+}
+
+ResultItem::ResultItem(std::shared_ptr<const ResultItemSource> source, std::uint32_t index,
                        bool missing)
-    : hit_(std::move(hit)),
-      extended_terms_(extended_terms),
-      marks_(marks),
-      view_(view),
-      missing_(missing) {}
+    : source_(std::move(source)), index_(index), missing_(missing) {}
 
 QVariant ResultItem::data(int column, int role) const {
     if (column == 0 && role == Qt::ForegroundRole && missing_) {
@@ -65,36 +74,50 @@ QVariant ResultItem::data(int column, int role) const {
     if (column != 0 || bit == 0 || (own_roles_ & bit) != 0) {
         return QTreeWidgetItem::data(column, role);
     }
+    const ResultItemSource& source = *source_;
+    const ScoredResult& hit = source.hit(index_);
+    const RankedHit* ranked = source.ranking != nullptr ? &source.ranking->hits[index_] : nullptr;
     switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole: {
-            QString text = view_ == ResultView::ranked ? ranked_item_text(*hit_) : hit_->name;
-            if (ranked_ != nullptr) {
-                text.prepend(QLatin1Char('[') + result_list_mark(ranked_->list) +
+            const QString name = source.name(hit);
+            QString text =
+                source.view == ResultView::ranked ? ranked_item_text(name, hit.library) : name;
+            if (ranked != nullptr) {
+                text.prepend(QLatin1Char('[') + result_list_mark(ranked->list) +
                              QStringLiteral("] "));
             }
             if (missing_) text += MISSING_FILE_MARK;
-            if (marks_ != nullptr && marks_->contains(hit_->path)) {
+            if (source.marks != nullptr && source.marks->contains(source.path(hit))) {
                 text.prepend(FAVORITE_MARK + u' ');
             }
             return text;
         }
         case Qt::ToolTipRole: {
-            QString tooltip = result_tooltip(*hit_);
-            if (extended_terms_ != nullptr) {
-                tooltip += QLatin1Char('\n') + related_terms_line(*extended_terms_);
+            QString tooltip = result_tooltip(hit);
+            if (const QStringList* terms = source.extended_terms(index_)) {
+                tooltip += QLatin1Char('\n') + related_terms_line(*terms);
             }
-            if (ranked_ != nullptr) {
-                tooltip += QLatin1Char('\n') +
-                           relevance_line(ranked_->relevance,
-                                          ranked_->reasons(*ranking_->query));
+            if (ranked != nullptr) {
+                const RelevanceQuery& query = *source.ranking->query;
+                std::vector<RelevanceReason> reasons;
+                if (source.texts && source.texts->keeps(hit)) {
+                    // The reasons read the hit's name and path: a whole copy is made for them.
+                    const ScoredResult whole = source.texts->whole(hit);
+                    const RelevanceCandidate candidate{&whole, ranked->list};
+                    reasons =
+                        query.reasons(candidate, query.features(candidate, ranked->best_score));
+                } else {
+                    reasons = ranked->reasons(query);
+                }
+                tooltip += QLatin1Char('\n') + relevance_line(ranked->relevance, reasons);
             }
             return tooltip;
         }
         case RESULT_NAME_ROLE:
-            return hit_->name;
+            return source.name(hit);
         default:
-            return hit_->path;
+            return source.path(hit);
     }
 }
 
@@ -115,9 +138,9 @@ struct ResultFill::Pending {
         QTreeWidgetItem* item = nullptr;
         const std::vector<LibraryGroup>* groups = nullptr;
         const std::vector<ScoredResult>* hits = nullptr;  // in ranked order
-        // What the items share ownership of: the outcome, or the third list.
-        std::shared_ptr<const void> owner;
-        const RelatedList* related = nullptr;  // the third list's bucket: its hits' terms
+        // What the bucket's items share (and keep alive through it): the outcome, the third
+        // list or the ranked view's one list, whose hits they name by index.
+        std::shared_ptr<const ResultItemSource> source;
         const RelevanceRanking* ranking = nullptr;  // the ranked view's one list
         std::size_t next_group = 0;
         std::size_t next_hit = 0;                 // within the group being made, or the bucket
@@ -222,6 +245,18 @@ void ResultFill::keep_shown(const GroupedOutcome& grouped) {
     shown_ranking_ = grouped.ranking;
 }
 
+std::shared_ptr<ResultItemSource> ResultFill::make_source(std::shared_ptr<const void> owner,
+                                                          const std::vector<ScoredResult>& hits,
+                                                          ResultView view) const {
+    auto source = std::make_shared<ResultItemSource>();
+    source->owner = std::move(owner);
+    source->hits = hits.data();
+    source->marks = marks_;
+    source->view = view;
+    if (pending_) source->texts = pending_->grouped.texts;
+    return source;
+}
+
 void ResultFill::start(GroupedOutcome grouped, QTreeWidgetItem* precise_item,
                        QTreeWidgetItem* broad_item, ResultView view,
                        QTreeWidgetItem* related_item) {
@@ -236,16 +271,19 @@ void ResultFill::start(GroupedOutcome grouped, QTreeWidgetItem* precise_item,
     pending_->buckets[1].item = broad_item;
     pending_->buckets[1].groups = &pending_->grouped.broad;
     pending_->buckets[1].hits = &pending_->grouped.outcome->broad;
-    pending_->buckets[0].owner = pending_->grouped.outcome;
-    pending_->buckets[1].owner = pending_->grouped.outcome;
+    pending_->buckets[0].source =
+        make_source(pending_->grouped.outcome, pending_->grouped.outcome->precise, view);
+    pending_->buckets[1].source =
+        make_source(pending_->grouped.outcome, pending_->grouped.outcome->broad, view);
     if (related_item != nullptr && pending_->grouped.related) {
         const RelatedList* related = pending_->grouped.related.get();
         Pending::Bucket& b = pending_->buckets[2];
         b.item = related_item;
         b.groups = &related->groups;
         b.hits = &related->hits;
-        b.owner = pending_->grouped.related;
-        b.related = related;
+        auto source = make_source(pending_->grouped.related, related->hits, view);
+        source->related = related;
+        b.source = std::move(source);
         pending_->bucket_count = 3;
     }
     if (!released_.empty()) free_timer_->start();
@@ -268,7 +306,9 @@ void ResultFill::start_ranking(GroupedOutcome grouped, QTreeWidgetItem* header) 
     Pending::Bucket& b = pending_->buckets[0];
     b.item = header;
     b.ranking = pending_->grouped.ranking.get();
-    b.owner = pending_->grouped.ranking;
+    auto source = make_source(pending_->grouped.ranking, {}, ResultView::ranked);
+    source->ranking = b.ranking;
+    b.source = std::move(source);
     pending_->bucket_count = 1;
     if (!released_.empty()) free_timer_->start();
     if (build_some(-1, FIRST_SLICE_HITS)) {
@@ -303,23 +343,10 @@ void ResultFill::next_slice() {
 
 namespace {
 
-// An item for `hit`, one of bucket `b`'s hits: it shares ownership of what holds the hit.
+// An item for the hit at `index` of bucket `b`'s source.
 template <typename Bucket>
-ResultItem* make_result_item(const Bucket& b, const ScoredResult* hit, ResultView view,
-                             const FavoriteMarks* marks) {
-    return new ResultItem(std::shared_ptr<const ScoredResult>(b.owner, hit), view,
-                          b.related != nullptr ? &b.related->extended_terms_of(hit) : nullptr,
-                          marks);
-}
-
-// An item for one row of the ranked view's list (bucket `b`'s ranking).
-template <typename Bucket>
-ResultItem* make_ranking_item(const Bucket& b, const RankedHit& ranked,
-                              const FavoriteMarks* marks) {
-    auto* item = new ResultItem(std::shared_ptr<const ScoredResult>(b.owner, ranked.hit),
-                                ResultView::ranked, b.ranking->extended_terms(ranked), marks);
-    item->set_relevance(b.ranking, &ranked);
-    return item;
+ResultItem* make_item(const Bucket& b, std::size_t index) {
+    return new ResultItem(b.source, std::uint32_t(index));
 }
 
 }  // namespace
@@ -346,8 +373,7 @@ bool ResultFill::build_some(int budget_ms, qsizetype hit_limit) {
             }
             QList<QTreeWidgetItem*> items;
             while (b.next_hit < group.hits.size()) {
-                items.append(
-                    make_result_item(b, group.hits[b.next_hit], ResultView::grouped, marks_));
+                items.append(make_item(b, std::size_t(group.hits[b.next_hit] - b.hits->data())));
                 ++b.next_hit;
                 ++made;
                 if (out_of_budget()) break;
@@ -382,12 +408,7 @@ bool ResultFill::build_ranked_some(int budget_ms, qsizetype hit_limit) {
         QList<QTreeWidgetItem*> items;
         bool out_of_budget = false;
         while (b.next_hit < size && !out_of_budget) {
-            if (b.ranking != nullptr) {
-                items.append(make_ranking_item(b, b.ranking->hits[b.next_hit], marks_));
-            } else {
-                items.append(
-                    make_result_item(b, &(*b.hits)[b.next_hit], ResultView::ranked, marks_));
-            }
+            items.append(make_item(b, b.next_hit));
             ++b.next_hit;
             ++made;
             out_of_budget = (hit_limit >= 0 && made >= hit_limit) ||

@@ -5,9 +5,11 @@
 #include <QStringList>
 #include <QTreeWidgetItem>
 #include <QVariant>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "search/outcome_texts.h"
 #include "search/ranked_union.h"
 #include "search/result_grouping.h"
 #include "search/scoring.h"
@@ -26,43 +28,54 @@ enum class ResultView { grouped, ranked };
 // The text of a hit in the ranked view, where no library item names its library.
 QString ranked_item_text(const ScoredResult& hit);
 
-// A result item that keeps only a reference to its hit: its text (the name, or
-// ranked_item_text in the ranked view), its data under Qt::UserRole (the path) and
-// RESULT_NAME_ROLE (the name), and its tooltip (result_tooltip, made when asked for) are read
-// from the hit, which the item keeps alive. A hit of the third list also has `extended_terms`
-// (kept alive with the hit), named in a last tooltip line (related_terms_line). Values set
-// explicitly through setData take precedence.
-// A favourite among `marks` shows FAVORITE_MARK before its text; a hit whose file is gone
-// (`missing`) ends its text with MISSING_FILE_MARK and is greyed.
+// What the result items of one list share: where the list's hits are and how they are shown.
+// Made once a list (a bucket of a fill, a personal or similar list); its items keep it alive,
+// and it keeps alive what holds the hits (`owner`).
+struct ResultItemSource {
+    std::shared_ptr<const void> owner;
+    // The items' hits by index: `hits[i]`, or in the ranked view's list the row `ranking->hits[i]`
+    // (its text starts with the mark of its list, "[精准] ", and its tooltip ends with the line
+    // "相关度：…", relevance_line).
+    const ScoredResult* hits = nullptr;
+    const RelevanceRanking* ranking = nullptr;
+    const RelatedList* related = nullptr;  // the third list: its hits' extended terms
+    const FavoriteMarks* marks = nullptr;
+    ResultView view = ResultView::grouped;
+    // Where the names and paths of hits that hold none are (null: every hit holds its own).
+    std::shared_ptr<const OutcomeTexts> texts;
+
+    const ScoredResult& hit(std::uint32_t index) const {
+        return ranking != nullptr ? *ranking->hits[index].hit : hits[index];
+    }
+    QString name(const ScoredResult& hit) const;
+    QString path(const ScoredResult& hit) const;
+    // The extended terms of the hit at `index` (a hit of the third list), else null.
+    const QStringList* extended_terms(std::uint32_t index) const;
+};
+
+// A result item that keeps only a reference to its hit: its list's source and its index
+// there (the hit's name and path may be kept in the index, ResultItemSource::texts). Its text
+// (the name, or ranked_item_text in the ranked view), its data under Qt::UserRole (the path)
+// and RESULT_NAME_ROLE (the name), and its tooltip (result_tooltip, made when asked for) are
+// read from the hit. A hit of the third list also names its extended terms in a last tooltip
+// line (related_terms_line). Values set explicitly through setData take precedence.
+// A favourite among the source's marks shows FAVORITE_MARK before its text; a hit whose file
+// is gone (`missing`) ends its text with MISSING_FILE_MARK and is greyed.
 class ResultItem : public QTreeWidgetItem {
 public:
-    explicit ResultItem(std::shared_ptr<const ScoredResult> hit,
-                        ResultView view = ResultView::grouped,
-                        const QStringList* extended_terms = nullptr,
-                        const FavoriteMarks* marks = nullptr, bool missing = false);
+    ResultItem(std::shared_ptr<const ResultItemSource> source, std::uint32_t index,
+               bool missing = false);
 
     QVariant data(int column, int role) const override;
     void setData(int column, int role, const QVariant& value) override;
 
-    const ScoredResult& hit() const { return *hit_; }
-
-    // A row of the ranked view's list: its text starts with the mark of its list ("[精准] "),
-    // and its tooltip ends with the line "相关度：…" (relevance_line). Both must outlive the
-    // item (the item's hit is owned by the ranking).
-    void set_relevance(const RelevanceRanking* ranking, const RankedHit* ranked) {
-        ranking_ = ranking;
-        ranked_ = ranked;
-    }
+    const ScoredResult& hit() const { return source_->hit(index_); }
 
 private:
-    std::shared_ptr<const ScoredResult> hit_;
-    const RelevanceRanking* ranking_ = nullptr;
-    const RankedHit* ranked_ = nullptr;
-    const QStringList* extended_terms_ = nullptr;
-    const FavoriteMarks* marks_;
-    ResultView view_;
-    bool missing_;
+    std::shared_ptr<const ResultItemSource> source_;
+    std::uint32_t index_;
     unsigned char own_roles_ = 0;  // roles of column 0 that were set explicitly
+    bool missing_;
 };
 
 // Fills the bucket items of the result tree (the two lists', and the third list's when there is
@@ -116,6 +129,10 @@ Q_SIGNALS:
 
 private:
     struct Pending;
+    // The source of items showing `hits` (held by `owner`) in `view`, with the fill's marks.
+    std::shared_ptr<ResultItemSource> make_source(std::shared_ptr<const void> owner,
+                                                  const std::vector<ScoredResult>& hits,
+                                                  ResultView view) const;
     // Holds what `grouped` shows, handing what was shown before to the worker that frees it.
     void keep_shown(const GroupedOutcome& grouped);
     // Stage 1 and 2: makes library items until `budget_ms` is used up (negative: no limit on

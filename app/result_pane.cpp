@@ -323,12 +323,15 @@ void ResultPane::fill_list_tree(const QString& header_text, std::shared_ptr<cons
     result_tree_widget_->addTopLevelItem(header);
     header->setExpanded(true);
     const bool ranked = ranked_view_button_->isChecked();
+    auto source = std::make_shared<ResultItemSource>();
+    source->owner = std::move(owner);
+    source->hits = hits.data();
+    source->marks = favorite_marks_.get();
+    source->view = ranked ? ResultView::ranked : ResultView::grouped;
     // Libraries in the order their first hit has in the list.
     QHash<QString, QTreeWidgetItem*> library_items;
     for (std::size_t i = 0; i < hits.size(); ++i) {
-        auto* item = new ResultItem(std::shared_ptr<const ScoredResult>(owner, &hits[i]),
-                                    ranked ? ResultView::ranked : ResultView::grouped, nullptr,
-                                    favorite_marks_.get(), missing != nullptr && (*missing)[i]);
+        auto* item = new ResultItem(source, std::uint32_t(i), missing != nullptr && (*missing)[i]);
         if (tooltips != nullptr && qsizetype(i) < tooltips->size()) {
             item->setData(0, Qt::ToolTipRole, (*tooltips)[qsizetype(i)]);
         }

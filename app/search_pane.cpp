@@ -18,6 +18,7 @@
 
 #include "app/instant_search_rule.h"
 #include "app/key_press_filter.h"
+#include "app/memory_release.h"
 #include "app/search_runner.h"
 #include "usecases/search_report.h"
 #include "app/suggestion_popup.h"
@@ -60,6 +61,11 @@ SearchPane::SearchPane(const PaneContext& context, QObject* parent)
 
     index_store_ = std::make_shared<MemoryIndexStore>(DB);
     index_store_->set_quiet_period(std::chrono::milliseconds(INDEX_QUIET_MS));
+    // A load frees the index before it and the memory the reading used: handed back once no
+    // search or fill runs, instead of lying in the allocator's arenas.
+    index_store_->set_load_observer([](MemoryIndexStore::LoadStep step) {
+        if (step == MemoryIndexStore::LoadStep::loaded) release_free_memory_when_quiet();
+    });
     search_runner_->set_index_store(index_store_);
     // Another program's writes are read once they have stopped, not at each of its commits; a
     // search meanwhile answers from the index held.

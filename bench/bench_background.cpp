@@ -21,7 +21,10 @@
 //   - a burst of ten broad searches in a row (BurstInWindow), each started by Enter once the
 //     one before is wholly in the tree (second argument 0) or once its first screen is shown
 //     (1): the highest resident memory sampled during the burst (burst_peak_rss_mb), and the
-//     resident memory once the window has settled after it.
+//     resident memory once the window has settled after it;
+//   - another connection committing every half second while the window searches
+//     (WriterInWindow), beside the same searches without it: the highest resident memory and
+//     the resident memory once the window has read the index again and settled.
 //
 // The scan trees are generated once below TEMBRIO_BENCH_SCAN_TREE (default: the temporary
 // folder), the indexes once into the temporary folder. As in bench_result_tree, the program runs
@@ -37,6 +40,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -298,6 +302,16 @@ void use_index(int rows) {
     }
 }
 
+// The hits in the grouped tree of the window (lists, then libraries, then hits).
+qsizetype shown_hits(tembrio::Tembrio& w) {
+    qsizetype hits = 0;
+    for (int b = 0; b < w.result_pane().result_tree_widget()->topLevelItemCount(); ++b) {
+        const QTreeWidgetItem* bucket = w.result_pane().result_tree_widget()->topLevelItem(b);
+        for (int l = 0; l < bucket->childCount(); ++l) hits += bucket->child(l)->childCount();
+    }
+    return hits;
+}
+
 // Enter in the search box, until the result tree is filled and the status line says so.
 void BM_SearchInWindow(benchmark::State& state) {
     use_index(int(state.range(0)));
@@ -312,12 +326,7 @@ void BM_SearchInWindow(benchmark::State& state) {
         worst = std::max(worst, probe.stop());
     }
     state.counters["gap_max_ms"] = worst;
-    qsizetype hits = 0;
-    for (int b = 0; b < w.result_pane().result_tree_widget()->topLevelItemCount(); ++b) {
-        const QTreeWidgetItem* bucket = w.result_pane().result_tree_widget()->topLevelItem(b);
-        for (int l = 0; l < bucket->childCount(); ++l) hits += bucket->child(l)->childCount();
-    }
-    state.counters["hits"] = double(hits);
+    state.counters["hits"] = double(shown_hits(w));
     set_memory_counters(state);
 }
 
@@ -527,13 +536,64 @@ void BM_BurstInWindow(benchmark::State& state) {
     state.counters["steady_heap_mb"] = heap_in_use_mib();
 }
 
+// The memory a long list shown whole costs: the index loaded, then one search by Enter (the
+// query of the third argument: 0 the broad query, 1 "s", about 500,000 hits at 1,000,000 rows)
+// until its last item is in the tree. Counters: hits (items under the buckets),
+// outcome_heap_mb (the allocator's live bytes above the loaded index when the whole lists
+// come, before their items are made), shown_heap_mb and shown_rss_mb (above the loaded index
+// once the window has settled with the list shown), bytes_per_hit (shown_heap_mb a hit).
+void BM_ShownListInWindow(benchmark::State& state) {
+    use_index(int(state.range(0)));
+    tembrio::Tembrio& w = window();
+    tembrio::SearchPane& search = w.search_pane();
+    search.set_instant_search(false);
+    QLineEdit* box = search.search_box();
+    search.load_index_in_background();
+    while (search.index_loading()) settle(10);
+    settle(500);
+    const double load_rss = resident_mib();
+    const double load_heap = heap_in_use_mib();
+    double outcome_heap = 0;
+    const auto on_outcome = QObject::connect(&search, &tembrio::SearchPane::outcome_ready,
+                                             [&] { outcome_heap = heap_in_use_mib(); });
+    box->setText(state.range(1) != 0 ? QStringLiteral("s") : BROAD_QUERY);
+    for (auto _ : state) {
+        run_until(&tembrio::Tembrio::search_finished, [&] { press_enter(box); });
+        while (w.result_pane().filling() || search.busy()) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    }
+    QObject::disconnect(on_outcome);
+    settle(1000);
+    qsizetype hits = 0;
+    for (QTreeWidgetItemIterator it(w.result_pane().result_tree_widget()); *it; ++it) {
+        if ((*it)->childCount() == 0 && (*it)->parent() != nullptr) ++hits;
+    }
+    const double shown_heap = heap_in_use_mib() - load_heap;
+    state.counters["after_load_rss_mb"] = load_rss;
+    state.counters["after_load_heap_mb"] = load_heap;
+    state.counters["hits"] = double(hits);
+    state.counters["outcome_heap_mb"] = outcome_heap - load_heap;
+    state.counters["shown_heap_mb"] = shown_heap;
+    state.counters["shown_rss_mb"] = resident_mib() - load_rss;
+    state.counters["bytes_per_hit"] = hits > 0 ? shown_heap * 1048576.0 / double(hits) : 0;
+}
+
 // Another connection commits a changed row every 0.5 s for 8 s (as a scan's metadata phase
-// does) while the window, its index loaded, searches once a second; then the writes stop.
+// does) while the window, its index loaded, runs the first WRITER_SEARCHES searches of
+// BURST_QUERIES, one a second; then the writes stop. With the second argument 0 the same
+// searches run without the writer, for the window's memory beside it.
 // Counters: writer_peak_rss_mb, the highest resident memory sampled from the first commit until
-// the window has read the index again after the writes; settled_rss_mb, resident memory 3 s
-// after that; reloads, how many times the window read the index meanwhile.
+// the window has read the index again after the writes (or the searches ended), a search
+// during the writes having read the first change at once;
+// settled_rss_mb and settled_heap_mb, resident memory and the allocator's live bytes 3 s after
+// that; reloads, how many times the window read the index meanwhile; shown_hits, the hits of
+// the list on screen at the end.
+constexpr int WRITER_SEARCHES = 6;
+
 void BM_WriterInWindow(benchmark::State& state) {
     use_index(int(state.range(0)));
+    const bool with_writer = state.range(1) != 0;
     tembrio::Tembrio& w = window();
     tembrio::SearchPane& search = w.search_pane();
     search.set_instant_search(false);
@@ -546,8 +606,9 @@ void BM_WriterInWindow(benchmark::State& state) {
     for (auto _ : state) {
         const std::size_t loads_before = search.index_store().load_count();
         ResidentPeak peak;
-        std::atomic<bool> writing{true};
+        std::atomic<bool> writing{with_writer};
         std::thread writer([&writing] {
+            if (!writing.load()) return;
             sqlite3* db = nullptr;
             if (sqlite3_open(qUtf8Printable(tembrio::DB), &db) != SQLITE_OK) return;
             sqlite3_busy_timeout(db, 5000);
@@ -560,16 +621,21 @@ void BM_WriterInWindow(benchmark::State& state) {
             sqlite3_close(db);
             writing.store(false);
         });
-        int query = 0;
-        while (writing.load()) {
-            box->setText(BURST_QUERIES[query++ % BURST_QUERIES.size()]);
+        // The same searches in every run, so that the same list is on screen at the end.
+        for (int query = 0; query < WRITER_SEARCHES; ++query) {
+            QElapsedTimer started;
+            started.start();
+            box->setText(BURST_QUERIES[query % BURST_QUERIES.size()]);
             run_until(&tembrio::Tembrio::search_finished, [&] { press_enter(box); });
-            settle(1000);
+            while (w.result_pane().filling()) settle(10);
+            settle(int(std::max<qint64>(0, 1000 - started.elapsed())));
         }
         writer.join();
-        // The window reads the index once the writes have stopped.
-        while (search.index_store().load_count() == loads_before || search.index_loading()) {
-            settle(50);
+        // The window reads the index once the writes have stopped: the file looked at after
+        // the quiet period, and the read that follows.
+        if (with_writer) {
+            settle(tembrio::SearchPane::INDEX_QUIET_MS + 2 * tembrio::SearchPane::INDEX_WATCH_MS);
+            while (search.index_loading()) settle(50);
         }
         writer_peak = std::max(writer_peak, peak.stop());
         reloads += search.index_store().load_count() - loads_before;
@@ -578,6 +644,8 @@ void BM_WriterInWindow(benchmark::State& state) {
     state.counters["writer_peak_rss_mb"] = writer_peak;
     state.counters["reloads"] = double(reloads);
     state.counters["settled_rss_mb"] = resident_mib();
+    state.counters["settled_heap_mb"] = heap_in_use_mib();
+    state.counters["shown_hits"] = double(shown_hits(w));
 }
 
 // The fill alone: the outcome of the search at that size, grouped, shown until its last item
@@ -644,9 +712,16 @@ BENCHMARK(BM_BurstInWindow)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
+BENCHMARK(BM_ShownListInWindow)
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 BENCHMARK(BM_WriterInWindow)
-    ->Arg(100000)
-    ->Arg(1000000)
+    ->Args({100000, 1})
+    ->Args({1000000, 1})
+    ->Args({1000000, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_FillResultTree)

@@ -210,7 +210,8 @@ void BM_write_file(benchmark::State& state) {
 }
 
 void BM_open_file(benchmark::State& state) {
-    if (!QFileInfo::exists(index_file())) the_index()->write_file(index_file(), index_file_source());
+    // Written anew: the file left by a run over another number of rows is not this index's.
+    the_index()->write_file(index_file(), index_file_source());
     const MemoryIndex::FileSource source = index_file_source();
     for (auto _ : state) {
         auto index = MemoryIndex::open_file(index_file(), source);

@@ -96,6 +96,8 @@ void Console::end_progress() {
 
 bool StdConsole::shows_progress() const { return is_terminal(StandardStream::err); }
 
+void StdConsole::out_raw(std::string_view bytes) { write_utf8(StandardStream::out, bytes); }
+
 void StdConsole::write_out(const QByteArray& bytes) { write_bytes(StandardStream::out, bytes); }
 
 void StdConsole::write_err(const QByteArray& bytes) { write_bytes(StandardStream::err, bytes); }

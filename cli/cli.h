@@ -22,7 +22,7 @@ public:
     void out(const QString& text);
     void err(const QString& text);
     // UTF-8 bytes as they are, for output written piece by piece.
-    void out_raw(std::string_view bytes);
+    virtual void out_raw(std::string_view bytes);
     // The next line of standard input, without its line break (LF or CR LF); false at its end.
     virtual bool read_line(std::string& line);
     // Hands what was written to standard output on at once (a reader may wait for it).
@@ -49,6 +49,8 @@ public:
     bool shows_progress() const override;
     bool read_line(std::string& line) override;
     void flush_out() override;
+    // Written as they are, without a copy.
+    void out_raw(std::string_view bytes) override;
 
 protected:
     void write_out(const QByteArray& bytes) override;

@@ -1,6 +1,9 @@
 // `tembrio-cli search QUERY`: what the window shows after a search, as text or JSON; and
 // `search -`, one query a line.
+#include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "cli/commands.h"
 #include "cli/json_stream.h"
@@ -43,6 +46,26 @@ void print_bucket(const QString& header, const std::vector<ScoredResult>& hits, 
     }
 }
 
+// Runs `load` on a thread of its own, from construction to destruction, so that what it loads
+// is there when the search asks for it. A load that fails is left for the search to repeat and
+// report.
+class Prefetch {
+public:
+    explicit Prefetch(std::function<void()> load)
+        : thread_([load = std::move(load)] {
+              try {
+                  load();
+              } catch (...) {
+              }
+          }) {}
+    ~Prefetch() { thread_.join(); }
+    Prefetch(const Prefetch&) = delete;
+    Prefetch& operator=(const Prefetch&) = delete;
+
+private:
+    std::thread thread_;
+};
+
 const QString USAGE = QStringLiteral(
     "search [--json] [--ranked [--explain]] [--limit N] [--] QUERY | "
     "search [--ranked [--explain]] [--limit N] -");
@@ -83,17 +106,25 @@ int run_search(const QStringList& given_words, Console& io) {
     const bool by_relevance = args.has(ranked_option);
     const bool explain = args.has(explain_option);
     if (explain && !by_relevance) return usage_error(io, USAGE);
+    const bool one_query =
+        args.operands != QStringList{QStringLiteral("-")} || words.contains("--");
+    const QString query = args.operands.isEmpty() ? QString() : args.operands.front();
+    // The segmenter's data and the index are loaded while the data folder is prepared and the
+    // query analysed; the search then finds them loaded.
+    std::optional<Prefetch> segmenter;
+    const bool searched = one_query && !trim_text(query).isEmpty();
+    if (searched) segmenter.emplace([] { Segmenter::shared(); });
     if (!prepare_data_folder(io, IndexUse::needed)) return STATUS_FAILURE;
-    if (args.operands == QStringList{QStringLiteral("-")} && !words.contains("--")) {
-        return answer_query_lines(io, limit, by_relevance, explain);
-    }
+    if (!one_query) return answer_query_lines(io, limit, by_relevance, explain);
 
-    const SearchDictionary dictionary = load_search_dictionary(CUSTOM_TERMS_FILE);
     MemoryIndexStore store(DB);
+    std::optional<Prefetch> index;
+    if (searched) index.emplace([&store] { store.get(); });
+    const SearchDictionary dictionary = load_search_dictionary(CUSTOM_TERMS_FILE);
     // The first screen is put in order by the search; the rest as it is written.
-    RankedSearchAnswer answer =
-        ranked_search(args.operands.isEmpty() ? QString() : args.operands.front(), store,
-                      dictionary, limit, FIRST_SCREEN_HITS, nullptr, by_relevance);
+    RankedSearchAnswer answer = ranked_search(query, store, dictionary, limit, FIRST_SCREEN_HITS,
+                                              nullptr, by_relevance);
+    index.reset();
     const SearchReport& report = answer.report;
     if (report.kind != SearchReport::Kind::results) {
         return print_stopped_search(io, report, json, true);

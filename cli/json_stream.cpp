@@ -2,6 +2,10 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -61,19 +65,28 @@ struct Layout {
     bool indented;
     void line(std::string& out, int depth) const {
         if (!indented) return;
-        out.push_back('\n');
-        out.append(std::size_t(depth) * 2, ' ');
+        // A line break and the indentation, appended at once for the depths a document has.
+        static constexpr std::string_view BREAK = "\n                                ";
+        const std::size_t size = 1 + std::size_t(depth) * 2;
+        if (size <= BREAK.size()) {
+            out.append(BREAK.substr(0, size));
+        } else {
+            out.push_back('\n');
+            out.append(std::size_t(depth) * 2, ' ');
+        }
     }
-    const char* colon() const { return indented ? ": " : ":"; }
+    // The end of a key: its closing quote and the colon.
+    std::string_view key_end() const { return indented ? "\": " : "\":"; }
 };
 
-void append_key(std::string& out, const Layout& layout, int depth, const char* key, bool first) {
+// `key` is written as it is (the callers' keys need no escapes).
+void append_key(std::string& out, const Layout& layout, int depth, std::string_view key,
+                bool first) {
     if (!first) out.push_back(',');
     layout.line(out, depth);
     out.push_back('"');
     out.append(key);
-    out.push_back('"');
-    out.append(layout.colon());
+    out.append(layout.key_end());
 }
 
 void append_list(std::string& out, const Layout& layout, int depth,
@@ -129,14 +142,39 @@ void append_metadata(std::string& out, const Layout& layout, int depth, const St
     out.push_back('}');
 }
 
+// The keys of a hit's members as they are written at `depth`, each with the comma, line
+// break and indentation before it and the colon after it: made once a list, appended at once.
+struct HitKeys {
+    HitKeys(const Layout& layout, int depth) {
+        const auto key = [&](std::string_view name, bool first) {
+            std::string text;
+            append_key(text, layout, depth + 1, name, first);
+            return text;
+        };
+        name = key("name", true);
+        path = key("path", false);
+        library = key("library", false);
+        score = key("score", false);
+        bucket = key("bucket", false);
+        category = key("matched_category", false);
+        support = key("matched_support", false);
+        phrases = key("matched_phrases", false);
+        negative = key("matched_negative", false);
+        matched_metadata = key("matched_metadata", false);
+        metadata = key("metadata", false);
+    }
+    std::string name, path, library, score, bucket, category, support, phrases, negative,
+        matched_metadata, metadata;
+};
+
 // `path` is the caller's scratch space, reused from hit to hit.
-void append_hit(std::string& out, const Layout& layout, int depth, const HitView& hit,
-                const std::vector<std::string>& texts, const std::string& bucket,
-                const HitMetadata* metadata, std::string& path) {
+void append_hit(std::string& out, const Layout& layout, int depth, const HitKeys& keys,
+                const HitView& hit, const std::vector<std::string>& texts,
+                const std::string& bucket, const HitMetadata* metadata, std::string& path) {
     out.push_back('{');
-    append_key(out, layout, depth + 1, "name", true);
+    out.append(keys.name);
     append_json_string(out, hit.name);
-    append_key(out, layout, depth + 1, "path", false);
+    out.append(keys.path);
     path.assign(hit.path_head);
     path.append(hit.path_tail);
     const StoredMetadata* own = nullptr;
@@ -144,24 +182,26 @@ void append_hit(std::string& out, const Layout& layout, int depth, const HitView
     // Shown in the system's form; the separators are ASCII, so the bytes can be replaced.
     if (host_path_style() == PathStyle::windows) std::replace(path.begin(), path.end(), '/', '\\');
     append_json_string(out, path);
-    append_key(out, layout, depth + 1, "library", false);
+    out.append(keys.library);
     append_json_string(out, shown_library(hit.library));
-    append_key(out, layout, depth + 1, "score", false);
-    out.append(std::to_string(hit.score));
-    append_key(out, layout, depth + 1, "bucket", false);
+    out.append(keys.score);
+    char number[16];
+    const auto written = std::to_chars(number, number + sizeof number, hit.score);
+    out.append(number, std::size_t(written.ptr - number));
+    out.append(keys.bucket);
     out.append(bucket);
-    append_key(out, layout, depth + 1, "matched_category", false);
+    out.append(keys.category);
     append_list(out, layout, depth + 1, *hit.category, texts);
-    append_key(out, layout, depth + 1, "matched_support", false);
+    out.append(keys.support);
     append_list(out, layout, depth + 1, *hit.support, texts);
-    append_key(out, layout, depth + 1, "matched_phrases", false);
+    out.append(keys.phrases);
     append_list(out, layout, depth + 1, *hit.phrases, texts);
-    append_key(out, layout, depth + 1, "matched_negative", false);
+    out.append(keys.negative);
     append_list(out, layout, depth + 1, *hit.negative, texts);
     if (own != nullptr) {
-        append_key(out, layout, depth + 1, "matched_metadata", false);
+        out.append(keys.matched_metadata);
         append_list(out, layout, depth + 1, *hit.metadata, texts);
-        append_key(out, layout, depth + 1, "metadata", false);
+        out.append(keys.metadata);
         append_metadata(out, layout, depth + 1, *own);
     }
     layout.line(out, depth);
@@ -185,11 +225,12 @@ void append_hits(Output& output, const Layout& layout, const RankedSearch* ranke
     out.push_back('[');
     bool first = true;
     std::string path;
+    const HitKeys keys(layout, 2);
     ranked->for_each_hit(bucket, [&](const HitView& hit) {
         if (!first) out.push_back(',');
         first = false;
         layout.line(out, 2);
-        append_hit(out, layout, 2, hit, texts, bucket_text, metadata, path);
+        append_hit(out, layout, 2, keys, hit, texts, bucket_text, metadata, path);
         output.maybe_flush();
     });
     layout.line(out, 1);
@@ -198,47 +239,131 @@ void append_hits(Output& output, const Layout& layout, const RankedSearch* ranke
 
 }  // namespace
 
+namespace {
+
+constexpr std::uint64_t EVERY_BYTE = 0x0101010101010101ULL;
+constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ULL;
+
+std::uint64_t word_at(const char* bytes) {
+    std::uint64_t w;
+    std::memcpy(&w, bytes, sizeof w);
+    return w;
+}
+
+// The high bit of each byte of `w` that is zero, and maybe of bytes above one that is.
+std::uint64_t zero_bytes(std::uint64_t w) { return (w - EVERY_BYTE) & ~w & HIGH_BITS; }
+
+// The high bits of the bytes of `w` that are escaped in a JSON string (a byte below 0x20, '"'
+// or '\\'), and maybe of bytes above one that is: the lowest bit set is always the first such
+// byte (a borrow runs only from a byte that is one upwards).
+std::uint64_t escape_bytes(std::uint64_t w) {
+    const std::uint64_t below_space = (w - EVERY_BYTE * 0x20) & ~w & HIGH_BITS;
+    return below_space | zero_bytes(w ^ (EVERY_BYTE * '"')) | zero_bytes(w ^ (EVERY_BYTE * '\\'));
+}
+
+bool word_needs_escape(std::uint64_t w) { return escape_bytes(w) != 0; }
+
+bool byte_needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+
+void append_escape(std::string& out, unsigned char c) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    char escape = 0;
+    switch (c) {
+        case '"':
+            escape = '"';
+            break;
+        case '\\':
+            escape = '\\';
+            break;
+        case '\b':
+            escape = 'b';
+            break;
+        case '\f':
+            escape = 'f';
+            break;
+        case '\n':
+            escape = 'n';
+            break;
+        case '\r':
+            escape = 'r';
+            break;
+        case '\t':
+            escape = 't';
+            break;
+        default:
+            break;
+    }
+    if (escape != 0) {
+        const char two[2] = {'\\', escape};
+        out.append(two, 2);
+    } else {
+        const char six[6] = {'\\', 'u', '0', '0', HEX[c >> 4], HEX[c & 0xF]};
+        out.append(six, 6);
+    }
+}
+
+}  // namespace
+
 void append_json_string(std::string& out, std::string_view text) {
-    if (!is_valid_utf8(text)) {
+    const char* const bytes = text.data();
+    const std::size_t size = text.size();
+    // One pass a word at a time: whether the text is all ASCII (so valid UTF-8) and whether
+    // any byte of it is escaped.
+    std::uint64_t high = 0;
+    bool escapes = false;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        const std::uint64_t w = word_at(bytes + i);
+        high |= w;
+        escapes = escapes || word_needs_escape(w);
+    }
+    for (; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        high |= c;
+        escapes = escapes || byte_needs_escape(c);
+    }
+    if ((high & HIGH_BITS) != 0 && !is_valid_utf8(text)) {
         const QByteArray decoded = text_from_utf8(text).toUtf8();
         append_json_string(out, std::string_view(decoded.constData(), std::size_t(decoded.size())));
         return;
     }
-    static const char HEX[] = "0123456789abcdef";
     out.push_back('"');
+    if (!escapes) {
+        out.append(text);
+        out.push_back('"');
+        return;
+    }
     std::size_t plain = 0;  // start of the run not yet copied
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
-        out.append(text.substr(plain, i - plain));
-        plain = i + 1;
-        switch (c) {
-            case '"':
-                out.append("\\\"");
-                break;
-            case '\\':
-                out.append("\\\\");
-                break;
-            case '\b':
-                out.append("\\b");
-                break;
-            case '\f':
-                out.append("\\f");
-                break;
-            case '\n':
-                out.append("\\n");
-                break;
-            case '\r':
-                out.append("\\r");
-                break;
-            case '\t':
-                out.append("\\t");
-                break;
-            default:
-                out.append("\\u00");
-                out.push_back(HEX[c >> 4]);
-                out.push_back(HEX[c & 0xF]);
+    i = 0;
+    const auto escape_at = [&](std::size_t at) {
+        out.append(text.substr(plain, at - plain));
+        append_escape(out, static_cast<unsigned char>(bytes[at]));
+        plain = at + 1;
+    };
+    for (; i + 8 <= size; i += 8) {
+        const std::uint64_t w = word_at(bytes + i);
+        if (!word_needs_escape(w)) continue;
+        if constexpr (std::endian::native == std::endian::little) {
+            // The escaped bytes of the word one after the other, each the lowest bit set; the
+            // bytes up to one escaped read as plain letters after it, so that no borrow from
+            // them marks a byte above.
+            for (std::uint64_t rest = w;;) {
+                const std::uint64_t found = escape_bytes(rest);
+                if (found == 0) break;
+                const int byte = std::countr_zero(found) / 8;
+                escape_at(i + std::size_t(byte));
+                const std::uint64_t done =
+                    byte == 7 ? ~std::uint64_t(0) : (std::uint64_t(1) << ((byte + 1) * 8)) - 1;
+                rest = (rest & ~done) | (EVERY_BYTE * 'a' & done);
+            }
+        } else {
+            for (std::size_t at = i; at < i + 8; ++at) {
+                if (byte_needs_escape(static_cast<unsigned char>(bytes[at]))) escape_at(at);
+            }
         }
+    }
+    for (; i < size; ++i) {
+        if (byte_needs_escape(static_cast<unsigned char>(bytes[i]))) escape_at(i);
     }
     out.append(text.substr(plain));
     out.push_back('"');

@@ -66,7 +66,6 @@ constexpr const char* SELECT_ALL = "SELECT name, path, library FROM sounds";
 constexpr const char* SELECT_BY_PATH = "SELECT name, path, library FROM sounds WHERE path = ?";
 constexpr const char* SELECT_BY_NAME = "SELECT name, path, library FROM sounds WHERE name = ?";
 
-
 constexpr auto OWNER_ONLY = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 // A new index file is made empty (an empty file is an empty database) and private before the
@@ -76,7 +75,6 @@ void create_private_file(const QString& db_path) {
     QFile file(db_path);
     if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, OWNER_ONLY)) file.close();
 }
-
 
 // Table `sounds`, if there is one, must be a table whose columns are id (the primary key),
 // name, path and library, in this order; names compare without letter case, as in SQL.
@@ -241,26 +239,28 @@ public:
         insert_ = prepare(db, INSERT_ONE, IndexStep::prepare_write);
     }
 
-    // Inserts `count` rows after those added before. False when cancelled (looked at every
-    // CANCEL_CHECK_ROWS rows or so); the replacement is then to be dropped.
-    bool add(const SoundEntry* rows, size_t count) {
-        const SoundEntry* const end = rows + count;
-        while (rows != end) {
+    // Inserts rows [begin, end) of `rows` after those added before. False when cancelled
+    // (looked at every CANCEL_CHECK_ROWS rows or so); the replacement is then to be dropped.
+    bool add(const FoundSounds& rows, size_t begin, size_t end) {
+        while (begin != end) {
             if (written_ >= next_cancel_check_) {
                 if (cancelled()) return false;
                 next_cancel_check_ = written_ + CANCEL_CHECK_ROWS;
             }
-            const size_t group = std::min(size_t(end - rows), ROWS_PER_INSERT);
+            const size_t group = std::min(end - begin, ROWS_PER_INSERT);
             if (group == ROWS_PER_INSERT) {
-                insert_group(rows);
+                insert_group(rows, begin);
             } else {
-                for (size_t i = 0; i < group; ++i) insert_one(rows[i]);
+                for (size_t i = 0; i < group; ++i) insert_one(rows, begin + i);
             }
-            rows += group;
+            begin += group;
             written_ += group;
         }
         return true;
     }
+
+    // What the table holds once committed.
+    SoundsMark mark() const { return mark_; }
 
     // Builds the indexes and commits. False when cancelled first.
     bool finish() {
@@ -273,6 +273,7 @@ public:
             if (cancelled()) return false;
             execute(db, sql, IndexStep::create_table_indexes);
         }
+        mark_ = {qsizetype(written_), written_ == 0 ? 0 : sqlite3_last_insert_rowid(db)};
         execute(db, "COMMIT", IndexStep::commit);
         // A table that shrank to less than half leaves most of the file as free pages: give
         // them back. The new rows are committed already, so a vacuum that cannot run now (a
@@ -288,46 +289,46 @@ private:
         return cancel_ != nullptr && cancel_->load(std::memory_order_relaxed);
     }
 
-    // Binds the row's three texts to parameters `first`, `first` + 1 and `first` + 2 of
-    // `statement`, from three of the buffers kept for the whole replacement (from `buffers`):
-    // they stay as they are until the statement has run.
-    static int bind_row(sqlite3_stmt* statement, int first, const SoundEntry& entry,
-                        std::string* buffers) {
-        int rc = bind_utf8(statement, first, entry.name, buffers[0]);
-        if (rc == SQLITE_OK) rc = bind_utf8(statement, first + 1, entry.path, buffers[1]);
+    // Binds the texts of row `i` of `rows` to parameters `first`, `first` + 1 and `first` + 2 of
+    // `statement`: the name and library from the rows' own bytes, the path made in `path`, one
+    // of the buffers kept for the whole replacement. Both stay as they are until the statement
+    // has run.
+    static int bind_row(sqlite3_stmt* statement, int first, const FoundSounds& rows, size_t i,
+                        std::string& path) {
+        int rc = bind_view(statement, first, rows.name_utf8(i));
+        rows.path_into(i, path);
+        if (rc == SQLITE_OK) rc = bind_view(statement, first + 1, path);
         if (rc == SQLITE_OK) {
-            rc = entry.library.isNull()
-                     ? sqlite3_bind_null(statement, first + 2)
-                     : bind_utf8(statement, first + 2, entry.library, buffers[2]);
+            rc = rows.library_is_null(i) ? sqlite3_bind_null(statement, first + 2)
+                                         : bind_view(statement, first + 2, rows.library_utf8(i));
         }
         return rc;
     }
 
-    static int bind_utf8(sqlite3_stmt* statement, int index, const QString& text,
-                         std::string& buffer) {
-        utf8_into(text, buffer);
-        return sqlite3_bind_text(statement, index, buffer.data(), int(buffer.size()),
-                                 SQLITE_STATIC);
+    // An empty text is bound from a pointer that is not null: a null one would bind NULL.
+    static int bind_view(sqlite3_stmt* statement, int index, std::string_view text) {
+        return sqlite3_bind_text(statement, index, text.empty() ? "" : text.data(),
+                                 int(text.size()), SQLITE_STATIC);
     }
 
-    void insert_one(const SoundEntry& entry) {
+    void insert_one(const FoundSounds& rows, size_t i) {
         sqlite3_stmt* const statement = insert_.get();
-        int rc = bind_row(statement, 1, entry, buffers_.data());
+        int rc = bind_row(statement, 1, rows, i, buffers_[0]);
         if (rc == SQLITE_OK) rc = sqlite3_step(statement);
-        if (rc != SQLITE_DONE) fail_write(db_.get(), IndexStep::write_row, entry.path);
+        if (rc != SQLITE_DONE) fail_write(db_.get(), IndexStep::write_row, rows.path(i));
         sqlite3_reset(statement);
     }
 
     // ROWS_PER_INSERT rows in one statement: the statement's own work (the table's sequence
     // read and written back among it) is done once for all of them.
-    void insert_group(const SoundEntry* rows) {
+    void insert_group(const FoundSounds& rows, size_t begin) {
         sqlite3* const db = db_.get();
         if (!insert_group_)
             insert_group_ = prepare(db, insert_rows_sql().c_str(), IndexStep::prepare_write);
         sqlite3_stmt* const statement = insert_group_.get();
         int rc = SQLITE_OK;
         for (size_t i = 0; i < ROWS_PER_INSERT && rc == SQLITE_OK; ++i) {
-            rc = bind_row(statement, int(3 * i + 1), rows[i], buffers_.data() + 3 * i);
+            rc = bind_row(statement, int(3 * i + 1), rows, begin + i, buffers_[i]);
         }
         if (rc == SQLITE_OK) rc = sqlite3_step(statement);
         sqlite3_reset(statement);
@@ -335,10 +336,10 @@ private:
         // A row the table refuses undoes the statement alone: the rows one by one name it. Any
         // other failure may have ended the transaction, and is reported at once.
         if ((rc & 0xff) == SQLITE_CONSTRAINT && !sqlite3_get_autocommit(db)) {
-            for (size_t i = 0; i < ROWS_PER_INSERT; ++i) insert_one(rows[i]);
+            for (size_t i = 0; i < ROWS_PER_INSERT; ++i) insert_one(rows, begin + i);
             return;
         }
-        fail_write(db, IndexStep::write_row, rows[0].path);
+        fail_write(db, IndexStep::write_row, rows.path(begin));
     }
 
     static std::string insert_rows_sql() {
@@ -354,16 +355,20 @@ private:
     std::optional<TransactionGuard> guard_;  // rolls back unless committed, before the close
     Statement insert_;
     Statement insert_group_;
-    std::vector<std::string> buffers_ = std::vector<std::string>(3 * ROWS_PER_INSERT);
+    std::vector<std::string> buffers_ = std::vector<std::string>(ROWS_PER_INSERT);  // paths
     size_t written_ = 0;
+    SoundsMark mark_;
     size_t next_cancel_check_ = 0;
     std::int64_t rows_before_ = 0;
 };
 
-bool write_sounds(const QString& db_path, const std::vector<SoundEntry>& entries,
-                  const std::atomic<bool>* cancel, int busy_timeout_ms) {
+bool write_sounds(const QString& db_path, const FoundSounds& entries,
+                  const std::atomic<bool>* cancel, int busy_timeout_ms,
+                  SoundsMark* mark = nullptr) {
     TableReplacement replacement(db_path, cancel, busy_timeout_ms);
-    return replacement.add(entries.data(), entries.size()) && replacement.finish();
+    const bool written = replacement.add(entries, 0, entries.size()) && replacement.finish();
+    if (mark) *mark = replacement.mark();
+    return written;
 }
 
 }  // namespace
@@ -374,11 +379,12 @@ struct StreamedReplacement::Shared {
 
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<std::vector<SoundEntry>> queue;
+    std::deque<FoundSounds> queue;
     bool no_more_rows = false;  // finish(): the queue holds the last rows
     bool abandoned = false;
     bool stopped = false;  // the thread takes no more rows: failed, cancelled or done
     bool committed = false;
+    SoundsMark mark;
     std::exception_ptr failure;
     std::thread thread;
 
@@ -390,6 +396,8 @@ struct StreamedReplacement::Shared {
             // Rolled back at the end of this block unless committed, before the others are told.
             TableReplacement replacement(db_path, cancel, busy_timeout_ms);
             written = feed(replacement);
+            const std::lock_guard lock(mutex);
+            mark = replacement.mark();
         } catch (...) {
             caught = std::current_exception();
         }
@@ -416,7 +424,7 @@ struct StreamedReplacement::Shared {
     // Inserts the batches as they come, then finishes; false when abandoned or cancelled.
     bool feed(TableReplacement& replacement) {
         while (true) {
-            std::vector<SoundEntry> rows;
+            FoundSounds rows;
             {
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return abandoned || !queue.empty() || no_more_rows; });
@@ -426,7 +434,7 @@ struct StreamedReplacement::Shared {
                 queue.pop_front();
             }
             changed.notify_all();
-            if (!replacement.add(rows.data(), rows.size())) return false;
+            if (!replacement.add(rows, 0, rows.size())) return false;
         }
         return replacement.finish();
     }
@@ -443,7 +451,7 @@ StreamedReplacement::StreamedReplacement(const QString& db_path, const std::atom
 
 StreamedReplacement::~StreamedReplacement() { abandon(); }
 
-void StreamedReplacement::add(std::vector<SoundEntry> rows) {
+void StreamedReplacement::add(FoundSounds rows) {
     if (rows.empty()) return;
     Shared& shared = *shared_;
     {
@@ -467,14 +475,27 @@ bool StreamedReplacement::finish() {
 
 void StreamedReplacement::abandon() { shared_->end(&Shared::abandoned); }
 
+SoundsMark StreamedReplacement::mark() const {
+    const std::lock_guard lock(shared_->mutex);
+    return shared_->mark;
+}
+
 void replace_sounds(const QString& db_path, const std::vector<SoundEntry>& entries,
                     int busy_timeout_ms) {
-    write_sounds(db_path, entries, nullptr, busy_timeout_ms);
+    write_sounds(db_path, FoundSounds(entries), nullptr, busy_timeout_ms);
 }
 
 bool replace_sounds(const QString& db_path, const std::vector<SoundEntry>& entries,
                     const std::atomic<bool>& cancel, int busy_timeout_ms) {
-    return write_sounds(db_path, entries, &cancel, busy_timeout_ms);
+    return write_sounds(db_path, FoundSounds(entries), &cancel, busy_timeout_ms);
+}
+
+SoundsMark sounds_mark(const QString& db_path, int busy_timeout_ms) {
+    const Connection db = open_connection(db_path, busy_timeout_ms);
+    const Statement query = prepare(db.get(), "SELECT COUNT(*), COALESCE(MAX(id), 0) FROM sounds",
+                                    IndexStep::read_table);
+    if (sqlite3_step(query.get()) != SQLITE_ROW) fail(db.get(), IndexStep::read_table);
+    return {qsizetype(sqlite3_column_int64(query.get(), 0)), sqlite3_column_int64(query.get(), 1)};
 }
 
 void visit_sound_rows(const QString& db_path, const std::function<void(const SoundRowView&)>& visit,
@@ -510,9 +531,9 @@ std::vector<SoundEntry> read_sounds_where(const QString& db_path, const char* qu
         int rc;
         while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
             const bool library_is_null = sqlite3_column_type(statement, 2) == SQLITE_NULL;
-            entries.push_back({to_qstring(column_text(statement, 0)),
-                               to_qstring(column_text(statement, 1)),
-                               library_is_null ? QString() : to_qstring(column_text(statement, 2))});
+            entries.push_back(
+                {to_qstring(column_text(statement, 0)), to_qstring(column_text(statement, 1)),
+                 library_is_null ? QString() : to_qstring(column_text(statement, 2))});
         }
         if (rc != SQLITE_DONE) fail(db.get(), IndexStep::read_table);
     }
@@ -570,34 +591,40 @@ QString move_damaged_index_aside(const QString& db_path) {
 
 namespace {
 
-RebuildOutcome rebuild(const QString& db_path, const std::vector<SoundEntry>& entries,
+RebuildOutcome rebuild(const QString& db_path, const FoundSounds& entries,
                        const std::atomic<bool>* cancel, int busy_timeout_ms) {
     RebuildOutcome outcome;
     try {
-        outcome.written = write_sounds(db_path, entries, cancel, busy_timeout_ms);
+        outcome.written = write_sounds(db_path, entries, cancel, busy_timeout_ms, &outcome.mark);
         return outcome;
     } catch (const DatabaseError& e) {
         if (!e.damaged()) throw;
     }
     outcome.moved_damaged = move_damaged_index_aside(db_path);
     ensure_database(db_path, busy_timeout_ms);
-    outcome.written = write_sounds(db_path, entries, cancel, busy_timeout_ms);
+    outcome.written = write_sounds(db_path, entries, cancel, busy_timeout_ms, &outcome.mark);
     return outcome;
 }
 
 }  // namespace
 
+RebuildOutcome replace_sounds_rebuilding_damaged(const QString& db_path, const FoundSounds& entries,
+                                                 const std::atomic<bool>* cancel,
+                                                 int busy_timeout_ms) {
+    return rebuild(db_path, entries, cancel, busy_timeout_ms);
+}
+
 RebuildOutcome replace_sounds_rebuilding_damaged(const QString& db_path,
                                                  const std::vector<SoundEntry>& entries,
                                                  const std::atomic<bool>& cancel,
                                                  int busy_timeout_ms) {
-    return rebuild(db_path, entries, &cancel, busy_timeout_ms);
+    return rebuild(db_path, FoundSounds(entries), &cancel, busy_timeout_ms);
 }
 
 QString replace_sounds_rebuilding_damaged(const QString& db_path,
                                           const std::vector<SoundEntry>& entries,
                                           int busy_timeout_ms) {
-    return rebuild(db_path, entries, nullptr, busy_timeout_ms).moved_damaged;
+    return rebuild(db_path, FoundSounds(entries), nullptr, busy_timeout_ms).moved_damaged;
 }
 
 }  // namespace tembrio

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -11,9 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "index/sound_entry.h"
 #include "common/failure.h"
+#include "index/found_sounds.h"
 #include "index/index_failure.h"
+#include "index/sound_entry.h"
 
 namespace tembrio {
 
@@ -75,13 +77,29 @@ QString replace_sounds_rebuilding_damaged(const QString& db_path,
 // The same for a scan that can be stopped: `cancel` as for replace_sounds below. A damaged
 // file is moved aside before the new index is written, so `moved_damaged` can be set when the
 // replacement was then cancelled.
+// Which rows table `sounds` holds, as a replacement left it: their number and the id of the
+// last one. Ids only grow, so a later replacement leaves another mark even with as many rows.
+struct SoundsMark {
+    qsizetype count = 0;
+    std::int64_t last_id = 0;
+    friend bool operator==(const SoundsMark&, const SoundsMark&) = default;
+};
+// The mark of the rows the table holds now. Throws DatabaseError like every read.
+SoundsMark sounds_mark(const QString& db_path, int busy_timeout_ms = BUSY_TIMEOUT_MS);
+
 struct RebuildOutcome {
     bool written = false;   // false when cancelled
     QString moved_damaged;  // where the damaged file went; empty when nothing was moved
+    SoundsMark mark;        // what the table holds once written
 };
 RebuildOutcome replace_sounds_rebuilding_damaged(const QString& db_path,
                                                  const std::vector<SoundEntry>& entries,
                                                  const std::atomic<bool>& cancel,
+                                                 int busy_timeout_ms = BUSY_TIMEOUT_MS);
+
+// The same over the rows of a scan; `cancel` may be null.
+RebuildOutcome replace_sounds_rebuilding_damaged(const QString& db_path, const FoundSounds& entries,
+                                                 const std::atomic<bool>* cancel,
                                                  int busy_timeout_ms = BUSY_TIMEOUT_MS);
 
 // Moves a damaged index aside as described above; throws DatabaseError when it cannot be moved.
@@ -117,11 +135,14 @@ public:
 
     // The next rows, after those given before. Once the replacement has failed or was
     // cancelled, rows are dropped at once.
-    void add(std::vector<SoundEntry> rows);
+    void add(FoundSounds rows);
+    void add(const std::vector<SoundEntry>& rows) { add(FoundSounds(rows)); }
     // Every row given: builds the indexes and commits. True once committed, false when
     // cancelled; throws the DatabaseError the replacement met (damaged when the file at the
     // index's place is no index). Called once.
     bool finish();
+    // What the table holds once finish() committed.
+    SoundsMark mark() const;
     // Stops and rolls back: the previous rows stay. Returns when the thread has ended.
     void abandon();
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "common/text_rules.h"
+#include "common/utf8.h"
 #include "index/folder_listing.h"
 #include "index/index_database.h"
 
@@ -91,10 +92,10 @@ QString sound_name_from_path(const QString& path) {
 namespace {
 
 struct PendingFolder {
-    NativeString access;  // how the file system is asked
-    QString text;         // the path as the join rule builds it
-    QString key;          // its found-path key
-    QString library;      // the library of every file below it; null for the scan folder
+    NativeString access;   // how the file system is asked
+    QString text;          // the path as the join rule builds it
+    QString key;           // its found-path key
+    QString library;       // the library of every file below it; null for the scan folder
     bool storable = true;  // its path can be stored as text (no name on it is undecodable)
 };
 
@@ -134,7 +135,7 @@ public:
         }
     }
 
-    std::vector<SoundEntry> take_found() { return std::move(found_); }
+    FoundSounds take_found() { return std::move(found_); }
 
 private:
     bool stop_requested() {
@@ -192,7 +193,7 @@ private:
             const size_t found_before = found_.size();
             add_files(folder.key, prefix, library);
             if (control_ && control_->on_found && found_.size() > found_before) {
-                control_->on_found(std::span<const SoundEntry>(found_).subspan(found_before));
+                control_->on_found(found_, found_before);
             }
         }
 
@@ -260,29 +261,61 @@ private:
             if (again == revisited_.end()) {
                 again = revisited_.insert(folder_key, {});
                 for (size_t i = first->begin; i < first->end; ++i) {
-                    again->insert(name_key(QStringView(found_[i].path).sliced(first->prefix_size)));
+                    const std::string_view file = found_.file_utf8(i);
+                    again->insert(name_key(text_from_utf8(file)));
                 }
             }
             seen = &*again;
         } else {
-            first_visits_.insert(folder_key, {found_.size(), found_.size(), prefix.size()});
+            first_visits_.insert(folder_key, {found_.size(), found_.size()});
             if (style_ == PathStyle::windows || !plain_names_) {
                 own_names_.clear();
                 seen = &own_names_;
             }
         }
+        const QByteArray prefix_utf8 = prefix.toUtf8();
+        const std::uint32_t folder_id = found_.add_folder(
+            std::string_view(prefix_utf8.constData(), std::size_t(prefix_utf8.size())));
+        const std::uint32_t library_id = found_.library_id(library);
         for (const KeptName& kept : files_) {
-            QString path = append_native_name(prefix, kept_name(kept));
-            const QStringView name = QStringView(path).sliced(prefix.size());
+            const NativeView native = kept_name(kept);
+            QString name;  // made only where a rule needs the name as text
+            if (seen || !is_ascii_name(native)) name = from_native_name(native);
             if (seen) {
                 const qsizetype known = seen->size();
                 seen->insert(name_key(name));
                 if (seen->size() == known) continue;  // found before
             }
-            QString sound_name = sound_name_from_file_name(name);
-            found_.push_back({std::move(sound_name), std::move(path), library});
+            add_file(folder_id, native, name, library_id);
         }
         if (first == first_visits_.constEnd()) first_visits_[folder_key].end = found_.size();
+    }
+
+    // One instrument file of the folder `folder_id`; `name` is its name as text when it was
+    // made (always for a name that is not ASCII).
+    void add_file(std::uint32_t folder_id, NativeView native, const QString& name,
+                  std::uint32_t library_id) {
+#ifdef _WIN32
+        const QByteArray file = name.isNull() ? from_native_name(native).toUtf8() : name.toUtf8();
+        const std::string_view file_utf8(file.constData(), std::size_t(file.size()));
+#else
+        // A storable name's bytes are its UTF-8.
+        const std::string_view file_utf8(native.data(), native.size());
+#endif
+        // A plain ".nki" ends the name in four ASCII units, which are four bytes; the name is the
+        // rest unless that is only dots.
+        if (ascii_nki_suffix(native) == SuffixCheck::yes) {
+            const std::string_view stem = file_utf8.substr(0, file_utf8.size() - 4);
+            const bool only_dots =
+                std::all_of(stem.begin(), stem.end(), [](char c) { return c == '.'; });
+            found_.add(folder_id, file_utf8, only_dots ? file_utf8 : stem, library_id);
+            return;
+        }
+        const QByteArray sound_name =
+            sound_name_from_file_name(name.isNull() ? from_native_name(native) : name).toUtf8();
+        found_.add(folder_id, file_utf8,
+                   std::string_view(sound_name.constData(), std::size_t(sound_name.size())),
+                   library_id);
     }
 
     QString name_key(QStringView name) const {
@@ -314,12 +347,11 @@ private:
     struct FirstVisit {
         size_t begin;
         size_t end;
-        qsizetype prefix_size;
     };
     QHash<QString, FirstVisit> first_visits_;
     QHash<QString, QSet<QString>> revisited_;
     QSet<QString> own_names_;
-    std::vector<SoundEntry> found_;
+    FoundSounds found_;
     qsizetype unindexable_ = 0;
 };
 
@@ -330,13 +362,12 @@ std::vector<SoundEntry> scan_library_folders(const QStringList& scan_folders, Pa
     LibraryWalk walk(style, cwd);
     for (const QString& folder : scan_folders) walk.walk(folder);
     if (unindexable) *unindexable = walk.unindexable();
-    return walk.take_found();
+    return walk.take_found().entries();
 }
 
 std::vector<SoundEntry> scan_library_folders(const QStringList& scan_folders,
                                              qsizetype* unindexable) {
-    return scan_library_folders(scan_folders, host_path_style(), QDir::currentPath(),
-                                unindexable);
+    return scan_library_folders(scan_folders, host_path_style(), QDir::currentPath(), unindexable);
 }
 
 ScanOutcome scan_library_folders(const QStringList& scan_folders, PathStyle style,
@@ -368,24 +399,37 @@ qsizetype keep_rows_of_missing_folders(const QString& db_path, ScanOutcome& outc
     }
     const Qt::CaseSensitivity letter_case =
         style == PathStyle::windows ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    std::vector<SoundEntry> rows;
+    std::vector<std::string> prefixes_utf8;
+    for (const QString& prefix : prefixes) {
+        const QByteArray bytes = prefix.toUtf8();
+        prefixes_utf8.emplace_back(bytes.constData(), std::size_t(bytes.size()));
+    }
+    // The rows are read one at a time, none of them held but those kept.
+    FoundSounds kept_rows;
     try {
-        rows = read_sounds(db_path);
+        visit_sound_rows(db_path, [&](const SoundRowView& row) {
+            bool below = false;
+            if (letter_case == Qt::CaseSensitive) {
+                below = std::any_of(
+                    prefixes_utf8.cbegin(), prefixes_utf8.cend(), [&](const std::string& p) {
+                        return row.path.size() > p.size() && row.path.starts_with(p);
+                    });
+            } else {
+                const QString path = text_from_utf8(row.path);
+                below = std::any_of(prefixes.cbegin(), prefixes.cend(), [&](const QString& p) {
+                    return path.size() > p.size() && path.startsWith(p, letter_case);
+                });
+            }
+            if (below) kept_rows.add_row(row.name, row.path, row.library, row.library_is_null);
+        });
     } catch (const DatabaseError& error) {
         // A damaged index holds nothing to keep and is rebuilt from what was found; any other
         // failure ends the scan before the index is changed.
         if (!error.damaged()) throw;
         return 0;
     }
-    qsizetype kept = 0;
-    for (SoundEntry& row : rows) {
-        const bool below = std::any_of(prefixes.cbegin(), prefixes.cend(), [&](const QString& p) {
-            return row.path.size() > p.size() && row.path.startsWith(p, letter_case);
-        });
-        if (!below) continue;
-        outcome.found.push_back(std::move(row));
-        ++kept;
-    }
+    for (std::size_t i = 0; i < kept_rows.size(); ++i) outcome.found.append_row(kept_rows, i);
+    const qsizetype kept = qsizetype(kept_rows.size());
     return kept;
 }
 

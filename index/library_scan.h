@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "index/found_sounds.h"
 #include "index/path_rules.h"
 #include "index/sound_entry.h"
 
@@ -59,13 +60,14 @@ struct ScanControl {
     const std::atomic<bool>* cancel = nullptr;             // stops the walk when set
     std::function<void(const ScanProgress&)> on_progress;  // after every folder walked
     // The instrument files a folder added to the found rows, in order, as soon as it is walked
-    // (before on_progress): together the rows the walk gives, each once.
-    std::function<void(std::span<const SoundEntry>)> on_found;
+    // (before on_progress): the rows of `found` from `first` on. Together the rows the walk
+    // gives, each once.
+    std::function<void(const FoundSounds& found, std::size_t first)> on_found;
 };
 
 struct ScanOutcome {
     bool cancelled = false;         // stopped by ScanControl::cancel; `found` is then partial
-    std::vector<SoundEntry> found;  // as scan_library_folders gives it when not cancelled
+    FoundSounds found;  // as scan_library_folders gives it when not cancelled
     qsizetype unindexable = 0;      // instrument files that could not be indexed (see above)
     // Scan folders (texts as listed, not empty) that named no folder or whose folder could not
     // be listed: a drive not connected, a folder renamed or locked. In list order.

@@ -68,34 +68,6 @@ QString library_file_in(const QString& folder) {
     return first.isEmpty() ? QString() : join_path(folder, first, host_path_style());
 }
 
-// The stored paths (UTF-8) of the entries, asked whether they hold one: by a hash of each, the
-// path itself made again only for an entry with the same hash, so that no copy of every path
-// is held.
-class CurrentPaths {
-public:
-    explicit CurrentPaths(const std::vector<SoundEntry>& entries) : entries_(entries) {
-        by_hash_.reserve(entries.size());
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            by_hash_.push_back({hash(utf8(entries[i].path)), std::uint32_t(i)});
-        }
-        std::sort(by_hash_.begin(), by_hash_.end());
-    }
-    bool contains(std::string_view path) const {
-        const std::uint64_t h = hash(path);
-        auto it =
-            std::lower_bound(by_hash_.begin(), by_hash_.end(), std::pair{h, std::uint32_t(0)});
-        for (; it != by_hash_.end() && it->first == h; ++it) {
-            if (utf8(entries_[it->second].path) == path) return true;
-        }
-        return false;
-    }
-
-private:
-    static std::uint64_t hash(std::string_view path) { return std::hash<std::string_view>()(path); }
-    const std::vector<SoundEntry>& entries_;
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> by_hash_;
-};
-
 }  // namespace
 
 QStringList library_file_folders(const QString& path, const QStringList& scan_folders,
@@ -124,79 +96,117 @@ QStringList library_file_folders(const QString& path, const QStringList& scan_fo
 MetadataOutcome run_metadata_phase(const QString& db_path, const std::vector<SoundEntry>& entries,
                                    const QStringList& scan_folders, const MetadataControl& control,
                                    int busy_timeout_ms) {
+    const FoundSounds found(entries);
+    return run_metadata_phase(db_path, found, found.size(), scan_folders, control, busy_timeout_ms);
+}
+
+MetadataOutcome run_metadata_phase(const QString& db_path, const FoundSounds& found,
+                                   std::size_t count, const QStringList& scan_folders,
+                                   const MetadataControl& control, int busy_timeout_ms) {
     MetadataOutcome out;
+    count = std::min(count, found.size());
     const auto cancelled = [&control] {
         return control.cancel != nullptr && control.cancel->load(std::memory_order_relaxed);
     };
     const PathStyle style = host_path_style();
     MetadataWriter writer(db_path, busy_timeout_ms);
     CommitBatches<MetadataWriter> batches(writer, BATCH_ROWS, BATCH_TIME);
-    std::unordered_map<std::string, StoredFileState> states = writer.read_file_states();
     std::unordered_map<std::string, StoredProductState> products = writer.read_product_states();
 
-    // Rows of files no longer indexed.
-    const CurrentPaths current(entries);
-    // A row of a file that is not among `entries` but still in `sounds` (a scan keeps the rows
-    // of a scan folder it did not find) stays as it is, and so does its library's row.
+    // Library folders by id, each text once: 0 is none.
+    std::vector<std::optional<std::string>> distinct_libraries(1);
+    std::unordered_map<std::string, std::uint32_t> library_ids;
+    const auto library_id = [&](std::string_view folder) {
+        const auto [at, added] =
+            library_ids.try_emplace(std::string(folder), std::uint32_t(distinct_libraries.size()));
+        if (added) distinct_libraries.push_back(at->first);
+        return at->second;
+    };
+
+    // The stored state of each entry's row, found by its path; the rows of files not among the
+    // entries are set aside. No map of every stored path is held.
+    struct Stored {
+        std::int64_t size = -1;
+        std::int64_t modified = -1;
+        std::uint32_t library = 0;
+        bool present = false;
+    };
+    std::vector<Stored> stored;  // by entry, made at the first stored row
+    struct Other {
+        std::string path;
+        std::optional<std::string> library_folder;
+    };
+    std::vector<Other> others;
+    {
+        const FoundPaths current(found, count);
+        writer.visit_file_states([&](std::string_view path, std::int64_t size,
+                                     std::int64_t modified, const std::string_view* library) {
+            const std::size_t i = current.find(path);
+            if (i == FoundPaths::NONE) {
+                others.push_back(
+                    {std::string(path),
+                     library ? std::optional<std::string>(std::string(*library)) : std::nullopt});
+                return;
+            }
+            if (stored.empty()) stored.resize(count);
+            stored[i] = {size, modified, library ? library_id(*library) : 0, true};
+        });
+    }
+    const auto has_row = [&](std::size_t i) { return !stored.empty() && stored[i].present; };
+
+    // Rows of files no longer indexed. A row of a file that is not among the entries but still
+    // in `sounds` (a scan keeps the rows of a scan folder it did not find) stays as it is, and
+    // so does its library's row.
     std::unordered_set<std::string> kept_libraries;
-    std::optional<std::unordered_set<std::string>> indexed;  // read when first needed
-    for (auto it = states.begin(); it != states.end();) {
-        if (current.contains(it->first)) {
-            ++it;
-            continue;
+    if (!others.empty()) {
+        std::unordered_set<std::string> indexed;
+        visit_sound_rows(
+            db_path, [&](const SoundRowView& row) { indexed.emplace(row.path); }, busy_timeout_ms);
+        for (const Other& other : others) {
+            if (indexed.count(other.path)) {
+                ++out.kept;
+                if (other.library_folder) kept_libraries.insert(*other.library_folder);
+                continue;
+            }
+            batches.before_write();
+            writer.remove_instrument(other.path);
+            batches.wrote();
+            ++out.removed;
         }
-        if (!indexed) {
-            indexed.emplace();
-            visit_sound_rows(
-                db_path, [&](const SoundRowView& row) { indexed->emplace(row.path); },
-                busy_timeout_ms);
-        }
-        if (indexed->count(it->first)) {
-            ++out.kept;
-            if (it->second.library_folder) kept_libraries.insert(*it->second.library_folder);
-            ++it;
-            continue;
-        }
-        batches.before_write();
-        writer.remove_instrument(it->first);
-        batches.wrote();
-        ++out.removed;
-        it = states.erase(it);
+        others = {};
     }
 
     // The library folder of every instrument: the nearest folder above it with a .nicnt.
     QHash<QString, QString> library_file_of;  // folder -> its .nicnt, empty when none
     // Own folder -> its library folder, as an id into `distinct_libraries`.
     QHash<QString, std::uint32_t> library_folder_of;
-    std::vector<std::optional<std::string>> distinct_libraries(1);  // 0: none
-    std::unordered_map<std::string, std::uint32_t> library_ids;
     // Per entry, the id of its library folder: many entries share one.
-    std::vector<std::uint32_t> library_of(entries.size(), 0);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    std::vector<std::uint32_t> library_of(count, 0);
+    std::uint32_t last_folder = 0;
+    for (std::size_t i = 0; i < count; ++i) {
         if (cancelled()) break;
-        const QString own = containing_folder(entries[i].path, style);
+        // The entries of one folder text share their library folder.
+        if (i > 0 && found.folder_id(i) == last_folder) {
+            library_of[i] = library_of[i - 1];
+            continue;
+        }
+        last_folder = found.folder_id(i);
+        const QString path = found.path(i);
+        const QString own = containing_folder(path, style);
         auto known = library_folder_of.constFind(own);
         if (known == library_folder_of.constEnd()) {
-            std::optional<QString> found;
-            for (const QString& folder :
-                 library_file_folders(entries[i].path, scan_folders, style)) {
+            std::optional<QString> library;
+            for (const QString& folder : library_file_folders(path, scan_folders, style)) {
                 auto file = library_file_of.constFind(folder);
                 if (file == library_file_of.constEnd()) {
                     file = library_file_of.insert(folder, library_file_in(folder));
                 }
                 if (!file->isEmpty()) {
-                    found = folder;
+                    library = folder;
                     break;
                 }
             }
-            std::uint32_t id = 0;  // none
-            if (found) {
-                const auto [at, added] =
-                    library_ids.try_emplace(utf8(*found), std::uint32_t(distinct_libraries.size()));
-                if (added) distinct_libraries.push_back(at->first);
-                id = at->second;
-            }
-            known = library_folder_of.insert(own, id);
+            known = library_folder_of.insert(own, library ? library_id(utf8(*library)) : 0);
         }
         library_of[i] = *known;
     }
@@ -210,9 +220,9 @@ MetadataOutcome run_metadata_phase(const QString& db_path, const std::vector<Sou
         const std::string file = utf8(*it);
         used.insert(folder);
         const std::optional<FileStamp> stamp = stamp_of(*it);
-        const auto stored = products.find(folder);
-        if (stamp && stored != products.end() && stored->second.file == file &&
-            stored->second.size == stamp->size && stored->second.modified == stamp->modified) {
+        const auto product = products.find(folder);
+        if (stamp && product != products.end() && product->second.file == file &&
+            product->second.size == stamp->size && product->second.modified == stamp->modified) {
             continue;
         }
         const MetadataReading reading = stamp ? read_file_metadata(*it) : MetadataReading{};
@@ -241,32 +251,31 @@ MetadataOutcome run_metadata_phase(const QString& db_path, const std::vector<Sou
         FileStamp stamp;
     };
     std::vector<Change> changes;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    std::string path;
+    for (std::size_t i = 0; i < count; ++i) {
         if (cancelled()) {
             batches.finish();
             out.cancelled = true;
             return out;
         }
-        const std::optional<FileStamp> stamp = stamp_of(entries[i].path);
-        const std::string path = utf8(entries[i].path);
-        const auto stored = states.find(path);
+        const QString text = found.path(i);
+        const std::optional<FileStamp> stamp = stamp_of(text);
+        found.path_into(i, path);
         if (!stamp) {
             ++out.skipped;
-            out.skipped_files.append(entries[i].path);
-            if (stored != states.end()) {
+            out.skipped_files.append(text);
+            if (has_row(i)) {
                 batches.before_write();
                 writer.remove_instrument(path);
                 batches.wrote();
             }
             continue;
         }
-        if (stored != states.end() && stored->second.size == stamp->size &&
-            stored->second.modified == stamp->modified) {
+        if (has_row(i) && stored[i].size == stamp->size && stored[i].modified == stamp->modified) {
             ++out.unchanged;
-            const std::optional<std::string>& library = distinct_libraries[library_of[i]];
-            if (stored->second.library_folder != library) {
+            if (stored[i].library != library_of[i]) {
                 batches.before_write();
-                writer.set_library_folder(path, library);
+                writer.set_library_folder(path, distinct_libraries[library_of[i]]);
                 batches.wrote();
             }
             continue;
@@ -283,13 +292,14 @@ MetadataOutcome run_metadata_phase(const QString& db_path, const std::vector<Sou
             break;
         }
         const std::size_t i = change.entry;
-        const std::string path = utf8(entries[i].path);
-        const MetadataReading reading = read_file_metadata(entries[i].path);
+        const QString text = found.path(i);
+        found.path_into(i, path);
+        const MetadataReading reading = read_file_metadata(text);
         batches.before_write();
         if (reading.status == ReadStatus::unreadable) {
             ++out.skipped;
-            out.skipped_files.append(entries[i].path);
-            if (states.count(path)) writer.remove_instrument(path);
+            out.skipped_files.append(text);
+            if (has_row(i)) writer.remove_instrument(path);
         } else {
             writer.put_instrument(path, change.stamp.size, change.stamp.modified, reading,
                                   distinct_libraries[library_of[i]]);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/path_style.h"
+#include "index/found_sounds.h"
 #include "index/index_database.h"
 #include "index/sound_entry.h"
 
@@ -63,6 +64,11 @@ struct MetadataOutcome {
 // stay.
 MetadataOutcome run_metadata_phase(const QString& db_path, const std::vector<SoundEntry>& entries,
                                    const QStringList& scan_folders,
+                                   const MetadataControl& control = {},
+                                   int busy_timeout_ms = BUSY_TIMEOUT_MS);
+// The same over the first `count` rows of `entries`, as a scan found them.
+MetadataOutcome run_metadata_phase(const QString& db_path, const FoundSounds& entries,
+                                   std::size_t count, const QStringList& scan_folders,
                                    const MetadataControl& control = {},
                                    int busy_timeout_ms = BUSY_TIMEOUT_MS);
 

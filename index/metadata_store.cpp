@@ -335,6 +335,24 @@ std::unordered_map<std::string, StoredFileState> MetadataWriter::read_file_state
     return states;
 }
 
+void MetadataWriter::visit_file_states(
+    const std::function<void(std::string_view, std::int64_t, std::int64_t,
+                             const std::string_view*)>& visit) {
+    sqlite3* const db = impl_->db.get();
+    const Statement s = prepare(
+        db, "SELECT path, file_size, modified, library_folder FROM instrument_metadata",
+        MetadataStep::read_instruments);
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+        std::string_view folder;
+        const bool has_folder = sqlite3_column_type(s.get(), 3) != SQLITE_NULL;
+        if (has_folder) folder = column_text(s.get(), 3);
+        visit(column_text(s.get(), 0), sqlite3_column_int64(s.get(), 1),
+              sqlite3_column_int64(s.get(), 2), has_folder ? &folder : nullptr);
+    }
+    if (rc != SQLITE_DONE) fail(db, MetadataStep::read_instruments);
+}
+
 std::unordered_map<std::string, StoredProductState> MetadataWriter::read_product_states() {
     std::unordered_map<std::string, StoredProductState> states;
     sqlite3* const db = impl_->db.get();

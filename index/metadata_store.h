@@ -134,6 +134,12 @@ public:
 
     // Keyed by stored path (UTF-8).
     std::unordered_map<std::string, StoredFileState> read_file_states();
+    // The same one row at a time, none of them held: the path, size, time and library folder
+    // (null when none) as views valid during the call.
+    void visit_file_states(const std::function<void(std::string_view path, std::int64_t size,
+                                                    std::int64_t modified,
+                                                    const std::string_view* library_folder)>&
+                               visit);
     // Keyed by library folder (UTF-8).
     std::unordered_map<std::string, StoredProductState> read_product_states();
 

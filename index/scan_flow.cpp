@@ -57,10 +57,10 @@ ScanRun perform_scan(const QStringList& folders, const QString& db_path,
             return folder.isEmpty() || is_native_folder(to_native_path(folder));
         });
     std::optional<StreamedReplacement> streamed;
-    std::vector<SoundEntry> batch;
+    FoundSounds batch;
     bool streaming = every_folder_there;
     if (streaming) {
-        walk.on_found = [&](std::span<const SoundEntry> rows) {
+        walk.on_found = [&](const FoundSounds& rows, std::size_t first) {
             if (!streaming) return;
             if (!streamed) {
                 try {
@@ -70,10 +70,10 @@ ScanRun perform_scan(const QStringList& folders, const QString& db_path,
                     return;
                 }
             }
-            batch.insert(batch.end(), rows.begin(), rows.end());
+            for (std::size_t i = first; i < rows.size(); ++i) batch.append_row(rows, i);
             if (batch.size() >= STREAMED_BATCH_ROWS) {
                 streamed->add(std::move(batch));
-                batch = {};
+                batch = FoundSounds();
             }
         };
     }
@@ -124,16 +124,16 @@ ScanRun perform_scan(const QStringList& folders, const QString& db_path,
                 rebuild = true;
             }
         }
-        if (rebuild && control.cancel != nullptr) {
+        if (streamed && !rebuild) run.mark = streamed->mark();
+        if (rebuild) {
             const RebuildOutcome written =
-                replace_sounds_rebuilding_damaged(db_path, outcome.found, *control.cancel);
+                replace_sounds_rebuilding_damaged(db_path, outcome.found, control.cancel);
             run.moved_damaged = written.moved_damaged;
             if (!written.written) {
                 run.kind = ScanRun::Kind::cancelled;
                 return run;
             }
-        } else if (rebuild) {
-            run.moved_damaged = replace_sounds_rebuilding_damaged(db_path, outcome.found);
+            run.mark = written.mark;
         }
     } catch (const std::exception& error) {
         run.kind = ScanRun::Kind::failed;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "index/index_database.h"
 #include "index/library_scan.h"
 
 namespace tembrio {
@@ -28,7 +29,8 @@ struct ScanRun {
     QStringList missing;        // scan folders not found, whose rows were kept
     QStringList unreadable;     // folders below scan folders not listed, whose rows were kept
     qsizetype kept = 0;  // of `found`, the rows kept for `missing` and `unreadable` (last)
-    std::vector<SoundEntry> found;  // the rows written (for the metadata phase that follows)
+    FoundSounds found;  // the rows written (for the metadata phase that follows)
+    SoundsMark mark;    // what table `sounds` held once they were written
 };
 
 // What the caller of a scan follows and how it stops it; everything is called on the thread

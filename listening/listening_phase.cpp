@@ -47,7 +47,7 @@ Result analyse_preview(SoundAnalyser& analyser, const QString& preview) {
     Result result;
     try {
         const PreviewAudio audio = decode_preview(preview);
-        result.analysis = analyser.analyse(audio.samples);
+        result.analysis = analyser.analyse(audio.first, audio.second);
     } catch (const PreviewError& error) {
         result.reason = QString::fromUtf8(error.what());
     } catch (const std::bad_alloc&) {
@@ -136,7 +136,15 @@ private:
 
 ListeningOutcome run_listening_phase(const QString& db_path, const std::vector<SoundEntry>& entries,
                                      const ListeningControl& control, int busy_timeout_ms) {
+    const FoundSounds found(entries);
+    return run_listening_phase(db_path, found, found.size(), control, busy_timeout_ms);
+}
+
+ListeningOutcome run_listening_phase(const QString& db_path, const FoundSounds& found,
+                                     std::size_t count, const ListeningControl& control,
+                                     int busy_timeout_ms) {
     ListeningOutcome out;
+    count = std::min(count, found.size());
     const auto cancelled = [&control] {
         return control.cancel != nullptr && control.cancel->load(std::memory_order_relaxed);
     };
@@ -144,17 +152,13 @@ ListeningOutcome run_listening_phase(const QString& db_path, const std::vector<S
     CommitBatches<SoundWriter> batches(writer, BATCH_ROWS, BATCH_TIME);
     std::unordered_map<std::string, StoredSoundState> states = writer.read_states();
 
-    std::vector<std::string> paths;
-    paths.reserve(entries.size());
-    std::unordered_set<std::string_view> current;
-    current.reserve(entries.size());
-    for (const SoundEntry& entry : entries) paths.push_back(utf8(entry.path));
-    for (const std::string& path : paths) current.insert(path);
+    // The entries' paths by their hashes, without a copy of every path.
+    const FoundPaths current(found, count);
 
     // Rows of instruments no longer indexed; those of a scan folder not found stay.
     std::optional<std::unordered_set<std::string>> indexed;  // read when first needed
     for (auto it = states.begin(); it != states.end();) {
-        if (current.count(it->first)) {
+        if (current.contains(it->first)) {
             ++it;
             continue;
         }
@@ -179,20 +183,22 @@ ListeningOutcome run_listening_phase(const QString& db_path, const std::vector<S
     // Which previews changed: only those are opened.
     std::vector<Job> jobs;
     PreviewFolders preview_folders;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    std::string path;
+    for (std::size_t i = 0; i < count; ++i) {
         if (cancelled()) {
             batches.finish();
             out.cancelled = true;
             return out;
         }
-        const auto stored = states.find(paths[i]);
+        found.path_into(i, path);
+        const auto stored = states.empty() ? states.end() : states.find(path);
         QFileInfo info;
-        const QString preview = preview_folders.find(entries[i].path, info);
+        const QString preview = preview_folders.find(found.path(i), info);
         if (preview.isEmpty()) {
             ++out.without_preview;
             if (stored != states.end()) {
                 batches.before_write();
-                writer.remove(paths[i]);
+                writer.remove(path);
                 batches.wrote();
                 ++out.removed;
             }
@@ -236,10 +242,12 @@ ListeningOutcome run_listening_phase(const QString& db_path, const std::vector<S
         const Job& job = jobs[j];
         batches.before_write();
         if (result->analysis) {
-            writer.put_analysed(paths[job.entry], job.size, job.modified, *result->analysis);
+            writer.put_analysed(found.path_utf8(job.entry), job.size, job.modified,
+                                *result->analysis);
             ++out.analysed;
         } else {
-            writer.put_unreadable(paths[job.entry], job.size, job.modified, utf8(result->reason));
+            writer.put_unreadable(found.path_utf8(job.entry), job.size, job.modified,
+                                  utf8(result->reason));
             out.unreadable.push_back({job.preview, result->reason});
         }
         ++out.done;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "index/found_sounds.h"
 #include "index/index_database.h"
 #include "index/sound_entry.h"
 
@@ -59,6 +60,10 @@ struct ListeningOutcome {
 // Throws DatabaseError when the table cannot be read or written; batches committed before stay.
 ListeningOutcome run_listening_phase(const QString& db_path, const std::vector<SoundEntry>& entries,
                                      const ListeningControl& control = {},
+                                     int busy_timeout_ms = BUSY_TIMEOUT_MS);
+// The same over the first `count` rows of `entries`, as a scan found them.
+ListeningOutcome run_listening_phase(const QString& db_path, const FoundSounds& entries,
+                                     std::size_t count, const ListeningControl& control = {},
                                      int busy_timeout_ms = BUSY_TIMEOUT_MS);
 
 }  // namespace tembrio

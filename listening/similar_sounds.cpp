@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "index/path_rules.h"
-#include "listening/sound_space.h"
+#include "listening/sound_space_store.h"
 #include "listening/sound_store.h"
 
 namespace tembrio {
@@ -43,7 +43,9 @@ std::size_t find_instrument(const SoundSpace& space, const QString& path) {
 std::optional<StoredSound> read_sound_for_instrument(const QString& db_path, const QString& path,
                                                      int busy_timeout_ms) {
     if (auto exact = read_sound_for_path(db_path, path, busy_timeout_ms)) return exact;
-    const SoundSpace space = load_sound_space(db_path, busy_timeout_ms);
+    const std::shared_ptr<const SoundSpace> held =
+        shared_sound_space_store(db_path).current(busy_timeout_ms);
+    const SoundSpace& space = *held;
     const std::size_t index = find_instrument(space, path);
     if (index == space.size()) return std::nullopt;
     return read_sound_for_path(db_path, text_of(space.path(index)), busy_timeout_ms);
@@ -53,7 +55,9 @@ SimilarSounds find_similar_sounds(const QString& db_path, const QString& path, s
                                   int busy_timeout_ms) {
     SimilarSounds out;
     out.of = path;
-    const SoundSpace space = load_sound_space(db_path, busy_timeout_ms);
+    const std::shared_ptr<const SoundSpace> held =
+        shared_sound_space_store(db_path).current(busy_timeout_ms);
+    const SoundSpace& space = *held;
     // The path as given or as stored (another separator or letter case on Windows): the rows
     // are read by the stored one.
     const std::size_t index = find_instrument(space, path);
@@ -62,9 +66,7 @@ SimilarSounds find_similar_sounds(const QString& db_path, const QString& path, s
         read_sounds_with_paths(db_path, {stored_path}, busy_timeout_ms);
     if (!own.empty()) out.entry = own.front();
     if (index == space.size()) return out;
-    if (const auto stored = read_sound_for_path(db_path, stored_path, busy_timeout_ms)) {
-        out.descriptors = stored->descriptors;
-    }
+    out.descriptors = space.descriptors(index);
     out.kind = SimilarSounds::Kind::found;
 
     // A few more than asked for, in case rows of instruments no longer indexed remain (the

@@ -1,6 +1,7 @@
 #include "listening/sound_relevance.h"
 
 #include "index/index_database.h"
+#include "listening/sound_space_store.h"
 #include "listening/sound_store.h"
 #include "listening/sound_words.h"
 
@@ -39,12 +40,21 @@ SoundLookup stored_sound_lookup(const QString& db_path) {
     };
 }
 
+SoundLookup held_sound_lookup(const QString& db_path) {
+    std::shared_ptr<const SoundPathIndex> paths = shared_sound_space_store(db_path).current_paths();
+    return [paths](const QString& path) -> std::optional<SoundDescriptors> {
+        const std::size_t index = paths->find(path);
+        if (index == paths->space().size()) return std::nullopt;
+        return paths->space().descriptors(index);
+    };
+}
+
 std::vector<ExtraFeature> sound_relevance_features(const QString& query, const QString& db_path) {
     std::vector<ExtraFeature> out;
     if (sound_words_in(query).empty() || db_path.isEmpty()) return out;
     SoundLookup lookup;
     try {
-        lookup = stored_sound_lookup(db_path);
+        lookup = held_sound_lookup(db_path);
     } catch (const DatabaseError&) {
         return out;
     }

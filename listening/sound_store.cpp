@@ -82,22 +82,52 @@ void run(sqlite3* db, sqlite3_stmt* statement, ListeningStep step) {
 
 }  // namespace
 
+namespace {
+
+// The analysed row at the path bound to `s` (prepared from SELECT_BY_PATH), which is reset.
+std::optional<StoredSound> step_sound(sqlite3* db, sqlite3_stmt* s) {
+    const int rc = sqlite3_step(s);
+    std::optional<StoredSound> out;
+    if (rc == SQLITE_ROW) {
+        StoredSound sound;
+        sound.path = text_from_utf8(column_text(s, 0));
+        if (read_row(s, sound.vector, sound.descriptors)) out = std::move(sound);
+    }
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail(db, ListeningStep::read_sounds);
+    return out;
+}
+
+Statement select_by_path(sqlite3* db) {
+    return prepare(db, (std::string(SELECT_COLUMNS) + "WHERE path = ? AND status = 1").c_str(),
+                   ListeningStep::read_sounds);
+}
+
+}  // namespace
+
 std::optional<StoredSound> read_sound_for_path(const QString& db_path, const QString& path,
                                                int busy_timeout_ms) {
     const Connection db = open_existing(db_path, busy_timeout_ms);
     if (!current_tables(db.get())) return std::nullopt;
-    const Statement select =
-        prepare(db.get(), (std::string(SELECT_COLUMNS) + "WHERE path = ? AND status = 1").c_str(),
-                ListeningStep::read_sounds);
-    sqlite3_stmt* const s = select.get();
-    if (bind_text(s, 1, path) != SQLITE_OK) fail(db.get(), ListeningStep::read_sounds);
-    const int rc = sqlite3_step(s);
-    if (rc == SQLITE_DONE) return std::nullopt;
-    if (rc != SQLITE_ROW) fail(db.get(), ListeningStep::read_sounds);
-    StoredSound sound;
-    sound.path = text_from_utf8(column_text(s, 0));
-    if (!read_row(s, sound.vector, sound.descriptors)) return std::nullopt;
-    return sound;
+    const Statement select = select_by_path(db.get());
+    if (bind_text(select.get(), 1, path) != SQLITE_OK) fail(db.get(), ListeningStep::read_sounds);
+    return step_sound(db.get(), select.get());
+}
+
+std::vector<std::optional<StoredSound>> read_sounds_for_paths(
+    const QString& db_path, const std::vector<std::string_view>& paths, int busy_timeout_ms) {
+    std::vector<std::optional<StoredSound>> out(paths.size());
+    const Connection db = open_existing(db_path, busy_timeout_ms);
+    if (!current_tables(db.get())) return out;
+    const Statement select = select_by_path(db.get());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (bind_view(select.get(), 1, paths[i]) != SQLITE_OK) {
+            fail(db.get(), ListeningStep::read_sounds);
+        }
+        out[i] = step_sound(db.get(), select.get());
+    }
+    return out;
 }
 
 void visit_sound_vectors(

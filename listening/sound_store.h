@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "index/index_database.h"
 #include "listening/sound_features.h"
@@ -29,8 +30,9 @@ namespace tembrio {
 //     preview is analysed again), and read as empty by the readers.
 //
 // Every function opens its own connection as index_database.h describes and throws
-// DatabaseError.
-inline constexpr int LISTENING_SCHEMA_VERSION = 1;
+// DatabaseError. Version 3: previews analysed at 22.05 kHz, the channels' spectra averaged, 61
+// entries scaled by the reference corpus's octiles.
+inline constexpr int LISTENING_SCHEMA_VERSION = 3;
 
 enum class SoundStatus { analysed = 1, unreadable = 2 };
 
@@ -56,6 +58,12 @@ void visit_sound_vectors(const QString& db_path,
                          const std::function<void(std::string_view path, const SoundVector& vector,
                                                   const SoundDescriptors& descriptors)>& visit,
                          int busy_timeout_ms = BUSY_TIMEOUT_MS);
+
+// The analysed rows of the instruments at `paths` (stored paths, UTF-8), in their order: nothing
+// for one without an analysed row. One connection for all of them.
+std::vector<std::optional<StoredSound>> read_sounds_for_paths(
+    const QString& db_path, const std::vector<std::string_view>& paths,
+    int busy_timeout_ms = BUSY_TIMEOUT_MS);
 
 // The writing side of the listening phase: one connection for the phase's whole run, writes in
 // transactions the caller opens and commits.

@@ -60,6 +60,11 @@ inline QString relevance_reason_text(const RelevanceReason& reason) {
             return QStringLiteral("名称含排除词 ") + reason.detail;
         case K::metadata:
             return QStringLiteral("音色信息含 ") + reason.detail;
+        case K::modifier_in_name:
+            // "名称含 soft（柔和）"; the word itself when the user typed the term
+            return reason.word.isEmpty() || reason.word == reason.detail
+                       ? QStringLiteral("名称含 ") + reason.detail
+                       : QStringLiteral("名称含 %1（%2）").arg(reason.detail, reason.word);
         case K::from_broad:
             return QStringLiteral("来自其他结果");
         case K::from_related:

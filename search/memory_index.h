@@ -49,6 +49,22 @@ struct HitView {
 };
 
 class MemoryIndex;
+class MetadataTexts;
+
+// The names and paths of a list's first hits as the index holds them (the index kept alive by
+// this): each made when asked for, exactly as the hit's ScoredResult has them.
+class HitTexts {
+public:
+    HitTexts() = default;
+    std::size_t size() const { return rows_.size(); }
+    QString name(std::size_t hit) const;
+    QString path(std::size_t hit) const;
+
+private:
+    friend class RankedSearch;
+    std::shared_ptr<const MemoryIndex> index_;
+    std::vector<std::uint32_t> rows_;
+};
 
 // The ranked hits of one search over a MemoryIndex (which it keeps): the counts, and the
 // first hits of each list in ranked order, handed out one at a time. Used by one thread.
@@ -75,6 +91,9 @@ public:
                       std::size_t first = SIZE_MAX) const;
     void for_each_hit(Bucket bucket, std::size_t from, std::size_t first,
                       const std::function<void(const HitView&)>& visit) const;
+    // The texts of the first hits of the bucket's list (as many as the limit, at most
+    // `first`), in ranked order, put in order as for_each_hit does.
+    HitTexts texts(Bucket bucket, std::size_t first = SIZE_MAX) const;
 
 private:
     friend class MemoryIndex;
@@ -134,6 +153,10 @@ public:
     // element) for a row without metadata.
     static std::shared_ptr<const MemoryIndex> from_rows(
         const std::vector<SoundRowView>& rows, const std::vector<std::string>& metadata_texts = {});
+    // The same from the rows a scan wrote, in the order written, with the metadata texts of
+    // the database: what load() gives once the scan has written them.
+    static std::shared_ptr<const MemoryIndex> from_found(const FoundSounds& rows,
+                                                         const MetadataTexts& metadata);
 
     ~MemoryIndex();
     MemoryIndex(const MemoryIndex&) = delete;
@@ -202,6 +225,7 @@ public:
 
 private:
     friend class RankedSearch;
+    friend class HitTexts;
     friend std::vector<ScoredResult> collect_first_libraries(const RankedSearch&,
                                                              std::optional<Bucket>, std::size_t);
     MemoryIndex();
@@ -280,9 +304,29 @@ public:
     // when neither file could be written.
     static bool write_index_file(const MemoryIndex& index, const QString& db_path,
                                  const QByteArray& state);
+    // The index file of a scan, made from the rows it wrote (`rows`, which left `mark` in the
+    // table) and the metadata texts now in the database, without reading the rows back: the
+    // file load() would write. When the table no longer holds those rows (another program
+    // wrote it since), the index is built from the database as current() does. False when no
+    // file was written (also when the database changed while the file was made).
+    static bool write_index_file_after_scan(const QString& db_path, const FoundSounds& rows,
+                                            const SoundsMark& mark);
     // Whether this store writes the index file after it loaded the index from the database
     // (it does unless told otherwise).
     void set_writes_file(bool writes) { writes_file_ = writes; }
+
+    // The steps of a load an observer is told of, on the loading thread, outside the store's
+    // locks (a load of another thread waits meanwhile).
+    enum class LoadStep {
+        reading,  // the load begins to read the index file or the database
+        loaded,   // the index read is held, and the one held before it has been let go of
+    };
+    // Called at each step of every load (set before the first load). The index let go of is
+    // freed by `loaded` unless a search still holds it; memory it leaves free can be handed
+    // back then.
+    void set_load_observer(std::function<void(LoadStep)> observer) {
+        load_observer_ = std::move(observer);
+    }
 
 private:
     std::shared_ptr<const MemoryIndex> load_locked(bool keep_held);
@@ -293,6 +337,7 @@ private:
     std::shared_ptr<const MemoryIndex> index_;
     QByteArray loaded_state_;  // the database as it was before index_ was read
     bool writes_file_ = true;
+    std::function<void(LoadStep)> load_observer_;
     // Whether `now` has been the database's state for the quiet period; notes it when new.
     // Called with mutex_ held.
     bool quiet_since_locked(const QByteArray& now);

@@ -137,6 +137,22 @@ std::shared_ptr<const MemoryIndex> MemoryIndex::load(const QString& db_path) {
     });
 }
 
+std::shared_ptr<const MemoryIndex> MemoryIndex::from_found(const FoundSounds& rows,
+                                                           const MetadataTexts& metadata) {
+    return build([&](const RowSink& add) {
+        std::string path;
+        SoundRowView row;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            rows.path_into(i, path);
+            row.name = rows.name_utf8(i);
+            row.path = path;
+            row.library_is_null = rows.library_is_null(i);
+            row.library = rows.library_utf8(i);
+            add(row, metadata.find(path));
+        }
+    });
+}
+
 std::shared_ptr<const MemoryIndex> MemoryIndex::from_rows(
     const std::vector<SoundRowView>& rows, const std::vector<std::string>& metadata_texts) {
     return build([&](const RowSink& add) {

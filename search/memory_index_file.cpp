@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 
+#include "common/checksum.h"
 #include "common/mapped_file.h"
 #include "search/memory_index.h"
 #include "search/memory_index_data.h"
@@ -63,42 +64,6 @@ static_assert(sizeof(FileHeader) % 8 == 0);
 
 constexpr std::uint32_t RECORD_SIZES[4] = {sizeof(Piece), sizeof(Lowered), sizeof(Row),
                                            sizeof(RowMetadata)};
-
-// A checksum of 8-byte words in four lanes, fast enough to check a file at every open.
-class Checksum {
-public:
-    // Adds `size` bytes, a multiple of 8: the same words give the same sum however they are
-    // handed in.
-    void add(const unsigned char* bytes, std::size_t size) {
-        std::size_t k = 0;
-        const auto word = [&](std::size_t at) {
-            std::uint64_t w;
-            std::memcpy(&w, bytes + at, 8);
-            return w;
-        };
-        for (; k + 8 <= size && next_ % 4 != 0; k += 8) mix(next_++ % 4, word(k));
-        for (; k + 32 <= size; k += 32) {
-            mix(0, word(k));
-            mix(1, word(k + 8));
-            mix(2, word(k + 16));
-            mix(3, word(k + 24));
-        }
-        for (; k + 8 <= size; k += 8) mix(next_++ % 4, word(k));
-    }
-    std::uint64_t value() const {
-        std::uint64_t h = 0x9E3779B97F4A7C15ULL;
-        for (std::uint64_t lane : lanes_) h = (h ^ lane) * 0xFF51AFD7ED558CCDULL;
-        return h ^ (h >> 33);
-    }
-
-private:
-    void mix(std::size_t lane, std::uint64_t w) {
-        std::uint64_t h = (lanes_[lane] ^ w) * 0x9FB21C651E98DF25ULL;
-        lanes_[lane] = h ^ (h >> 29);
-    }
-    std::array<std::uint64_t, 4> lanes_ = {1, 2, 3, 4};
-    std::size_t next_ = 0;
-};
 
 std::uint64_t padded(std::uint64_t size) { return (size + 7) / 8 * 8; }
 
@@ -223,13 +188,7 @@ bool MemoryIndex::write_file(const QString& path, const FileSource& source) cons
         const std::size_t pad = std::size_t(padded(part.size()) - part.size());
         if (!write(ZEROS, pad)) return false;
         // The checksum reads the bytes in the words the file holds them in.
-        const std::size_t whole = part.size() / 8 * 8;
-        checksum.add(part.data(), whole);
-        if (pad != 0) {
-            unsigned char last[8] = {};
-            std::memcpy(last, part.data() + whole, part.size() - whole);
-            checksum.add(last, 8);
-        }
+        checksum.add_padded(part.data(), part.size());
     }
     header.checksum = checksum.value();
     if (!file.seek(0)) return false;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/mapped_file.h"
+#include "search/index_search.h"
 #include "search/memory_index.h"
 
 namespace tembrio {
@@ -72,10 +73,25 @@ bool MemoryIndexStore::write_index_file(const MemoryIndex& index, const QString&
     return index.write_file(next, source);
 }
 
+bool MemoryIndexStore::write_index_file_after_scan(const QString& db_path, const FoundSounds& rows,
+                                                   const SoundsMark& mark) {
+    const QByteArray state = database_state(db_path);
+    if (mark.count != qsizetype(rows.size()) || sounds_mark(db_path) != mark) {
+        // Not the rows this scan wrote: made from the database instead.
+        MemoryIndexStore(db_path).current();
+        return open_index_file(db_path, database_state(db_path)) != nullptr;
+    }
+    const MetadataTexts metadata = MetadataTexts::read(db_path);
+    const std::shared_ptr<const MemoryIndex> index = MemoryIndex::from_found(rows, metadata);
+    // Written only when nothing wrote the database while it was read.
+    return database_state(db_path) == state && write_index_file(*index, db_path, state);
+}
+
 std::shared_ptr<const MemoryIndex> MemoryIndexStore::load_locked(bool keep_held) {
     if (keep_held) {
         if (auto index = held()) return index;  // loaded meanwhile
     }
+    if (load_observer_) load_observer_(LoadStep::reading);
     QByteArray state = database_state(db_path_);
     std::shared_ptr<const MemoryIndex> index = open_index_file(db_path_, state);
     if (!index) {
@@ -85,11 +101,14 @@ std::shared_ptr<const MemoryIndex> MemoryIndexStore::load_locked(bool keep_held)
             write_index_file(*index, db_path_, state);
         }
     }
-    std::shared_ptr<const MemoryIndex> old;  // freed after the lock, unless a search holds it
-    const std::lock_guard<std::mutex> lock(mutex_);
-    old = std::exchange(index_, index);
-    loaded_state_ = std::move(state);
-    ++loads_;
+    {
+        std::shared_ptr<const MemoryIndex> old;  // freed after the lock, unless a search holds it
+        const std::lock_guard<std::mutex> lock(mutex_);
+        old = std::exchange(index_, index);
+        loaded_state_ = std::move(state);
+        ++loads_;
+    }
+    if (load_observer_) load_observer_(LoadStep::loaded);
     return index;
 }
 

@@ -218,6 +218,7 @@ std::shared_ptr<const RelevanceRanking> rank_first(const RankedRun& run, std::si
     const RelevanceQuery& query = *ranking->query;
     auto outcome = std::make_shared<SearchOutcome>();
     ranking->related = std::make_shared<const std::vector<RelatedResult>>();
+    ranking->related_hits = std::make_shared<const std::vector<ScoredResult>>();
     if (count == 0 || !run.ordinary || !run.related || run.ordinary->index_empty() ||
         run.ordinary->cancelled() || run.related->cancelled()) {
         outcome->index_empty = run.ordinary && run.ordinary->index_empty();
@@ -471,7 +472,8 @@ std::shared_ptr<const RelevanceRanking> rank_first(const RankedRun& run, std::si
     }
     ranking->related = std::make_shared<const std::vector<RelatedResult>>(
         related_results(run.analysis, SearchOutcome{}, extended));
-    ranking->related_hits = tembrio::related_hits(*ranking->related);
+    ranking->related_hits =
+        std::make_shared<const std::vector<ScoredResult>>(tembrio::related_hits(*ranking->related));
     std::size_t precise = 0;
     for (const Kept& k : ordinary_hits) precise += k.bucket == Bucket::precise ? 1 : 0;
     outcome->precise.assign(std::make_move_iterator(ordinary.begin()),
@@ -490,7 +492,7 @@ std::shared_ptr<const RelevanceRanking> rank_first(const RankedRun& run, std::si
         const std::size_t n = at[int(list)]++;
         result_of[i] = list == ResultList::precise ? &outcome->precise[n]
                        : list == ResultList::broad ? &outcome->broad[n]
-                                                   : &ranking->related_hits[n];
+                                                   : &(*ranking->related_hits)[n];
     }
     ranking->hits.reserve(chosen.size());
     for (std::size_t i = 0; i < chosen.size(); ++i) {

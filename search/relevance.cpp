@@ -27,7 +27,7 @@ constexpr const char* FEATURE_NAMES[] = {
     "category_in_name", "support_in_name",        "extended_in_name", "terms_in_folder",
     "terms_in_library", "only_library_or_folder", "coverage",         "name_coverage",
     "name_covers_all",  "family_in_name",         "name_conflict",    "negative_in_name",
-    "metadata_match",
+    "metadata_match",   "modifier_in_name",       "name_sibling",
 };
 static_assert(std::size(FEATURE_NAMES) == std::size_t(Feature::count));
 
@@ -89,6 +89,8 @@ enum Role : std::uint8_t {
     SUPPORT = 4,
     NEGATIVE = 8,
     EXTENDED_ONLY = 16,  // a positive term the ordinary analysis does not hold
+    MODIFIER = 32,       // a term of a word that says how the query's instrument sounds
+    SIBLING = 64,        // a word of one other member of a family the query names a member of
 };
 constexpr std::uint8_t POSITIVE = PHRASE | CATEGORY | SUPPORT;
 
@@ -98,6 +100,14 @@ struct TermInfo {
     std::uint8_t roles = 0;
     std::uint32_t words = 0;     // the query's words it stands for
     std::uint32_t families = 0;  // the families it belongs to
+    QString modifier_word;       // for a MODIFIER term: the query's word it stands for
+};
+
+// A word of the query and the terms that stand for it.
+struct QueryWord {
+    QString text;  // the key or the Latin word
+    TextSet terms;
+    TextSet own;  // its own terms, without those of the whole query as one key
 };
 
 // What one field of a hit matched.
@@ -186,7 +196,8 @@ RelevanceModel parse_relevance_model(const QString& text) {
             for (const RelevanceModel::Family& family : model.families) {
                 if (family.name == name) fail(number, QStringLiteral("a family twice: ") + name);
             }
-            RelevanceModel::Family family{name, {}, {}};
+            RelevanceModel::Family family{name, {}, {}, {}, {}};
+            TextSet excluded;  // "not TERM": a word the other parts bring that is no family's
             for (const QString& raw : rest.split(QLatin1Char(','))) {
                 const QString part = lower_text(trim_text(raw));
                 if (part.isEmpty()) fail(number, QStringLiteral("an empty part"));
@@ -204,15 +215,26 @@ RelevanceModel parse_relevance_model(const QString& text) {
                         family.terms.insert(more->second.begin(), more->second.end());
                     }
                     family.categories.insert(category);
-                } else if (part.startsWith(QLatin1String("key "))) {
-                    const QString key = trim_text(part.mid(4));
+                } else if (part.startsWith(QLatin1String("key ")) ||
+                           part.startsWith(QLatin1String("member "))) {
+                    const bool member = part.startsWith(QLatin1String("member "));
+                    const QString key = trim_text(part.mid(member ? 7 : 4));
                     const QStringList* terms = extended.find(key);
                     if (!terms) fail(number, QStringLiteral("no such key: ") + key);
-                    for (const QString& term : *terms) family.terms.insert(lower_text(term));
+                    TextSet row;
+                    for (const QString& term : *terms) row.insert(lower_text(term));
+                    family.terms.insert(row.begin(), row.end());
+                    family.keys.insert(key);
+                    if (member) family.members[key] = std::move(row);
+                } else if (part == QLatin1String("not") || part.startsWith(QLatin1String("not "))) {
+                    const QString term = trim_text(part.mid(4));
+                    if (term.isEmpty()) fail(number, QStringLiteral("an empty part"));
+                    excluded.insert(term);
                 } else {
                     family.terms.insert(part);
                 }
             }
+            for (const QString& term : excluded) family.terms.erase(term);
             model.families.push_back(std::move(family));
         } else {
             fail(number, QStringLiteral("unknown kind: ") + kind);
@@ -242,7 +264,7 @@ struct RelevanceQuery::Impl {
     std::size_t add_term(const QString& text) {
         const auto found = term_ids.constFind(text);
         if (found != term_ids.cend()) return *found;
-        terms.push_back({text, bound_to_word_start(text), 0, 0, 0});
+        terms.push_back({text, bound_to_word_start(text), 0, 0, 0, {}});
         term_ids.insert(text, terms.size() - 1);
         return terms.size() - 1;
     }
@@ -255,6 +277,8 @@ struct RelevanceQuery::Impl {
     // of the query's words the hit matches.
     int fill(double* values, ResultList list, int score, int best_score, const FieldMatch& name,
              const FieldMatch& folder, const FieldMatch& library, const FieldMatch& metadata) const;
+    void mark_modifiers(const std::vector<QueryWord>& words);
+    void mark_siblings(const std::vector<QueryWord>& words);
 };
 
 namespace {
@@ -262,15 +286,16 @@ namespace {
 // The query's words and the terms that stand for each: every word of the query that is a key
 // of the extended table (with its row's terms), and every Latin word of it (standing for
 // itself); the whole query when it is a key, or when no word is found.
-std::vector<TextSet> query_words(const QueryAnalysis& analysis, const TermDictionary& dictionary) {
-    std::vector<TextSet> words;
+std::vector<QueryWord> query_words(const QueryAnalysis& analysis,
+                                   const TermDictionary& dictionary) {
+    std::vector<QueryWord> words;
     const QString& query = analysis.normalized_query;
     auto add_row = [&](const QString& key) {
         TextSet terms{key};
         if (const QStringList* row = dictionary.find(key)) {
             for (const QString& term : *row) terms.insert(lower_text(term));
         }
-        words.push_back(std::move(terms));
+        words.push_back({key, terms, terms});
     };
     // A Latin word also stands for the Chinese keys whose term it is (the related analysis
     // adds them: "erhu" finds "二胡").
@@ -300,7 +325,7 @@ std::vector<TextSet> query_words(const QueryAnalysis& analysis, const TermDictio
                    query.contains(keyword)) {
             TextSet terms{keyword};
             add_keys_of(terms, keyword);
-            words.push_back(std::move(terms));
+            words.push_back({keyword, terms, terms});
         }
     }
     if (words.empty() || (dictionary.contains(query) && words.size() > 1)) {
@@ -311,17 +336,124 @@ std::vector<TextSet> query_words(const QueryAnalysis& analysis, const TermDictio
             for (const QString& term : *row) whole.insert(lower_text(term));
         }
         if (words.empty()) {
-            words.push_back(std::move(whole));
+            words.push_back({query, whole, whole});
         } else {
             // The whole query as one key stands for all its words at once: it joins each.
-            for (TextSet& word : words) word.insert(whole.begin(), whole.end());
+            for (QueryWord& word : words) word.terms.insert(whole.begin(), whole.end());
         }
     }
     if (words.size() > 32) words.resize(32);
     return words;
 }
 
+// The keys of the table that the query's words make in another order or joined otherwise, as
+// keys join words ("钢琴 柔和" → "柔和钢琴", "柔和的钢琴"; "pad warm" → "warm pad"): the query
+// asks for what those keys name. None when the query is itself a key; two or three words only.
+QStringList reordered_keys(const std::vector<QueryWord>& words, const QString& query,
+                           const TermDictionary& dictionary) {
+    QStringList keys;
+    if (words.size() < 2 || words.size() > 3 || dictionary.contains(query)) return keys;
+    std::vector<std::size_t> order(words.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    const QString joins[] = {QString(), QStringLiteral("的"), QStringLiteral(" ")};
+    const std::size_t gaps = order.size() - 1;
+    std::size_t texts = 1;  // each gap between two words takes one of the joins
+    for (std::size_t g = 0; g < gaps; ++g) texts *= std::size(joins);
+    do {
+        for (std::size_t pick = 0; pick < texts; ++pick) {
+            QString key = words[order[0]].text;
+            for (std::size_t g = 0, rest = pick; g < gaps; ++g, rest /= std::size(joins)) {
+                key += joins[rest % std::size(joins)] + words[order[g + 1]].text;
+            }
+            if (key != query && dictionary.contains(key) && !keys.contains(key)) keys.append(key);
+        }
+    } while (std::next_permutation(order.begin(), order.end()));
+    // The whole query is a term of a key ("bright piano" of 明亮的钢琴): it asks for that key.
+    for (const MappingRow& row : dictionary.rows()) {
+        if (keys.contains(row.key)) continue;
+        for (const QString& term : row.terms) {
+            if (lower_text(term) == query) {
+                keys.append(row.key);
+                break;
+            }
+        }
+    }
+    return keys;
+}
+
 }  // namespace
+
+// A word of the query that names no instrument beside one that does says how the instrument
+// should sound: "柔和" in "钢琴 柔和", "epic" in "epic drums". A word names an instrument when one
+// of its own terms is a term of a category of the table ("piano", "drums", "pad") or the word
+// itself is a family's word or key ("flute", "木管"). The modifiers' own terms get the role
+// MODIFIER.
+void RelevanceQuery::Impl::mark_modifiers(const std::vector<QueryWord>& words) {
+    static const TextSet category_words = [] {
+        TextSet out;
+        for (const CategoryTerms& c : get_category_term_map()) {
+            for (const QString& term : c.terms) out.insert(lower_text(term));
+        }
+        return out;
+    }();
+    auto names_instrument = [&](const QueryWord& word) {
+        for (const RelevanceModel::Family& family : model->families) {
+            if (family.keys.count(word.text) || family.terms.count(word.text)) return true;
+        }
+        return std::any_of(word.own.begin(), word.own.end(),
+                           [&](const QString& text) { return category_words.count(text) > 0; });
+    };
+    std::vector<const QueryWord*> modifiers;
+    bool instrument = false;
+    for (const QueryWord& word : words) {
+        if (names_instrument(word)) {
+            instrument = true;
+        } else {
+            modifiers.push_back(&word);
+        }
+    }
+    if (!instrument) return;
+    for (const QueryWord* word : modifiers) {
+        for (const QString& text : word->own) {
+            TermInfo& term = terms[add_term(text)];
+            term.roles |= MODIFIER;
+            if (term.modifier_word.isEmpty()) term.modifier_word = word->text;
+        }
+    }
+}
+
+// A word of the query that is a member of a family ("大提琴", "guzheng" standing for 古筝) makes
+// the words of the family's other members siblings: a name with "violins" or "guqin" is another
+// instrument of the same kind. A word that two members share ("chinese zither") and the query's
+// own words are none.
+void RelevanceQuery::Impl::mark_siblings(const std::vector<QueryWord>& words) {
+    for (const RelevanceModel::Family& family : model->families) {
+        TextSet named;
+        for (const auto& [key, row] : family.members) {
+            for (const QueryWord& word : words) {
+                if (word.text == key || word.own.count(key)) named.insert(key);
+            }
+        }
+        if (named.empty()) continue;
+        QHash<QString, int> owners;
+        for (const auto& [key, row] : family.members) {
+            for (const QString& term : row) ++owners[term];
+        }
+        for (const auto& [key, row] : family.members) {
+            if (named.count(key)) continue;
+            for (const QString& text : row) {
+                if (owners.value(text) != 1) continue;
+                bool own_member = false;
+                for (const QString& k : named)
+                    own_member = own_member || family.members.at(k).count(text);
+                if (own_member) continue;
+                TermInfo& term = terms[add_term(text)];
+                // A category's word ("violins" for a cello query) still names the other member.
+                if (!(term.roles & (PHRASE | SUPPORT)) && !term.words) term.roles |= SIBLING;
+            }
+        }
+    }
+}
 
 RelevanceQuery::RelevanceQuery(const QueryAnalysis& ordinary, const QueryAnalysis& extended,
                                const TermDictionary& extended_dictionary,
@@ -352,10 +484,22 @@ RelevanceQuery::RelevanceQuery(const QueryAnalysis& ordinary, const QueryAnalysi
             ordinary.support_terms.count(term.text) || term.text == ordinary.normalized_query;
         if ((term.roles & POSITIVE) && !ordinary_holds) term.roles |= EXTENDED_ONLY;
     }
-    const std::vector<TextSet> words = query_words(extended, extended_dictionary);
+    const std::vector<QueryWord> words = query_words(extended, extended_dictionary);
     d.word_count = int(words.size());
     for (std::size_t w = 0; w < words.size(); ++w) {
-        for (const QString& term : words[w]) d.terms[d.add_term(term)].words |= 1u << w;
+        for (const QString& term : words[w].terms) d.terms[d.add_term(term)].words |= 1u << w;
+    }
+    // The words in another order make a key: its terms are phrases of the query, standing for
+    // all its words at once, as the row of a query that is itself a key does.
+    for (const QString& key :
+         reordered_keys(words, extended.normalized_query, extended_dictionary)) {
+        TextSet phrases{key};
+        for (const QString& term : *extended_dictionary.find(key)) phrases.insert(lower_text(term));
+        for (const QString& text : phrases) {
+            TermInfo& term = d.terms[d.add_term(text)];
+            term.roles |= PHRASE;
+            term.words |= d.word_count >= 32 ? ~0u : (1u << d.word_count) - 1;
+        }
     }
     for (std::size_t f = 0; f < model.families.size(); ++f) {
         const RelevanceModel::Family& family = model.families[f];
@@ -383,6 +527,8 @@ RelevanceQuery::RelevanceQuery(const QueryAnalysis& ordinary, const QueryAnalysi
         if (named) d.query_families |= 1u << f;
         for (const QString& term : family.terms) d.terms[d.add_term(term)].families |= 1u << f;
     }
+    d.mark_modifiers(words);
+    d.mark_siblings(words);
     std::vector<std::string> patterns;
     patterns.reserve(d.terms.size());
     for (const TermInfo& term : d.terms) patterns.push_back(term.text.toStdString());
@@ -413,6 +559,7 @@ void RelevanceQuery::Impl::match_lowered(std::string_view bytes, const std::uint
                                          FieldMatch& out, bool conflicts) const {
     struct Occurrence {
         std::size_t id, begin, end;
+        bool conflict = false;  // a word of another family, no word of the query's own covers it
     };
     thread_local std::vector<Occurrence> found;
     found.clear();
@@ -422,11 +569,44 @@ void RelevanceQuery::Impl::match_lowered(std::string_view bytes, const std::uint
         if (terms[id].bound && !starts[begin]) return;
         found.push_back({id, begin, end});
     });
+    auto own = [&](const TermInfo& term) {
+        return (term.families & query_families) || (term.roles & POSITIVE) || term.words;
+    };
+    auto covers = [](const Occurrence& outer, const Occurrence& inner) {
+        return outer.begin <= inner.begin && outer.end >= inner.end &&
+               outer.end - outer.begin > inner.end - inner.begin;
+    };
+    bool any_conflict = false;
+    if (conflicts) {
+        for (Occurrence& o : found) {
+            const TermInfo& term = terms[o.id];
+            if (!term.families || own(term)) continue;
+            // A word of another family that a longer word of the query's own covers ("bass" in
+            // "bass voice", "basses oo") is no conflict.
+            o.conflict = std::none_of(found.begin(), found.end(), [&](const Occurrence& c) {
+                return own(terms[c.id]) && covers(c, o);
+            });
+            any_conflict = any_conflict || o.conflict;
+        }
+    }
     thread_local std::vector<std::size_t> support_seen;  // the support terms counted
     support_seen.clear();
     for (const Occurrence& o : found) {
+        // The query's own word inside a longer word of another family is that family's word
+        // ("toms" in "toms ensemble", "alto" in "alto flute"): no evidence for the query.
+        if (any_conflict && std::any_of(found.begin(), found.end(), [&](const Occurrence& c) {
+                return c.conflict && covers(c, o);
+            })) {
+            continue;
+        }
         const TermInfo& term = terms[o.id];
         out.words |= term.words;
+        if (term.families & query_families) out.own_family = true;
+        if ((term.roles & MODIFIER) &&
+            (out.modifier == SIZE_MAX || term.text.size() > terms[out.modifier].text.size())) {
+            out.roles |= MODIFIER;
+            out.modifier = o.id;
+        }
         if (term.roles & POSITIVE) {
             out.roles |= term.roles & (POSITIVE | EXTENDED_ONLY);
             if ((term.roles & SUPPORT) &&
@@ -446,26 +626,20 @@ void RelevanceQuery::Impl::match_lowered(std::string_view bytes, const std::uint
             out.negative = o.id;
         }
     }
-    if (!conflicts) return;
+    if (!conflicts) out.own_family = false;
     for (const Occurrence& o : found) {
-        if (terms[o.id].families & query_families) out.own_family = true;
+        if (!conflicts || !(terms[o.id].roles & SIBLING)) continue;
+        const bool covered = std::any_of(found.begin(), found.end(), [&](const Occurrence& c) {
+            return own(terms[c.id]) && !(terms[c.id].roles & SIBLING) && covers(c, o);
+        });
+        if (!covered &&
+            (out.sibling == SIZE_MAX || terms[o.id].text.size() > terms[out.sibling].text.size())) {
+            out.sibling = o.id;
+        }
     }
     for (const Occurrence& o : found) {
-        const TermInfo& term = terms[o.id];
-        if (!term.families || (term.families & query_families) || (term.roles & POSITIVE) ||
-            term.words) {
-            continue;
-        }
-        // A word of another family that a longer word of the query's own covers ("bass" in
-        // "bass voice", "basses oo") is no conflict.
-        const bool covered = std::any_of(found.begin(), found.end(), [&](const Occurrence& c) {
-            const TermInfo& other = terms[c.id];
-            const bool own =
-                (other.families & query_families) || (other.roles & POSITIVE) || other.words;
-            return own && c.begin <= o.begin && c.end >= o.end;
-        });
-        if (covered) continue;
-        if (out.conflict == SIZE_MAX || term.text.size() > terms[out.conflict].text.size()) {
+        if (!o.conflict) continue;
+        if (out.conflict == SIZE_MAX || terms[o.id].text.size() > terms[out.conflict].text.size()) {
             out.conflict = o.id;
         }
     }
@@ -569,6 +743,8 @@ int RelevanceQuery::Impl::fill(double* values, ResultList list, int score, int b
     set(Feature::name_conflict, name.conflict != SIZE_MAX ? 1 : 0);
     set(Feature::negative_in_name, name.negative != SIZE_MAX ? 1 : 0);
     set(Feature::metadata_match, (metadata.roles & POSITIVE) ? 1 : 0);
+    set(Feature::modifier_in_name, name.modifier != SIZE_MAX ? 1 : 0);
+    set(Feature::name_sibling, name.sibling != SIZE_MAX ? 1 : 0);
     return words_matched;
 }
 
@@ -677,7 +853,12 @@ RelevanceFeatures RelevanceQuery::features(const RelevanceCandidate& candidate,
 
     if (name.best_positive != SIZE_MAX) out.name_term = d.terms[name.best_positive].text;
     if (name.conflict != SIZE_MAX) out.conflict_term = d.terms[name.conflict].text;
+    if (name.sibling != SIZE_MAX) out.sibling_term = d.terms[name.sibling].text;
     if (name.negative != SIZE_MAX) out.negative_term = d.terms[name.negative].text;
+    if (name.modifier != SIZE_MAX) {
+        out.modifier_term = d.terms[name.modifier].text;
+        out.modifier_word = d.terms[name.modifier].modifier_word;
+    }
     if (library.best_positive != SIZE_MAX) out.library_term = d.terms[library.best_positive].text;
     if (folder.best_positive != SIZE_MAX) out.folder_term = d.terms[folder.best_positive].text;
     if (metadata.best_positive != SIZE_MAX)
@@ -729,6 +910,8 @@ std::vector<RelevanceReason> RelevanceQuery::reasons(const RelevanceCandidate& c
             case Feature::category_in_name:
             case Feature::support_in_name:
             case Feature::extended_in_name:
+                // A category's word that is another member's is told as that ("guqin").
+                if (features.name_term == features.sibling_term) continue;
                 r.kind = K::term_in_name;
                 r.detail = features.name_term;
                 break;
@@ -759,6 +942,10 @@ std::vector<RelevanceReason> RelevanceQuery::reasons(const RelevanceCandidate& c
                 r.kind = K::other_instrument;
                 r.detail = features.conflict_term;
                 break;
+            case Feature::name_sibling:
+                r.kind = K::other_instrument;
+                r.detail = features.sibling_term;
+                break;
             case Feature::negative_in_name:
                 r.kind = K::negative_in_name;
                 r.detail = features.negative_term;
@@ -766,6 +953,11 @@ std::vector<RelevanceReason> RelevanceQuery::reasons(const RelevanceCandidate& c
             case Feature::metadata_match:
                 r.kind = K::metadata;
                 r.detail = features.metadata_term;
+                break;
+            case Feature::modifier_in_name:
+                r.kind = K::modifier_in_name;
+                r.detail = features.modifier_term;
+                r.word = features.modifier_word;
                 break;
             case Feature::list_broad:
                 r.kind = K::from_broad;

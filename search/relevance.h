@@ -53,6 +53,10 @@ enum class Feature {
     name_conflict,           // its name holds a word of another instrument family than the query's
     negative_in_name,        // a negative term of the query stands in its name
     metadata_match,          // the file's own metadata matched a term
+    modifier_in_name,        // its name holds a word that says how the query's instrument sounds
+                             // ("soft" for "钢琴 柔和"), beside a word naming the instrument
+    name_sibling,            // the query names one member of a family; its name holds a word of
+                   // another member only ("violins" for "大提琴", "guqin" for "古筝")
     count,
 };
 
@@ -72,6 +76,9 @@ struct RelevanceModel {
         QString name;
         TextSet categories;  // the query categories that name this family
         TextSet terms;
+        TextSet keys;  // the keys of its "key KEY" and "member KEY" parts
+        // One instrument of the family each ("member KEY"): the key and its row's terms.
+        std::map<QString, TextSet> members;
     };
     std::vector<Family> families;
     double bias = 0;
@@ -84,7 +91,9 @@ struct RelevanceModel {
 // ignored:
 //   family NAME: part, part, ...   a part is "category NAME" (the category's terms, the table's
 //                                  and the extended vocabulary's), "key KEY" (the terms of the
-//                                  row KEY of the table extended by the vocabulary) or a term
+//                                  row KEY of the table extended by the vocabulary), "member
+//                                  KEY" (as "key KEY", and the row names one instrument of the
+//                                  family) or a term
 //   bias: NUMBER
 //   weight FEATURE: NUMBER
 // Throws RelevanceModelError naming the line for anything else, an unknown category or key, a
@@ -126,6 +135,7 @@ struct RelevanceReason {
         words_covered,        // `count` of `of` words of the query
         negative_in_name,     // `detail`: the term
         metadata,             // `detail`: a matched term
+        modifier_in_name,     // `detail`: the term in the name, `word`: the query's word
         from_broad,
         from_related,
         score,  // `count`: the score
@@ -136,6 +146,7 @@ struct RelevanceReason {
     int count = 0;
     int of = 0;
     double contribution = 0;  // weight × value
+    QString word = {};        // modifier_in_name: the query's word that `detail` stands for
 };
 
 // The features of one hit and the terms that made them.
@@ -143,7 +154,9 @@ struct RelevanceFeatures {
     std::vector<double> values;  // the model's own features, then the extra ones
     QString name_term;           // a query term in the name (the strongest kind first)
     QString conflict_term;       // the other family's word in the name
+    QString sibling_term;        // another member's word in the name
     QString library_term, folder_term, negative_term, metadata_term;
+    QString modifier_term, modifier_word;  // a modifier's term in the name, the query's word
     int words_matched = 0;
     int words = 0;
 };
@@ -159,6 +172,8 @@ struct RelevanceTextMatch {
     std::size_t best_positive = SIZE_MAX;  // the term to name: a phrase before a category term...
     int best_rank = 99;
     std::size_t negative = SIZE_MAX;
+    std::size_t modifier = SIZE_MAX;  // a MODIFIER term (the longest)
+    std::size_t sibling = SIZE_MAX;   // a SIBLING term no word of the query's own covers
     std::size_t conflict = SIZE_MAX;
     bool own_family = false;  // a word of a family the query names
 };

@@ -1,6 +1,7 @@
 #include "search/traditional_chinese.h"
 
 #include <QHash>
+#include <algorithm>
 
 #include "search/chinese_data.h"
 
@@ -11,27 +12,31 @@ namespace {
 struct Tables {
     QHash<QString, QString> phrases;
     qsizetype longest_phrase = 0;  // in UTF-16 code units
-    QHash<char32_t, QString> characters;
 };
 
 const Tables& tables() {
     static const Tables made = [] {
         Tables t;
+        t.phrases.reserve(qsizetype(chinese_data::T2S_PHRASES_COUNT));
         for (std::size_t i = 0; i < chinese_data::T2S_PHRASES_COUNT; ++i) {
-            const QString from = QString::fromUtf8(chinese_data::T2S_PHRASES[i].first);
-            t.phrases.insert(from, QString::fromUtf8(chinese_data::T2S_PHRASES[i].second));
+            const QString from = QString::fromUtf8(chinese_data::T2S_PHRASES[i].first());
+            t.phrases.insert(from, QString::fromUtf8(chinese_data::T2S_PHRASES[i].second()));
             t.longest_phrase = std::max(t.longest_phrase, from.size());
-        }
-        for (std::size_t i = 0; i < chinese_data::T2S_CHARACTERS_COUNT; ++i) {
-            const QString from = QString::fromUtf8(chinese_data::T2S_CHARACTERS[i].first);
-            const QList<uint> ucs4 = from.toUcs4();
-            if (ucs4.size() != 1) continue;
-            t.characters.insert(char32_t(ucs4.front()),
-                                QString::fromUtf8(chinese_data::T2S_CHARACTERS[i].second));
         }
         return t;
     }();
     return made;
+}
+
+// The Simplified text of the Traditional character `c`, or null: the table is in the order of
+// its characters.
+const char* simplified_character(char32_t c) {
+    const chinese_data::CharacterText* begin = chinese_data::T2S_CHARACTERS;
+    const chinese_data::CharacterText* end = begin + chinese_data::T2S_CHARACTERS_COUNT;
+    const auto* found = std::lower_bound(
+        begin, end, c,
+        [](const chinese_data::CharacterText& row, char32_t key) { return row.character < key; });
+    return found != end && found->character == c ? found->text() : nullptr;
 }
 
 }  // namespace
@@ -59,9 +64,8 @@ QString to_simplified(const QString& text) {
             c = QChar::surrogateToUcs4(text[i], text[i + 1]);
             width = 2;
         }
-        const auto found = t.characters.constFind(c);
-        if (found != t.characters.cend()) {
-            out += *found;
+        if (const char* simplified = simplified_character(c)) {
+            out += QString::fromUtf8(simplified);
         } else {
             out += text.mid(i, width);
         }

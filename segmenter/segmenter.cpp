@@ -172,9 +172,8 @@ void Segmenter::Impl::route(const char16_t* s, int n, Scratch& scratch,
         for (int i = idx; i < n; ++i) {
             node = model.child(node, s[i]);
             if (node == 0) break;
-            const sd::TrieNode& t = model.nodes[node];
-            if ((t.flags & sd::NODE_IS_WORD) && allowed(idx, i)) {
-                const double p = t.weight + prob[i + 1];
+            if (model.is_word_node(node) && allowed(idx, i)) {
+                const double p = model.weight(node) + prob[i + 1];
                 if (!found || p >= best) {  // later ends win ties
                     best = p;
                     best_last = i;
@@ -198,9 +197,8 @@ void Segmenter::Impl::route(const char16_t* s, int n, Scratch& scratch,
         }
         if (!found) {
             const std::uint32_t single = model.root[s[idx]];
-            const double w = (single != 0 && (model.nodes[single].flags & sd::NODE_IS_WORD))
-                                 ? model.nodes[single].weight
-                                 : model.neg_log_total;
+            const double w = (single != 0 && model.is_word_node(single)) ? model.weight(single)
+                                                                        : model.neg_log_total;
             best = w + prob[idx + 1];
             best_last = idx;
         }
@@ -355,8 +353,8 @@ UserWords Segmenter::user_words(const QStringList& words) const {
         double weight = std::log(freq) + model.neg_log_total;
         std::uint32_t node = 0;
         for (int i = 0; i < n && (i == 0 || node != 0); ++i) node = model.child(node, s[i]);
-        if (node != 0 && (model.nodes[node].flags & sd::NODE_IS_WORD))
-            weight = std::max(weight, double(model.nodes[node].weight));
+        if (node != 0 && model.is_word_node(node))
+            weight = std::max(weight, model.weight(node));
         const std::u16string key(s, std::size_t(n));
         const auto [it, inserted] = made.weights_.emplace(key, weight);
         if (!inserted) continue;

@@ -48,7 +48,8 @@ void SegmenterModel::open(const QString& path) {
     if (header.version != sd::FORMAT_VERSION) fail_damaged(path, SegmenterDataFault::version_mismatch);
     if (header.root_table_size != sd::ROOT_TABLE_SIZE || header.emit_first != sd::EMIT_FIRST ||
         header.emit_count != sd::EMIT_COUNT || header.node_count == 0 ||
-        header.payload_size != sd::payload_size_for(header.node_count) ||
+        header.weight_count > sd::NO_WORD ||
+        header.payload_size != sd::payload_size_for(header.node_count, header.weight_count) ||
         std::uint64_t(size) != sizeof(sd::Header) + header.payload_size)
         fail_damaged(path, SegmenterDataFault::length_mismatch);
     const unsigned char* payload = base + sizeof(sd::Header);
@@ -58,6 +59,7 @@ void SegmenterModel::open(const QString& path) {
         fail_damaged(path, SegmenterDataFault::bad_total);
 
     node_count = header.node_count;
+    weight_count = header.weight_count;
     neg_log_total = header.neg_log_total;
     const unsigned char* at = payload;
     nodes = reinterpret_cast<const sd::TrieNode*>(at);
@@ -66,21 +68,29 @@ void SegmenterModel::open(const QString& path) {
     at += sd::padded8(std::uint64_t(node_count) * sizeof(std::uint16_t));
     root = reinterpret_cast<const std::uint32_t*>(at);
     at += std::size_t(sd::ROOT_TABLE_SIZE) * sizeof(std::uint32_t);
-    start = reinterpret_cast<const double*>(at);
+    weights = reinterpret_cast<const double*>(at);
+    start = weights + weight_count;
     trans = start + sd::STATE_COUNT;
     emit = trans + sd::STATE_COUNT * sd::STATE_COUNT;
 
-    // The structure must keep every walk inside the arrays: children lie after their parent.
+    // The structure must keep every walk inside the arrays: children lie after their parent, and
+    // a word's weight is one of the weights.
+    // Checked without a branch a node, so that the loops run at the speed of reading memory.
+    bool bad = false;
     for (std::uint32_t n = 0; n < node_count; ++n) {
         const sd::TrieNode& node = nodes[n];
-        if (node.child_count != 0 &&
-            (node.first_child <= n ||
-             std::uint64_t(node.first_child) + node.child_count > node_count))
-            fail_damaged(path, SegmenterDataFault::bad_structure);
+        bad |= (node.child_count != 0) &
+               ((node.first_child <= n) |
+                (std::uint64_t(node.first_child) + node.child_count > node_count));
+        bad |= (node.word != sd::NO_WORD) & (node.word >= weight_count);
     }
-    for (std::uint32_t c = 0; c < sd::ROOT_TABLE_SIZE; ++c)
-        if (root[c] >= node_count || (root[c] != 0 && labels[root[c]] != c))
-            fail_damaged(path, SegmenterDataFault::bad_structure);
+    for (std::uint32_t c = 0; c < sd::ROOT_TABLE_SIZE; ++c) {
+        const std::uint32_t child = root[c];
+        // A child of the root lies inside the nodes (so its label can be read) and has `c`.
+        const std::uint32_t inside = child < node_count ? child : 0;
+        bad |= child >= node_count || (child != 0 && labels[inside] != c);
+    }
+    if (bad) fail_damaged(path, SegmenterDataFault::bad_structure);
 }
 
 }  // namespace tembrio

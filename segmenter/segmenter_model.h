@@ -16,10 +16,12 @@ struct SegmenterModel {
     const segmenter_data::TrieNode* nodes = nullptr;
     const std::uint16_t* labels = nullptr;
     const std::uint32_t* root = nullptr;
+    const double* weights = nullptr;
     const double* start = nullptr;
     const double* trans = nullptr;  // [from * 4 + to]
     const double* emit = nullptr;   // [state * EMIT_COUNT + (c - EMIT_FIRST)]
     std::uint32_t node_count = 0;
+    std::uint32_t weight_count = 0;
     double neg_log_total = 0;  // -log(total of all frequencies)
 
     // Maps and checks the data file; throws SegmenterError naming it when it is missing,
@@ -49,8 +51,14 @@ struct SegmenterModel {
             node = child(node, s[i]);
             if (node == 0) return false;
         }
-        return (nodes[node].flags & segmenter_data::NODE_IS_WORD) != 0;
+        return is_word_node(node);
     }
+
+    // Whether the prefix node `node` spells is a word of non-zero frequency, and its weight.
+    bool is_word_node(std::uint32_t node) const {
+        return nodes[node].word != segmenter_data::NO_WORD;
+    }
+    double weight(std::uint32_t node) const { return weights[nodes[node].word]; }
 
     // The emission log-probability of a Chinese ideograph `c` in `state`.
     double emission(int state, char16_t c) const {

@@ -8,11 +8,13 @@
 // the Rime dictionary after its "..." header line is "text<TAB>reading[<TAB>weight]"; only
 // single characters are kept, with their readings in the file's order, each once, leaving out
 // readings whose weight is 0 or 0%. Standard library only.
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -113,11 +115,74 @@ std::string literal(const std::string& text) {
     return out + "\"";
 }
 
-void write_table(std::ostream& out, const char* name,
+// Every text of the tables, each followed by a NUL, in one array: a table row holds the offsets
+// of its texts, so the tables hold no pointers (nothing to relocate when a program starts).
+class TextBlock {
+public:
+    std::uint32_t add(const std::string& text) {
+        if (text.find('\0') != std::string::npos) throw std::runtime_error("NUL in a text");
+        const auto [it, fresh] = offsets_.try_emplace(text, std::uint32_t(size_));
+        if (fresh) {
+            pieces_.push_back(text);
+            size_ += text.size() + 1;
+        }
+        return it->second;
+    }
+    void write(std::ostream& out) const {
+        // One literal a text ("\0" between them); the compiler joins them into one array.
+        out << "const char TEXT[] =\n";
+        for (const std::string& piece : pieces_) out << "    " << literal(piece + '\0') << "\n";
+        out << "    ;\n\n";
+    }
+
+private:
+    std::map<std::string, std::uint32_t> offsets_;
+    std::vector<std::string> pieces_;
+    std::size_t size_ = 0;
+};
+
+void write_table(std::ostream& out, TextBlock& block, const char* name,
                  const std::vector<std::pair<std::string, std::string>>& rows) {
     out << "const TextPair " << name << "[] = {\n";
-    for (const auto& [a, b] : rows) out << "    {" << literal(a) << ", " << literal(b) << "},\n";
+    for (const auto& [a, b] : rows) {
+        out << "    {" << block.add(a) << ", " << block.add(b) << "},\n";
+    }
     out << "};\nconst std::size_t " << name << "_COUNT = " << rows.size() << ";\n\n";
+}
+
+// The code point of a text of one character; none for longer or shorter texts. Throws on bytes
+// that are not UTF-8.
+std::optional<char32_t> single_character(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    const std::size_t size = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (lead >= 0xF8 || (lead >= 0x80 && lead < 0xC2) || text.size() < size) {
+        throw std::runtime_error("not UTF-8: " + text);
+    }
+    char32_t c = size == 1 ? lead : lead & (0x7F >> size);
+    for (std::size_t i = 1; i < size; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) throw std::runtime_error("not UTF-8: " + text);
+        c = (c << 6) | (byte(i) & 0x3F);
+    }
+    if (text.size() != size) return std::nullopt;
+    return c;
+}
+
+// The one-character rows of `rows` by their character, in its order; of rows with the same
+// character the last counts.
+void write_character_table(std::ostream& out, TextBlock& block, const char* name,
+                           const std::vector<std::pair<std::string, std::string>>& rows) {
+    std::map<char32_t, std::string> by_character;
+    for (const auto& [a, b] : rows) {
+        if (const std::optional<char32_t> c = single_character(a)) by_character[*c] = b;
+    }
+    out << "const CharacterText " << name << "[] = {\n";
+    for (const auto& [c, text] : by_character) {
+        out << "    {0x" << std::hex << std::uint32_t(c) << std::dec << ", " << block.add(text)
+            << "},\n";
+    }
+    out << "};\nconst std::size_t " << name << "_COUNT = " << by_character.size() << ";\n\n";
 }
 
 }  // namespace
@@ -140,9 +205,11 @@ int main(int argc, char** argv) {
             if (!out) throw std::runtime_error("cannot write " + temp.string());
             out << "// Generated at build time by tools/chinese_data_builder.cpp; do not edit.\n"
                    "#include \"search/chinese_data.h\"\n\nnamespace tembrio::chinese_data {\n\n";
-            write_table(out, "T2S_PHRASES", phrases);
-            write_table(out, "T2S_CHARACTERS", characters);
-            write_table(out, "PINYIN", pinyin);
+            TextBlock block;
+            write_table(out, block, "T2S_PHRASES", phrases);
+            write_character_table(out, block, "T2S_CHARACTERS", characters);
+            write_table(out, block, "PINYIN", pinyin);
+            block.write(out);
             out << "}  // namespace tembrio::chinese_data\n";
             if (!out) throw std::runtime_error("cannot write " + temp.string());
         }

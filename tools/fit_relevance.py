@@ -192,7 +192,8 @@ def main():
         print(f"{name}, each fold's libraries alone ({len(values)} preset-folds with a relevant "
               f"path): mean R-precision {sum(values) / len(values):.3f}")
     print("each preset's whole list, every hit scored by the fold that held its library out:")
-    print(f"{'preset':<12} {'R':>3} {'grouped':>7} {'ranked':>7} {'top10':>5}")
+    # "best": the R-precision of a perfect order of what the three lists hold (their recall).
+    print(f"{'preset':<12} {'R':>3} {'grouped':>7} {'ranked':>7} {'best':>5} {'top10':>5}")
     total = {"grouped": [0.0, 0], "ranked": [0.0, 0]}
     worst = []
     details = []
@@ -205,7 +206,8 @@ def main():
             total[name][0] += m[0]
             total[name][1] += m[1]
         worst.append((r[0] - g[0], preset))
-        print(f"{preset:<12} {len(relevant):>3} {g[0]:>7.2f} {r[0]:>7.2f} "
+        best = min(len(relevant), sum(p in relevant for p in ranked)) / len(relevant)
+        print(f"{preset:<12} {len(relevant):>3} {g[0]:>7.2f} {r[0]:>7.2f} {best:>5.2f} "
               f"{'yes' if r[1] else 'no':>5}")
         if preset in listed:
             details.append(f"== {preset}\n" + "\n".join(

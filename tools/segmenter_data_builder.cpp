@@ -310,8 +310,7 @@ int state_index(const std::u32string& name, const std::string& where) {
 
 struct BuildNode {
     std::vector<std::pair<char16_t, std::uint32_t>> children;  // sorted by label
-    bool is_word = false;
-    double weight = 0;
+    std::uint16_t word = sd::NO_WORD;  // the place of its weight among the weights
 };
 
 template <typename T>
@@ -326,6 +325,10 @@ void build(const fs::path& jieba_dir, const fs::path& output) {
     // Trie over UTF-16 code units of the reachable words (every block character is in the BMP).
     std::vector<BuildNode> nodes(1);
     std::uint64_t words = 0;
+    // The distinct weights, in the order their frequencies are first met: equal frequencies
+    // give equal weights, so each weight is computed once, as before from its frequency.
+    std::vector<double> weights;
+    std::map<std::uint64_t, std::uint16_t> weight_of_freq;
     for (const auto& [word, freq] : dict.freq) {
         if (!std::all_of(word.begin(), word.end(), [](char32_t c) { return sd::is_block_char(c); }))
             continue;
@@ -345,8 +348,14 @@ void build(const fs::path& jieba_dir, const fs::path& output) {
             }
         }
         if (freq > 0) {
-            nodes[at].is_word = true;
-            nodes[at].weight = std::log(double(freq)) - log_total;
+            const auto [it, fresh] =
+                weight_of_freq.try_emplace(std::uint64_t(freq), std::uint16_t(weights.size()));
+            if (fresh) {
+                if (weights.size() >= sd::NO_WORD)
+                    throw BuildError("too many distinct frequencies in the dictionary");
+                weights.push_back(std::log(double(freq)) - log_total);
+            }
+            nodes[at].word = it->second;
             ++words;
         }
     }
@@ -370,8 +379,7 @@ void build(const fs::path& jieba_dir, const fs::path& output) {
         sd::TrieNode& dst = out_nodes[n];
         dst.first_child = src.children.empty() ? 0 : new_index[src.children.front().second];
         dst.child_count = std::uint16_t(src.children.size());
-        dst.flags = src.is_word ? sd::NODE_IS_WORD : 0;
-        dst.weight = src.is_word ? src.weight : 0.0;
+        dst.word = src.word;
         for (const auto& [label, child] : src.children) labels[new_index[child]] = label;
     }
     std::vector<std::uint32_t> root_table(sd::ROOT_TABLE_SIZE, 0);
@@ -423,16 +431,18 @@ void build(const fs::path& jieba_dir, const fs::path& output) {
 
     // Serialise.
     std::string payload;
-    payload.reserve(std::size_t(sd::payload_size_for(node_count)));
+    const auto weight_count = std::uint32_t(weights.size());
+    payload.reserve(std::size_t(sd::payload_size_for(node_count, weight_count)));
     for (const auto& n : out_nodes) append(payload, n);
     for (auto l : labels) append(payload, l);
     while (payload.size() % 8) payload.push_back('\0');
     for (auto r : root_table) append(payload, r);
+    for (double w : weights) append(payload, w);
     for (double d : start) append(payload, d);
     for (const auto& row : trans)
         for (double d : row) append(payload, d);
     for (double d : emit) append(payload, d);
-    if (payload.size() != sd::payload_size_for(node_count))
+    if (payload.size() != sd::payload_size_for(node_count, weight_count))
         throw BuildError("internal error: payload size mismatch");
 
     sd::Header header{};
@@ -442,6 +452,7 @@ void build(const fs::path& jieba_dir, const fs::path& output) {
     header.root_table_size = sd::ROOT_TABLE_SIZE;
     header.emit_first = sd::EMIT_FIRST;
     header.emit_count = sd::EMIT_COUNT;
+    header.weight_count = weight_count;
     header.neg_log_total = 0.0 - log_total;
     header.payload_size = payload.size();
     header.payload_checksum =

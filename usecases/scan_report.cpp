@@ -19,16 +19,17 @@ ScanFlowRun run_scan_flow(const QStringList& folders, const QString& db_path,
     run.scan = perform_scan(folders, db_path, control.scan);
     if (run.scan.kind != ScanRun::Kind::written) return run;
 
-    std::vector<SoundEntry> found = std::move(run.scan.found);
+    FoundSounds found = std::move(run.scan.found);
     run.scan.found.clear();
     // The rows kept for missing scan folders and unreadable folders (the last ones) name files
-    // not there to read.
-    found.resize(found.size() - std::size_t(run.scan.kept));
+    // not there to read: the phases read the others.
+    const std::size_t read_count = found.size() - std::size_t(run.scan.kept);
     if (control.on_replaced) control.on_replaced(run.scan);
 
     control.metadata.cancel = control.scan.cancel;
     try {
-        run.metadata.outcome = run_metadata_phase(db_path, found, folders, control.metadata);
+        run.metadata.outcome =
+            run_metadata_phase(db_path, found, read_count, folders, control.metadata);
         run.metadata.kind =
             run.metadata.outcome.cancelled ? MetadataRun::Kind::cancelled : MetadataRun::Kind::done;
     } catch (const std::exception& e) {
@@ -39,7 +40,7 @@ ScanFlowRun run_scan_flow(const QStringList& folders, const QString& db_path,
     control.listening.cancel = control.scan.cancel;
     if (control.on_phase) control.on_phase(ScanPhase::listening);
     try {
-        run.metadata.listening = run_listening_phase(db_path, found, control.listening);
+        run.metadata.listening = run_listening_phase(db_path, found, read_count, control.listening);
         run.metadata.listening_kind = run.metadata.listening.cancelled
                                           ? MetadataRun::ListeningKind::cancelled
                                           : MetadataRun::ListeningKind::done;
@@ -47,14 +48,14 @@ ScanFlowRun run_scan_flow(const QStringList& folders, const QString& db_path,
         run.metadata.listening_kind = MetadataRun::ListeningKind::failed;
         run.metadata.listening_error = failure_text(e);
     }
-    found = {};
-    // The search index file, made from the rows and metadata just written, for the searches
-    // that follow (the window's, the next program's): they open it instead of building. One
-    // that cannot be made costs only the first search's time. Made after the listening phase:
-    // a file made before its writes would no longer match the database.
+    // The search index file, made from the rows just written (every one, those kept too) and
+    // the metadata now stored, for the searches that follow (the window's, the next
+    // program's): they open it instead of building. One that cannot be made costs only the
+    // first search's time. Made after the listening phase: a file made before its writes would
+    // no longer match the database.
     if (control.on_phase) control.on_phase(ScanPhase::search_file);
     try {
-        MemoryIndexStore(db_path).current();
+        MemoryIndexStore::write_index_file_after_scan(db_path, found, run.scan.mark);
     } catch (const std::exception& e) {
         qWarning("Tembrio: search index file not made: %s", qUtf8Printable(failure_text(e)));
     }

@@ -16,8 +16,11 @@
 #include <QTreeWidgetItem>
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
+#include "app/memory_release.h"
 #include "app/result_fill.h"
 #include "app/scan_runner.h"
 #include "app/search_pane.h"
@@ -166,6 +169,7 @@ private Q_SLOTS:
     }
 
     void cleanup() {
+        set_release_observer({});
         if (gate_) gate_->open();
         window_.reset();
         gate_.reset();
@@ -326,6 +330,40 @@ private Q_SLOTS:
         QCOMPARE(tree_lines(parts(window_).result_tree_widget, test::MarkClosed::yes),
                  expected_lines(expected));
         QCOMPARE(store.load_count(), std::size_t(3));
+    }
+
+    // Once the window has read the index anew, the memory the old index and the reading left
+    // free is handed back to the system, with the old index already gone.
+    void memory_is_handed_back_after_the_index_is_read_anew() {
+        make_window();
+        const SearchPane& pane = window_->search_pane();
+        const MemoryIndexStore& store = pane.index_store();
+        QTRY_VERIFY_WITH_TIMEOUT(store.load_count() == 1 && !pane.index_loading(),
+                                 test::WINDOW_WORK_TIMEOUT_MS);
+        const std::weak_ptr<const MemoryIndex> first = store.held();
+        QVERIFY(!first.expired());
+        struct Release {
+            std::size_t loads;
+            bool first_freed;
+        };
+        std::mutex mutex;
+        std::vector<Release> releases;
+        set_release_observer([&] {
+            const std::lock_guard<std::mutex> lock(mutex);
+            releases.push_back({store.load_count(), first.expired()});
+        });
+        const auto after_second_load = [&]() -> std::optional<Release> {
+            const std::lock_guard<std::mutex> lock(mutex);
+            for (const Release& release : releases) {
+                if (release.loads == 2) return release;
+            }
+            return std::nullopt;
+        };
+        replace_sounds(DB, previous_rows());
+        QTRY_VERIFY_WITH_TIMEOUT(after_second_load().has_value(), SearchPane::INDEX_QUIET_MS * 4);
+        set_release_observer({});
+        QVERIFY(after_second_load()->first_freed);
+        QCOMPARE(store.held()->size(), previous_rows().size());
     }
 
     void nothing_found_keeps_the_order_of_box_and_labels() {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QHash>
+
 #include "search/dictionary.h"
 #include "search/presets.h"
 #include "search/query_analysis.h"
@@ -45,6 +48,31 @@ TEST(TraditionalChinese, ConvertsCharactersAndPhrases) {
     for (const auto& c : cases) {
         EXPECT_EQ(to_simplified(QString::fromUtf8(c.traditional)), QString::fromUtf8(c.simplified))
             << c.traditional;
+    }
+}
+
+// Every character of OpenCC's table becomes its first target; of rows for the same character
+// the last counts.
+TEST(TraditionalChinese, EveryCharacterOfTheSourceTableConverts) {
+    QFile source(QStringLiteral(TEMBRIO_TS_CHARACTERS_TEXT));
+    if (!source.exists()) GTEST_SKIP() << "no " << TEMBRIO_TS_CHARACTERS_TEXT << " here";
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QHash<QString, QString> expected;
+    for (const QByteArray& line : source.readAll().split('\n')) {
+        const QString text = QString::fromUtf8(line).trimmed();
+        const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+        if (tab <= 0) continue;
+        const QString from = text.left(tab);
+        const QString to = text.mid(tab + 1).split(QLatin1Char(' ')).front();
+        if (from.toUcs4().size() == 1 && !to.isEmpty()) expected.insert(from, to);
+    }
+    ASSERT_GT(expected.size(), 3000);
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        EXPECT_EQ(to_simplified(it.key()), it.value()) << it.key().toStdString();
+        // Inside other text too.
+        EXPECT_EQ(to_simplified(QStringLiteral("a") + it.key() + QStringLiteral("b")),
+                  QStringLiteral("a") + it.value() + QStringLiteral("b"))
+            << it.key().toStdString();
     }
 }
 

@@ -105,7 +105,23 @@ TEST(JsonString, EscapesAsTheJsonLibraryDoes) {
         "", "plain", "quote \" and backslash \\", std::string("nul \0 byte", 10),
         "\x01\x08\x09\x0a\x0c\x0d\x1f\x7f", "中文 古筝", "\xEF\xBB\xBF" "bom", "😀",
         "bad \xff byte", "cut \xe4\xb8", "surrogate \xed\xa0\x80", "overlong \xc0\xaf"};
-    for (const std::string& text : texts) {
+    // Texts are read eight bytes at a time: every byte that is escaped, its neighbours that are
+    // not, and bytes that are not ASCII, at each place of the words of a longer text.
+    const std::string bytes[] = {"\"",   "\\",   "\x01", "\x1f",     std::string(1, '\0'),
+                                 " ",    "!",    "#",    "[",        "]",
+                                 "\x7f", "\xff", "中",   "\xe4\xb8", "\xed\xa0\x80"};
+    std::vector<std::string> long_texts = texts;
+    for (const std::string& b : bytes) {
+        for (std::size_t at = 0; at <= 20; ++at) {
+            long_texts.push_back(std::string(at, 'a') + b + std::string(20 - at, 'z'));
+        }
+        long_texts.push_back(b + std::string(15, 'x') + b + b);
+        std::string repeated;
+        for (int k = 0; k < 20; ++k) repeated += b;
+        long_texts.push_back(repeated);
+    }
+    long_texts.push_back("C:\\Lib\\\"q\"\x01\\\x1f\\a\\bc\\\\de\\f\\\"\x7f\\");
+    for (const std::string& text : long_texts) {
         SCOPED_TRACE(text);
         std::string ours;
         tembrio::cli::append_json_string(ours, text);

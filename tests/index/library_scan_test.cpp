@@ -493,7 +493,7 @@ TEST_F(LibraryScan, TheOutcomeNamesEveryScanFolderThatIsNotThere) {
     const QString plain_file = file("not-a-folder.nki");
     const ScanOutcome outcome = scan_library_folders(
         {at("missing"), plain_file, QString(), at("Lib"), at("gone")}, ScanControl());
-    EXPECT_EQ(paths_of(outcome.found), (std::vector<QString>{at("Lib/a.nki")}));
+    EXPECT_EQ(paths_of(outcome.found.entries()), (std::vector<QString>{at("Lib/a.nki")}));
     EXPECT_EQ(outcome.missing, (QStringList{at("missing"), plain_file, at("gone")}));
     EXPECT_TRUE(scan_library_folders({at("Lib")}, ScanControl()).missing.isEmpty());
 }
@@ -507,7 +507,7 @@ TEST_F(LibraryScan, AScanFolderThatCannotBeOpenedIsNamedAsMissing) {
     const TooDeepFolder deep(at("Lib/Deep"), 18);
     const ScanOutcome outcome = scan_library_folders({deep.deepest(), at("Lib")}, ScanControl());
     EXPECT_EQ(outcome.missing, QStringList{deep.deepest()});
-    EXPECT_EQ(paths_of(outcome.found), (std::vector<QString>{at("Lib/kept.nki")}));
+    EXPECT_EQ(paths_of(outcome.found.entries()), (std::vector<QString>{at("Lib/kept.nki")}));
 }
 
 TEST_F(LibraryScan, RowsBelowAMissingScanFolderAreKeptFromTheIndex) {
@@ -687,9 +687,9 @@ TEST_F(LibraryScan, TheRowsHandedOverAsFoldersAreWalkedAreTheFoundRowsInOrder) {
         SCOPED_TRACE(folders.join(u' ').toStdString());
         std::vector<SoundEntry> handed;
         ScanControl control;
-        control.on_found = [&](std::span<const SoundEntry> rows) {
-            EXPECT_FALSE(rows.empty());
-            handed.insert(handed.end(), rows.begin(), rows.end());
+        control.on_found = [&](const FoundSounds& rows, std::size_t first) {
+            EXPECT_LT(first, rows.size());
+            for (std::size_t i = first; i < rows.size(); ++i) handed.push_back(rows[i]);
         };
         control.on_progress = [&](const ScanProgress& p) {
             EXPECT_EQ(qsizetype(handed.size()), p.files_found);
@@ -717,7 +717,7 @@ TEST_F(LibraryScan, CancelStopsBeforeTheNextFolder) {
     const ScanOutcome outcome = scan_library_folders({at("One"), at("Two")}, control);
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_EQ(folders, 1);
-    EXPECT_EQ(paths_of(outcome.found), std::vector<QString>{at("One/a.nki")});
+    EXPECT_EQ(paths_of(outcome.found.entries()), std::vector<QString>{at("One/a.nki")});
 
     cancel = true;
     const ScanOutcome before_start = scan_library_folders({at("One")}, control);

@@ -317,7 +317,7 @@ void rewrite_keeping_size_and_time(const QString& path, const QByteArray& bytes)
 MetadataOutcome scan_and_read(const QString& db, const QStringList& folders, ScanRun* run_out) {
     ScanRun run = perform_scan(folders, db, {});
     EXPECT_EQ(run.kind, ScanRun::Kind::written) << run.error.toStdString();
-    std::vector<SoundEntry> found = run.found;
+    std::vector<SoundEntry> found = run.found.entries();
     found.resize(found.size() - std::size_t(run.kept));
     const MetadataOutcome outcome = run_metadata_phase(db, found, folders);
     *run_out = std::move(run);

@@ -47,18 +47,20 @@ TEST(SoundSpace, ItsBytesGiveItBackOnlyForTheStateTheyWereWrittenFor) {
     space.add("/a", at(2, 5));
     space.add("/c", at(-1, 3));
     space.finish();
-    const QByteArray bytes = space.to_bytes("state 1");
-    const SoundSpace back = SoundSpace::from_bytes(bytes, "state 1");
+    const QByteArray bytes = space.to_bytes({"/data/sounds.db", "state 1"});
+    const SoundSpace back = SoundSpace::from_bytes(bytes, {"/data/sounds.db", "state 1"});
     ASSERT_EQ(back.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(back.path(i), space.path(i));
         EXPECT_EQ(back.find(space.path(i)), i);
         for (std::size_t j = 0; j < 3; ++j) EXPECT_EQ(back.distance(i, j), space.distance(i, j));
     }
-    EXPECT_EQ(SoundSpace::from_bytes(bytes, "state 2").size(), 0u);
-    EXPECT_EQ(SoundSpace::from_bytes(bytes.left(bytes.size() - 1), "state 1").size(), 0u);
-    EXPECT_EQ(SoundSpace::from_bytes(bytes + "x", "state 1").size(), 0u);
-    EXPECT_EQ(SoundSpace::from_bytes(QByteArray(), "state 1").size(), 0u);
+    EXPECT_EQ(SoundSpace::from_bytes(bytes, {"/data/sounds.db", "state 2"}).size(), 0u);
+    EXPECT_EQ(
+        SoundSpace::from_bytes(bytes.left(bytes.size() - 1), {"/data/sounds.db", "state 1"}).size(),
+        0u);
+    EXPECT_EQ(SoundSpace::from_bytes(bytes + "x", {"/data/sounds.db", "state 1"}).size(), 0u);
+    EXPECT_EQ(SoundSpace::from_bytes(QByteArray(), {"/data/sounds.db", "state 1"}).size(), 0u);
 }
 
 // The instrument a user names is found by its stored path however it is spelt: on Windows the

@@ -125,6 +125,76 @@ TEST(RelevanceFeatures, TellWhereTheQuerysTermsStand) {
          {{F::coverage, 0.5}, {F::name_covers_all, 0}}},
         // The table read backwards reaches a Chinese name.
         {"erhu", "二胡 长音", "中国民乐", "二胡", {{F::category_in_name, 1}, {F::coverage, 1}}},
+        // A drum kit's word inside a war drum's longer word is the war drum's: no evidence for
+        // the kit, and a word of another family.
+        {"鼓组",
+         "Cinematic Toms Ensemble",
+         "Cinematic Percussion",
+         "Instruments",
+         {{F::name_conflict, 1}, {F::phrase_in_name, 0}, {F::category_in_name, 0}}},
+        {"鼓组",
+         "Haake Kit - Toms",
+         "Mixwave Tomas Haake",
+         "Instruments",
+         {{F::name_conflict, 0}, {F::phrase_in_name, 1}}},
+        // "drum" and "drums" are any drum's words: a war-drum query does not make the kit's.
+        {"战争鼓",
+         "Drum Kit Rock",
+         "Trailer Drums Ensemble",
+         "Instruments",
+         {{F::name_conflict, 1}}},
+        {"流行鼓",
+         "Big Drums Ensemble",
+         "True Strike",
+         "Instruments",
+         {{F::name_conflict, 1}, {F::category_in_name, 0}}},
+        // The word that says how it sounds, beside the instrument's word, in the name.
+        {"钢琴 柔和",
+         "Upright Soft Felt",
+         "Upright Piano Vintage",
+         "Instruments",
+         {{F::modifier_in_name, 1}}},
+        {"钢琴 柔和",
+         "Grand Piano Bright",
+         "Felt Piano Collection",
+         "Instruments",
+         {{F::modifier_in_name, 0}, {F::name_coverage, 0.5}}},
+        {"epic drums",
+         "Epic Drums Ensemble Low",
+         "Epic Drums Ensemble",
+         "Instruments",
+         {{F::modifier_in_name, 1}}},
+        // One word only: nothing there is a modifier.
+        {"古筝", "Guzheng Soft", "Ethnic Guzheng", "Instruments", {{F::modifier_in_name, 0}}},
+        // The words in the other order, or the English term of a key, ask for that key: its
+        // row's terms are phrases ("柔和的钢琴": una corda; "明亮的钢琴": fazioli).
+        {"钢琴 柔和",
+         "Una Corda - Felt",
+         "Una Corda",
+         "Instruments",
+         {{F::phrase_in_name, 1}, {F::name_coverage, 1}}},
+        {"bright piano",
+         "Fazioli F278",
+         "Concert Grand Collection",
+         "Instruments",
+         {{F::phrase_in_name, 1}}},
+        {"钢琴 明亮", "Una Corda - Felt", "Una Corda", "Instruments", {{F::phrase_in_name, 0}}},
+        // Another instrument of the family the query names one member of.
+        {"大提琴 温暖",
+         "Adagio Violins - Legato Warm",
+         "Adagio Violins",
+         "Instruments",
+         {{F::name_sibling, 1}, {F::modifier_in_name, 1}, {F::name_conflict, 0}}},
+        {"大提琴 温暖",
+         "Cello Legato Warm",
+         "Solo Cello",
+         "Instruments",
+         {{F::name_sibling, 0}, {F::modifier_in_name, 1}}},
+        {"古筝", "Guqin Soft", "Ethnic Guzheng", "Instruments", {{F::name_sibling, 1}}},
+        {"guzheng", "Guqin Soft", "Ethnic Guzheng", "Instruments", {{F::name_sibling, 1}}},
+        // A word two members share names neither; the family's own key names no member.
+        {"古筝", "Chinese Zither Plucks", "Silk Road", "Instruments", {{F::name_sibling, 0}}},
+        {"弦乐", "Violins Legato", "Session Strings", "Instruments", {{F::name_sibling, 0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.query) + " / " + c.name);
@@ -180,6 +250,21 @@ TEST(RelevanceReasons, NameWhatCountsMostInUserWords) {
          "Rock Guitar Sessions",
          "Instruments",
          {"名称含其他乐器：electric bass"}},
+        {"钢琴 柔和",
+         "Upright Soft Felt",
+         "Upright Vintage",
+         "Instruments",
+         {"名称含 soft（柔和）"}},
+        {"大提琴 温暖",
+         "Adagio Violins - Legato Warm",
+         "Adagio Violins",
+         "Instruments",
+         {"名称含其他乐器：violins"}},
+        {"鼓组",
+         "Cinematic Toms Ensemble",
+         "Cinematic Percussion",
+         "Instruments",
+         {"名称含其他乐器：toms ensemble"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.query) + " / " + c.name);
@@ -196,6 +281,19 @@ TEST(RelevanceReasons, NameWhatCountsMostInUserWords) {
             EXPECT_GE(std::abs(reasons[i - 1].contribution), std::abs(reasons[i].contribution));
         }
     }
+}
+
+// A word that is the query category's and another member's is told as the other instrument only.
+TEST(RelevanceReasons, AnotherMembersWordIsNotTheQuerysTerm) {
+    const Query q = query_for("古筝");
+    const ScoredResult h = hit("Guqin Soft", "Ethnic Guzheng");
+    const RelevanceCandidate candidate{&h, ResultList::precise};
+    QStringList texts;
+    for (const RelevanceReason& r :
+         q.relevance->reasons(candidate, q.relevance->features(candidate, 50)))
+        texts.append(relevance_reason_text(r));
+    EXPECT_TRUE(texts.contains(QStringLiteral("名称含其他乐器：guqin"))) << shown(texts);
+    EXPECT_FALSE(texts.contains(QStringLiteral("名称含 guqin"))) << shown(texts);
 }
 
 TEST(RelevanceReasons, TextsOfEveryKind) {
@@ -215,6 +313,10 @@ TEST(RelevanceReasons, TextsOfEveryKind) {
         {{K::words_covered, {}, 1, 3}, "只命中查询的 1/3 个词"},
         {{K::negative_in_name, QStringLiteral("clean")}, "名称含排除词 clean"},
         {{K::metadata, QStringLiteral("erhu")}, "音色信息含 erhu"},
+        {{K::modifier_in_name, QStringLiteral("soft"), 0, 0, 0, QStringLiteral("柔和")},
+         "名称含 soft（柔和）"},
+        {{K::modifier_in_name, QStringLiteral("soft"), 0, 0, 0, QStringLiteral("soft")},
+         "名称含 soft"},
         {{K::from_broad, {}}, "来自其他结果"},
         {{K::from_related, {}}, "来自更多相关结果"},
         {{K::score, {}, 42}, "得分 42"},
@@ -245,6 +347,12 @@ TEST(RankByRelevance, PutsWhatTheUserMeantFirst) {
     add("Requiem Women Sustains", "Requiem Pro");
     add("Electric Bass Finger", "Rock Guitar Sessions");
     add("Strat Distorted Sustain", "Rock Guitar Sessions");
+    add("Modern Kit", "Abbey Road Modern Drummer");
+    add("Cinematic Toms Ensemble", "Cinematic Percussion");
+    add("Upright Soft Felt", "Upright Piano Vintage");
+    add("Grand Piano Bright", "Felt Piano Collection");
+    add("Cello Legato Warm", "Solo Cello");
+    add("Adagio Violins - Legato Warm", "Adagio Violins");
     const struct {
         const char* query;
         const char* before;
@@ -253,6 +361,9 @@ TEST(RankByRelevance, PutsWhatTheUserMeantFirst) {
         {"古筝", "Guzheng Soft", "Guqin Soft"},
         {"女声", "Requiem Women Sustains", "Claire Alto Flute Virtuoso"},
         {"失真吉他", "Strat Distorted Sustain", "Electric Bass Finger"},
+        {"鼓组", "Modern Kit", "Cinematic Toms Ensemble"},
+        {"钢琴 柔和", "Upright Soft Felt", "Grand Piano Bright"},
+        {"大提琴 温暖", "Cello Legato Warm", "Adagio Violins - Legato Warm"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
@@ -271,6 +382,53 @@ TEST(RankByRelevance, PutsWhatTheUserMeantFirst) {
                   names.indexOf(QString::fromUtf8(c.after)))
             << shown(names);
     }
+}
+
+// Ranking lists already grouped gives the ranking of the lists themselves, its related rows
+// pointing at the grouped third list's own hits (not a copy of them) with their extended
+// terms; without a third list, none.
+TEST(RankByRelevance, GroupedListsRankAsTheListsAndShareTheThirdListsHits) {
+    std::vector<SoundEntry> entries;
+    for (const char* name : {"Guzheng Soft", "Guqin Soft", "Pipa Lead", "Chinese Zither",
+                             "Zheng Rolls", "Erhu Solo", "Yangqin Hammered"}) {
+        const ScoredResult h = hit(name, "Silk Road");
+        entries.push_back({h.name, h.path, h.library});
+    }
+    std::size_t related_seen = 0;
+    for (const char* text : {"古筝", "二胡", "民族弹拨"}) {
+        SCOPED_TRACE(text);
+        const Query q = query_for(text);
+        const auto outcome = std::make_shared<SearchOutcome>(rank_entries(q.ordinary, entries));
+        const auto related = std::make_shared<std::vector<RelatedResult>>(
+            related_results(q.ordinary, *outcome, rank_entries(q.extended, entries)));
+        const TermDictionary& extended = *extended_dictionary_for(builtin_dictionary());
+        const auto copied = rank_lists(outcome, related, q.ordinary, q.extended, extended);
+        const GroupedOutcome grouped = group_outcome(outcome, related);
+        const auto shared = rank_lists(outcome, grouped.related, q.ordinary, q.extended, extended);
+        ASSERT_EQ(shared->hits.size(), copied->hits.size());
+        std::size_t related_rows = 0;
+        for (std::size_t i = 0; i < shared->hits.size(); ++i) {
+            const RankedHit& a = shared->hits[i];
+            const RankedHit& b = copied->hits[i];
+            EXPECT_EQ(a.hit->path, b.hit->path);
+            EXPECT_EQ(a.list, b.list);
+            EXPECT_EQ(a.relevance, b.relevance);
+            const QStringList* terms = shared->extended_terms(a);
+            ASSERT_EQ(terms != nullptr, copied->extended_terms(b) != nullptr);
+            if (a.list != ResultList::related) continue;
+            ++related_rows;
+            EXPECT_EQ(*terms, *copied->extended_terms(b));
+            const std::vector<ScoredResult>& own = grouped.related->hits;
+            ASSERT_TRUE(a.hit >= own.data() && a.hit < own.data() + own.size());
+            EXPECT_EQ(*terms, grouped.related->extended_terms_of(a.hit));
+        }
+        EXPECT_EQ(related_rows, related->size());
+        related_seen += related_rows;
+        const auto without = rank_lists(outcome, std::shared_ptr<const RelatedList>(), q.ordinary,
+                                        q.extended, extended);
+        EXPECT_EQ(without->hits.size(), outcome->precise.size() + outcome->broad.size());
+    }
+    EXPECT_GT(related_seen, 0u);  // the shared hits were compared, not only empty lists
 }
 
 // Whatever the lists hold, the ranked list holds each hit of their union exactly once, in
@@ -328,6 +486,29 @@ TEST(RelevanceModelText, ReadsFamiliesAndWeights) {
     EXPECT_DOUBLE_EQ(model.bias, -1.5);
     EXPECT_DOUBLE_EQ(model.weight(QStringLiteral("name_conflict")), -2);
     EXPECT_DOUBLE_EQ(model.weight(QStringLiteral("coverage")), 0);
+}
+
+TEST(RelevanceModelText, ReadsMembersAsKeysThatNameOneInstrument) {
+    const RelevanceModel model = parse_relevance_model(
+        QStringLiteral("family strings: key 弦乐, member 大提琴, member 小提琴\n"));
+    ASSERT_EQ(model.families.size(), 1u);
+    const RelevanceModel::Family& strings = model.families[0];
+    EXPECT_EQ(strings.members.size(), 2u);
+    EXPECT_TRUE(strings.members.at(QStringLiteral("大提琴")).count(QStringLiteral("cello")));
+    EXPECT_TRUE(strings.members.at(QStringLiteral("小提琴")).count(QStringLiteral("violins")));
+    EXPECT_FALSE(strings.members.count(QStringLiteral("弦乐")));
+    for (const char* term : {"strings", "cello", "violins"}) {
+        EXPECT_TRUE(strings.terms.count(QString::fromUtf8(term))) << term;
+    }
+    EXPECT_THROW(parse_relevance_model(QStringLiteral("family x: member 没有这个键")),
+                 RelevanceModelError);
+    // "not TERM" takes a word out of what the other parts bring, wherever it stands.
+    const RelevanceModel kit =
+        parse_relevance_model(QStringLiteral("family kit: not drums, category drumkit, not drum"));
+    EXPECT_FALSE(kit.families[0].terms.count(QStringLiteral("drums")));
+    EXPECT_FALSE(kit.families[0].terms.count(QStringLiteral("drum")));
+    EXPECT_TRUE(kit.families[0].terms.count(QStringLiteral("drum kit")));
+    EXPECT_THROW(parse_relevance_model(QStringLiteral("family x: a, not ")), RelevanceModelError);
 }
 
 TEST(RelevanceModelText, RefusesMalformedLinesNamingThem) {
