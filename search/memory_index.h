@@ -97,6 +97,7 @@ public:
 
 private:
     friend class MemoryIndex;
+    friend struct RankedSearchAccess;
     friend std::vector<ScoredResult> collect_first_libraries(const RankedSearch&,
                                                              std::optional<Bucket>, std::size_t);
     RankedSearch();
@@ -164,6 +165,9 @@ public:
     std::size_t size() const;
     // The memory the index holds, roughly, in bytes.
     std::size_t memory_bytes() const;
+    // Whether its tables lie in a mapped index file (open_file) rather than in memory the
+    // index allocated.
+    bool mapped() const;
 
     // Scores every row against `analysis`, ranks the hits and makes the ScoredResults of the
     // first `limit` of each list (the counts are always complete). `cancel`, when given, is
@@ -313,6 +317,10 @@ public:
     // Whether this store writes the index file after it loaded the index from the database
     // (it does unless told otherwise).
     void set_writes_file(bool writes) { writes_file_ = writes; }
+    // Whether, once it has written the index file, this store holds the file mapped in place
+    // of the index it built (off unless told): the pages are then the file's, which the
+    // system can drop and read again, and the memory the build took goes back to the heap.
+    void set_maps_written_file(bool maps) { maps_written_file_ = maps; }
 
     // The steps of a load an observer is told of, on the loading thread, outside the store's
     // locks (a load of another thread waits meanwhile).
@@ -336,6 +344,7 @@ private:
     std::shared_ptr<const MemoryIndex> index_;
     QByteArray loaded_state_;  // the database as it was before index_ was read
     bool writes_file_ = true;
+    bool maps_written_file_ = false;
     std::function<void(LoadStep)> load_observer_;
     // Whether `now` has been the database's state for the quiet period; notes it when new.
     // Called with mutex_ held.
