@@ -25,9 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         OggVorbisStream stream(std::move(buffer));
         // A short cap keeps a stream that claims hours of audio cheap.
         const PreviewAudio audio = decode_preview(stream, 2.0);
-        for (float s : audio.samples) TEMBRIO_FUZZ_CHECK(std::isfinite(s), QString());
+        TEMBRIO_FUZZ_CHECK(audio.second.empty() || audio.second.size() == audio.first.size(),
+                           QString());
+        for (const auto* channel : {&audio.first, &audio.second}) {
+            for (float s : *channel) TEMBRIO_FUZZ_CHECK(std::isfinite(s), QString());
+        }
         static SoundAnalyser analyser;
-        const SoundAnalysis analysis = analyser.analyse(audio.samples);
+        const SoundAnalysis analysis = analyser.analyse(audio.first, audio.second);
         for (float v : analysis.vector) TEMBRIO_FUZZ_CHECK(std::isfinite(v), QString());
     } catch (const PreviewError& error) {
         TEMBRIO_FUZZ_CHECK(error.what()[0] != '\0', QString());

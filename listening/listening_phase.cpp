@@ -47,7 +47,7 @@ Result analyse_preview(SoundAnalyser& analyser, const QString& preview) {
     Result result;
     try {
         const PreviewAudio audio = decode_preview(preview);
-        result.analysis = analyser.analyse(audio.samples);
+        result.analysis = analyser.analyse(audio.first, audio.second);
     } catch (const PreviewError& error) {
         result.reason = QString::fromUtf8(error.what());
     } catch (const std::bad_alloc&) {

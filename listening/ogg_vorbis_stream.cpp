@@ -55,8 +55,7 @@ int close_callback(void*) { return 0; }
 
 }  // namespace
 
-OggVorbisStream::OggVorbisStream(const QString& path)
-    : decoder_(std::make_unique<Decoder>()) {
+OggVorbisStream::OggVorbisStream(const QString& path) : decoder_(std::make_unique<Decoder>()) {
     auto file = std::make_unique<QFile>();
     switch (open_regular_file(*file, path)) {
         case RegularFileOpen::opened:
@@ -98,48 +97,65 @@ void OggVorbisStream::open_stream() {
 
 OggVorbisStream::~OggVorbisStream() = default;
 
+qint64 OggVorbisStream::total_frames() const {
+    return half_rate_ && total_frames_ > 0 ? total_frames_ / 2 : total_frames_;
+}
+
+bool OggVorbisStream::set_half_rate(bool half) {
+    if (ov_halfrate(&decoder_->file, half ? 1 : 0) != 0) return false;
+    half_rate_ = half;
+    return true;
+}
+
 int OggVorbisStream::bytes_per_frame() const {
     return channels_ * (type_ == SampleType::int16 ? 2 : 4);
+}
+
+long OggVorbisStream::took(long got) {
+    if (got == 0) {
+        at_end_ = true;
+    } else if (got < 0 && got != OV_HOLE) {  // after a hole, decoding goes on
+        throw PreviewError("试听文件已损坏");
+    }
+    return std::max(got, 0L);
+}
+
+qint64 OggVorbisStream::read_planes(float*** planes, int* plane_count, int max_frames) {
+    while (!at_end_ && max_frames > 0) {
+        int section = 0;
+        if (const long got = took(ov_read_float(&decoder_->file, planes, max_frames, &section))) {
+            *plane_count = ov_info(&decoder_->file, section)->channels;
+            return got;
+        }
+    }
+    return 0;
 }
 
 qint64 OggVorbisStream::read(char* out, qint64 max_bytes) {
     const int frame_bytes = bytes_per_frame();
     qint64 written = 0;
     while (!at_end_ && max_bytes - written >= frame_bytes) {
-        int section = 0;
-        long got = 0;
         if (type_ == SampleType::int16) {
+            int section = 0;
             const int room = int(std::min<qint64>(max_bytes - written, 1 << 16));
-            got = ov_read(&decoder_->file, out + written, room - room % frame_bytes,
-                          Q_BYTE_ORDER == Q_BIG_ENDIAN ? 1 : 0, 2, 1, &section);
-        } else {
-            float** channels = nullptr;
-            const int room_frames =
-                int(std::min<qint64>((max_bytes - written) / frame_bytes, 4096));
-            got = ov_read_float(&decoder_->file, &channels, room_frames, &section);
-            if (got > 0) {
-                // Chained streams may change their channel count; only the first one's
-                // channels are kept, and missing ones stay silent.
-                const int have = ov_info(&decoder_->file, section)->channels;
-                auto* samples = reinterpret_cast<float*>(out + written);
-                for (long f = 0; f < got; ++f) {
-                    for (int c = 0; c < channels_; ++c) {
-                        const float v = c < have ? channels[c][f] : 0.0f;
-                        samples[f * channels_ + c] = std::clamp(v, -1.0f, 1.0f);
-                    }
-                }
-                got *= frame_bytes;
+            written += took(ov_read(&decoder_->file, out + written, room - room % frame_bytes,
+                                    Q_BYTE_ORDER == Q_BIG_ENDIAN ? 1 : 0, 2, 1, &section));
+            continue;
+        }
+        float** channels = nullptr;
+        int have = 0;
+        const qint64 got = read_planes(
+            &channels, &have, int(std::min<qint64>((max_bytes - written) / frame_bytes, 4096)));
+        // Chained streams may change their channel count; only the first one's channels are
+        // kept, and missing ones stay silent.
+        auto* samples = reinterpret_cast<float*>(out + written);
+        for (qint64 f = 0; f < got; ++f) {
+            for (int c = 0; c < channels_; ++c) {
+                const float v = c < have ? channels[c][f] : 0.0f;
+                samples[f * channels_ + c] = std::clamp(v, -1.0f, 1.0f);
             }
         }
-        if (got == 0) {
-            at_end_ = true;
-        } else if (got == OV_HOLE) {
-            continue;  // a gap in the data: decoding goes on after it
-        } else if (got < 0) {
-            throw PreviewError("试听文件已损坏");
-        } else {
-            written += got;
-        }
+        written += got * frame_bytes;
     }
     return written;
 }

@@ -29,9 +29,16 @@ public:
     OggVorbisStream& operator=(const OggVorbisStream&) = delete;
 
     int channels() const { return channels_; }
-    int sample_rate() const { return sample_rate_; }
-    // Frames (one sample per channel) of the whole stream, or -1 when the file does not say.
-    qint64 total_frames() const { return total_frames_; }
+    // The rate samples come out at: the file's, or half of it after set_half_rate(true).
+    int sample_rate() const { return half_rate_ ? sample_rate_ / 2 : sample_rate_; }
+    // Frames (one sample per channel) of the whole stream at sample_rate(), or -1 when the file
+    // does not say.
+    qint64 total_frames() const;
+
+    // Decodes at half the file's rate from now on (the upper half of the spectrum is never
+    // synthesised, which saves a good part of the decoding); before the first read only. False,
+    // and the full rate kept, when the stream's blocks are too short for it.
+    bool set_half_rate(bool half);
 
     // Samples come out as signed 16-bit integers (the default) or 32-bit floats in [-1, 1], in
     // the machine's byte order.
@@ -44,14 +51,24 @@ public:
     qint64 read(char* out, qint64 max_bytes);
     bool at_end() const { return at_end_; }
 
+    // The next decoded frames without a copy: one array of up to `max_frames` floats per
+    // channel (`*planes`, `*plane_count` of them: a chained stream's later links may have
+    // another count), valid until the next read. Gives the frames, 0 at the end; throws
+    // PreviewError on a damaged stream. The samples are the decoder's own, not clamped.
+    qint64 read_planes(float*** planes, int* plane_count, int max_frames);
+
 private:
     struct Decoder;
     void open_stream();
+    // What a decoder call gave, as bytes or frames: 0 at the end (and then at_end()) or after a
+    // hole in the data; throws PreviewError on any other failure.
+    long took(long got);
     std::unique_ptr<QIODevice> file_;
     std::unique_ptr<Decoder> decoder_;
     int channels_ = 0;
     int sample_rate_ = 0;
     qint64 total_frames_ = -1;
+    bool half_rate_ = false;
     SampleType type_ = SampleType::int16;
     bool at_end_ = false;
 };

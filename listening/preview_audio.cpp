@@ -11,35 +11,72 @@
 
 namespace tembrio {
 
+namespace {
+
+// Writes `frames` of `count` planes into `first` and, when given, `second`: every even plane
+// mixed into the first, every odd one into the second (a mono output takes them all), each
+// value clamped to [-1, 1] (a NaN of a damaged stream comes out as -1: the comparisons are
+// written so that it never passes).
+float clean(float v) { return std::max(-1.0f, std::min(v, 1.0f)); }
+
+void fold_channels(float* const* planes, int count, std::size_t frames, float* first,
+                   float* second) {
+    if (second != nullptr && count == 2) {
+        for (std::size_t f = 0; f < frames; ++f) first[f] = clean(planes[0][f]);
+        for (std::size_t f = 0; f < frames; ++f) second[f] = clean(planes[1][f]);
+        return;
+    }
+    const int outputs = second != nullptr ? 2 : 1;
+    float* out[2] = {first, second};
+    for (int o = 0; o < outputs; ++o) {
+        const int mixed = (count - o + outputs - 1) / outputs;  // planes o, o + outputs, ...
+        std::fill(out[o], out[o] + frames, 0.0f);
+        for (int c = o; c < count; c += outputs) {
+            for (std::size_t f = 0; f < frames; ++f) out[o][f] += clean(planes[c][f]);
+        }
+        if (mixed > 1) {
+            for (std::size_t f = 0; f < frames; ++f) out[o][f] /= float(mixed);
+        }
+    }
+}
+
+}  // namespace
+
 PreviewAudio decode_preview(const QString& path, double max_seconds) {
     OggVorbisStream stream(path);
     return decode_preview(stream, max_seconds);
 }
 
 PreviewAudio decode_preview(OggVorbisStream& stream, double max_seconds) {
-    stream.set_sample_type(OggVorbisStream::SampleType::float32);
-    const int channels = stream.channels();
-    const auto wanted = std::size_t(std::max(0.0, max_seconds) * stream.sample_rate());
-    std::vector<float> mono;
+    // A preview at twice the analysis rate or more is decoded at half its rate: nothing above
+    // the analysis rate's band is kept anyway, and the decoder then skips synthesising it.
+    const int file_rate = stream.sample_rate();
+    if (file_rate / 2 >= ANALYSIS_RATE) stream.set_half_rate(true);
+    const int rate = stream.sample_rate();
+    const bool stereo = stream.channels() > 1;
+    const auto wanted = std::size_t(std::max(0.0, max_seconds) * rate);
+    std::vector<float> first, second;
     if (stream.total_frames() > 0) {
-        mono.reserve(std::min(wanted, std::size_t(stream.total_frames())));
+        first.reserve(std::min(wanted, std::size_t(stream.total_frames())));
+        if (stereo) second.reserve(first.capacity());
     }
-    std::vector<float> block(std::size_t(4096) * std::size_t(channels));
-    while (mono.size() < wanted && !stream.at_end()) {
-        const qint64 got = stream.read(reinterpret_cast<char*>(block.data()),
-                                       qint64(block.size() * sizeof(float)));
-        const qint64 frames = got / stream.bytes_per_frame();
-        for (qint64 f = 0; f < frames && mono.size() < wanted; ++f) {
-            float sum = 0;
-            for (int c = 0; c < channels; ++c) sum += block[std::size_t(f * channels + c)];
-            mono.push_back(sum / float(channels));
-        }
+    while (first.size() < wanted && !stream.at_end()) {
+        float** planes = nullptr;
+        int count = 0;
+        const auto got = std::size_t(stream.read_planes(
+            &planes, &count, int(std::min<std::size_t>(wanted - first.size(), 4096))));
+        if (got == 0) continue;
+        const std::size_t at = first.size();
+        first.resize(at + got);
+        if (stereo) second.resize(at + got);
+        fold_channels(planes, count, got, first.data() + at, stereo ? second.data() + at : nullptr);
     }
-    if (mono.empty()) throw PreviewError("试听文件没有音频");
+    if (first.empty()) throw PreviewError("试听文件没有音频");
     PreviewAudio audio;
-    audio.source_rate = stream.sample_rate();
-    audio.source_channels = channels;
-    audio.samples = resample_mono(mono, stream.sample_rate(), ANALYSIS_RATE);
+    audio.source_rate = file_rate;
+    audio.source_channels = stream.channels();
+    audio.first = resample_mono(first, rate, ANALYSIS_RATE);
+    if (stereo) audio.second = resample_mono(second, rate, ANALYSIS_RATE);
     return audio;
 }
 

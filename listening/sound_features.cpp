@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <numeric>
 #include <vector>
@@ -16,8 +17,10 @@ namespace tembrio {
 
 namespace {
 
-constexpr int FRAME = 2048;
-constexpr int HOP = 1024;
+#include "listening/sound_feature_scale.inc"
+
+constexpr int FRAME = 1024;  // 46 ms
+constexpr int HOP = 512;
 constexpr int BINS = FRAME / 2 + 1;
 constexpr double BIN_HZ = double(ANALYSIS_RATE) / FRAME;
 constexpr double FRAME_SECONDS = double(HOP) / ANALYSIS_RATE;
@@ -25,7 +28,7 @@ constexpr float FLOOR = 1e-8f;  // -80 dB
 constexpr float FLOOR_DB = -80.0f;
 constexpr int MEL_BANDS = 40;
 constexpr double MEL_LOW_HZ = 30.0;
-constexpr double MEL_HIGH_HZ = 16000.0;
+constexpr double MEL_HIGH_HZ = 10500.0;
 constexpr int MFCC = 13;
 constexpr double LEADING_SILENCE_DB = -50.0;
 constexpr float ACTIVE_DB = -40.0f;
@@ -33,10 +36,20 @@ constexpr float AUDIBLE_DB = -60.0f;
 constexpr double HIGH_BAND_HZ = 4000.0;
 // The spectra are taken of every second frame (a frame's length apart): their means and spreads
 // come out the same at half the cost; the envelope keeps every hop.
-constexpr std::size_t SPECTRUM_STRIDE = 2;
+constexpr std::size_t SPECTRUM_STRIDE = 3;
 constexpr int SLOPE_FRAMES = 9;  // about 0.2 s
 constexpr int SLOPE_STEP = 4;
 constexpr float ONSET_RISE_DB = 6.0f;
+// The octave bands the crest factor is measured in, as bins: 20-130 Hz, 130-260 Hz, ...,
+// 8.3-11 kHz.
+constexpr int CREST_BANDS = 8;
+constexpr int CREST_EDGES[CREST_BANDS + 1] = {1, 6, 12, 24, 48, 96, 192, 384, BINS};
+constexpr int ONSET_FRAMES = 3;
+// The register descriptor takes the lowest peak within 20 dB of the long-term spectrum's
+// highest point; the vector one within 10 dB, which a low rumble at the threshold's edge (a
+// piano's, rendered at another rate) does not move.
+constexpr float LOW_PEAK_DB = 20.0f;
+constexpr float STRONG_PEAK_DB = 10.0f;  // the frames from an onset on that count as its attack
 
 constexpr std::string_view NAMES[FEATURE_COUNT] = {"mfcc1_mean",
                                                    "mfcc2_mean",
@@ -87,7 +100,18 @@ constexpr std::string_view NAMES[FEATURE_COUNT] = {"mfcc1_mean",
                                                    "low_peak",
                                                    "energy_5",
                                                    "energy_50",
-                                                   "energy_95"};
+                                                   "energy_95",
+                                                   "crest_20",
+                                                   "crest_130",
+                                                   "crest_260",
+                                                   "crest_520",
+                                                   "crest_1k",
+                                                   "crest_2k",
+                                                   "crest_4k",
+                                                   "crest_8k",
+                                                   "peak_share",
+                                                   "energy_centre",
+                                                   "onset_flatness"};
 
 double mel(double hz) { return 2595.0 * std::log10(1.0 + hz / 700.0); }
 double hz_of_mel(double m) { return 700.0 * (std::pow(10.0, m / 2595.0) - 1.0); }
@@ -144,12 +168,109 @@ double slope(const std::vector<float>& values, std::size_t first, std::size_t la
     return d > 0 ? (n * sxy - sx * sy) / d : 0.0;
 }
 
+// Copies `in` to `out`, every non-finite value silenced; gives the highest magnitude. Eight lanes
+// side by side, as below.
+float copy_finite(std::span<const float> in, float* out) {
+    float lanes[8] = {};
+    std::size_t i = 0;
+    const auto take = [&](std::size_t at, float& lane) {
+        const float s = in[at];
+        const float magnitude = std::fabs(s);
+        const bool finite = magnitude <= std::numeric_limits<float>::max();
+        out[at] = finite ? s : 0.0f;
+        lane = std::max(lane, finite ? magnitude : 0.0f);
+    };
+    for (; i + 8 <= in.size(); i += 8) {
+        for (std::size_t j = 0; j < 8; ++j) take(i + j, lanes[j]);
+    }
+    for (; i < in.size(); ++i) take(i, lanes[0]);
+    return *std::max_element(std::begin(lanes), std::end(lanes));
+}
+
+// The energy of one frame of `x` through `window`; eight sums side by side, which the compiler
+// keeps in vector registers.
+float windowed_energy(const float* x, const float* window) {
+    float sums[8] = {};
+    for (int n = 0; n < FRAME; n += 8) {
+        for (int j = 0; j < 8; ++j) {
+            const float v = x[n + j] * window[n + j];
+            sums[j] += v * v;
+        }
+    }
+    return ((sums[0] + sums[1]) + (sums[2] + sums[3])) +
+           ((sums[4] + sums[5]) + (sums[6] + sums[7]));
+}
+
+// Sign changes between each sample of [x, x + HOP) and the one before it (a zero of either sign
+// counts as positive).
+int count_crossings(const float* x) {
+    int count = 0;
+    for (int n = 0; n < HOP; ++n) count += int(x[n] < 0.0f) ^ int(x[n - 1] < 0.0f);
+    return count;
+}
+
+// The sum of 10 log10 over a spectrum's bins (each at or above the floor): the logarithm of
+// products of eight bins (at least 1e-64 each, within a double's range), not one a bin.
+double sum_of_db(const float* power) {
+    double sum = 0;
+    int k = 0;
+    for (; k + 8 <= BINS; k += 8) {
+        double product = 1;
+        for (int j = 0; j < 8; ++j) product *= double(power[k + j]);
+        sum += std::log10(product);
+    }
+    for (; k < BINS; ++k) sum += std::log10(double(power[k]));
+    return 10.0 * sum;
+}
+
+// Of one power spectrum: the crest factor of each octave band (its highest bin over its mean, in
+// dB: high for a tone, near 0 for noise; a valley's noise, as a low-quality encoder adds, barely
+// moves it), and the share of the power in the bins that are peaks (at least their two
+// neighbours on each side).
+template <typename Stats>
+void measure_peaks(const float* power, double total, std::array<Stats, CREST_BANDS>& crest,
+                   Stats& peak_share) {
+    for (int b = 0; b < CREST_BANDS; ++b) {
+        float highest = 0;
+        double sum = 0;
+        for (int k = CREST_EDGES[b]; k < CREST_EDGES[b + 1]; ++k) {
+            highest = std::max(highest, power[k]);
+            sum += power[k];
+        }
+        const double mean = sum / (CREST_EDGES[b + 1] - CREST_EDGES[b]);
+        crest[std::size_t(b)].add(10.0 * std::log10(double(highest) / mean));
+    }
+    double in_peaks = 0;
+    for (int k = 2; k < BINS - 2; ++k) {
+        const float p = power[k];
+        if (p > FLOOR && p >= power[k - 1] && p >= power[k + 1] && p >= power[k - 2] &&
+            p >= power[k + 2]) {
+            in_peaks += p;
+        }
+    }
+    peak_share.add(in_peaks / total);
+}
+
 struct MelBand {
     int first = 0;
     std::vector<float> weights;
 };
 
 }  // namespace
+
+float scale_to_knots(float value, std::span<const float, SCALE_KNOTS> knots) {
+    constexpr float STEP = 1.0f / (SCALE_KNOTS - 1);
+    const float first = knots.front(), last = knots.back();
+    const float width = (last - first) * STEP;  // of a knot step, on average
+    if (!(width > 0)) return 0.5f;              // an entry the corpus never varied
+    if (value < first) return -STEP * (1.0f - std::exp(-(first - value) / width));
+    if (value > last) return 1.0f + STEP * (1.0f - std::exp(-(value - last) / width));
+    const auto low = std::lower_bound(knots.begin(), knots.end(), value);
+    const auto high = std::upper_bound(low, knots.end(), value);
+    if (low != high) return STEP * 0.5f * float((low - knots.begin()) + (high - knots.begin()) - 1);
+    const auto i = std::size_t(low - knots.begin()) - 1;  // knots[i] < value < knots[i + 1]
+    return STEP * (float(i) + (value - knots[i]) / (knots[i + 1] - knots[i]));
+}
 
 std::string_view feature_name(int index) {
     return index >= 0 && index < FEATURE_COUNT ? NAMES[index] : std::string_view();
@@ -163,8 +284,6 @@ struct SoundAnalyser::Impl {
     std::vector<float> input = std::vector<float>(FRAME);
     std::vector<kiss_fft_cpx> spectrum = std::vector<kiss_fft_cpx>(BINS);
     std::vector<float> power = std::vector<float>(BINS);
-    std::vector<float> level = std::vector<float>(BINS);       // dB of power
-    std::vector<float> last_level = std::vector<float>(BINS);  // of the frame before
     std::vector<double> long_term = std::vector<double>(BINS);
 
     Impl() {
@@ -221,57 +340,81 @@ SoundAnalyser::SoundAnalyser() : impl_(std::make_unique<Impl>()) {}
 SoundAnalyser::~SoundAnalyser() = default;
 
 SoundAnalysis SoundAnalyser::analyse(std::span<const float> samples) {
+    return analyse(samples, {});
+}
+
+SoundAnalysis SoundAnalyser::analyse(std::span<const float> first, std::span<const float> second) {
     Impl& m = *impl_;
+    const std::span<const float> given[2] = {first, second};
+    const int channels = second.empty() ? 1 : 2;
+    const std::size_t length = channels == 2 ? std::min(first.size(), second.size()) : first.size();
 
     // Scaled to a peak of 1, leading silence cut, one hop of silence before it.
+    std::vector<float> clips[2];
     float peak = 0;
-    for (float s : samples) peak = std::max(peak, std::isfinite(s) ? std::fabs(s) : 0.0f);
-    std::size_t start = samples.size();
+    for (int c = 0; c < channels; ++c) {
+        clips[c].resize(HOP + length + FRAME + HOP);
+        peak = std::max(peak, copy_finite(given[c].first(length), clips[c].data() + HOP));
+    }
+    std::size_t start = length;
     if (peak > 1e-9f) {
         const float threshold = peak * float(std::pow(10.0, LEADING_SILENCE_DB / 20.0));
-        start = std::size_t(std::find_if(samples.begin(), samples.end(),
+        for (int c = 0; c < channels; ++c) {
+            const auto from = clips[c].begin() + HOP;
+            start = std::min(
+                start,
+                std::size_t(std::find_if(from, from + long(start),
                                          [&](float s) { return std::fabs(s) >= threshold; }) -
-                            samples.begin());
+                            from));
+        }
     }
-    std::vector<float> clip(HOP, 0.0f);
-    clip.reserve(HOP + samples.size() - start + FRAME);
-    for (std::size_t i = start; i < samples.size(); ++i) {
-        clip.push_back(std::isfinite(samples[i]) ? samples[i] / peak : 0.0f);
+    const std::size_t frames = std::max<std::size_t>(1, (HOP + length - start + HOP - 1) / HOP);
+    const float gain = peak > 1e-9f ? 1.0f / peak : 0.0f;
+    for (int c = 0; c < channels; ++c) {
+        std::vector<float>& clip = clips[c];
+        std::fill(clip.begin(), clip.begin() + HOP, 0.0f);
+        std::copy(clip.begin() + long(HOP + start), clip.begin() + long(HOP + length),
+                  clip.begin() + HOP);
+        clip.resize(frames * HOP + FRAME);
+        std::fill(clip.begin() + long(HOP + length - start), clip.end(), 0.0f);
+        for (float& v : clip) v *= gain;
     }
-    const std::size_t frames = std::max<std::size_t>(1, (clip.size() + HOP - 1) / HOP);
-    clip.resize(frames * HOP + FRAME, 0.0f);
 
     // The envelope first, from the frames' windowed energy (the spectrum's by Parseval), so
     // that only the frames that count are transformed.
     std::vector<float> envelope(frames);
-    std::vector<int> crossings(frames);
+    std::vector<int> hop_crossings(frames + 1, 0);  // sign changes into each hop's samples
     float loudest = FLOOR_DB;
     for (std::size_t t = 0; t < frames; ++t) {
-        const float* x = clip.data() + t * HOP;
-        double energy = 0;
-        int zero_crossings = 0;
-        for (int n = 0; n < FRAME; ++n) {
-            const float v = x[n] * m.window[std::size_t(n)];
-            energy += double(v) * v;
-            if (n > 0 && (x[n] >= 0) != (x[n - 1] >= 0)) ++zero_crossings;
+        float energy = 0;
+        for (int c = 0; c < channels; ++c) {
+            const float* x = clips[c].data() + t * HOP;
+            energy += windowed_energy(x, m.window.data());
+            if (t > 0) hop_crossings[t] += count_crossings(x);
         }
-        envelope[t] = db(float(energy * (FRAME / 2)));
-        crossings[t] = zero_crossings;
+        envelope[t] = db(energy * float(FRAME / 2) / float(channels));
         loudest = std::max(loudest, envelope[t]);
+    }
+    for (int c = 0; c < channels; ++c) {
+        hop_crossings[frames] += count_crossings(clips[c].data() + frames * HOP);
     }
     for (float& e : envelope) e = std::max(FLOOR_DB, e - loudest);
 
     // Means and spreads over the active frames, and their long-term spectrum. The spectral frame
-    // before an active one is transformed too, for the active one's flux.
+    // before an active one is transformed too, for the active one's flux. A stereo clip's
+    // spectrum is the mean of its channels' power spectra.
     std::array<Stat, MFCC> mfcc;
     std::array<Stat, 7> shape;
     double centroid_hz = 0;
     int active = 0;
     std::fill(m.long_term.begin(), m.long_term.end(), 0.0);
-    std::fill(m.last_level.begin(), m.last_level.end(), FLOOR_DB);
-    std::array<float, MEL_BANDS> mel_db{};
+    std::array<float, MEL_BANDS> mel_db{}, last_mel_db{};
     const int high_bin = int(std::ceil(HIGH_BAND_HZ / BIN_HZ));
     bool last_known = true;  // the silence before the clip
+    last_mel_db.fill(FLOOR_DB);
+    std::array<Stat, CREST_BANDS> crest;
+    Stat peak_share;
+    std::vector<float> frame_flatness(frames, NAN);  // of the active spectral frames
     for (std::size_t t = 0; t < frames; t += SPECTRUM_STRIDE) {
         const bool is_active = envelope[t] >= ACTIVE_DB;
         const bool next_active =
@@ -280,28 +423,48 @@ SoundAnalysis SoundAnalyser::analyse(std::span<const float> samples) {
             last_known = false;
             continue;
         }
-        const float* x = clip.data() + t * HOP;
-        for (int n = 0; n < FRAME; ++n) m.input[std::size_t(n)] = x[n] * m.window[std::size_t(n)];
-        kiss_fftr(m.plan, m.input.data(), m.spectrum.data());
-        double total = 0, weighted = 0, high = 0, log_sum = 0, flux = 0;
-        for (int k = 0; k < BINS; ++k) {
-            const kiss_fft_cpx c = m.spectrum[std::size_t(k)];
-            const float p = std::max(c.r * c.r + c.i * c.i, FLOOR);
-            m.power[std::size_t(k)] = p;
-            const float level = db(p);
-            m.level[std::size_t(k)] = level;
-            total += p;
-            weighted += k * BIN_HZ * p;
-            if (k >= high_bin) high += p;
-            log_sum += level;
-            if (last_known) flux += std::max(0.0f, level - m.last_level[std::size_t(k)]);
+        for (int c = 0; c < channels; ++c) {
+            const float* x = clips[c].data() + t * HOP;
+            for (int n = 0; n < FRAME; ++n) {
+                m.input[std::size_t(n)] = x[n] * m.window[std::size_t(n)];
+            }
+            kiss_fftr(m.plan, m.input.data(), m.spectrum.data());
+            const float share = 1.0f / float(channels);
+            for (int k = 0; k < BINS; ++k) {
+                const kiss_fft_cpx v = m.spectrum[std::size_t(k)];
+                const float p = (v.r * v.r + v.i * v.i) * share;
+                m.power[std::size_t(k)] = c == 0 ? p : m.power[std::size_t(k)] + p;
+            }
         }
-        std::swap(m.level, m.last_level);
+        double total = 0, weighted = 0, high = 0;
+        for (int k = 0; k < BINS; ++k) {
+            const float p = std::max(m.power[std::size_t(k)], FLOOR);
+            m.power[std::size_t(k)] = p;
+            total += p;
+            weighted += k * p;
+            if (k >= high_bin) high += p;
+        }
+        weighted *= BIN_HZ;
+        const double log_sum = sum_of_db(m.power.data());
+        for (int b = 0; b < MEL_BANDS; ++b) {
+            const MelBand& band = m.bands[std::size_t(b)];
+            float e = 0;
+            for (std::size_t i = 0; i < band.weights.size(); ++i) {
+                e += band.weights[i] * m.power[std::size_t(band.first) + i];
+            }
+            mel_db[std::size_t(b)] = db(e);
+        }
+        double flux = 0;
+        for (int b = 0; b < MEL_BANDS; ++b) {
+            flux += std::max(0.0f, mel_db[std::size_t(b)] - last_mel_db[std::size_t(b)]);
+        }
+        last_mel_db = mel_db;
         const bool flux_known = last_known;
         last_known = true;
         if (!is_active) continue;
 
         ++active;
+        measure_peaks(m.power.data(), total, crest, peak_share);
         const double centroid = weighted / total;
         double spread = 0, cumulative = 0;
         int rolloff = BINS - 1;
@@ -317,14 +480,6 @@ SoundAnalysis SoundAnalyser::analyse(std::span<const float> samples) {
                 rolled = true;
             }
         }
-        for (int b = 0; b < MEL_BANDS; ++b) {
-            const MelBand& band = m.bands[std::size_t(b)];
-            float e = 0;
-            for (std::size_t i = 0; i < band.weights.size(); ++i) {
-                e += band.weights[i] * m.power[std::size_t(band.first) + i];
-            }
-            mel_db[std::size_t(b)] = db(e);
-        }
         for (int j = 0; j < MFCC; ++j) {
             float c = 0;
             for (int b = 0; b < MEL_BANDS; ++b) {
@@ -334,13 +489,15 @@ SoundAnalysis SoundAnalyser::analyse(std::span<const float> samples) {
         }
         const double arithmetic_db = 10.0 * std::log10(total / BINS);
         centroid_hz += centroid;
-        const float values[7] = {log2_hz(centroid),
-                                 log2_hz(rolloff * BIN_HZ),
-                                 log2_hz(std::sqrt(spread / total)),
-                                 float(log_sum / BINS - arithmetic_db),
-                                 float(flux / BINS),
-                                 float(crossings[t]) / FRAME,
-                                 float(high / total)};
+        frame_flatness[t] = float(log_sum / BINS - arithmetic_db);
+        const float values[7] = {
+            log2_hz(centroid),
+            log2_hz(rolloff * BIN_HZ),
+            log2_hz(std::sqrt(spread / total)),
+            float(log_sum / BINS - arithmetic_db),
+            float(flux / MEL_BANDS),
+            float(hop_crossings[t] + hop_crossings[t + 1]) / float(channels * FRAME),
+            float(high / total)};
         for (int s = 0; s < 7; ++s) {
             if (s == 4 && !flux_known) continue;
             shape[std::size_t(s)].add(values[s]);
@@ -423,18 +580,20 @@ SoundAnalysis SoundAnalyser::analyse(std::span<const float> samples) {
             lt_max = std::max(lt_max, lt_db[std::size_t(k)]);
         }
     }
-    double low_peak = low_bin * BIN_HZ;
-    for (int k = std::max(low_bin, 2); k < BINS - 2; ++k) {
-        const float* l = lt_db.data() + k;
-        if (l[0] >= lt_max - 20.0f && l[0] >= l[-1] && l[0] >= l[1] && l[0] > l[-2] &&
-            l[0] > l[2]) {
-            // Parabolic interpolation between the neighbouring bins.
-            const double d = l[-1] - 2.0 * l[0] + l[1];
-            const double offset = d < 0 ? std::clamp(0.5 * (l[-1] - l[1]) / d, -0.5, 0.5) : 0.0;
-            low_peak = (k + offset) * BIN_HZ;
-            break;
+    // The lowest peak within `within_db` of the highest point, between the neighbouring bins.
+    const auto lowest_peak = [&](float within_db) {
+        for (int k = std::max(low_bin, 2); k < BINS - 2; ++k) {
+            const float* l = lt_db.data() + k;
+            if (l[0] >= lt_max - within_db && l[0] >= l[-1] && l[0] >= l[1] && l[0] > l[-2] &&
+                l[0] > l[2]) {
+                const double d = l[-1] - 2.0 * l[0] + l[1];
+                const double offset = d < 0 ? std::clamp(0.5 * (l[-1] - l[1]) / d, -0.5, 0.5) : 0.0;
+                return (k + offset) * BIN_HZ;
+            }
         }
-    }
+        return low_bin * BIN_HZ;
+    };
+    const double low_peak = lowest_peak(LOW_PEAK_DB);
     std::array<double, 3> points{0.05, 0.50, 0.95};
     std::array<double, 3> point_hz{};
     double cumulative = 0;
@@ -445,17 +604,44 @@ SoundAnalysis SoundAnalyser::analyse(std::span<const float> samples) {
             point_hz[next++] = k * BIN_HZ;
         }
     }
-    vec[46] = log2_hz(low_peak);
+    vec[46] = log2_hz(lowest_peak(STRONG_PEAK_DB));
     vec[47] = log2_hz(point_hz[0]);
     vec[48] = log2_hz(point_hz[1]);
     vec[49] = log2_hz(point_hz[2]);
 
+    for (int b = 0; b < CREST_BANDS; ++b) vec[std::size_t(50 + b)] = float(crest[b].mean());
+    vec[58] = float(peak_share.mean());
+    // Where the energy lies in time, and how much noisier the attacks are than the rest.
+    double energy = 0, energy_time = 0;
+    for (std::size_t t = 0; t < frames; ++t) {
+        const double p = std::pow(10.0, envelope[t] / 10.0);
+        energy += p;
+        energy_time += p * double(t);
+    }
+    vec[59] = float(energy_time / energy * FRAME_SECONDS);
+    std::vector<bool> attack(frames, false);
+    for (std::size_t o : onsets) {
+        for (std::size_t t = o; t < std::min(frames, o + ONSET_FRAMES); ++t) attack[t] = true;
+    }
+    Stat attack_flatness, other_flatness;
+    for (std::size_t t = 0; t < frames; ++t) {
+        if (std::isnan(frame_flatness[t])) continue;
+        (attack[t] ? attack_flatness : other_flatness).add(frame_flatness[t]);
+    }
+    vec[60] = attack_flatness.count > 0 && other_flatness.count > 0
+                  ? float(attack_flatness.mean() - other_flatness.mean())
+                  : 0.0f;
+
     for (float& v : vec)
         if (!std::isfinite(v)) v = 0.0f;
-    out.descriptors.decay_db_per_s = vec[42];
+    out.raw = vec;
+    for (int i = 0; i < FEATURE_COUNT; ++i) {
+        vec[std::size_t(i)] = scale_to_knots(vec[std::size_t(i)], FEATURE_KNOTS[i]);
+    }
+    out.descriptors.decay_db_per_s = out.raw[42];
     out.descriptors.low_peak_hz = float(low_peak);
     out.descriptors.centroid_hz = float(active ? centroid_hz / active : 0.0);
-    out.descriptors.flatness_db = vec[29];
+    out.descriptors.flatness_db = out.raw[29];
     return out;
 }
 

@@ -30,8 +30,9 @@ namespace tembrio {
 //     preview is analysed again), and read as empty by the readers.
 //
 // Every function opens its own connection as index_database.h describes and throws
-// DatabaseError.
-inline constexpr int LISTENING_SCHEMA_VERSION = 1;
+// DatabaseError. Version 3: previews analysed at 22.05 kHz, the channels' spectra averaged, 61
+// entries scaled by the reference corpus's octiles.
+inline constexpr int LISTENING_SCHEMA_VERSION = 3;
 
 enum class SoundStatus { analysed = 1, unreadable = 2 };
 

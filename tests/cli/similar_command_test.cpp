@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
+#include "listening/sound_features.h"
 #include "settings/settings.h"
 #include "tests/listening/ogg_writer.h"
 #include "tests/listening/signals.h"
@@ -69,6 +70,10 @@ TEST_F(CliSimilar, ListsTheNearestFirstNeverItselfAndSaysWhenThereIsNoPreview) {
     EXPECT_TRUE(run.out.startsWith(QString::fromUtf8("与「Organ」相似（1）\n")))
         << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(flute)) << run.out.toStdString();
+    // One line a hit: distance, name, library and path, each after a tab.
+    const QStringList fields = run.out.split('\n').value(1).split('\t');
+    ASSERT_EQ(fields.size(), 4) << run.out.toStdString();
+    EXPECT_EQ(fields.mid(1), (QStringList{"Flute", "Lib", flute}));
 
     run = cli({"similar", silent});
     EXPECT_EQ(run.status, 1);
@@ -93,7 +98,7 @@ TEST_F(CliSimilar, InfoPrintsWhatThePreviewSoundsLike) {
     EXPECT_EQ(json["sound"]["percussive"], false);
     EXPECT_EQ(json["sound"]["low"], false);
     EXPECT_NEAR(json["sound"]["low_peak_hz"].get<double>(), 880.0, 20.0);
-    EXPECT_EQ(json["sound"]["vector"].size(), 50u);
+    EXPECT_EQ(json["sound"]["vector"].size(), std::size_t(FEATURE_COUNT));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -42,7 +43,7 @@ TEST(SoundFeatures, DescriptorsTellAHeldToneAPluckAndNoiseApart) {
     EXPECT_GT(plucked.centroid_hz, tone.centroid_hz * 0.8);
 
     EXPECT_NEAR(noise.decay_db_per_s, -12.0, 3.0);
-    EXPECT_GT(noise.centroid_hz, 8000.0);
+    EXPECT_GT(noise.centroid_hz, ANALYSIS_RATE * 0.2);  // the middle of the band analysed
     EXPECT_GT(noise.flatness_db, -8.0);
     EXPECT_LT(tone.flatness_db, noise.flatness_db - 20.0);
 }
@@ -88,6 +89,69 @@ TEST(SoundFeatures, GainRateAndLeadingSilenceDoNotChangeWhatASoundIs) {
             }
         }
     }
+}
+
+TEST(SoundFeatures, ThePhaseBetweenTwoChannelsChangesNothing) {
+    for (const std::vector<float>& x :
+         {test::pluck(220, 2, RATE), test::noise_burst(2, RATE), test::sine(3000, 2, RATE)}) {
+        const std::vector<float> inverted = test::scaled(x, -1.0);
+        // The entries in their own units (scaled, a small step where the corpus's values lie
+        // close together would look large).
+        const SoundVector mono = analyse(x).raw;
+        SoundAnalyser analyser;
+        const SoundVector same = analyser.analyse(x, x).raw;
+        const SoundVector opposite = analyser.analyse(x, inverted).raw;
+        for (int i = 0; i < FEATURE_COUNT; ++i) {
+            SCOPED_TRACE(std::string(feature_name(i)));
+            const float tolerance = 1e-3f * std::max(1.0f, std::fabs(mono[i]));
+            EXPECT_NEAR(same[i], mono[i], tolerance);
+            // Mixed, the two would cancel out into silence.
+            EXPECT_NEAR(opposite[i], mono[i], tolerance);
+        }
+    }
+}
+
+TEST(SoundFeatures, EntriesAreScaledByTheirPlaceAmongTheKnots) {
+    // Knots with a tie (2, 2, 2) in the middle.
+    const std::array<float, SCALE_KNOTS> knots{0, 1, 2, 2, 2, 3, 4, 5, 6};
+    const float step = 1.0f / (SCALE_KNOTS - 1);
+    const struct {
+        float value;
+        float place;
+    } cases[] = {
+        {0, 0},
+        {6, 1},
+        {1, step},
+        {0.5f, 0.5f * step},
+        {2, 3 * step},  // the middle of knots 2, 3 and 4
+        {2.5f, 4.5f * step},
+        {5.75f, 7.75f * step},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_NEAR(scale_to_knots(c.value, knots), c.place, 1e-6);
+    }
+    // Outside the knots: beyond 0 and 1, the farther the more, at most by a whole step.
+    float last = 0;
+    for (const float below : {-0.1f, -1.0f, -3.0f}) {
+        const float place = scale_to_knots(below, knots);
+        EXPECT_LT(place, last);
+        EXPECT_GT(place, -step);
+        last = place;
+    }
+    last = 1;
+    for (const float above : {6.1f, 7.0f, 9.0f}) {
+        const float place = scale_to_knots(above, knots);
+        EXPECT_GT(place, last);
+        EXPECT_LT(place, 1 + step);
+        last = place;
+    }
+    EXPECT_GE(scale_to_knots(-1e30f, knots), -step);
+    EXPECT_LE(scale_to_knots(1e30f, knots), 1 + step);
+    // An entry the corpus never varied says nothing.
+    const std::array<float, SCALE_KNOTS> flat{};
+    EXPECT_EQ(scale_to_knots(-3, flat), 0.5f);
+    EXPECT_EQ(scale_to_knots(3, flat), 0.5f);
 }
 
 TEST(SoundFeatures, SilenceAndEmptyClipsGiveFiniteValues) {
