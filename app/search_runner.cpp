@@ -127,10 +127,7 @@ SearchJobResult run_search(const QString& query, const QString& db_path,
     std::size_t ranked_hits = 0;
     SearchJobResult result =
         search_and_group(query, db_path, dictionary, cancel, store, first_screen, ranked_hits);
-    // A long list whose hits let go of their texts has freed as much again as it holds.
-    const bool texts_taken = result.grouped.texts != nullptr;
-    if ((result.kind == SearchJobResult::Kind::cancelled || texts_taken) &&
-        ranked_hits >= RELEASE_AFTER_HITS) {
+    if (result.kind == SearchJobResult::Kind::cancelled && ranked_hits >= RELEASE_AFTER_HITS) {
         release_free_memory_when_quiet();
     }
     return result;
