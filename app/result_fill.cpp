@@ -54,6 +54,14 @@ const QStringList* ResultItemSource::extended_terms(std::uint32_t index) const {
     return nullptr;
 }
 
+QString ResultItemSource::name(const ScoredResult& hit) const {
+    return texts ? texts->name(hit) : hit.name;
+}
+
+QString ResultItemSource::path(const ScoredResult& hit) const {
+    return texts ? texts->path(hit) : hit.path;
+}
+
 ResultItem::ResultItem(std::shared_ptr<const ResultItemSource> source, std::uint32_t index,
                        bool missing)
     : source_(std::move(source)), index_(index), missing_(missing) {}
@@ -72,13 +80,15 @@ QVariant ResultItem::data(int column, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole: {
-            QString text = source.view == ResultView::ranked ? ranked_item_text(hit) : hit.name;
+            const QString name = source.name(hit);
+            QString text =
+                source.view == ResultView::ranked ? ranked_item_text(name, hit.library) : name;
             if (ranked != nullptr) {
                 text.prepend(QLatin1Char('[') + result_list_mark(ranked->list) +
                              QStringLiteral("] "));
             }
             if (missing_) text += MISSING_FILE_MARK;
-            if (source.marks != nullptr && source.marks->contains(hit.path)) {
+            if (source.marks != nullptr && source.marks->contains(source.path(hit))) {
                 text.prepend(FAVORITE_MARK + u' ');
             }
             return text;
@@ -89,16 +99,25 @@ QVariant ResultItem::data(int column, int role) const {
                 tooltip += QLatin1Char('\n') + related_terms_line(*terms);
             }
             if (ranked != nullptr) {
-                tooltip +=
-                    QLatin1Char('\n') +
-                    relevance_line(ranked->relevance, ranked->reasons(*source.ranking->query));
+                const RelevanceQuery& query = *source.ranking->query;
+                std::vector<RelevanceReason> reasons;
+                if (source.texts && source.texts->keeps(hit)) {
+                    // The reasons read the hit's name and path: a whole copy is made for them.
+                    const ScoredResult whole = source.texts->whole(hit);
+                    const RelevanceCandidate candidate{&whole, ranked->list};
+                    reasons =
+                        query.reasons(candidate, query.features(candidate, ranked->best_score));
+                } else {
+                    reasons = ranked->reasons(query);
+                }
+                tooltip += QLatin1Char('\n') + relevance_line(ranked->relevance, reasons);
             }
             return tooltip;
         }
         case RESULT_NAME_ROLE:
-            return hit.name;
+            return source.name(hit);
         default:
-            return hit.path;
+            return source.path(hit);
     }
 }
 
@@ -234,6 +253,7 @@ std::shared_ptr<ResultItemSource> ResultFill::make_source(std::shared_ptr<const 
     source->hits = hits.data();
     source->marks = marks_;
     source->view = view;
+    if (pending_) source->texts = pending_->grouped.texts;
     return source;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "search/outcome_texts.h"
 #include "search/ranked_union.h"
 #include "search/result_grouping.h"
 #include "search/scoring.h"
@@ -40,20 +41,24 @@ struct ResultItemSource {
     const RelatedList* related = nullptr;  // the third list: its hits' extended terms
     const FavoriteMarks* marks = nullptr;
     ResultView view = ResultView::grouped;
+    // Where the names and paths of hits that hold none are (null: every hit holds its own).
+    std::shared_ptr<const OutcomeTexts> texts;
 
     const ScoredResult& hit(std::uint32_t index) const {
         return ranking != nullptr ? *ranking->hits[index].hit : hits[index];
     }
+    QString name(const ScoredResult& hit) const;
+    QString path(const ScoredResult& hit) const;
     // The extended terms of the hit at `index` (a hit of the third list), else null.
     const QStringList* extended_terms(std::uint32_t index) const;
 };
 
-// A result item that keeps only a reference to its hit (its list's source and its index
-// there): its text (the name, or ranked_item_text in the ranked view), its data under
-// Qt::UserRole (the path) and RESULT_NAME_ROLE (the name), and its tooltip (result_tooltip,
-// made when asked for) are read from the hit. A hit of the third list also names its extended
-// terms in a last tooltip line (related_terms_line). Values set explicitly through setData
-// take precedence.
+// A result item that keeps only a reference to its hit: its list's source and its index
+// there (the hit's name and path may be kept in the index, ResultItemSource::texts). Its text
+// (the name, or ranked_item_text in the ranked view), its data under Qt::UserRole (the path)
+// and RESULT_NAME_ROLE (the name), and its tooltip (result_tooltip, made when asked for) are
+// read from the hit. A hit of the third list also names its extended terms in a last tooltip
+// line (related_terms_line). Values set explicitly through setData take precedence.
 // A favourite among the source's marks shows FAVORITE_MARK before its text; a hit whose file
 // is gone (`missing`) ends its text with MISSING_FILE_MARK and is greyed.
 class ResultItem : public QTreeWidgetItem {

@@ -61,6 +61,9 @@ SearchPane::SearchPane(const PaneContext& context, QObject* parent)
 
     index_store_ = std::make_shared<MemoryIndexStore>(DB);
     index_store_->set_quiet_period(std::chrono::milliseconds(INDEX_QUIET_MS));
+    // An index built from the database (another program changed it) is held as the file it
+    // writes, mapped, as the one a scan wrote is: its pages are the file's, not the heap's.
+    index_store_->set_maps_written_file(true);
     // A load frees the index before it and the memory the reading used: handed back once no
     // search or fill runs, instead of lying in the allocator's arenas.
     index_store_->set_load_observer([](MemoryIndexStore::LoadStep step) {

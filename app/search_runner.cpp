@@ -10,6 +10,7 @@
 #include "listening/sound_relevance.h"
 #include "messages/failure_texts.h"
 #include "messages/messages.h"
+#include "search/outcome_texts.h"
 #include "search/ranked_union.h"
 #include "search/search_flow.h"
 
@@ -18,10 +19,11 @@ namespace tembrio {
 namespace {
 
 // What the window reports of a finished run. `ranking` makes the ranked view's list of its
-// whole lists (null: none).
-SearchJobResult job_result(
-    SearchRun run, const SearchDictionary& dictionary,
-    const std::function<std::shared_ptr<const RelevanceRanking>(const SearchRun&)>& ranking = {}) {
+// whole lists (null: none), given them grouped.
+using RankingOf =
+    std::function<std::shared_ptr<const RelevanceRanking>(const SearchRun&, const GroupedOutcome&)>;
+SearchJobResult job_result(SearchRun run, const SearchDictionary& dictionary,
+                           const RankingOf& ranking = {}) {
     SearchJobResult result;
     result.report = search_report(run);
     result.kind = run.kind;
@@ -31,10 +33,8 @@ SearchJobResult job_result(
     result.dictionary = dictionary.dictionary;
     // Grouping is done here too, the third list's as well, so that the window only makes the
     // items.
-    std::shared_ptr<const RelevanceRanking> ranked;
-    if (run.outcome && ranking) ranked = ranking(run);
-    if (run.outcome) result.grouped = group_outcome(std::move(run.outcome), std::move(run.related));
-    result.grouped.ranking = std::move(ranked);
+    if (run.outcome) result.grouped = group_outcome(run.outcome, run.related);
+    if (run.outcome && ranking) result.grouped.ranking = ranking(run, result.grouped);
     return result;
 }
 
@@ -64,10 +64,12 @@ SearchJobResult search_and_group(const QString& query, const QString& db_path,
         // A superseded search lets go of its lists here, ungrouped: only the one shown and the
         // one being built stay alive.
         if (cancel.load()) return cancelled_result();
-        return job_result(std::move(run), dictionary, [&](const SearchRun& whole) {
-            return rank_search_lists(whole.outcome, whole.related, query, *dictionary.dictionary,
-                                     &cancel, sound_relevance_features(query, db_path));
-        });
+        return job_result(std::move(run), dictionary,
+                          [&](const SearchRun& whole, const GroupedOutcome&) {
+                              return rank_search_lists(whole.outcome, whole.related, query,
+                                                       *dictionary.dictionary, &cancel,
+                                                       sound_relevance_features(query, db_path));
+                          });
     }
     const RankedRun ranked = rank_search(query, *store, dictionary, &cancel, FIRST_SCREEN_ROWS);
     // The sound words' evidence, read once for both rankings (only when the query has any).
@@ -102,11 +104,17 @@ SearchJobResult search_and_group(const QString& query, const QString& db_path,
     // Made a part at a time: a search superseded meanwhile stops making its lists.
     SearchRun run = collect_run(ranked, cancel);
     if (cancel.load()) return cancelled_result();
-    SearchJobResult result = job_result(std::move(run), dictionary, [&](const SearchRun& whole) {
-        return rank_lists(whole.outcome, whole.related, ranked.analysis, ranked.extended_analysis,
-                          *ranked.extended_dictionary, sound, &cancel);
-    });
+    // The ranking shares the grouped third list's hits.
+    SearchJobResult result =
+        job_result(std::move(run), dictionary, [&](const SearchRun&, const GroupedOutcome& whole) {
+            return rank_lists(whole.outcome, whole.related, ranked.analysis,
+                              ranked.extended_analysis, *ranked.extended_dictionary, sound,
+                              &cancel);
+        });
     if (cancel.load()) return cancelled_result();
+    // The lists are this worker's own: their names and paths stay in the index, which the
+    // shown list keeps, instead of in every hit.
+    result.grouped.texts = take_texts_into_index(*ranked.ordinary, result.grouped.outcome);
     return result;
 }
 

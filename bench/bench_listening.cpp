@@ -174,6 +174,7 @@ void similar_from_index(benchmark::State& state) {
     state.counters["space bytes/instrument"] = double(space->bytes()) / n;
 }
 BENCHMARK(similar_from_index)
+    ->Args({100'000, 0})
     ->Args({1'000'000, 0})
     ->Args({1'000'000, 1})
     ->Unit(benchmark::kMillisecond)
@@ -220,18 +221,22 @@ BENCHMARK(sound_words_first_screen)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(200);
 
-// The held space's answer for one hit of the whole lists: its path found by hash.
+// The answer for one hit of the whole lists: its path found in a hash map of the table read
+// (arg 1 = 0, as before the space was held) or in the held space's hash (1).
 void sound_words_per_hit(benchmark::State& state) {
     const AnalysedIndex& index = analysed_index(std::size_t(state.range(0)));
-    const SoundLookup lookup = held_sound_lookup(index.db);
+    const SoundLookup lookup =
+        state.range(1) == 0 ? stored_sound_lookup(index.db) : held_sound_lookup(index.db);
     std::size_t i = 0, found = 0;
     for (auto _ : state) {
         found += lookup(index.entries[i].path).has_value();
         i = (i + 7919) % index.entries.size();
     }
-    benchmark::DoNotOptimize(found);
+    if (found != std::size_t(state.iterations())) state.SkipWithError("a path not found");
 }
-BENCHMARK(sound_words_per_hit)->Arg(1'000'000)->Unit(benchmark::kNanosecond);
+BENCHMARK(sound_words_per_hit)
+    ->ArgsProduct({{100'000, 1'000'000}, {0, 1}})
+    ->Unit(benchmark::kNanosecond);
 
 }  // namespace
 

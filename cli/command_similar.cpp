@@ -70,9 +70,11 @@ int run_similar(const QStringList& given_words, Console& io) {
     const QString name = found.entry ? found.entry->name : QFileInfo(path).completeBaseName();
     io.out(terminal_text(similar_list_title(name, qsizetype(found.similar.size()))));
     for (const SimilarSound& s : found.similar) {
-        io.out(terminal_text(QStringLiteral("%1\t%2\t%3\t%4")
-                                 .arg(double(s.distance), 0, 'f', 1)
-                                 .arg(s.entry.name, s.entry.library, native_path(s.entry.path))));
+        // Each field made safe for the terminal, then joined by tabs of their own.
+        io.out(QStringLiteral("%1\t%2\t%3\t%4")
+                   .arg(double(s.distance), 0, 'f', 1)
+                   .arg(terminal_text(s.entry.name), terminal_text(s.entry.library),
+                        terminal_text(native_path(s.entry.path))));
     }
     return STATUS_OK;
 }

@@ -217,17 +217,22 @@ public:
     explicit SectionReader(QIODevice& device) : device_(device) {}
     bool take(void* data, std::size_t size) {
         auto* bytes = static_cast<char*>(data);
+        // Summed a piece at a time as it is read, while the piece is still in the cache.
+        constexpr std::size_t PIECE = std::size_t(1) << 20;
+        const std::size_t whole = size / 8 * 8;
         for (std::size_t at = 0; at < size;) {
-            const std::size_t n = std::min<std::size_t>(size - at, std::size_t(64) << 20);
+            const std::size_t n = std::min(size - at, PIECE);
             if (device_.read(bytes + at, qint64(n)) != qint64(n)) return false;
+            const std::size_t words_end = std::min(at + n, whole);
+            if (words_end > at) {
+                checksum_.add(reinterpret_cast<const unsigned char*>(bytes) + at, words_end - at);
+            }
             at += n;
         }
         char pad[8] = {};
         const auto pad_size = qint64(padded(size) - size);
         if (device_.read(pad, pad_size) != pad_size) return false;
         // The padding is summed as it stands in the file: zeros unless the file was altered.
-        const std::size_t whole = size / 8 * 8;
-        checksum_.add(reinterpret_cast<const unsigned char*>(bytes), whole);
         if (pad_size != 0) {
             unsigned char last[8];
             std::memcpy(last, bytes + whole, size - whole);

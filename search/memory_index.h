@@ -51,6 +51,21 @@ struct HitView {
 class MemoryIndex;
 class MetadataTexts;
 
+// The names and paths of a list's first hits as the index holds them (the index kept alive by
+// this): each made when asked for, exactly as the hit's ScoredResult has them.
+class HitTexts {
+public:
+    HitTexts() = default;
+    std::size_t size() const { return rows_.size(); }
+    QString name(std::size_t hit) const;
+    QString path(std::size_t hit) const;
+
+private:
+    friend class RankedSearch;
+    std::shared_ptr<const MemoryIndex> index_;
+    std::vector<std::uint32_t> rows_;
+};
+
 // The ranked hits of one search over a MemoryIndex (which it keeps): the counts, and the
 // first hits of each list in ranked order, handed out one at a time. Used by one thread.
 class RankedSearch {
@@ -76,6 +91,9 @@ public:
                       std::size_t first = SIZE_MAX) const;
     void for_each_hit(Bucket bucket, std::size_t from, std::size_t first,
                       const std::function<void(const HitView&)>& visit) const;
+    // The texts of the first hits of the bucket's list (as many as the limit, at most
+    // `first`), in ranked order, put in order as for_each_hit does.
+    HitTexts texts(Bucket bucket, std::size_t first = SIZE_MAX) const;
 
 private:
     friend class MemoryIndex;
@@ -146,6 +164,9 @@ public:
     std::size_t size() const;
     // The memory the index holds, roughly, in bytes.
     std::size_t memory_bytes() const;
+    // Whether its tables lie in a mapped index file (open_file) rather than in memory the
+    // index allocated.
+    bool mapped() const;
 
     // Scores every row against `analysis`, ranks the hits and makes the ScoredResults of the
     // first `limit` of each list (the counts are always complete). `cancel`, when given, is
@@ -206,6 +227,7 @@ public:
 
 private:
     friend class RankedSearch;
+    friend class HitTexts;
     friend std::vector<ScoredResult> collect_first_libraries(const RankedSearch&,
                                                              std::optional<Bucket>, std::size_t);
     MemoryIndex();
@@ -294,6 +316,10 @@ public:
     // Whether this store writes the index file after it loaded the index from the database
     // (it does unless told otherwise).
     void set_writes_file(bool writes) { writes_file_ = writes; }
+    // Whether, once it has written the index file, this store holds the file mapped in place
+    // of the index it built (off unless told): the pages are then the file's, which the
+    // system can drop and read again, and the memory the build took goes back to the heap.
+    void set_maps_written_file(bool maps) { maps_written_file_ = maps; }
 
     // The steps of a load an observer is told of, on the loading thread, outside the store's
     // locks (a load of another thread waits meanwhile).
@@ -317,6 +343,7 @@ private:
     std::shared_ptr<const MemoryIndex> index_;
     QByteArray loaded_state_;  // the database as it was before index_ was read
     bool writes_file_ = true;
+    bool maps_written_file_ = false;
     std::function<void(LoadStep)> load_observer_;
     // Whether `now` has been the database's state for the quiet period; notes it when new.
     // Called with mutex_ held.

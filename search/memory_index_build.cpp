@@ -129,6 +129,8 @@ std::size_t MemoryIndex::memory_bytes() const {
            d.first_same.size_bytes();
 }
 
+bool MemoryIndex::mapped() const { return d_->mapped != nullptr; }
+
 std::shared_ptr<const MemoryIndex> MemoryIndex::load(const QString& db_path) {
     const MetadataTexts metadata = MetadataTexts::read(db_path);
     return build([&](const RowSink& add) {

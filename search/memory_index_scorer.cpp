@@ -102,6 +102,32 @@ void RankedSearch::for_each_hit(Bucket bucket, std::size_t from, std::size_t fir
     for (std::size_t i = begin + from; i < begin + count; ++i) r.visit(r.kept[i], lists, visit);
 }
 
+HitTexts RankedSearch::texts(Bucket bucket, std::size_t first) const {
+    Impl& r = *impl_;
+    HitTexts texts;
+    if (!r.searcher) return texts;
+    const auto [begin, end] = r.span(bucket);
+    const std::size_t count = std::min(std::min(r.limit, first), end - begin);
+    r.order_front(bucket, count);
+    texts.index_ = r.index;
+    texts.rows_.reserve(count);
+    for (std::size_t i = begin; i < begin + count; ++i) texts.rows_.push_back(r.kept[i].row);
+    return texts;
+}
+
+QString HitTexts::name(std::size_t hit) const {
+    const MemoryIndex::Data& d = *index_->d_;
+    return text_from_utf8(d.stored(d.names[d.rows[rows_[hit]].name]));
+}
+
+QString HitTexts::path(std::size_t hit) const {
+    const MemoryIndex::Data& d = *index_->d_;
+    const MemoryIndex::Data::Row& row = d.rows[rows_[hit]];
+    std::string path(d.stored(d.folders[row.folder]));
+    path.append(d.stored(d.rests[row.rest]));
+    return text_from_utf8(path);
+}
+
 void RankedSearch::Impl::visit(const Kept& k, std::vector<std::uint32_t> (&lists)[5],
                                const std::function<void(const HitView&)>& visit) const {
     using List = SearchTerms::List;

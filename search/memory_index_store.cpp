@@ -97,8 +97,10 @@ std::shared_ptr<const MemoryIndex> MemoryIndexStore::load_locked(bool keep_held)
     if (!index) {
         index = MemoryIndex::load(db_path_);
         // Written only when nothing wrote the database while it was read.
-        if (writes_file_ && database_state(db_path_) == state) {
-            write_index_file(*index, db_path_, state);
+        if (writes_file_ && database_state(db_path_) == state &&
+            write_index_file(*index, db_path_, state) && maps_written_file_) {
+            // The built copy is freed here; a file that does not open keeps it.
+            if (auto file = open_index_file(db_path_, state)) index = std::move(file);
         }
     }
     {

@@ -6,10 +6,29 @@
 namespace tembrio {
 
 const QStringList* RelevanceRanking::extended_terms(const RankedHit& hit) const {
-    if (hit.list != ResultList::related || !related || related_hits.empty()) return nullptr;
-    const std::size_t index = std::size_t(hit.hit - related_hits.data());
+    if (hit.list != ResultList::related || !related || related_hits->empty()) return nullptr;
+    const std::size_t index = std::size_t(hit.hit - related_hits->data());
     return index < related->size() ? &(*related)[index].extended_terms : nullptr;
 }
+
+namespace {
+
+// Ranks the lists `ranking` holds (its outcome, its related results and their hits).
+std::shared_ptr<const RelevanceRanking> rank_held_lists(std::shared_ptr<RelevanceRanking> ranking,
+                                                        const QueryAnalysis& analysis,
+                                                        const QueryAnalysis& extended_analysis,
+                                                        const TermDictionary& extended_dictionary,
+                                                        std::vector<ExtraFeature> extra,
+                                                        const std::atomic<bool>* cancel) {
+    ranking->query = std::make_unique<RelevanceQuery>(
+        analysis, extended_analysis, extended_dictionary, relevance_model(), std::move(extra));
+    ranking->hits = rank_by_relevance(*ranking->query, ranking->outcome->precise,
+                                      ranking->outcome->broad, *ranking->related_hits, cancel);
+    if (cancel != nullptr && cancel->load()) return nullptr;
+    return ranking;
+}
+
+}  // namespace
 
 std::shared_ptr<const RelevanceRanking> rank_lists(
     std::shared_ptr<const SearchOutcome> outcome,
@@ -21,13 +40,32 @@ std::shared_ptr<const RelevanceRanking> rank_lists(
     if (!related) related = std::make_shared<const std::vector<RelatedResult>>();
     ranking->outcome = outcome;
     ranking->related = related;
-    ranking->related_hits = related_hits(*related);
-    ranking->query = std::make_unique<RelevanceQuery>(
-        analysis, extended_analysis, extended_dictionary, relevance_model(), std::move(extra));
-    ranking->hits = rank_by_relevance(*ranking->query, outcome->precise, outcome->broad,
-                                      ranking->related_hits, cancel);
-    if (cancel != nullptr && cancel->load()) return nullptr;
-    return ranking;
+    ranking->related_hits =
+        std::make_shared<const std::vector<ScoredResult>>(related_hits(*related));
+    return rank_held_lists(std::move(ranking), analysis, extended_analysis, extended_dictionary,
+                           std::move(extra), cancel);
+}
+
+std::shared_ptr<const RelevanceRanking> rank_lists(std::shared_ptr<const SearchOutcome> outcome,
+                                                   std::shared_ptr<const RelatedList> related,
+                                                   const QueryAnalysis& analysis,
+                                                   const QueryAnalysis& extended_analysis,
+                                                   const TermDictionary& extended_dictionary,
+                                                   std::vector<ExtraFeature> extra,
+                                                   const std::atomic<bool>* cancel) {
+    auto ranking = std::make_shared<RelevanceRanking>();
+    ranking->outcome = outcome ? std::move(outcome) : std::make_shared<const SearchOutcome>();
+    if (related) {
+        ranking->related = related->results;
+        // The list's own hits, kept alive with the list.
+        ranking->related_hits =
+            std::shared_ptr<const std::vector<ScoredResult>>(related, &related->hits);
+    } else {
+        ranking->related = std::make_shared<const std::vector<RelatedResult>>();
+        ranking->related_hits = std::make_shared<const std::vector<ScoredResult>>();
+    }
+    return rank_held_lists(std::move(ranking), analysis, extended_analysis, extended_dictionary,
+                           std::move(extra), cancel);
 }
 
 std::shared_ptr<const RelevanceRanking> rank_run(const RankedRun& run,

@@ -10,6 +10,7 @@
 
 #include "search/related_results.h"
 #include "search/relevance.h"
+#include "search/result_grouping.h"
 #include "search/scoring.h"
 #include "search/search_flow.h"
 
@@ -19,7 +20,9 @@ struct RelevanceRanking {
     // The whole lists the ranking is made of (the hits below point into them).
     std::shared_ptr<const SearchOutcome> outcome;
     std::shared_ptr<const std::vector<RelatedResult>> related;
-    std::vector<ScoredResult> related_hits;
+    // The related list's hits (related_hits of `related`), never null; shared with the grouped
+    // third list where the ranking is made of one.
+    std::shared_ptr<const std::vector<ScoredResult>> related_hits;
     std::unique_ptr<RelevanceQuery> query;
     std::vector<RankedHit> hits;  // highest relevance first
 
@@ -39,6 +42,16 @@ std::shared_ptr<const RelevanceRanking> rank_lists(
     std::shared_ptr<const std::vector<RelatedResult>> related, const QueryAnalysis& analysis,
     const QueryAnalysis& extended_analysis, const TermDictionary& extended_dictionary,
     std::vector<ExtraFeature> extra = {}, const std::atomic<bool>* cancel = nullptr);
+
+// The same for lists already grouped: the third list's hits are those `related` holds (null:
+// none), not a copy of them.
+std::shared_ptr<const RelevanceRanking> rank_lists(std::shared_ptr<const SearchOutcome> outcome,
+                                                   std::shared_ptr<const RelatedList> related,
+                                                   const QueryAnalysis& analysis,
+                                                   const QueryAnalysis& extended_analysis,
+                                                   const TermDictionary& extended_dictionary,
+                                                   std::vector<ExtraFeature> extra = {},
+                                                   const std::atomic<bool>* cancel = nullptr);
 
 // The same for lists a search of `query` over `dictionary` made, analysing the query again;
 // null when its analysis fails.

@@ -194,6 +194,7 @@ RelevanceModel parse_relevance_model(const QString& text) {
                 if (family.name == name) fail(number, QStringLiteral("a family twice: ") + name);
             }
             RelevanceModel::Family family{name, {}, {}, {}, {}};
+            TextSet excluded;  // "not TERM": a word the other parts bring that is no family's
             for (const QString& raw : rest.split(QLatin1Char(','))) {
                 const QString part = lower_text(trim_text(raw));
                 if (part.isEmpty()) fail(number, QStringLiteral("an empty part"));
@@ -222,10 +223,15 @@ RelevanceModel parse_relevance_model(const QString& text) {
                     family.terms.insert(row.begin(), row.end());
                     family.keys.insert(key);
                     if (member) family.members[key] = std::move(row);
+                } else if (part == QLatin1String("not") || part.startsWith(QLatin1String("not "))) {
+                    const QString term = trim_text(part.mid(4));
+                    if (term.isEmpty()) fail(number, QStringLiteral("an empty part"));
+                    excluded.insert(term);
                 } else {
                     family.terms.insert(part);
                 }
             }
+            for (const QString& term : excluded) family.terms.erase(term);
             model.families.push_back(std::move(family));
         } else {
             fail(number, QStringLiteral("unknown kind: ") + kind);

@@ -10,6 +10,7 @@
 
 namespace tembrio {
 
+class OutcomeTexts;
 struct RelevanceRanking;
 
 // The hits of one library within one result list. `hits` point into the list given to
@@ -51,6 +52,9 @@ struct GroupedOutcome {
     // The ranked view's list: every hit of the lists above once, in relevance order (its hits
     // point into `outcome` and `related`); null when none was made.
     std::shared_ptr<const RelevanceRanking> ranking;
+    // Where the names and paths of `outcome`'s hits are when they hold none (their texts kept
+    // in the index, outcome_texts.h); null when every hit holds its own.
+    std::shared_ptr<const OutcomeTexts> texts;
 };
 GroupedOutcome group_outcome(std::shared_ptr<const SearchOutcome> outcome);
 // The same with the third list of the search that gave `outcome` (null or empty: none).

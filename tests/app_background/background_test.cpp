@@ -364,6 +364,8 @@ private Q_SLOTS:
         set_release_observer({});
         QVERIFY(after_second_load()->first_freed);
         QCOMPARE(store.held()->size(), previous_rows().size());
+        // Built from the database, held as the file it wrote.
+        QVERIFY(store.held()->mapped());
     }
 
     void nothing_found_keeps_the_order_of_box_and_labels() {

@@ -29,43 +29,81 @@
 #include "search/presets.h"
 #include "search/ranked_union.h"
 #include "search/result_grouping.h"
+#include "search/search_flow.h"
 #include "settings/favorites_file.h"
 #include "settings/settings.h"
 #include "tests/related/related_fixture.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/window_parts.h"
 #include "tests/support/window_waits.h"
+#include "usecases/search_dictionary.h"
 
 using namespace tembrio;
 using test::parts;
 
 namespace {
 
+// The hits of a shown outcome as they are whole: the window's own hold no name and path (those
+// stay in the index), so each is taken from the same list made by the core search flow over
+// the database, hit for hit.
+class WholeHits {
+public:
+    WholeHits(const GroupedOutcome& shown, const SearchRun& core) : shown_(shown), core_(core) {}
+
+    const ScoredResult& of(const ScoredResult* hit) const {
+        for (const auto& [mine, theirs] :
+             {std::pair{&shown_.outcome->precise, &core_.outcome->precise},
+              std::pair{&shown_.outcome->broad, &core_.outcome->broad}}) {
+            if (mine->empty() || hit < mine->data() || hit >= mine->data() + mine->size()) {
+                continue;
+            }
+            const ScoredResult& whole = (*theirs)[std::size_t(hit - mine->data())];
+            // The same hit of the same list: what the window's hit still holds agrees.
+            if (whole.score != hit->score || whole.library != hit->library ||
+                whole.matched_phrases != hit->matched_phrases) {
+                qFatal("the window's list is not the core search's");
+            }
+            return whole;
+        }
+        return *hit;  // the third list's hits hold their own texts
+    }
+
+private:
+    const GroupedOutcome& shown_;
+    const SearchRun& core_;
+};
+
 // The tree as (header or hit) items in tree order, each filled up front with the values the
 // tree shows, as the items were made before they referred to their hits.
 class ExpectedTree {
 public:
-    ExpectedTree(const GroupedOutcome& shown, const FavoriteMarks& marks, bool ranked)
+    ExpectedTree(const GroupedOutcome& shown, const WholeHits& whole, const FavoriteMarks& marks,
+                 bool ranked)
         : marks_(marks) {
         if (ranked) {
             const RelevanceRanking& ranking = *shown.ranking;
             header();
             for (const RankedHit& row : ranking.hits) {
+                const ScoredResult& h = whole.of(row.hit);
                 QString text = QLatin1Char('[') + result_list_mark(row.list) +
-                               QStringLiteral("] ") + ranked_item_text(*row.hit);
-                QString tooltip = result_tooltip(*row.hit);
+                               QStringLiteral("] ") + ranked_item_text(h);
+                QString tooltip = result_tooltip(h);
                 if (const QStringList* terms = ranking.extended_terms(row)) {
                     tooltip += QLatin1Char('\n') + related_terms_line(*terms);
                 }
-                tooltip +=
-                    QLatin1Char('\n') + relevance_line(row.relevance, row.reasons(*ranking.query));
-                hit(*row.hit, text, tooltip);
+                const RelevanceCandidate candidate{&h, row.list};
+                tooltip += QLatin1Char('\n') +
+                           relevance_line(
+                               row.relevance,
+                               ranking.query->reasons(
+                                   candidate, ranking.query->features(candidate, row.best_score)));
+                hit(h, text, tooltip);
             }
             return;
         }
-        bucket(shown.precise, nullptr);
-        bucket(shown.broad, nullptr);
-        if (shown.related) bucket(shown.related->groups, shown.related.get());
+        bucket(shown.precise, whole, nullptr);
+        bucket(shown.broad, whole, nullptr);
+        if (shown.related) bucket(shown.related->groups, whole, shown.related.get());
     }
     ~ExpectedTree() { qDeleteAll(items); }
     ExpectedTree(const ExpectedTree&) = delete;
@@ -80,18 +118,20 @@ private:
         items.push_back(new QTreeWidgetItem);
         is_hit.push_back(false);
     }
-    void bucket(const std::vector<LibraryGroup>& groups, const RelatedList* related) {
+    void bucket(const std::vector<LibraryGroup>& groups, const WholeHits& whole,
+                const RelatedList* related) {
         header();
         for (const LibraryGroup& group : groups) {
             header();
             items.back()->setText(0, group.library);
-            for (const ScoredResult* h : group.hits) {
-                QString tooltip = result_tooltip(*h);
+            for (const ScoredResult* shown_hit : group.hits) {
+                const ScoredResult& h = whole.of(shown_hit);
+                QString tooltip = result_tooltip(h);
                 if (related != nullptr) {
-                    tooltip +=
-                        QLatin1Char('\n') + related_terms_line(related->extended_terms_of(h));
+                    tooltip += QLatin1Char('\n') +
+                               related_terms_line(related->extended_terms_of(shown_hit));
                 }
-                hit(*h, h->name, tooltip);
+                hit(h, h.name, tooltip);
             }
         }
     }
@@ -143,10 +183,12 @@ class ResultItemsTest : public QObject {
 private:
     std::unique_ptr<Tembrio> window;
     GroupedOutcome shown;  // the whole lists of the last search
+    QString query_shown;   // and its query
 
     // Searches `query` by Enter and waits until its whole lists are in the tree.
     bool search_for(const QString& query) {
         shown = {};
+        query_shown = query;
         parts(window).search_box->setText(query);
         const bool finished = test::run_and_wait(window.get(), &Tembrio::search_finished, [&] {
             QTest::keyClick(parts(window).search_box, Qt::Key_Return);
@@ -166,8 +208,20 @@ private:
     void compare_tree(bool ranked) {
         QVERIFY(shown.outcome);
         if (ranked) QVERIFY(shown.ranking);
+        // The window's hits hold no name and path of their own.
+        QVERIFY(shown.texts);
+        for (const auto* list : {&shown.outcome->precise, &shown.outcome->broad}) {
+            for (const ScoredResult& hit : *list) {
+                QVERIFY(hit.name.isEmpty() && hit.path.isEmpty());
+            }
+        }
+        const SearchRun core = perform_search(query_shown, DB, load_search_dictionary(CUSTOM_TERMS_FILE));
+        QVERIFY(core.outcome);
+        QCOMPARE(core.outcome->precise.size(), shown.outcome->precise.size());
+        QCOMPARE(core.outcome->broad.size(), shown.outcome->broad.size());
+        const WholeHits whole(shown, core);
         const FavoriteMarks marks = favourites();
-        const ExpectedTree expected(shown, marks, ranked);
+        const ExpectedTree expected(shown, whole, marks, ranked);
         const std::vector<QTreeWidgetItem*> items = tree_items(parts(window).result_tree_widget);
         QCOMPARE(items.size(), expected.items.size());
         for (std::size_t i = 0; i < items.size(); ++i) {

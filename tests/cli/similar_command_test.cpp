@@ -70,6 +70,10 @@ TEST_F(CliSimilar, ListsTheNearestFirstNeverItselfAndSaysWhenThereIsNoPreview) {
     EXPECT_TRUE(run.out.startsWith(QString::fromUtf8("与「Organ」相似（1）\n")))
         << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(flute)) << run.out.toStdString();
+    // One line a hit: distance, name, library and path, each after a tab.
+    const QStringList fields = run.out.split('\n').value(1).split('\t');
+    ASSERT_EQ(fields.size(), 4) << run.out.toStdString();
+    EXPECT_EQ(fields.mid(1), (QStringList{"Flute", "Lib", flute}));
 
     run = cli({"similar", silent});
     EXPECT_EQ(run.status, 1);

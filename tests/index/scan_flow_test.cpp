@@ -10,11 +10,13 @@
 #include <QStringList>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <vector>
 
 #include "common/path_style.h"
 #include "index/index_database.h"
 #include "tests/support/test_support.h"
+#include "tests/support/without_access_override.h"
 
 namespace tembrio {
 namespace {
@@ -146,7 +148,16 @@ TEST_F(ScanFlow, AFolderThatCannotBeListedKeepsItsRowsAndIsNamed) {
             if (QDir(locked).entryList(QDir::Files).contains(QStringLiteral("a.nki"))) {
                 QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                   QFileDevice::ExeOwner);
-                continue;  // this user lists folders without read permission (root)
+                // This user lists folders without read permission (root): the test runs again
+                // where it cannot (where that can be done).
+                ASSERT_FALSE(test::runs_without_access_override())
+                    << "the run without access past permissions still lists the folder";
+                const std::optional<test::RerunOutcome> rerun =
+                    test::rerun_current_test_without_access_override();
+                if (rerun) {
+                    EXPECT_EQ(*rerun, test::RerunOutcome::passed);
+                }
+                continue;
             }
         }
         const ScanRun run = perform_scan({library_root_}, db_, control);

@@ -137,6 +137,12 @@ TEST(RelevanceFeatures, TellWhereTheQuerysTermsStand) {
          "Mixwave Tomas Haake",
          "Instruments",
          {{F::name_conflict, 0}, {F::phrase_in_name, 1}}},
+        // "drum" and "drums" are any drum's words: a war-drum query does not make the kit's.
+        {"战争鼓",
+         "Drum Kit Rock",
+         "Trailer Drums Ensemble",
+         "Instruments",
+         {{F::name_conflict, 1}}},
         {"流行鼓",
          "Big Drums Ensemble",
          "True Strike",
@@ -378,6 +384,53 @@ TEST(RankByRelevance, PutsWhatTheUserMeantFirst) {
     }
 }
 
+// Ranking lists already grouped gives the ranking of the lists themselves, its related rows
+// pointing at the grouped third list's own hits (not a copy of them) with their extended
+// terms; without a third list, none.
+TEST(RankByRelevance, GroupedListsRankAsTheListsAndShareTheThirdListsHits) {
+    std::vector<SoundEntry> entries;
+    for (const char* name : {"Guzheng Soft", "Guqin Soft", "Pipa Lead", "Chinese Zither",
+                             "Zheng Rolls", "Erhu Solo", "Yangqin Hammered"}) {
+        const ScoredResult h = hit(name, "Silk Road");
+        entries.push_back({h.name, h.path, h.library});
+    }
+    std::size_t related_seen = 0;
+    for (const char* text : {"古筝", "二胡", "民族弹拨"}) {
+        SCOPED_TRACE(text);
+        const Query q = query_for(text);
+        const auto outcome = std::make_shared<SearchOutcome>(rank_entries(q.ordinary, entries));
+        const auto related = std::make_shared<std::vector<RelatedResult>>(
+            related_results(q.ordinary, *outcome, rank_entries(q.extended, entries)));
+        const TermDictionary& extended = *extended_dictionary_for(builtin_dictionary());
+        const auto copied = rank_lists(outcome, related, q.ordinary, q.extended, extended);
+        const GroupedOutcome grouped = group_outcome(outcome, related);
+        const auto shared = rank_lists(outcome, grouped.related, q.ordinary, q.extended, extended);
+        ASSERT_EQ(shared->hits.size(), copied->hits.size());
+        std::size_t related_rows = 0;
+        for (std::size_t i = 0; i < shared->hits.size(); ++i) {
+            const RankedHit& a = shared->hits[i];
+            const RankedHit& b = copied->hits[i];
+            EXPECT_EQ(a.hit->path, b.hit->path);
+            EXPECT_EQ(a.list, b.list);
+            EXPECT_EQ(a.relevance, b.relevance);
+            const QStringList* terms = shared->extended_terms(a);
+            ASSERT_EQ(terms != nullptr, copied->extended_terms(b) != nullptr);
+            if (a.list != ResultList::related) continue;
+            ++related_rows;
+            EXPECT_EQ(*terms, *copied->extended_terms(b));
+            const std::vector<ScoredResult>& own = grouped.related->hits;
+            ASSERT_TRUE(a.hit >= own.data() && a.hit < own.data() + own.size());
+            EXPECT_EQ(*terms, grouped.related->extended_terms_of(a.hit));
+        }
+        EXPECT_EQ(related_rows, related->size());
+        related_seen += related_rows;
+        const auto without = rank_lists(outcome, std::shared_ptr<const RelatedList>(), q.ordinary,
+                                        q.extended, extended);
+        EXPECT_EQ(without->hits.size(), outcome->precise.size() + outcome->broad.size());
+    }
+    EXPECT_GT(related_seen, 0u);  // the shared hits were compared, not only empty lists
+}
+
 // Whatever the lists hold, the ranked list holds each hit of their union exactly once, in
 // relevance order, each relevance in [0, 1], with the list it came from first.
 TEST(RankByRelevance, HoldsExactlyTheUnionOfTheThreeLists) {
@@ -449,6 +502,13 @@ TEST(RelevanceModelText, ReadsMembersAsKeysThatNameOneInstrument) {
     }
     EXPECT_THROW(parse_relevance_model(QStringLiteral("family x: member 没有这个键")),
                  RelevanceModelError);
+    // "not TERM" takes a word out of what the other parts bring, wherever it stands.
+    const RelevanceModel kit =
+        parse_relevance_model(QStringLiteral("family kit: not drums, category drumkit, not drum"));
+    EXPECT_FALSE(kit.families[0].terms.count(QStringLiteral("drums")));
+    EXPECT_FALSE(kit.families[0].terms.count(QStringLiteral("drum")));
+    EXPECT_TRUE(kit.families[0].terms.count(QStringLiteral("drum kit")));
+    EXPECT_THROW(parse_relevance_model(QStringLiteral("family x: a, not ")), RelevanceModelError);
 }
 
 TEST(RelevanceModelText, RefusesMalformedLinesNamingThem) {

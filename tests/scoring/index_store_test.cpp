@@ -3,6 +3,8 @@
 // and each read lets go of the index held before it begins to read.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
 #include <memory>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "random_index.h"
+#include "scoring_fixtures.h"
 #include "search/memory_index.h"
 
 namespace tembrio {
@@ -125,6 +128,45 @@ TEST_F(IndexStoreTest, ABurstOfChangesIsReadOnceAfterItStops) {
     EXPECT_FALSE(store_->change_settled());
     EXPECT_EQ(store_->current()->size(), 4u);
     EXPECT_EQ(store_->load_count(), 3u);
+}
+
+// A store that maps the file it wrote holds the file's index, which answers as the one built
+// from the database; a store told nothing holds the one it built; where no file can be
+// written, the one built is kept.
+TEST_F(IndexStoreTest, AStoreThatMapsTheFileItWroteHoldsTheFile) {
+    write_rows(db_path_, rows_named("Warm Pad", 40));
+    QueryAnalysis analysis;
+    analysis.support_terms.insert(QStringLiteral("warm"));
+    const SearchOutcome expected = MemoryIndex::load(db_path_)->search_all(analysis);
+    ASSERT_EQ(expected.precise.size() + expected.broad.size(), 40u);
+    const QString file = MemoryIndexStore::index_file_path(db_path_);
+    const QString next = MemoryIndexStore::next_index_file_path(db_path_);
+    const auto answers_as_built = [&](const MemoryIndex& index) {
+        const SearchOutcome got = index.search_all(analysis);
+        return got.precise == expected.precise && got.broad == expected.broad;
+    };
+
+    MemoryIndexStore mapping(db_path_);
+    mapping.set_maps_written_file(true);
+    const auto held = mapping.get();
+    EXPECT_TRUE(held->mapped());
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_TRUE(answers_as_built(*held));
+
+    ASSERT_TRUE(QFile::remove(file));
+    MemoryIndexStore plain(db_path_);
+    EXPECT_FALSE(plain.get()->mapped());
+    EXPECT_TRUE(QFile::exists(file));
+
+    // Folders where both files would go: nothing can be written, nothing mapped.
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file));
+    ASSERT_TRUE(QDir().mkpath(next));
+    MemoryIndexStore unwritable(db_path_);
+    unwritable.set_maps_written_file(true);
+    const auto built = unwritable.get();
+    EXPECT_FALSE(built->mapped());
+    EXPECT_TRUE(answers_as_built(*built));
 }
 
 }  // namespace
