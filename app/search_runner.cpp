@@ -82,20 +82,21 @@ SearchJobResult search_and_group(const QString& query, const QString& db_path,
     if (ranked.kind == SearchRun::Kind::results && first_screen) {
         SearchFirstScreen screen;
         SearchRun grouped = collect_first_libraries_run(ranked, FIRST_SCREEN_ROWS);
-        SearchRun in_order = collect_run(ranked, FIRST_SCREEN_ROWS);
         // When every list fits in a first screen nothing goes early: the whole lists follow
         // at once.
-        if (grouped.first_screen || in_order.first_screen) {
-            screen.precise_count = in_order.precise_count;
-            screen.broad_count = in_order.broad_count;
-            screen.related_count = in_order.related_count;
+        const bool longer = grouped.precise_count > FIRST_SCREEN_ROWS ||
+                            grouped.broad_count > FIRST_SCREEN_ROWS ||
+                            grouped.related_count > FIRST_SCREEN_ROWS;
+        if (grouped.first_screen || longer) {
+            screen.precise_count = grouped.precise_count;
+            screen.broad_count = grouped.broad_count;
+            screen.related_count = grouped.related_count;
             screen.grouped = group_outcome(std::move(grouped.outcome), std::move(grouped.related));
-            // The ranked view's first screen ranks the first hits of each list; the whole
-            // lists' ranking follows with them.
-            auto ranking = rank_lists(in_order.outcome, in_order.related, ranked.analysis,
-                                      ranked.extended_analysis, *ranked.extended_dictionary, sound,
-                                      &cancel);
-            screen.ranked = group_outcome(std::move(in_order.outcome), std::move(in_order.related));
+            // The ranked view's first screen is the start of the whole ranking that follows
+            // with the whole lists.
+            auto ranking = rank_first(ranked, FIRST_SCREEN_ROWS, sound, &cancel);
+            if (cancel.load() || !ranking) return cancelled_result();
+            screen.ranked = group_outcome(ranking->outcome, ranking->related);
             screen.ranked.ranking = std::move(ranking);
             first_screen(std::move(screen));
         }
@@ -114,7 +115,9 @@ SearchJobResult search_and_group(const QString& query, const QString& db_path,
     if (cancel.load()) return cancelled_result();
     // The lists are this worker's own: their names and paths stay in the index, which the
     // shown list keeps, instead of in every hit.
-    result.grouped.texts = take_texts_into_index(*ranked.ordinary, result.grouped.outcome);
+    if (ranked.ordinary) {
+        result.grouped.texts = take_texts_into_index(*ranked.ordinary, result.grouped.outcome);
+    }
     return result;
 }
 
@@ -127,10 +130,7 @@ SearchJobResult run_search(const QString& query, const QString& db_path,
     std::size_t ranked_hits = 0;
     SearchJobResult result =
         search_and_group(query, db_path, dictionary, cancel, store, first_screen, ranked_hits);
-    // A long list whose hits let go of their texts has freed as much again as it holds.
-    const bool texts_taken = result.grouped.texts != nullptr;
-    if ((result.kind == SearchJobResult::Kind::cancelled || texts_taken) &&
-        ranked_hits >= RELEASE_AFTER_HITS) {
+    if (result.kind == SearchJobResult::Kind::cancelled && ranked_hits >= RELEASE_AFTER_HITS) {
         release_free_memory_when_quiet();
     }
     return result;

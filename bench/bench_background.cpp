@@ -695,6 +695,7 @@ BENCHMARK(BM_StartToFirstScreen)
     ->Args({100000, 1})
     ->Args({1000000, 1})
     ->Args({1000000, 0})
+    ->Args({3000000, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

@@ -1,12 +1,14 @@
 // The ranked view's relevance order over the memory index of a generated library of 1,000,000
 // instruments (or --rows=N), for every navigation preset:
-//   first_screen/PRESET         the search flow to the first screen of the grouped view:
-//                               rank_search, then the first 200 hits of each of the three lists
-//                               (collect_run), as the window's worker makes them;
-//   first_screen_ranked/PRESET  the same plus ranking those hits by relevance (rank_lists):
-//                               the ranked view's first screen;
+//   first_screen/PRESET         in each iteration, in turn: the search flow to a first screen
+//                               without the ranking (rank_search, then the first 200 hits of
+//                               each of the three lists, collect_run), and the ranked view's
+//                               first screen (rank_search, then the first 200 hits of the whole
+//                               relevance ranking, rank_first), as the window's worker makes it;
+//                               the medians of each (plain_ms, ranked_ms);
 //   rank_union/PRESET           ranking every hit of the three lists, made beforehand as whole
-//                               lists (what the ranked view's whole list adds to them).
+//                               lists (what the ranked view's whole list adds to them); it also
+//                               checks that rank_first's hits are the start of that ranking.
 // The summary gives per preset the first screen with and without the ranking, their ratio, and
 // the whole union's ranking beside the time the whole lists take to make.
 //
@@ -63,25 +65,40 @@ void record(benchmark::State& state, const char* kind, const QString& preset, do
                                                  1, state.iterations()));
 }
 
-void BM_first_screen(benchmark::State& state, const QString& preset, bool ranked) {
-    double total = 0;
+// Both first screens of a preset in each iteration, one after the other (their order turning
+// each time), so that the two are measured under the same load; each one's median is kept.
+void BM_first_screen(benchmark::State& state, const QString& preset) {
+    std::vector<double> plain, ranked;
     std::size_t hits = 0;
+    bool ranked_first = false;
     for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        const RankedRun run = rank_search(preset, the_store(), terms(), nullptr, FIRST_SCREEN);
-        const SearchRun first = collect_run(run, FIRST_SCREEN);
-        if (ranked) {
-            const auto ranking =
-                rank_lists(first.outcome, first.related, run.analysis, run.extended_analysis,
-                           *run.extended_dictionary);
-            benchmark::DoNotOptimize(ranking->hits.data());
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool with_ranking = (turn == 0) == ranked_first;
+            QElapsedTimer clock;
+            clock.start();
+            const RankedRun run = rank_search(preset, the_store(), terms(), nullptr, FIRST_SCREEN);
+            if (with_ranking) {
+                const auto ranking = rank_first(run, FIRST_SCREEN);
+                benchmark::DoNotOptimize(ranking->hits.data());
+            } else {
+                const SearchRun first = collect_run(run, FIRST_SCREEN);
+                benchmark::DoNotOptimize(first.outcome.get());
+            }
+            (with_ranking ? ranked : plain).push_back(double(clock.nsecsElapsed()) / 1e6);
+            hits = run.ordinary->precise_count() + run.ordinary->broad_count() +
+                   run.related_count();
         }
-        total += double(clock.nsecsElapsed()) / 1e6;
-        hits = run.ordinary->precise_count() + run.ordinary->broad_count() + run.related_count();
+        ranked_first = !ranked_first;
     }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
     state.counters["hits"] = double(hits);
-    record(state, ranked ? "first_screen_ranked" : "first_screen", preset, total);
+    state.counters["plain_ms"] = median(plain);
+    state.counters["ranked_ms"] = median(ranked);
+    times("first_screen")[preset.toStdString()] = median(plain);
+    times("first_screen_ranked")[preset.toStdString()] = median(ranked);
 }
 
 void BM_rank_union(benchmark::State& state, const QString& preset) {
@@ -103,6 +120,24 @@ void BM_rank_union(benchmark::State& state, const QString& preset) {
     }
     state.counters["hits"] = double(hits);
     record(state, "rank_union", preset, total);
+    // The ranked view's first screen is the start of the whole ranking.
+    const auto ranking = rank_lists(whole.outcome, whole.related, run.analysis,
+                                    run.extended_analysis, *run.extended_dictionary);
+    const auto first = rank_first(run, FIRST_SCREEN);
+    std::size_t differ = first->hits.size() == std::min(FIRST_SCREEN, ranking->hits.size()) ? 0 : 1;
+    for (std::size_t i = 0; i < first->hits.size() && i < ranking->hits.size(); ++i) {
+        const RankedHit& a = ranking->hits[i];
+        const RankedHit& b = first->hits[i];
+        if (a.hit->path != b.hit->path || a.hit->name != b.hit->name ||
+            a.relevance != b.relevance || a.list != b.list) {
+            ++differ;
+        }
+    }
+    state.counters["first_differ"] = double(differ);
+    if (differ != 0) {
+        std::printf("%s: the first screen differs from the whole ranking at %zu places\n",
+                    preset.toStdString().c_str(), differ);
+    }
 }
 
 void print_summary() {
@@ -155,10 +190,7 @@ int main(int argc, char** argv) {
         for (const QString& preset : group.presets) {
             const std::string name = preset.toStdString();
             benchmark::RegisterBenchmark(("first_screen/" + name).c_str(), BM_first_screen,
-                                         preset, false)
-                ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("first_screen_ranked/" + name).c_str(),
-                                         BM_first_screen, preset, true)
+                                         preset)
                 ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(("rank_union/" + name).c_str(), BM_rank_union, preset)
                 ->Unit(benchmark::kMillisecond)

@@ -17,6 +17,7 @@
 #include "messages/related_texts.h"
 #include "messages/relevance_texts.h"
 #include "search/custom_dictionary.h"
+#include "search/dictionary.h"
 #include "search/memory_index.h"
 #include "search/query_analysis.h"
 #include "search/related_results.h"
@@ -109,11 +110,15 @@ int run_search(const QStringList& given_words, Console& io) {
     const bool one_query =
         args.operands != QStringList{QStringLiteral("-")} || words.contains("--");
     const QString query = args.operands.isEmpty() ? QString() : args.operands.front();
-    // The segmenter's data and the index are loaded while the data folder is prepared and the
-    // query analysed; the search then finds them loaded.
+    // The segmenter's data, the built-in tables and the index are loaded while the data folder
+    // is prepared and the query analysed; the search then finds them loaded.
     std::optional<Prefetch> segmenter;
+    std::optional<Prefetch> tables;
     const bool searched = one_query && !trim_text(query).isEmpty();
-    if (searched) segmenter.emplace([] { Segmenter::shared(); });
+    if (searched) {
+        segmenter.emplace([] { Segmenter::shared(); });
+        tables.emplace([] { extended_dictionary_for(builtin_dictionary()); });
+    }
     if (!prepare_data_folder(io, IndexUse::needed)) return STATUS_FAILURE;
     if (!one_query) return answer_query_lines(io, limit, by_relevance, explain);
 

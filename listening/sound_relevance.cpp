@@ -17,6 +17,8 @@ std::optional<ExtraFeature> sound_word_feature(const QString& query, SoundLookup
         const SoundWordFit fit = fit_sound_words(*words, (*shared_lookup)(hit.path));
         return double(fit.fitting.size() - fit.contradicting.size()) / double(words->size());
     };
+    feature.lowest = -1;  // every word contradicted
+    feature.highest = 1;  // every word fits
     feature.text = [words, shared_lookup](const ScoredResult& hit, ResultList) -> QString {
         const SoundWordFit fit = fit_sound_words(*words, (*shared_lookup)(hit.path));
         if (!fit.fitting.isEmpty()) return sound_fit_text(fit);

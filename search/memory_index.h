@@ -97,6 +97,7 @@ public:
 
 private:
     friend class MemoryIndex;
+    friend struct RankedSearchAccess;
     friend std::vector<ScoredResult> collect_first_libraries(const RankedSearch&,
                                                              std::optional<Bucket>, std::size_t);
     RankedSearch();

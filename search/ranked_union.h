@@ -35,6 +35,17 @@ struct RelevanceRanking {
 std::shared_ptr<const RelevanceRanking> rank_run(const RankedRun& run,
                                                  std::vector<ExtraFeature> extra = {});
 
+// The first `count` hits of the ranking rank_run(run, extra) makes: the same hits with the same
+// relevance in the same order, found without making the whole lists. Each hit's features are
+// put together from what its name, its folders and its library matched (each distinct text
+// matched once); a hit whose metadata or extra features could lift it is read whole only
+// while a bound of its relevance could place it among the first. `outcome` and `related` hold
+// the ScoredResults of those hits only (each RankedHit keeps the best score of its whole
+// list). Null when `cancel` stopped it.
+std::shared_ptr<const RelevanceRanking> rank_first(const RankedRun& run, std::size_t count,
+                                                   std::vector<ExtraFeature> extra = {},
+                                                   const std::atomic<bool>* cancel = nullptr);
+
 // The same for lists already made: `outcome` and `related` as a SearchRun holds them, ranked
 // for the analyses given.
 std::shared_ptr<const RelevanceRanking> rank_lists(

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "common/text_rules.h"
@@ -45,7 +46,7 @@ double parse_number(int line, const QString& text) {
 // start a word (the first byte of a lowered character at a word start).
 struct LoweredText {
     std::string bytes;
-    std::vector<char> starts;
+    std::vector<std::uint8_t> starts;
 };
 
 void append_utf8(std::string& out, char32_t c) {
@@ -110,18 +111,20 @@ struct QueryWord {
 };
 
 // What one field of a hit matched.
-struct FieldMatch {
-    std::uint8_t roles = 0;
-    std::uint32_t words = 0;
-    int support = 0;                       // distinct support terms
-    std::size_t best_positive = SIZE_MAX;  // the term to name: a phrase before a category term...
-    int best_rank = 99;
-    std::size_t negative = SIZE_MAX;
-    std::size_t modifier = SIZE_MAX;  // a MODIFIER term (the longest)
-    std::size_t sibling = SIZE_MAX;   // a SIBLING term no word of the query's own covers
-    std::size_t conflict = SIZE_MAX;
-    bool own_family = false;  // a word of a family the query names
-};
+using FieldMatch = RelevanceTextMatch;
+
+// Sums `start` and the products of `weights` and `values`, in their order. One function for
+// every sum the model makes, so that a relevance put together from a hit's parts is bit for bit
+// the one made from its whole features.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((noinline))
+#endif
+double
+weighted_sum(double start, const double* weights, const double* values, std::size_t n) {
+    double sum = start;
+    for (std::size_t i = 0; i < n; ++i) sum += weights[i] * values[i];
+    return sum;
+}
 
 int positive_rank(std::uint8_t roles) {
     if (roles & PHRASE) return 0;
@@ -267,6 +270,13 @@ struct RelevanceQuery::Impl {
     }
 
     void match(QStringView stored, LoweredText& scratch, FieldMatch& out, bool conflicts) const;
+    // The same for a text lower-cased already: its UTF-8 bytes and a flag per byte.
+    void match_lowered(std::string_view bytes, const std::uint8_t* starts, FieldMatch& out,
+                       bool conflicts) const;
+    // The model's own features of a hit whose texts matched so, into `values`; gives how many
+    // of the query's words the hit matches.
+    int fill(double* values, ResultList list, int score, int best_score, const FieldMatch& name,
+             const FieldMatch& folder, const FieldMatch& library, const FieldMatch& metadata) const;
     void mark_modifiers(const std::vector<QueryWord>& words);
     void mark_siblings(const std::vector<QueryWord>& words);
 };
@@ -542,6 +552,11 @@ QStringList RelevanceQuery::query_families() const {
 void RelevanceQuery::Impl::match(QStringView stored, LoweredText& scratch, FieldMatch& out,
                                  bool conflicts) const {
     lower_into(stored, scratch);
+    match_lowered(scratch.bytes, scratch.starts.data(), out, conflicts);
+}
+
+void RelevanceQuery::Impl::match_lowered(std::string_view bytes, const std::uint8_t* starts,
+                                         FieldMatch& out, bool conflicts) const {
     struct Occurrence {
         std::size_t id, begin, end;
         bool conflict = false;  // a word of another family, no word of the query's own covers it
@@ -549,9 +564,9 @@ void RelevanceQuery::Impl::match(QStringView stored, LoweredText& scratch, Field
     thread_local std::vector<Occurrence> found;
     found.clear();
     TermMatcher::State state = matcher->start();
-    matcher->feed(scratch.bytes, state, 0, [&](std::size_t id, std::size_t end) {
+    matcher->feed(bytes, state, 0, [&](std::size_t id, std::size_t end) {
         const std::size_t begin = end - matcher->pattern_length(id);
-        if (terms[id].bound && !scratch.starts[begin]) return;
+        if (terms[id].bound && !starts[begin]) return;
         found.push_back({id, begin, end});
     });
     auto own = [&](const TermInfo& term) {
@@ -652,16 +667,39 @@ QStringView inner_folders(const QString& path, const QString& library) {
 
 }  // namespace
 
-RelevanceFeatures RelevanceQuery::features(const RelevanceCandidate& candidate,
-                                           int best_score) const {
-    const Impl& d = *impl_;
-    const ScoredResult& hit = *candidate.hit;
+RelevanceTextMatch RelevanceQuery::match_name(QStringView name) const {
     thread_local LoweredText scratch;
-    FieldMatch name, folder, library, metadata;
-    d.match(hit.name, scratch, name, true);
-    d.match(inner_folders(hit.path, hit.library), scratch, folder, false);
-    d.match(hit.library, scratch, library, false);
-    for (const QString& term : hit.matched_metadata) {
+    FieldMatch out;
+    impl_->match(name, scratch, out, true);
+    return out;
+}
+
+RelevanceTextMatch RelevanceQuery::match_lowered_name(std::string_view bytes,
+                                                      const std::uint8_t* starts) const {
+    FieldMatch out;
+    impl_->match_lowered(bytes, starts, out, true);
+    return out;
+}
+
+RelevanceTextMatch RelevanceQuery::match_folders(const QString& path,
+                                                 const QString& library) const {
+    thread_local LoweredText scratch;
+    FieldMatch out;
+    impl_->match(inner_folders(path, library), scratch, out, false);
+    return out;
+}
+
+RelevanceTextMatch RelevanceQuery::match_library(QStringView library) const {
+    thread_local LoweredText scratch;
+    FieldMatch out;
+    impl_->match(library, scratch, out, false);
+    return out;
+}
+
+RelevanceTextMatch RelevanceQuery::match_metadata(const QStringList& matched_metadata) const {
+    const Impl& d = *impl_;
+    FieldMatch metadata;
+    for (const QString& term : matched_metadata) {
         const auto found = d.term_ids.constFind(term);
         if (found == d.term_ids.cend()) continue;
         const TermInfo& info = d.terms[*found];
@@ -671,14 +709,18 @@ RelevanceFeatures RelevanceQuery::features(const RelevanceCandidate& candidate,
             if (metadata.best_positive == SIZE_MAX) metadata.best_positive = *found;
         }
     }
+    return metadata;
+}
 
-    RelevanceFeatures out;
-    out.values.assign(std::size_t(d.names.size()), 0.0);
-    auto set = [&](Feature f, double v) { out.values[std::size_t(f)] = v; };
-    set(Feature::list_broad, candidate.list == ResultList::broad ? 1 : 0);
-    set(Feature::list_related, candidate.list == ResultList::related ? 1 : 0);
+int RelevanceQuery::Impl::fill(double* values, ResultList list, int score, int best_score,
+                               const FieldMatch& name, const FieldMatch& folder,
+                               const FieldMatch& library, const FieldMatch& metadata) const {
+    std::fill(values, values + std::size_t(Feature::count), 0.0);
+    auto set = [&](Feature f, double v) { values[std::size_t(f)] = v; };
+    set(Feature::list_broad, list == ResultList::broad ? 1 : 0);
+    set(Feature::list_related, list == ResultList::related ? 1 : 0);
     set(Feature::score_share,
-        best_score > 0 ? std::clamp(double(hit.score) / best_score, 0.0, 1.0) : 0.0);
+        best_score > 0 ? std::clamp(double(score) / best_score, 0.0, 1.0) : 0.0);
     set(Feature::phrase_in_name, (name.roles & PHRASE) ? 1 : 0);
     set(Feature::category_in_name, (name.roles & CATEGORY) ? 1 : 0);
     set(Feature::support_in_name, std::min(name.support, 3) / 3.0);
@@ -690,20 +732,121 @@ RelevanceFeatures RelevanceQuery::features(const RelevanceCandidate& candidate,
     const bool own = (name.roles & POSITIVE) || (metadata.roles & POSITIVE);
     set(Feature::only_library_or_folder, (in_folder || in_library) && !own ? 1 : 0);
     const std::uint32_t all = name.words | folder.words | library.words | metadata.words;
-    out.words = d.word_count;
-    out.words_matched = std::popcount(all);
-    if (d.word_count > 0) {
-        set(Feature::coverage, double(out.words_matched) / d.word_count);
-        set(Feature::name_coverage, double(std::popcount(name.words)) / d.word_count);
+    const int words_matched = std::popcount(all);
+    if (word_count > 0) {
+        set(Feature::coverage, double(words_matched) / word_count);
+        set(Feature::name_coverage, double(std::popcount(name.words)) / word_count);
     }
     set(Feature::name_covers_all,
-        d.word_count >= 2 && std::popcount(name.words) == d.word_count ? 1 : 0);
+        word_count >= 2 && std::popcount(name.words) == word_count ? 1 : 0);
     set(Feature::family_in_name, name.own_family ? 1 : 0);
     set(Feature::name_conflict, name.conflict != SIZE_MAX ? 1 : 0);
     set(Feature::negative_in_name, name.negative != SIZE_MAX ? 1 : 0);
     set(Feature::metadata_match, (metadata.roles & POSITIVE) ? 1 : 0);
     set(Feature::modifier_in_name, name.modifier != SIZE_MAX ? 1 : 0);
     set(Feature::name_sibling, name.sibling != SIZE_MAX ? 1 : 0);
+    return words_matched;
+}
+
+double RelevanceQuery::base_sum(ResultList list, int score, int best_score,
+                                const RelevanceTextMatch& name, const RelevanceTextMatch& folder,
+                                const RelevanceTextMatch& library,
+                                const RelevanceTextMatch& metadata) const {
+    const Impl& d = *impl_;
+    double values[std::size_t(Feature::count)];
+    d.fill(values, list, score, best_score, name, folder, library, metadata);
+    return weighted_sum(d.model->bias, d.weights.data(), values, std::size_t(Feature::count));
+}
+
+double RelevanceQuery::base_sum_any_metadata(ResultList list, int score, int best_score,
+                                             const RelevanceTextMatch& name,
+                                             const RelevanceTextMatch& folder,
+                                             const RelevanceTextMatch& library) const {
+    // The features read of the metadata only whether it matched a positive term and which of
+    // the query's words it matched; the sum is linear in the share of the words matched, so its
+    // greatest value is at one of these four.
+    const std::uint32_t all_words =
+        impl_->word_count >= 32 ? ~0u : (std::uint32_t(1) << impl_->word_count) - 1;
+    double best = -std::numeric_limits<double>::infinity();
+    for (const std::uint8_t roles : {std::uint8_t(0), std::uint8_t(PHRASE)}) {
+        for (const std::uint32_t words : {std::uint32_t(0), all_words}) {
+            FieldMatch metadata;
+            metadata.roles = roles;
+            metadata.words = words;
+            best =
+                std::max(best, base_sum(list, score, best_score, name, folder, library, metadata));
+        }
+    }
+    return best;
+}
+
+double RelevanceQuery::name_bound(const RelevanceTextMatch& name) const {
+    const Impl& d = *impl_;
+    // The list's features and the score's are the hit's own (bound_of adds them); every other
+    // feature but the name's own is decided by the other texts together, and these three
+    // variants give each of them every value it can take: folders and library matching a
+    // positive term for every word of the query, the metadata doing so, and nothing matching.
+    const std::uint32_t all_words =
+        d.word_count >= 32 ? ~0u : (std::uint32_t(1) << d.word_count) - 1;
+    FieldMatch full;
+    full.roles = PHRASE;
+    full.words = all_words;
+    const FieldMatch none;
+    constexpr std::size_t n = std::size_t(Feature::count);
+    double best[n];
+    std::fill(best, best + n, -std::numeric_limits<double>::infinity());
+    for (int variant = 0; variant < 3; ++variant) {
+        double values[n];
+        d.fill(values, ResultList::precise, 0, 1, name, variant == 0 ? full : none,
+               variant == 0 ? full : none, variant == 1 ? full : none);
+        for (std::size_t f = 0; f < n; ++f) best[f] = std::max(best[f], d.weights[f] * values[f]);
+    }
+    double sum = d.model->bias;
+    for (const Feature own : {Feature::list_broad, Feature::list_related, Feature::score_share}) {
+        best[std::size_t(own)] = 0;
+    }
+    for (std::size_t f = 0; f < n; ++f) sum += best[f];
+    return sum;
+}
+
+double RelevanceQuery::bound_of(double name_bound, ResultList list, int score,
+                                int best_score) const {
+    const Impl& d = *impl_;
+    const auto weight = [&d](Feature f) { return d.weights[std::size_t(f)]; };
+    const double share = best_score > 0 ? std::clamp(double(score) / best_score, 0.0, 1.0) : 0.0;
+    const double sum = name_bound + (list == ResultList::broad ? weight(Feature::list_broad) : 0) +
+                       (list == ResultList::related ? weight(Feature::list_related) : 0) +
+                       weight(Feature::score_share) * share;
+    // A little above, whatever the rounding of the sums it bounds.
+    return sum + 1e-9 * (1 + std::abs(sum));
+}
+
+const std::vector<ExtraFeature>& RelevanceQuery::extra_features() const { return impl_->extra; }
+
+const double* RelevanceQuery::extra_weights() const {
+    return impl_->weights.data() + std::size_t(Feature::count);
+}
+
+double RelevanceQuery::add_extra(double sum, const double* values) const {
+    return weighted_sum(sum, extra_weights(), values, impl_->extra.size());
+}
+
+double RelevanceQuery::logistic(double sum) { return 1.0 / (1.0 + std::exp(-sum)); }
+
+RelevanceFeatures RelevanceQuery::features(const RelevanceCandidate& candidate,
+                                           int best_score) const {
+    const Impl& d = *impl_;
+    const ScoredResult& hit = *candidate.hit;
+    const FieldMatch name = match_name(hit.name);
+    const FieldMatch folder = match_folders(hit.path, hit.library);
+    const FieldMatch library = match_library(hit.library);
+    const FieldMatch metadata = match_metadata(hit.matched_metadata);
+
+    RelevanceFeatures out;
+    out.values.assign(std::size_t(d.names.size()), 0.0);
+    out.words = d.word_count;
+    out.words_matched = d.fill(out.values.data(), candidate.list, hit.score, best_score, name,
+                               folder, library, metadata);
     for (std::size_t i = 0; i < d.extra.size(); ++i) {
         out.values[std::size_t(Feature::count) + i] = d.extra[i].value(hit, candidate.list);
     }
@@ -724,11 +867,10 @@ RelevanceFeatures RelevanceQuery::features(const RelevanceCandidate& candidate,
 }
 
 double RelevanceQuery::relevance(const RelevanceFeatures& features) const {
-    double sum = impl_->model->bias;
-    for (std::size_t i = 0; i < features.values.size(); ++i) {
-        sum += impl_->weights[i] * features.values[i];
-    }
-    return 1.0 / (1.0 + std::exp(-sum));
+    const Impl& d = *impl_;
+    const std::size_t own = std::size_t(Feature::count);
+    const double sum = weighted_sum(d.model->bias, d.weights.data(), features.values.data(), own);
+    return logistic(add_extra(sum, features.values.data() + own));
 }
 
 std::vector<RelevanceReason> RelevanceQuery::reasons(const RelevanceCandidate& candidate,

@@ -16,9 +16,11 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "search/dictionary.h"
@@ -108,6 +110,10 @@ struct ExtraFeature {
     QString name;
     std::function<double(const ScoredResult& hit, ResultList list)> value;
     std::function<QString(const ScoredResult& hit, ResultList list)> text = {};
+    // The values it can take, when known: a ranking that needs only its first hits reads the
+    // feature only for hits these bounds cannot keep out of them.
+    double lowest = -std::numeric_limits<double>::infinity();
+    double highest = std::numeric_limits<double>::infinity();
 };
 
 // One hit of the union as the model reads it.
@@ -155,6 +161,23 @@ struct RelevanceFeatures {
     int words = 0;
 };
 
+// What one text of a hit (its name, its folders, its library, or the terms its metadata
+// matched) matched of the query's terms: the part of the features that text decides. A caller
+// that ranks many hits sharing their texts matches each text once (RelevanceQuery::match_name,
+// ...) and puts the parts of a hit together (RelevanceQuery::base_sum).
+struct RelevanceTextMatch {
+    std::uint8_t roles = 0;
+    std::uint32_t words = 0;
+    int support = 0;                       // distinct support terms
+    std::size_t best_positive = SIZE_MAX;  // the term to name: a phrase before a category term...
+    int best_rank = 99;
+    std::size_t negative = SIZE_MAX;
+    std::size_t modifier = SIZE_MAX;  // a MODIFIER term (the longest)
+    std::size_t sibling = SIZE_MAX;   // a SIBLING term no word of the query's own covers
+    std::size_t conflict = SIZE_MAX;
+    bool own_family = false;  // a word of a family the query names
+};
+
 // What the model needs of one search, made once: the analyses' terms, the query's words and the
 // families. `ordinary` is the analysis of the two lists, `extended` that of the related list.
 class RelevanceQuery {
@@ -178,6 +201,36 @@ public:
     RelevanceFeatures features(const RelevanceCandidate& candidate, int best_score) const;
     // The relevance in [0, 1]: the logistic function of the weighted features.
     double relevance(const RelevanceFeatures& features) const;
+
+    // The texts of a hit matched one at a time, as features() matches them (thread-safe).
+    RelevanceTextMatch match_name(QStringView name) const;
+    // The same for a name lower-cased as scoring matches it: its UTF-8 bytes, and a flag for
+    // each byte, set on the first byte of a character at which a word starts.
+    RelevanceTextMatch match_lowered_name(std::string_view bytes, const std::uint8_t* starts) const;
+    // The folders of `path` below its library's folder (`library` as the hit holds it).
+    RelevanceTextMatch match_folders(const QString& path, const QString& library) const;
+    RelevanceTextMatch match_library(QStringView library) const;
+    RelevanceTextMatch match_metadata(const QStringList& matched_metadata) const;
+    // The model's bias plus its own features' weighted values for a hit of `list` with `score`
+    // whose texts matched as given; the relevance features() gives that hit is
+    // logistic(add_extra(base_sum, the extra features' values)), to the last bit.
+    double base_sum(ResultList list, int score, int best_score, const RelevanceTextMatch& name,
+                    const RelevanceTextMatch& folder, const RelevanceTextMatch& library,
+                    const RelevanceTextMatch& metadata) const;
+    // The greatest base_sum the hit can have whatever terms its metadata matched.
+    double base_sum_any_metadata(ResultList list, int score, int best_score,
+                                 const RelevanceTextMatch& name, const RelevanceTextMatch& folder,
+                                 const RelevanceTextMatch& library) const;
+    // What the name leaves for a bound of every base_sum of a hit with it, whatever its other
+    // texts; bound_of adds the hit's list and score: at least the base_sum of any such hit.
+    double name_bound(const RelevanceTextMatch& name) const;
+    double bound_of(double name_bound, ResultList list, int score, int best_score) const;
+    // The extra features, and their weights in the order given.
+    const std::vector<ExtraFeature>& extra_features() const;
+    const double* extra_weights() const;
+    // `sum` plus the extra features' weighted `values` (one per extra feature), in their order.
+    double add_extra(double sum, const double* values) const;
+    static double logistic(double sum);
     // The features that count most for the hit, strongest first, at most `count`, one reason
     // a text.
     std::vector<RelevanceReason> reasons(const RelevanceCandidate& candidate,
