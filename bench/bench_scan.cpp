@@ -87,23 +87,31 @@ bool tree_as_is() {
     return env != nullptr && std::string(env) == "1";
 }
 
-// The floor of the walk: the same listing primitive and descent, nothing done per entry.
+// The same listing primitive and descent as the scan's walk: `visit` is called for every entry,
+// with the folder it lies in.
+template <typename Visit>
+void bare_walk(const tembrio::NativeString& start, const Visit& visit) {
+    std::vector<tembrio::NativeString> pending{start};
+    while (!pending.empty()) {
+        const tembrio::NativeString folder = std::move(pending.back());
+        pending.pop_back();
+        tembrio::list_folder(folder, [&](tembrio::NativeView name, tembrio::EntryKind kind) {
+            if (kind == tembrio::EntryKind::folder) {
+                pending.push_back(tembrio::native_child_path(folder, name));
+            }
+            visit(folder, name, kind);
+        });
+    }
+}
+
+// The floor of the walk: nothing done per entry.
 void BM_BareWalk(benchmark::State& state) {
     const tembrio::NativeString start = tembrio::to_native_path(to_qstring(root()));
     size_t entries = 0;
     for (auto _ : state) {
         entries = 0;
-        std::vector<tembrio::NativeString> pending{start};
-        while (!pending.empty()) {
-            const tembrio::NativeString folder = std::move(pending.back());
-            pending.pop_back();
-            tembrio::list_folder(folder, [&](tembrio::NativeView name, tembrio::EntryKind kind) {
-                ++entries;
-                if (kind == tembrio::EntryKind::folder) {
-                    pending.push_back(tembrio::native_child_path(folder, name));
-                }
-            });
-        }
+        bare_walk(start, [&](const tembrio::NativeString&, tembrio::NativeView,
+                             tembrio::EntryKind) { ++entries; });
         benchmark::DoNotOptimize(entries);
     }
     state.counters["entries"] = double(entries);
@@ -116,35 +124,26 @@ void BM_BareWalkReading(benchmark::State& state) {
     size_t files = 0;
     size_t bytes = 0;
     std::vector<char> buffer(64 * 1024);
+    const auto lower = [](tembrio::NativeChar c) {
+        return c >= 'A' && c <= 'Z' ? tembrio::NativeChar(c - 'A' + 'a') : c;
+    };
     for (auto _ : state) {
         files = 0;
         bytes = 0;
-        std::vector<tembrio::NativeString> pending{start};
-        while (!pending.empty()) {
-            const tembrio::NativeString folder = std::move(pending.back());
-            pending.pop_back();
-            tembrio::list_folder(folder, [&](tembrio::NativeView name, tembrio::EntryKind kind) {
-                if (kind == tembrio::EntryKind::folder) {
-                    pending.push_back(tembrio::native_child_path(folder, name));
-                    return;
-                }
-                if (kind != tembrio::EntryKind::other || name.size() < 4) return;
-                const auto lower = [](tembrio::NativeChar c) {
-                    return c >= 'A' && c <= 'Z' ? tembrio::NativeChar(c - 'A' + 'a') : c;
-                };
-                const tembrio::NativeChar* tail = name.data() + name.size() - 4;
-                if (tail[0] != '.' || lower(tail[1]) != 'n' || lower(tail[2]) != 'k' ||
-                    lower(tail[3]) != 'i') {
-                    return;
-                }
-                const tembrio::NativeString path = tembrio::native_child_path(folder, name);
-                if (std::FILE* file = open_file(path)) {
-                    bytes += std::fread(buffer.data(), 1, buffer.size(), file);
-                    std::fclose(file);
-                    ++files;
-                }
-            });
-        }
+        bare_walk(start, [&](const tembrio::NativeString& folder, tembrio::NativeView name,
+                             tembrio::EntryKind kind) {
+            if (kind != tembrio::EntryKind::other || name.size() < 4) return;
+            const tembrio::NativeChar* tail = name.data() + name.size() - 4;
+            if (tail[0] != '.' || lower(tail[1]) != 'n' || lower(tail[2]) != 'k' ||
+                lower(tail[3]) != 'i') {
+                return;
+            }
+            if (std::FILE* file = open_file(tembrio::native_child_path(folder, name))) {
+                bytes += std::fread(buffer.data(), 1, buffer.size(), file);
+                std::fclose(file);
+                ++files;
+            }
+        });
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["files"] = double(files);
