@@ -47,7 +47,6 @@ constexpr const char* FEATURE_NAMES[] = {
     "short_in_name",
     "long_in_name",
     "section_in_name",
-    "solo_in_name",
 };
 static_assert(std::size(FEATURE_NAMES) == std::size_t(Feature::count));
 
@@ -113,7 +112,7 @@ enum Role : std::uint8_t {
     SIBLING = 64,        // a word of one other member of a family the query names a member of
 };
 constexpr std::uint8_t POSITIVE = PHRASE | CATEGORY | SUPPORT;
-constexpr std::uint8_t SHORT_NOTES = 1, LONG_NOTES = 2, SECTION = 4, SOLO = 8;
+constexpr std::uint8_t SHORT_NOTES = 1, LONG_NOTES = 2, SECTION = 4;
 
 struct TermInfo {
     QString text;
@@ -121,7 +120,7 @@ struct TermInfo {
     std::uint8_t roles = 0;
     std::uint32_t words = 0;     // the query's words it stands for
     std::uint32_t families = 0;  // the families it belongs to
-    std::uint8_t notes = 0;      // SHORT_NOTES, LONG_NOTES, SECTION, SOLO: a word of that kind
+    std::uint8_t notes = 0;      // SHORT_NOTES, LONG_NOTES, SECTION: a word of that kind
     QString modifier_word;       // for a MODIFIER term: the query's word it stands for
 };
 
@@ -220,7 +219,7 @@ RelevanceModel parse_relevance_model(const QString& text) {
             model.weights[name] = parse_number(number, rest);
         } else if (kind == QLatin1String("family") || kind == QLatin1String("articulation") ||
                    kind == QLatin1String("players")) {
-            // "articulation short|long" and "players section|solo" are word lists.
+            // "articulation short|long" and "players section" are word lists.
             const bool articulation = kind != QLatin1String("family");
             TextSet* notes = nullptr;
             if (kind == QLatin1String("articulation") && name == QLatin1String("families")) {
@@ -238,9 +237,7 @@ RelevanceModel parse_relevance_model(const QString& text) {
                         : name == QLatin1String("long") ? &model.long_notes
                                                         : nullptr;
             } else if (articulation) {
-                notes = name == QLatin1String("section") ? &model.section_words
-                        : name == QLatin1String("solo")  ? &model.solo_words
-                                                         : nullptr;
+                notes = name == QLatin1String("section") ? &model.section_words : nullptr;
             }
             if (articulation && !notes)
                 fail(number, QStringLiteral("no such ") + kind + QLatin1Char(' ') + name);
@@ -576,7 +573,6 @@ void RelevanceQuery::Impl::mark_notes() {
         term.words |= long_words;
     }
     for (const QString& word : model->section_words) terms[add_term(word)].notes |= SECTION;
-    for (const QString& word : model->solo_words) terms[add_term(word)].notes |= SOLO;
 }
 
 RelevanceQuery::RelevanceQuery(const QueryAnalysis& ordinary, const QueryAnalysis& extended,
@@ -740,7 +736,6 @@ void RelevanceQuery::Impl::match_lowered(std::string_view bytes, const std::uint
         if (term.notes & SHORT_NOTES) longest(out.short_notes);
         if (term.notes & LONG_NOTES) longest(out.long_notes);
         if (term.notes & SECTION) longest(out.section);
-        if (term.notes & SOLO) longest(out.solo);
         if ((term.roles & MODIFIER) &&
             (out.modifier == SIZE_MAX || term.text.size() > terms[out.modifier].text.size())) {
             out.roles |= MODIFIER;
@@ -892,8 +887,7 @@ int RelevanceQuery::Impl::fill(double* values, ResultList list, int score, int b
     const bool sound_asked = has_modifier && !asked_notes;
     set(Feature::short_in_name, sound_asked && (notes & SHORT_NOTES) ? 1 : 0);
     set(Feature::long_in_name, sound_asked && (notes & LONG_NOTES) ? 1 : 0);
-    set(Feature::section_in_name, name.section != SIZE_MAX && name.solo == SIZE_MAX ? 1 : 0);
-    set(Feature::solo_in_name, name.solo != SIZE_MAX && name.section == SIZE_MAX ? 1 : 0);
+    set(Feature::section_in_name, name.section != SIZE_MAX ? 1 : 0);
     return words_matched;
 }
 
@@ -1006,7 +1000,6 @@ RelevanceFeatures RelevanceQuery::features(const RelevanceCandidate& candidate,
     if (name.short_notes != SIZE_MAX) out.short_term = d.terms[name.short_notes].text;
     if (name.long_notes != SIZE_MAX) out.long_term = d.terms[name.long_notes].text;
     if (name.section != SIZE_MAX) out.section_term = d.terms[name.section].text;
-    if (name.solo != SIZE_MAX) out.solo_term = d.terms[name.solo].text;
     if (name.negative != SIZE_MAX) out.negative_term = d.terms[name.negative].text;
     if (name.modifier != SIZE_MAX) {
         out.modifier_term = d.terms[name.modifier].text;
@@ -1137,10 +1130,6 @@ std::vector<RelevanceReason> RelevanceQuery::reasons(const RelevanceCandidate& c
             case Feature::section_in_name:
                 r.kind = K::section;
                 r.detail = features.section_term;
-                break;
-            case Feature::solo_in_name:
-                r.kind = K::solo;
-                r.detail = features.solo_term;
                 break;
             case Feature::list_broad:
                 r.kind = K::from_broad;
