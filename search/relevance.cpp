@@ -527,10 +527,12 @@ void RelevanceQuery::Impl::mark_siblings(const std::vector<QueryWord>& words) {
     }
 }
 
-// The kinds of notes the query asks for: a positive term of the query, or a term of one of its
-// words, holds a short-note or a long-note word where a word starts ("legato strings" of 长弦,
-// "staccato strings" of 短弦). Then the model's words of both kinds become terms, so that a
-// name's articulation ("Violins 1 - Spiccato", "Cellos Sustain") is read beside the query's.
+// The kinds of notes the query asks for, when it names a family whose notes the model reads
+// (strings, brass, woodwind, voice): a term of the query that the table itself holds (not only
+// the extended vocabulary) holds a short-note or a long-note word where a word starts ("legato
+// strings" of 长弦, "staccato strings" of 短弦). The model's words of both kinds become terms,
+// so that a name's articulation ("Violins 1 - Spiccato", "Cellos Sustain") is read beside the
+// query's; a word of the kind asked for stands for the words of the query that ask for it.
 void RelevanceQuery::Impl::mark_notes() {
     auto holds = [](const QString& text, const TextSet& words) {
         for (const QString& word : words) {

@@ -60,9 +60,10 @@ enum class Feature {
     articulation_asked,     // the query asks for short or long notes; its name holds such a word
     articulation_contrary,  // the query asks for one kind of notes; its name holds the other
                             // kind's word only ("spiccato" for "长弦")
-    short_in_name,          // the query asks for neither kind; its name holds a short-note word
-    long_in_name,           // the query asks for neither kind; its name holds a long-note word
-    section_in_name,        // its name says a section plays ("ensemble", "a4"), not one player
+    short_in_name,    // the query says how it sounds ("木管 柔和"), asks for neither kind of
+                      // notes; its name holds a short-note word
+    long_in_name,     // the same; its name holds a long-note word
+    section_in_name,  // its name says a section plays ("ensemble", "a4")
     count,
 };
 
