@@ -61,6 +61,7 @@ public:
     bool index_loading() const;
     // The memory index the searches use (for tests and benchmarks that watch its loads).
     const MemoryIndexStore& index_store() const { return *index_store_; }
+    MemoryIndexStore& index_store() { return *index_store_; }
     // The latest search is on screen (its status line is set): "正在搜索…" is no longer due.
     void search_shown();
 

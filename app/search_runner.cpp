@@ -115,7 +115,9 @@ SearchJobResult search_and_group(const QString& query, const QString& db_path,
     if (cancel.load()) return cancelled_result();
     // The lists are this worker's own: their names and paths stay in the index, which the
     // shown list keeps, instead of in every hit.
-    result.grouped.texts = take_texts_into_index(*ranked.ordinary, result.grouped.outcome);
+    if (ranked.ordinary) {
+        result.grouped.texts = take_texts_into_index(*ranked.ordinary, result.grouped.outcome);
+    }
     return result;
 }
 

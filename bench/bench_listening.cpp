@@ -46,16 +46,22 @@ QByteArray phrase(int rate) {
     return test::encode_ogg_vorbis(out, 2, rate);
 }
 
-void analyse_preview(benchmark::State& state) {
-    const int rate = int(state.range(0));
-    QTemporaryDir folder;
+// The phrase at `rate` written in `folder`; an empty path (and the benchmark skipped) when it
+// cannot be written.
+QString write_phrase(const QTemporaryDir& folder, int rate, benchmark::State& state) {
     const QString path = folder.filePath("phrase.nki.ogg");
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(phrase(rate)) < 0) {
         state.SkipWithError("cannot write the preview");
-        return;
+        return {};
     }
-    file.close();
+    return path;
+}
+
+void analyse_preview(benchmark::State& state) {
+    QTemporaryDir folder;
+    const QString path = write_phrase(folder, int(state.range(0)), state);
+    if (path.isEmpty()) return;
     SoundAnalyser analyser;
     for (auto _ : state) {
         const PreviewAudio audio = decode_preview(path);
@@ -69,22 +75,19 @@ BENCHMARK(analyse_preview)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond
 // The analysis alone, of the preview decoded once.
 void analysis_only(benchmark::State& state) {
     QTemporaryDir folder;
-    const QString path = folder.filePath("phrase.nki.ogg");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(phrase(44100)) < 0) return;
-    file.close();
+    const QString path = write_phrase(folder, 44100, state);
+    if (path.isEmpty()) return;
     const PreviewAudio audio = decode_preview(path);
     SoundAnalyser analyser;
     for (auto _ : state) benchmark::DoNotOptimize(analyser.analyse(audio.first, audio.second));
 }
 BENCHMARK(analysis_only)->Unit(benchmark::kMillisecond);
 
+// Decoding alone (at half rate, as the phase decodes a 44.1 kHz preview).
 void decode_only(benchmark::State& state) {
     QTemporaryDir folder;
-    const QString path = folder.filePath("phrase.nki.ogg");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(phrase(44100)) < 0) return;
-    file.close();
+    const QString path = write_phrase(folder, 44100, state);
+    if (path.isEmpty()) return;
     for (auto _ : state) benchmark::DoNotOptimize(decode_preview(path));
 }
 BENCHMARK(decode_only)->Unit(benchmark::kMillisecond);

@@ -5,7 +5,9 @@
 //     that keeps the three indexes up to date row by row (what the replacement did before it
 //     built them after the rows);
 //   - the whole scan as the program runs it (the replacement beside the walk), and the walk
-//     and the replacement one after the other.
+//     and the replacement one after the other;
+//   - the floor of a first scan's reading: the bare walk opening and reading every instrument
+//     file (tools/scan_peak.sh sets the program's whole scans beside these floors).
 // The tree (100,000 .nki files in about 5,500 folders, other files mixed in) is generated once
 // into TEMBRIO_BENCH_SCAN_TREE or, by default, the system's temporary folder.
 #include <benchmark/benchmark.h>
@@ -51,40 +53,100 @@ fs::path tree_root() {
 
 QString to_qstring(const fs::path& path) { return QString::fromStdU16String(path.u16string()); }
 
+std::FILE* open_file(const tembrio::NativeString& path) {
+#ifdef _WIN32
+    return _wfopen(path.c_str(), L"rb");
+#else
+    return std::fopen(path.c_str(), "rb");
+#endif
+}
+
 const fs::path& root() {
     static const fs::path value = tree_root();
     return value;
 }
 
-fs::path database_path(const char* name) { return root().parent_path() / name; }
+bool tree_as_is();
+
+// Beside the tree, or for a tree taken as it is in the temporary folder.
+fs::path database_path(const char* name) {
+    return (tree_as_is() ? fs::temp_directory_path() : root().parent_path()) / name;
+}
 
 // The scan's result, made once, for the replacement benchmarks.
-const std::vector<tembrio::SoundEntry>& found_entries() {
-    static const std::vector<tembrio::SoundEntry> found =
-        tembrio::scan_library_folders({to_qstring(root())});
+const tembrio::FoundSounds& found_entries() {
+    static const tembrio::FoundSounds found =
+        tembrio::scan_library_folders({to_qstring(root())}, tembrio::ScanControl()).found;
     return found;
 }
 
-// The floor of the walk: the same listing primitive and descent, nothing done per entry.
+// TEMBRIO_BENCH_SCAN_AS_IS=1 takes the tree at TEMBRIO_BENCH_SCAN_TREE as it is (any tree,
+// another benchmark's): it is neither made nor counted.
+bool tree_as_is() {
+    const char* env = std::getenv("TEMBRIO_BENCH_SCAN_AS_IS");
+    return env != nullptr && std::string(env) == "1";
+}
+
+// The same listing primitive and descent as the scan's walk: `visit` is called for every entry,
+// with the folder it lies in.
+template <typename Visit>
+void bare_walk(const tembrio::NativeString& start, const Visit& visit) {
+    std::vector<tembrio::NativeString> pending{start};
+    while (!pending.empty()) {
+        const tembrio::NativeString folder = std::move(pending.back());
+        pending.pop_back();
+        tembrio::list_folder(folder, [&](tembrio::NativeView name, tembrio::EntryKind kind) {
+            if (kind == tembrio::EntryKind::folder) {
+                pending.push_back(tembrio::native_child_path(folder, name));
+            }
+            visit(folder, name, kind);
+        });
+    }
+}
+
+// The floor of the walk: nothing done per entry.
 void BM_BareWalk(benchmark::State& state) {
     const tembrio::NativeString start = tembrio::to_native_path(to_qstring(root()));
     size_t entries = 0;
     for (auto _ : state) {
         entries = 0;
-        std::vector<tembrio::NativeString> pending{start};
-        while (!pending.empty()) {
-            const tembrio::NativeString folder = std::move(pending.back());
-            pending.pop_back();
-            tembrio::list_folder(folder, [&](tembrio::NativeView name, tembrio::EntryKind kind) {
-                ++entries;
-                if (kind == tembrio::EntryKind::folder) {
-                    pending.push_back(tembrio::native_child_path(folder, name));
-                }
-            });
-        }
+        bare_walk(start, [&](const tembrio::NativeString&, tembrio::NativeView,
+                             tembrio::EntryKind) { ++entries; });
         benchmark::DoNotOptimize(entries);
     }
     state.counters["entries"] = double(entries);
+}
+
+// The floor of a first scan's reading: the bare walk that also opens and reads every instrument
+// file (a plain ".nki" suffix, any letter case), as a scan that reads each file's metadata must.
+void BM_BareWalkReading(benchmark::State& state) {
+    const tembrio::NativeString start = tembrio::to_native_path(to_qstring(root()));
+    size_t files = 0;
+    size_t bytes = 0;
+    std::vector<char> buffer(64 * 1024);
+    const auto lower = [](tembrio::NativeChar c) {
+        return c >= 'A' && c <= 'Z' ? tembrio::NativeChar(c - 'A' + 'a') : c;
+    };
+    for (auto _ : state) {
+        files = 0;
+        bytes = 0;
+        bare_walk(start, [&](const tembrio::NativeString& folder, tembrio::NativeView name,
+                             tembrio::EntryKind kind) {
+            if (kind != tembrio::EntryKind::other || name.size() < 4) return;
+            const tembrio::NativeChar* tail = name.data() + name.size() - 4;
+            if (tail[0] != '.' || lower(tail[1]) != 'n' || lower(tail[2]) != 'k' ||
+                lower(tail[3]) != 'i') {
+                return;
+            }
+            if (std::FILE* file = open_file(tembrio::native_child_path(folder, name))) {
+                bytes += std::fread(buffer.data(), 1, buffer.size(), file);
+                std::fclose(file);
+                ++files;
+            }
+        });
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["files"] = double(files);
 }
 
 // For reference: the same bare walk through std::filesystem.
@@ -111,9 +173,10 @@ void BM_ScanWalk(benchmark::State& state) {
     const QStringList folders{to_qstring(root())};
     size_t found_count = 0;
     for (auto _ : state) {
-        std::vector<tembrio::SoundEntry> found = tembrio::scan_library_folders(folders);
+        tembrio::FoundSounds found =
+            tembrio::scan_library_folders(folders, tembrio::ScanControl()).found;
         found_count = found.size();
-        benchmark::DoNotOptimize(found.data());
+        benchmark::DoNotOptimize(found.size());
         state.PauseTiming();
         found = {};
         state.ResumeTiming();
@@ -141,8 +204,10 @@ void BM_BareInsertLoop(benchmark::State& state) {
         std::string name, path, library;
     };
     std::vector<Row> rows;
-    for (const tembrio::SoundEntry& e : found_entries()) {
-        rows.push_back({e.name.toStdString(), e.path.toStdString(), e.library.toStdString()});
+    const tembrio::FoundSounds& found = found_entries();
+    for (size_t i = 0; i < found.size(); ++i) {
+        rows.push_back({std::string(found.name_utf8(i)), found.path_utf8(i),
+                        std::string(found.library_utf8(i))});
     }
     for (auto _ : state) {
         sqlite3* raw = nullptr;
@@ -196,8 +261,9 @@ void BM_WalkThenReplace(benchmark::State& state) {
     const QStringList folders{to_qstring(root())};
     size_t found_count = 0;
     for (auto _ : state) {
-        const std::vector<tembrio::SoundEntry> found = tembrio::scan_library_folders(folders);
-        tembrio::replace_sounds(path, found);
+        const tembrio::FoundSounds found =
+            tembrio::scan_library_folders(folders, tembrio::ScanControl()).found;
+        tembrio::replace_sounds_rebuilding_damaged(path, found, nullptr);
         found_count = found.size();
     }
     state.counters["found"] = double(found_count);
@@ -206,12 +272,13 @@ void BM_WalkThenReplace(benchmark::State& state) {
 void BM_ReplaceSounds(benchmark::State& state) {
     const QString path = to_qstring(database_path("tembrio-bench-replace.db"));
     tembrio::ensure_database(path);
-    const std::vector<tembrio::SoundEntry>& entries = found_entries();
-    for (auto _ : state) tembrio::replace_sounds(path, entries);
+    const tembrio::FoundSounds& entries = found_entries();
+    for (auto _ : state) tembrio::replace_sounds_rebuilding_damaged(path, entries, nullptr);
     state.counters["rows"] = double(entries.size());
 }
 
 BENCHMARK(BM_BareWalk)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_BareWalkReading)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_BareWalkStdFilesystem)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_ScanWalk)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_BareInsertLoop)->Unit(benchmark::kMillisecond)->MinTime(5.0);
@@ -224,6 +291,13 @@ BENCHMARK(BM_WalkThenReplace)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 int main(int argc, char** argv) {
     const tembrio::bench::ScanTreeShape shape = tree_shape();
     std::fprintf(stderr, "scan tree: %s\n", root().string().c_str());
+    if (tree_as_is()) {
+        benchmark::Initialize(&argc, argv);
+        if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        return 0;
+    }
     if (!tembrio::bench::ensure_scan_tree(root(), shape)) {
         std::fprintf(stderr, "cannot make the scan tree below %s\n", root().string().c_str());
         return 2;

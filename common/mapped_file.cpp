@@ -52,9 +52,12 @@ MappedFile::~MappedFile() {
 }
 
 std::optional<FileStatus> file_status(const QString& path) {
+    return native_status(path.toStdWString().c_str());
+}
+
+std::optional<FileStatus> native_status(const wchar_t* path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    const std::wstring name = path.toStdWString();
-    if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data)) return std::nullopt;
     FileStatus stamp;
     stamp.size = std::int64_t(std::uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow);
     stamp.changed = std::int64_t(std::uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32 |
@@ -100,9 +103,12 @@ MappedFile::~MappedFile() {
 }
 
 std::optional<FileStatus> file_status(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
+    return native_status(QFile::encodeName(path).constData());
+}
+
+std::optional<FileStatus> native_status(const char* path) {
     struct stat st;
-    if (::stat(name.constData(), &st) != 0) return std::nullopt;
+    if (::stat(path, &st) != 0) return std::nullopt;
     FileStatus stamp;
     stamp.size = std::int64_t(st.st_size);
 #ifdef __APPLE__

@@ -47,5 +47,11 @@ struct FileStatus {
 };
 // The status of the file at `path`; none when there is no such file (or it cannot be read).
 std::optional<FileStatus> file_status(const QString& path);
+// The same for a path in the system's own form (UTF-16 on Windows, bytes elsewhere).
+#ifdef _WIN32
+std::optional<FileStatus> native_status(const wchar_t* path);
+#else
+std::optional<FileStatus> native_status(const char* path);
+#endif
 
 }  // namespace tembrio

@@ -20,6 +20,10 @@ bool is_link_reparse_tag(std::uint32_t tag) {
     return tag == 0 || (tag & NAME_SURROGATE) != 0;
 }
 
+std::optional<FileStatus> native_file_status(const NativeString& folder, NativeView name) {
+    return native_status(native_child_path(folder, name).c_str());
+}
+
 }  // namespace tembrio
 
 #ifdef _WIN32

@@ -6,8 +6,11 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "common/mapped_file.h"
 
 namespace tembrio {
 
@@ -61,6 +64,10 @@ QString append_native_name(const QString& prefix, NativeView name);
 NativeString native_child_path(const NativeString& folder, NativeView name);
 // The length of native_child_path(folder, name), without making it.
 std::size_t native_child_path_length(const NativeString& folder, NativeView name);
+
+// The status of the entry `name` of `folder` (size, time of change, whether it is a plain file),
+// following links: one call to the file system. None when it cannot be looked at.
+std::optional<FileStatus> native_file_status(const NativeString& folder, NativeView name);
 
 // Whether `path` names a folder, following links.
 bool is_native_folder(const NativeString& path);

@@ -35,6 +35,7 @@ FoundSounds::FoundSounds(const std::vector<SoundEntry>& entries) : FoundSounds()
 
 void FoundSounds::clear() {
     rows_ = {};
+    stamps_ = {};
     texts_ = {};
     folder_texts_ = {};
     folder_begin_ = {0};
@@ -114,7 +115,7 @@ std::uint32_t FoundSounds::library_id_utf8(std::string_view library_utf8, bool i
 }
 
 void FoundSounds::add(std::uint32_t folder, std::string_view file_utf8, std::string_view name_utf8,
-                      std::uint32_t library) {
+                      std::uint32_t library, FoundStamp stamp) {
     if (file_utf8.size() >= NAME_APART || name_utf8.size() >= NAME_APART) {
         throw std::length_error("a path too long to be indexed");
     }
@@ -126,6 +127,7 @@ void FoundSounds::add(std::uint32_t folder, std::string_view file_utf8, std::str
         texts_.append(name_utf8);
     }
     rows_.push_back(row);
+    stamps_.push_back(stamp);
 }
 
 void FoundSounds::add_row(std::string_view name_utf8, std::string_view path_utf8,
@@ -150,11 +152,12 @@ void FoundSounds::append_row(const FoundSounds& other, std::size_t i) {
         last_folder_ = add_folder(other.folder_utf8(i));
     }
     add(last_folder_, other.file_utf8(i), other.name_utf8(i),
-        library_id_utf8(other.library_utf8(i), other.library_is_null(i)));
+        library_id_utf8(other.library_utf8(i), other.library_is_null(i)), other.stamp(i));
 }
 
 std::size_t FoundSounds::memory_bytes() const {
-    return rows_.capacity() * sizeof(Row) + texts_.capacity() + folder_texts_.capacity() +
+    return rows_.capacity() * sizeof(Row) + stamps_.capacity() * sizeof(FoundStamp) +
+           texts_.capacity() + folder_texts_.capacity() +
            folder_begin_.capacity() * sizeof(std::uint64_t) + library_texts_.capacity() +
            library_begin_.capacity() * sizeof(std::uint64_t);
 }

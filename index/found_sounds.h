@@ -13,11 +13,21 @@
 
 namespace tembrio {
 
+// What a scan's walk saw of an instrument file when it found it: its size and time of change
+// (milliseconds since 1970, UTC), or that it was no plain file or could not be looked at. A row
+// the walk did not find (one from the table, or from texts) was not looked at.
+struct FoundStamp {
+    static constexpr std::int64_t NOT_LOOKED_AT = -2;
+    static constexpr std::int64_t NOT_A_FILE = -1;
+    std::int64_t size = NOT_LOOKED_AT;
+    std::int64_t modified = 0;
+};
+
 // The rows of table `sounds` a scan found (and keeps), held compactly for the replacement, the
 // metadata and listening phases and the search index file alike: every text as UTF-8 (the bytes
 // the table stores), a folder's text once for all its files, each library once, and a row's
 // name as the first bytes of its file name where it is that (nearly always). A row costs its
-// file name's bytes and 24 more.
+// file name's bytes and 40 more (its stamp among them).
 //
 // A row's path is its folder text (everything up to and including the path's last separator, "/"
 // or "\\"; empty when it has none) followed by its file part.
@@ -43,6 +53,7 @@ public:
     bool library_is_null(std::size_t i) const { return rows_[i].library == NULL_LIBRARY; }
     // Empty for a null library.
     std::string_view library_utf8(std::size_t i) const { return library_text(rows_[i].library); }
+    FoundStamp stamp(std::size_t i) const { return stamps_[i]; }
     // Rows with one folder id share their folder text (rows of one folder may still have several).
     std::uint32_t folder_id(std::size_t i) const { return rows_[i].folder; }
 
@@ -61,7 +72,7 @@ public:
     // A row in folder `folder` (an id add_folder gave) with the file part `file_utf8`, named
     // `name_utf8`, of library `library` (an id library_id gave).
     void add(std::uint32_t folder, std::string_view file_utf8, std::string_view name_utf8,
-             std::uint32_t library);
+             std::uint32_t library, FoundStamp stamp = {});
     // A row from its three texts, as the table holds them.
     void add_row(std::string_view name_utf8, std::string_view path_utf8,
                  std::string_view library_utf8, bool library_is_null);
@@ -98,6 +109,7 @@ private:
     }
 
     std::vector<Row> rows_;
+    std::vector<FoundStamp> stamps_;  // by row
     std::string texts_;
     std::string folder_texts_;
     std::vector<std::uint64_t> folder_begin_;  // one more than the folders: where each ends

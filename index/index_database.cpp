@@ -53,13 +53,14 @@ constexpr const char* DROP_LIBRARY_INDEX = "DROP INDEX IF EXISTS idx_sounds_libr
 //  - the index builds at the end sort their keys in runs of 8 MiB (the page cache's size, by
 //    which the engine sizes them) on up to four helper threads, merged from temporary files;
 //    the engine uses no helper threads when its temporary storage is in memory;
-//  - changed pages are held up to 128 MiB (negative: in KiB) before they are written out;
+//  - changed pages are held up to 64 MiB (negative: in KiB) before they are written out (with
+//    128 MiB a scan of a million files peaked 50 to 110 MiB higher, and was no faster);
 //  - pages freed by clearing the table are not overwritten with zeros one by one (each one
 //    written and journaled); deleted content on pages written anyway still is ("FAST": the
 //    engine's default is off, some builds make it on).
 constexpr const char* REPLACE_SETTINGS[] = {
     "PRAGMA temp_store = FILE", "PRAGMA threads = 4", "PRAGMA cache_size = -8192",
-    "PRAGMA cache_spill = -131072", "PRAGMA secure_delete = FAST"};
+    "PRAGMA cache_spill = -65536", "PRAGMA secure_delete = FAST"};
 constexpr const char* DELETE_ALL = "DELETE FROM sounds";
 constexpr const char* INSERT_ONE = "INSERT INTO sounds (name, path, library) VALUES (?, ?, ?)";
 constexpr const char* SELECT_ALL = "SELECT name, path, library FROM sounds";

@@ -191,7 +191,7 @@ private:
         if (!files_.empty()) {
             if (scan_folder) library = library_of_files_in(folder.text);
             const size_t found_before = found_.size();
-            add_files(folder.key, prefix, library);
+            add_files(folder.key, folder.access, prefix, library);
             if (control_ && control_->on_found && found_.size() > found_before) {
                 control_->on_found(found_, found_before);
             }
@@ -253,7 +253,8 @@ private:
     // plain ASCII (decoding replaces invalid bytes). A folder seen again (the same folder
     // through another scan folder or another form of it) is checked against every name found
     // in it so far: one lookup per file.
-    void add_files(const QString& folder_key, const QString& prefix, const QString& library) {
+    void add_files(const QString& folder_key, const NativeString& access, const QString& prefix,
+                   const QString& library) {
         const auto first = first_visits_.constFind(folder_key);
         QSet<QString>* seen = nullptr;
         if (first != first_visits_.constEnd()) {
@@ -286,7 +287,7 @@ private:
                 seen->insert(name_key(name));
                 if (seen->size() == known) continue;  // found before
             }
-            add_file(folder_id, native, name, library_id);
+            add_file(folder_id, native, name, library_id, stamp_of(access, native));
         }
         if (first == first_visits_.constEnd()) first_visits_[folder_key].end = found_.size();
     }
@@ -294,7 +295,7 @@ private:
     // One instrument file of the folder `folder_id`; `name` is its name as text when it was
     // made (always for a name that is not ASCII).
     void add_file(std::uint32_t folder_id, NativeView native, const QString& name,
-                  std::uint32_t library_id) {
+                  std::uint32_t library_id, FoundStamp stamp) {
 #ifdef _WIN32
         const QByteArray file = name.isNull() ? from_native_name(native).toUtf8() : name.toUtf8();
         const std::string_view file_utf8(file.constData(), std::size_t(file.size()));
@@ -308,14 +309,22 @@ private:
             const std::string_view stem = file_utf8.substr(0, file_utf8.size() - 4);
             const bool only_dots =
                 std::all_of(stem.begin(), stem.end(), [](char c) { return c == '.'; });
-            found_.add(folder_id, file_utf8, only_dots ? file_utf8 : stem, library_id);
+            found_.add(folder_id, file_utf8, only_dots ? file_utf8 : stem, library_id, stamp);
             return;
         }
         const QByteArray sound_name =
             sound_name_from_file_name(name.isNull() ? from_native_name(native) : name).toUtf8();
         found_.add(folder_id, file_utf8,
                    std::string_view(sound_name.constData(), std::size_t(sound_name.size())),
-                   library_id);
+                   library_id, stamp);
+    }
+
+    // The file's size and time as the metadata phase compares them: the walk's one look at
+    // each instrument file, so that no later phase asks the file system again.
+    static FoundStamp stamp_of(const NativeString& folder, NativeView name) {
+        const std::optional<FileStatus> status = native_file_status(folder, name);
+        if (!status || !status->regular) return {FoundStamp::NOT_A_FILE, 0};
+        return {status->size, status->changed_ms()};
     }
 
     QString name_key(QStringView name) const {

@@ -20,7 +20,7 @@ namespace tembrio {
 namespace {
 
 // Rows written between two commits, at most; a batch is also committed after this long.
-constexpr int BATCH_ROWS = 512;
+constexpr int BATCH_ROWS = 4096;
 constexpr auto BATCH_TIME = std::chrono::milliseconds(500);
 
 std::string utf8(const QString& text) {
@@ -50,6 +50,13 @@ std::optional<FileStamp> stamp_of(const QString& path) {
     return FileStamp{status->size, status->changed_ms()};
 }
 
+// What the walk saw of the file, or, for a row it did not find, a look now.
+std::optional<FileStamp> stamp_of(const FoundStamp& seen, const QString& path) {
+    if (seen.size == FoundStamp::NOT_LOOKED_AT) return stamp_of(path);
+    if (seen.size == FoundStamp::NOT_A_FILE) return std::nullopt;
+    return FileStamp{seen.size, seen.modified};
+}
+
 // The library file of a folder: its first .nicnt by name (by code unit), any letter case;
 // empty when none. The folder is listed without asking for any entry's details. Matched by
 // hand rather than with a name filter: a filter is a regular expression, whose per-thread JIT
@@ -66,6 +73,25 @@ QString library_file_in(const QString& folder) {
         }
     });
     return first.isEmpty() ? QString() : join_path(folder, first, host_path_style());
+}
+
+// Whether the path of row `a` comes before that of row `b` byte by byte (the order of the
+// table's key), without making either path.
+bool path_less(const FoundSounds& found, std::size_t a, std::size_t b) {
+    const std::string_view a_parts[2] = {found.folder_utf8(a), found.file_utf8(a)};
+    const std::string_view b_parts[2] = {found.folder_utf8(b), found.file_utf8(b)};
+    std::size_t ai = 0, bi = 0;  // the part
+    std::size_t ao = 0, bo = 0;  // the offset in it
+    for (;;) {
+        while (ai < 2 && ao == a_parts[ai].size()) ++ai, ao = 0;
+        while (bi < 2 && bo == b_parts[bi].size()) ++bi, bo = 0;
+        if (ai == 2 || bi == 2) return ai == 2 && bi != 2;
+        const std::size_t n = std::min(a_parts[ai].size() - ao, b_parts[bi].size() - bo);
+        const int c = a_parts[ai].substr(ao, n).compare(b_parts[bi].substr(bo, n));
+        if (c != 0) return c < 0;
+        ao += n;
+        bo += n;
+    }
 }
 
 }  // namespace
@@ -259,7 +285,7 @@ MetadataOutcome run_metadata_phase(const QString& db_path, const FoundSounds& fo
             return out;
         }
         const QString text = found.path(i);
-        const std::optional<FileStamp> stamp = stamp_of(text);
+        const std::optional<FileStamp> stamp = stamp_of(found.stamp(i), text);
         found.path_into(i, path);
         if (!stamp) {
             ++out.skipped;
@@ -283,8 +309,13 @@ MetadataOutcome run_metadata_phase(const QString& db_path, const FoundSounds& fo
         changes.push_back({i, *stamp});
     }
     batches.finish();
-
     out.total = qsizetype(changes.size());
+    // Written in the order of their paths, which is the table's own: a new row then lands
+    // beside the one written before it rather than anywhere in the table (a first scan of a
+    // million files writes a million rows).
+    std::sort(changes.begin(), changes.end(),
+              [&](const Change& a, const Change& b) { return path_less(found, a.entry, b.entry); });
+    std::vector<std::size_t> unreadable;  // entries, named in their order once all are read
     ProgressPace pace(control.progress_interval);
     for (const Change& change : changes) {
         if (cancelled()) {
@@ -292,13 +323,12 @@ MetadataOutcome run_metadata_phase(const QString& db_path, const FoundSounds& fo
             break;
         }
         const std::size_t i = change.entry;
-        const QString text = found.path(i);
+        const MetadataReading reading = read_file_metadata(found.path(i));
         found.path_into(i, path);
-        const MetadataReading reading = read_file_metadata(text);
         batches.before_write();
         if (reading.status == ReadStatus::unreadable) {
             ++out.skipped;
-            out.skipped_files.append(text);
+            unreadable.push_back(i);
             if (has_row(i)) writer.remove_instrument(path);
         } else {
             writer.put_instrument(path, change.stamp.size, change.stamp.modified, reading,
@@ -310,6 +340,8 @@ MetadataOutcome run_metadata_phase(const QString& db_path, const FoundSounds& fo
         if (control.on_progress && pace.due()) control.on_progress({out.done, out.total});
     }
     batches.finish();
+    std::sort(unreadable.begin(), unreadable.end());
+    for (const std::size_t i : unreadable) out.skipped_files.append(found.path(i));
     return out;
 }
 

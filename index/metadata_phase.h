@@ -23,9 +23,9 @@ namespace tembrio {
 //    `entries`, their files not being there to read) keep their metadata rows, and their
 //    libraries' rows, as they are, without a look at their files; the scan after the folder
 //    came back finds them unchanged.
-//  - Every entry's file is looked at (size and modification time); only a file whose size or
-//    time differs from its stored row, or that has no row, is opened and read. An unchanged file
-//    is never opened.
+//  - Every entry's file is looked at (size and modification time: as the walk saw it, or now
+//    for an entry it did not find); only a file whose size or time differs from its stored row,
+//    or that has no row, is opened and read. An unchanged file is never opened.
 //  - The .nicnt of the nearest folder above an instrument (its own folder, then each parent up
 //    to the scan folder it was found through) names its library's product; such a file is read
 //    again only when it changed.

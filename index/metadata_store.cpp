@@ -315,26 +315,6 @@ MetadataWriter::~MetadataWriter() {
     }
 }
 
-std::unordered_map<std::string, StoredFileState> MetadataWriter::read_file_states() {
-    std::unordered_map<std::string, StoredFileState> states;
-    sqlite3* const db = impl_->db.get();
-    const Statement s = prepare(
-        db, "SELECT path, file_size, modified, library_folder FROM instrument_metadata",
-        MetadataStep::read_instruments);
-    int rc;
-    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-        StoredFileState state;
-        state.size = sqlite3_column_int64(s.get(), 1);
-        state.modified = sqlite3_column_int64(s.get(), 2);
-        if (sqlite3_column_type(s.get(), 3) != SQLITE_NULL) {
-            state.library_folder = std::string(column_text(s.get(), 3));
-        }
-        states.emplace(std::string(column_text(s.get(), 0)), std::move(state));
-    }
-    if (rc != SQLITE_DONE) fail(db, MetadataStep::read_instruments);
-    return states;
-}
-
 void MetadataWriter::visit_file_states(
     const std::function<void(std::string_view, std::int64_t, std::int64_t,
                              const std::string_view*)>& visit) {

@@ -110,13 +110,6 @@ private:
 // parts left out. The comment is not among them.
 QString metadata_search_text(const StoredMetadata& metadata);
 
-// The state of a stored instrument row, for the phase's comparison.
-struct StoredFileState {
-    std::int64_t size = -1;
-    std::int64_t modified = -1;                 // milliseconds since the epoch
-    std::optional<std::string> library_folder;  // UTF-8
-};
-
 struct StoredProductState {
     std::string file;  // UTF-8
     std::int64_t size = -1;
@@ -132,10 +125,9 @@ public:
     MetadataWriter(const MetadataWriter&) = delete;
     MetadataWriter& operator=(const MetadataWriter&) = delete;
 
-    // Keyed by stored path (UTF-8).
-    std::unordered_map<std::string, StoredFileState> read_file_states();
-    // The same one row at a time, none of them held: the path, size, time and library folder
-    // (null when none) as views valid during the call.
+    // The stored state of every instrument row, one row at a time, none of them held: the path
+    // (UTF-8), size, time (milliseconds since the epoch) and library folder (null when none)
+    // as views valid during the call.
     void visit_file_states(const std::function<void(std::string_view path, std::int64_t size,
                                                     std::int64_t modified,
                                                     const std::string_view* library_folder)>&

@@ -227,9 +227,8 @@ double sum_of_db(const float* power) {
 // dB: high for a tone, near 0 for noise; a valley's noise, as a low-quality encoder adds, barely
 // moves it), and the share of the power in the bins that are peaks (at least their two
 // neighbours on each side).
-template <typename Stats>
-void measure_peaks(const float* power, double total, std::array<Stats, CREST_BANDS>& crest,
-                   Stats& peak_share) {
+void measure_peaks(const float* power, double total, std::array<Stat, CREST_BANDS>& crest,
+                   Stat& peak_share) {
     for (int b = 0; b < CREST_BANDS; ++b) {
         float highest = 0;
         double sum = 0;

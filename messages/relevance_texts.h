@@ -65,6 +65,14 @@ inline QString relevance_reason_text(const RelevanceReason& reason) {
             return reason.word.isEmpty() || reason.word == reason.detail
                        ? QStringLiteral("名称含 ") + reason.detail
                        : QStringLiteral("名称含 %1（%2）").arg(reason.detail, reason.word);
+        case K::short_notes:
+            return QStringLiteral("名称含短音奏法：") + reason.detail;
+        case K::long_notes:
+            return QStringLiteral("名称含长音奏法：") + reason.detail;
+        case K::section:
+            return QStringLiteral("名称含声部：") + reason.detail;
+        case K::solo:
+            return QStringLiteral("名称含独奏：") + reason.detail;
         case K::from_broad:
             return QStringLiteral("来自其他结果");
         case K::from_related:

@@ -23,11 +23,31 @@ const char16_t* const MODEL_TEXT =
     ;
 
 constexpr const char* FEATURE_NAMES[] = {
-    "list_broad",       "list_related",           "score_share",      "phrase_in_name",
-    "category_in_name", "support_in_name",        "extended_in_name", "terms_in_folder",
-    "terms_in_library", "only_library_or_folder", "coverage",         "name_coverage",
-    "name_covers_all",  "family_in_name",         "name_conflict",    "negative_in_name",
-    "metadata_match",   "modifier_in_name",       "name_sibling",
+    "list_broad",
+    "list_related",
+    "score_share",
+    "phrase_in_name",
+    "category_in_name",
+    "support_in_name",
+    "extended_in_name",
+    "terms_in_folder",
+    "terms_in_library",
+    "only_library_or_folder",
+    "coverage",
+    "name_coverage",
+    "name_covers_all",
+    "family_in_name",
+    "name_conflict",
+    "negative_in_name",
+    "metadata_match",
+    "modifier_in_name",
+    "name_sibling",
+    "articulation_asked",
+    "articulation_contrary",
+    "short_in_name",
+    "long_in_name",
+    "section_in_name",
+    "solo_in_name",
 };
 static_assert(std::size(FEATURE_NAMES) == std::size_t(Feature::count));
 
@@ -93,6 +113,7 @@ enum Role : std::uint8_t {
     SIBLING = 64,        // a word of one other member of a family the query names a member of
 };
 constexpr std::uint8_t POSITIVE = PHRASE | CATEGORY | SUPPORT;
+constexpr std::uint8_t SHORT_NOTES = 1, LONG_NOTES = 2, SECTION = 4, SOLO = 8;
 
 struct TermInfo {
     QString text;
@@ -100,6 +121,7 @@ struct TermInfo {
     std::uint8_t roles = 0;
     std::uint32_t words = 0;     // the query's words it stands for
     std::uint32_t families = 0;  // the families it belongs to
+    std::uint8_t notes = 0;      // SHORT_NOTES, LONG_NOTES, SECTION, SOLO: a word of that kind
     QString modifier_word;       // for a MODIFIER term: the query's word it stands for
 };
 
@@ -192,9 +214,37 @@ RelevanceModel parse_relevance_model(const QString& text) {
         if (kind == QLatin1String("weight")) {
             if (model.weights.count(name)) fail(number, QStringLiteral("a weight twice: ") + name);
             model.weights[name] = parse_number(number, rest);
-        } else if (kind == QLatin1String("family")) {
+        } else if (kind == QLatin1String("family") || kind == QLatin1String("articulation") ||
+                   kind == QLatin1String("players")) {
+            // "articulation short|long" and "players section|solo" are word lists.
+            const bool articulation = kind != QLatin1String("family");
+            TextSet* notes = nullptr;
+            if (kind == QLatin1String("articulation") && name == QLatin1String("families")) {
+                if (!model.articulated.empty())
+                    fail(number, QStringLiteral("articulation families twice"));
+                for (const QString& raw : rest.split(QLatin1Char(','))) {
+                    const QString family = trim_text(raw);
+                    if (family.isEmpty()) fail(number, QStringLiteral("an empty part"));
+                    model.articulated.insert(family);
+                }
+                continue;
+            }
+            if (kind == QLatin1String("articulation")) {
+                notes = name == QLatin1String("short")  ? &model.short_notes
+                        : name == QLatin1String("long") ? &model.long_notes
+                                                        : nullptr;
+            } else if (articulation) {
+                notes = name == QLatin1String("section") ? &model.section_words
+                        : name == QLatin1String("solo")  ? &model.solo_words
+                                                         : nullptr;
+            }
+            if (articulation && !notes)
+                fail(number, QStringLiteral("no such ") + kind + QLatin1Char(' ') + name);
+            if (articulation && !notes->empty())
+                fail(number, kind + QStringLiteral(" twice: ") + name);
             for (const RelevanceModel::Family& family : model.families) {
-                if (family.name == name) fail(number, QStringLiteral("a family twice: ") + name);
+                if (!articulation && family.name == name)
+                    fail(number, QStringLiteral("a family twice: ") + name);
             }
             RelevanceModel::Family family{name, {}, {}, {}, {}};
             TextSet excluded;  // "not TERM": a word the other parts bring that is no family's
@@ -235,10 +285,21 @@ RelevanceModel parse_relevance_model(const QString& text) {
                 }
             }
             for (const QString& term : excluded) family.terms.erase(term);
-            model.families.push_back(std::move(family));
+            if (articulation) {
+                *notes = std::move(family.terms);
+                if (notes->empty()) fail(number, QStringLiteral("an empty articulation"));
+            } else {
+                model.families.push_back(std::move(family));
+            }
         } else {
             fail(number, QStringLiteral("unknown kind: ") + kind);
         }
+    }
+    for (const QString& family : model.articulated) {
+        if (std::none_of(model.families.begin(), model.families.end(),
+                         [&](const RelevanceModel::Family& f) { return f.name == family; }))
+            fail(int(lines.size()),
+                 QStringLiteral("articulation families: no such family: ") + family);
     }
     if (model.families.size() > 32)
         fail(int(lines.size()), QStringLiteral("more than 32 families"));
@@ -260,11 +321,14 @@ struct RelevanceQuery::Impl {
     QHash<QString, std::size_t> term_ids;
     int word_count = 0;
     std::uint32_t query_families = 0;
+    std::uint8_t asked_notes = 0;  // the kinds of notes the query's own terms name
+    bool has_modifier = false;     // a word of the query says how its instrument sounds
+    bool articulated = false;      // the query names a family that plays short or long notes
 
     std::size_t add_term(const QString& text) {
         const auto found = term_ids.constFind(text);
         if (found != term_ids.cend()) return *found;
-        terms.push_back({text, bound_to_word_start(text), 0, 0, 0, {}});
+        terms.push_back({text, bound_to_word_start(text), 0, 0, 0, 0, {}});
         term_ids.insert(text, terms.size() - 1);
         return terms.size() - 1;
     }
@@ -279,6 +343,7 @@ struct RelevanceQuery::Impl {
              const FieldMatch& folder, const FieldMatch& library, const FieldMatch& metadata) const;
     void mark_modifiers(const std::vector<QueryWord>& words);
     void mark_siblings(const std::vector<QueryWord>& words);
+    void mark_notes();
 };
 
 namespace {
@@ -413,6 +478,7 @@ void RelevanceQuery::Impl::mark_modifiers(const std::vector<QueryWord>& words) {
         }
     }
     if (!instrument) return;
+    has_modifier = !modifiers.empty();
     for (const QueryWord* word : modifiers) {
         for (const QString& text : word->own) {
             TermInfo& term = terms[add_term(text)];
@@ -453,6 +519,55 @@ void RelevanceQuery::Impl::mark_siblings(const std::vector<QueryWord>& words) {
             }
         }
     }
+}
+
+// The kinds of notes the query asks for: a positive term of the query, or a term of one of its
+// words, holds a short-note or a long-note word where a word starts ("legato strings" of 长弦,
+// "staccato strings" of 短弦). Then the model's words of both kinds become terms, so that a
+// name's articulation ("Violins 1 - Spiccato", "Cellos Sustain") is read beside the query's.
+void RelevanceQuery::Impl::mark_notes() {
+    auto holds = [](const QString& text, const TextSet& words) {
+        for (const QString& word : words) {
+            for (qsizetype at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1)) {
+                if (at == 0 || !bound_to_word_start(word) ||
+                    !is_ascii_alnum(text[at - 1].unicode()))
+                    return true;
+            }
+        }
+        return false;
+    };
+    std::uint32_t played = 0;  // the families whose players' notes are short or long
+    for (std::size_t f = 0; f < model->families.size(); ++f) {
+        if (model->articulated.count(model->families[f].name)) played |= 1u << f;
+    }
+    articulated = (query_families & played) != 0;
+    std::uint32_t short_words = 0, long_words = 0;  // the query's words that ask for each
+    for (const TermInfo& term : terms) {
+        if (!articulated) break;
+        if (!(term.roles & POSITIVE) || (term.roles & EXTENDED_ONLY)) continue;
+        if (holds(term.text, model->short_notes)) {
+            asked_notes |= SHORT_NOTES;
+            short_words |= term.words;
+        }
+        if (holds(term.text, model->long_notes)) {
+            asked_notes |= LONG_NOTES;
+            long_words |= term.words;
+        }
+    }
+    // A word of the kind asked for stands for the query's words that ask for it ("legato" in
+    // "Violins 1 Legato" matches 长弦, whose "legato strings" the name does not hold whole).
+    for (const QString& word : model->short_notes) {
+        TermInfo& term = terms[add_term(word)];
+        term.notes |= SHORT_NOTES;
+        term.words |= short_words;
+    }
+    for (const QString& word : model->long_notes) {
+        TermInfo& term = terms[add_term(word)];
+        term.notes |= LONG_NOTES;
+        term.words |= long_words;
+    }
+    for (const QString& word : model->section_words) terms[add_term(word)].notes |= SECTION;
+    for (const QString& word : model->solo_words) terms[add_term(word)].notes |= SOLO;
 }
 
 RelevanceQuery::RelevanceQuery(const QueryAnalysis& ordinary, const QueryAnalysis& extended,
@@ -529,6 +644,7 @@ RelevanceQuery::RelevanceQuery(const QueryAnalysis& ordinary, const QueryAnalysi
     }
     d.mark_modifiers(words);
     d.mark_siblings(words);
+    d.mark_notes();
     std::vector<std::string> patterns;
     patterns.reserve(d.terms.size());
     for (const TermInfo& term : d.terms) patterns.push_back(term.text.toStdString());
@@ -602,6 +718,13 @@ void RelevanceQuery::Impl::match_lowered(std::string_view bytes, const std::uint
         const TermInfo& term = terms[o.id];
         out.words |= term.words;
         if (term.families & query_families) out.own_family = true;
+        auto longest = [&](std::size_t& kept) {
+            if (kept == SIZE_MAX || term.text.size() > terms[kept].text.size()) kept = o.id;
+        };
+        if (term.notes & SHORT_NOTES) longest(out.short_notes);
+        if (term.notes & LONG_NOTES) longest(out.long_notes);
+        if (term.notes & SECTION) longest(out.section);
+        if (term.notes & SOLO) longest(out.solo);
         if ((term.roles & MODIFIER) &&
             (out.modifier == SIZE_MAX || term.text.size() > terms[out.modifier].text.size())) {
             out.roles |= MODIFIER;
@@ -745,6 +868,16 @@ int RelevanceQuery::Impl::fill(double* values, ResultList list, int score, int b
     set(Feature::metadata_match, (metadata.roles & POSITIVE) ? 1 : 0);
     set(Feature::modifier_in_name, name.modifier != SIZE_MAX ? 1 : 0);
     set(Feature::name_sibling, name.sibling != SIZE_MAX ? 1 : 0);
+    const std::uint8_t notes = !articulated ? 0
+                                            : (name.short_notes != SIZE_MAX ? SHORT_NOTES : 0) |
+                                                  (name.long_notes != SIZE_MAX ? LONG_NOTES : 0);
+    set(Feature::articulation_asked, (notes & asked_notes) ? 1 : 0);
+    set(Feature::articulation_contrary, asked_notes && notes && !(notes & asked_notes) ? 1 : 0);
+    const bool sound_asked = has_modifier && !asked_notes;
+    set(Feature::short_in_name, sound_asked && (notes & SHORT_NOTES) ? 1 : 0);
+    set(Feature::long_in_name, sound_asked && (notes & LONG_NOTES) ? 1 : 0);
+    set(Feature::section_in_name, name.section != SIZE_MAX && name.solo == SIZE_MAX ? 1 : 0);
+    set(Feature::solo_in_name, name.solo != SIZE_MAX && name.section == SIZE_MAX ? 1 : 0);
     return words_matched;
 }
 
@@ -854,6 +987,10 @@ RelevanceFeatures RelevanceQuery::features(const RelevanceCandidate& candidate,
     if (name.best_positive != SIZE_MAX) out.name_term = d.terms[name.best_positive].text;
     if (name.conflict != SIZE_MAX) out.conflict_term = d.terms[name.conflict].text;
     if (name.sibling != SIZE_MAX) out.sibling_term = d.terms[name.sibling].text;
+    if (name.short_notes != SIZE_MAX) out.short_term = d.terms[name.short_notes].text;
+    if (name.long_notes != SIZE_MAX) out.long_term = d.terms[name.long_notes].text;
+    if (name.section != SIZE_MAX) out.section_term = d.terms[name.section].text;
+    if (name.solo != SIZE_MAX) out.solo_term = d.terms[name.solo].text;
     if (name.negative != SIZE_MAX) out.negative_term = d.terms[name.negative].text;
     if (name.modifier != SIZE_MAX) {
         out.modifier_term = d.terms[name.modifier].text;
@@ -958,6 +1095,36 @@ std::vector<RelevanceReason> RelevanceQuery::reasons(const RelevanceCandidate& c
                 r.kind = K::modifier_in_name;
                 r.detail = features.modifier_term;
                 r.word = features.modifier_word;
+                break;
+            case Feature::articulation_asked:
+                // The word of the kind the query asks for, told as a term of the query's.
+                r.kind = K::term_in_name;
+                r.detail = !features.short_term.isEmpty() && impl_->asked_notes & SHORT_NOTES
+                               ? features.short_term
+                               : features.long_term;
+                break;
+            case Feature::articulation_contrary:
+            case Feature::short_in_name:
+            case Feature::long_in_name:
+                // The word of a kind the query does not ask for (for the two plain features,
+                // the kind the feature names).
+                if (Feature(index) == Feature::short_in_name ||
+                    (Feature(index) == Feature::articulation_contrary &&
+                     !features.short_term.isEmpty())) {
+                    r.kind = K::short_notes;
+                    r.detail = features.short_term;
+                } else {
+                    r.kind = K::long_notes;
+                    r.detail = features.long_term;
+                }
+                break;
+            case Feature::section_in_name:
+                r.kind = K::section;
+                r.detail = features.section_term;
+                break;
+            case Feature::solo_in_name:
+                r.kind = K::solo;
+                r.detail = features.solo_term;
                 break;
             case Feature::list_broad:
                 r.kind = K::from_broad;

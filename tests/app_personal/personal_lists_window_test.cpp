@@ -24,6 +24,7 @@
 #include "app/tembrio_window.h"
 #include "index/index_database.h"
 #include "kontakt/kontakt_locator.h"
+#include "search/memory_index.h"
 #include "search/scoring.h"
 #include "settings/favorites_file.h"
 #include "settings/scan_folder_file.h"
@@ -298,9 +299,11 @@ private Q_SLOTS:
         const QString fake = at(QStringLiteral("Kontakt 8.exe"));
         QVERIFY(test::write_call_recorder(fake, calls));
         ScopedEnv exe(KONTAKT_EXE_VARIABLE, fake);
-        // The window's start-up read holds the index open, and Windows removes no open file.
+        // The window's start-up read holds the index open, and Windows removes no open file;
+        // once read, the index is held as the file it wrote, mapped: let go of here.
         QTRY_VERIFY_WITH_TIMEOUT(!window_->search_pane().index_loading(),
                                  test::WINDOW_WORK_TIMEOUT_MS);
+        window_->search_pane().index_store().drop();
         // A file where the data folder belongs: nothing can be written in it.
         QVERIFY(QDir(APP_DIR).removeRecursively());
         QVERIFY(test::write_bytes(APP_DIR, "not a folder"));

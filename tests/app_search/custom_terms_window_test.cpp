@@ -24,6 +24,7 @@
 #include "index/index_database.h"
 #include "messages/settings_messages.h"
 #include "search/custom_dictionary.h"
+#include "search/memory_index.h"
 #include "usecases/search_dictionary.h"
 #include "settings/custom_terms_file.h"
 #include "settings/settings.h"
@@ -223,9 +224,11 @@ private Q_SLOTS:
 
     void the_button_reports_a_file_it_cannot_create() {
         parts(window).status_label->setText(QStringLiteral("准备就绪"));
-        // The window's start-up read holds the index open, and Windows removes no open file.
+        // The window's start-up read holds the index open, and Windows removes no open file;
+        // once read, the index is held as the file it wrote, mapped: let go of here.
         QTRY_VERIFY_WITH_TIMEOUT(!window->search_pane().index_loading(),
                                  tembrio::test::WINDOW_WORK_TIMEOUT_MS);
+        window->search_pane().index_store().drop();
         QVERIFY(QDir(APP_DIR).removeRecursively());
         QVERIFY(write_bytes(APP_DIR, "a file where the data folder belongs"));
         QTest::mouseClick(parts(window).custom_terms_button, Qt::LeftButton);

@@ -195,6 +195,60 @@ TEST(RelevanceFeatures, TellWhereTheQuerysTermsStand) {
         // A word two members share names neither; the family's own key names no member.
         {"古筝", "Chinese Zither Plucks", "Silk Road", "Instruments", {{F::name_sibling, 0}}},
         {"弦乐", "Violins Legato", "Session Strings", "Instruments", {{F::name_sibling, 0}}},
+        // The table's row of 长弦 asks for long notes ("legato strings"): "legato" alone is that
+        // evidence and matches the query; a short articulation is the other kind.
+        {"长弦",
+         "TSS Violins 1 Legato",
+         "Tokyo Scoring Strings",
+         "Instruments",
+         {{F::articulation_asked, 1}, {F::articulation_contrary, 0}, {F::coverage, 1}}},
+        {"长弦",
+         "Violins 1 - Spiccato",
+         "Spitfire Chamber Strings",
+         "Ensemble",
+         {{F::articulation_asked, 0}, {F::articulation_contrary, 1}, {F::short_in_name, 0}}},
+        {"短弦",
+         "Violas Pizzicato",
+         "Berlin Strings",
+         "Instruments",
+         {{F::articulation_asked, 1}, {F::articulation_contrary, 0}}},
+        // A sound asked for without notes ("柔和" beside 木管): the name's notes are told apart.
+        {"木管 柔和",
+         "Claire Oboe - Staccato",
+         "Claire Oboe",
+         "Instruments",
+         {{F::short_in_name, 1}, {F::long_in_name, 0}, {F::articulation_contrary, 0}}},
+        {"柔和的木管",
+         "Bassoons a3 Long",
+         "Spitfire Symphonic Woodwinds",
+         "Ensemble",
+         {{F::long_in_name, 1}, {F::short_in_name, 0}, {F::section_in_name, 1}}},
+        // No sound asked for ("木管" alone), or an instrument whose notes the model does not
+        // read (a guitar's "Sustain", an erhu's "Legato"): no articulation feature.
+        {"木管",
+         "Claire Oboe - Staccato",
+         "Claire Oboe",
+         "Instruments",
+         {{F::short_in_name, 0}, {F::articulation_contrary, 0}}},
+        {"原声吉他",
+         "Strat Distorted Sustain",
+         "Guitar Sessions",
+         "Instruments",
+         {{F::long_in_name, 0}, {F::articulation_asked, 0}}},
+        {"二胡", "Erhu Legato", "Ethno World 6", "Asia", {{F::long_in_name, 0}}},
+        // A note word counts only where a word starts: "Prolonged" holds no "long".
+        {"长弦", "Cellos Prolonged", "Strings", "Instruments", {{F::articulation_asked, 0}}},
+        // One player or a section.
+        {"女声",
+         "Requiem Solo Soprano",
+         "Requiem Pro",
+         "Instruments",
+         {{F::solo_in_name, 1}, {F::section_in_name, 0}}},
+        {"史诗铜管",
+         "Horns a4 Marcato",
+         "Spitfire Symphonic Brass",
+         "Horns",
+         {{F::section_in_name, 1}, {F::solo_in_name, 0}, {F::articulation_asked, 0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.query) + " / " + c.name);
@@ -265,6 +319,16 @@ TEST(RelevanceReasons, NameWhatCountsMostInUserWords) {
          "Cinematic Percussion",
          "Instruments",
          {"名称含其他乐器：toms ensemble"}},
+        {"长弦",
+         "Violins 1 - Spiccato",
+         "Spitfire Chamber Strings",
+         "Ensemble",
+         {"名称含短音奏法：spiccato"}},
+        {"木管 柔和",
+         "Flutes a3 Long",
+         "Spitfire Symphonic Woodwinds",
+         "Ensemble",
+         {"名称含长音奏法：long"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.query) + " / " + c.name);
@@ -317,6 +381,10 @@ TEST(RelevanceReasons, TextsOfEveryKind) {
          "名称含 soft（柔和）"},
         {{K::modifier_in_name, QStringLiteral("soft"), 0, 0, 0, QStringLiteral("soft")},
          "名称含 soft"},
+        {{K::short_notes, QStringLiteral("staccato")}, "名称含短音奏法：staccato"},
+        {{K::long_notes, QStringLiteral("legato")}, "名称含长音奏法：legato"},
+        {{K::section, QStringLiteral("a4")}, "名称含声部：a4"},
+        {{K::solo, QStringLiteral("solo")}, "名称含独奏：solo"},
         {{K::from_broad, {}}, "来自其他结果"},
         {{K::from_related, {}}, "来自更多相关结果"},
         {{K::score, {}, 42}, "得分 42"},
@@ -353,6 +421,10 @@ TEST(RankByRelevance, PutsWhatTheUserMeantFirst) {
     add("Grand Piano Bright", "Felt Piano Collection");
     add("Cello Legato Warm", "Solo Cello");
     add("Adagio Violins - Legato Warm", "Adagio Violins");
+    add("Violins 1 Legato", "Tokyo Scoring Strings");
+    add("Violins 1 Spiccato", "Tokyo Scoring Strings");
+    add("Oboe 1 Legato", "Berlin Woodwinds");
+    add("Oboe 1 Staccato", "Berlin Woodwinds");
     const struct {
         const char* query;
         const char* before;
@@ -364,6 +436,8 @@ TEST(RankByRelevance, PutsWhatTheUserMeantFirst) {
         {"鼓组", "Modern Kit", "Cinematic Toms Ensemble"},
         {"钢琴 柔和", "Upright Soft Felt", "Grand Piano Bright"},
         {"大提琴 温暖", "Cello Legato Warm", "Adagio Violins - Legato Warm"},
+        {"长弦", "Violins 1 Legato", "Violins 1 Spiccato"},
+        {"木管 柔和", "Oboe 1 Legato", "Oboe 1 Staccato"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
@@ -511,10 +585,41 @@ TEST(RelevanceModelText, ReadsMembersAsKeysThatNameOneInstrument) {
     EXPECT_THROW(parse_relevance_model(QStringLiteral("family x: a, not ")), RelevanceModelError);
 }
 
+TEST(RelevanceModelText, ReadsArticulationsAndPlayers) {
+    const RelevanceModel model = parse_relevance_model(
+        QStringLiteral("family woodwind: key 木管\nfamily guitar: category guitar\n"
+                       "articulation families: woodwind\narticulation short: staccato, Spiccato\n"
+                       "articulation long: legato, key 长弦\nplayers section: ensemble, a4\n"
+                       "players solo: solo\n"));
+    EXPECT_EQ(model.articulated, TextSet{QStringLiteral("woodwind")});
+    EXPECT_EQ(model.short_notes, (TextSet{QStringLiteral("staccato"), QStringLiteral("spiccato")}));
+    EXPECT_TRUE(model.long_notes.count(QStringLiteral("legato")));
+    EXPECT_TRUE(model.long_notes.count(QStringLiteral("legato strings")));  // the row of 长弦
+    EXPECT_EQ(model.section_words, (TextSet{QStringLiteral("ensemble"), QStringLiteral("a4")}));
+    EXPECT_EQ(model.solo_words, TextSet{QStringLiteral("solo")});
+    // The articulation words are no family's: the families stay two.
+    EXPECT_EQ(model.families.size(), 2u);
+    // A guitar query reads no notes; a woodwind one does.
+    const ScoredResult g = hit("Guitar Staccato", "Guitars");
+    const ScoredResult s = hit("Oboe Staccato", "Woodwinds");
+    const Query on_guitar = query_for("吉他 柔和", model);
+    const Query on_strings = query_for("木管 柔和", model);
+    EXPECT_EQ(
+        value(on_guitar.relevance->features({&g, ResultList::precise}, 50), Feature::short_in_name),
+        0);
+    EXPECT_EQ(value(on_strings.relevance->features({&s, ResultList::precise}, 50),
+                    Feature::short_in_name),
+              1);
+}
+
 TEST(RelevanceModelText, RefusesMalformedLinesNamingThem) {
-    for (const char* text : {"family x: key 没有这个键", "family x: category nothing",
-                             "weight a: many", "weight a: 1\nweight a: 2", "bias: 1\nbias: 2",
-                             "family x: a\nfamily x: b", "colour x: 1", "weight: 1"}) {
+    for (const char* text :
+         {"articulation medium: a", "articulation short: a\narticulation short: b",
+          "players chorus: a", "articulation families: nothing",
+          "family x: a\narticulation families: x\narticulation families: x",
+          "family x: key 没有这个键", "family x: category nothing", "weight a: many",
+          "weight a: 1\nweight a: 2", "bias: 1\nbias: 2", "family x: a\nfamily x: b", "colour x: 1",
+          "weight: 1"}) {
         SCOPED_TRACE(text);
         EXPECT_THROW(parse_relevance_model(QString::fromUtf8(text)), RelevanceModelError);
     }

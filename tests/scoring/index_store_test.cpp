@@ -146,14 +146,17 @@ TEST_F(IndexStoreTest, AStoreThatMapsTheFileItWroteHoldsTheFile) {
         return got.precise == expected.precise && got.broad == expected.broad;
     };
 
-    MemoryIndexStore mapping(db_path_);
-    mapping.set_maps_written_file(true);
-    const auto held = mapping.get();
-    EXPECT_TRUE(held->mapped());
-    EXPECT_TRUE(QFile::exists(file));
-    EXPECT_TRUE(answers_as_built(*held));
+    {
+        MemoryIndexStore mapping(db_path_);
+        mapping.set_maps_written_file(true);
+        const auto held = mapping.get();
+        EXPECT_TRUE(held->mapped());
+        EXPECT_TRUE(QFile::exists(file));
+        EXPECT_TRUE(answers_as_built(*held));
+    }  // the file let go of: Windows removes no mapped file
 
     ASSERT_TRUE(QFile::remove(file));
+    ASSERT_FALSE(QFile::exists(file));
     MemoryIndexStore plain(db_path_);
     EXPECT_FALSE(plain.get()->mapped());
     EXPECT_TRUE(QFile::exists(file));

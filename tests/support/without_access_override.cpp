@@ -25,11 +25,12 @@ namespace {
 
 // Set in the child's environment.
 constexpr char CHILD_MARK[] = "TEMBRIO_TEST_WITHOUT_ACCESS_OVERRIDE";
+
+#ifdef __linux__
 constexpr int RERUN_WAIT_MS = 120000;
 // The child's exit status when it could not drop the capabilities before it started.
 constexpr int CANNOT_DROP = 125;
 
-#ifdef __linux__
 // How many tests the report of a gtest run (its JSON output) names as run to their end without
 // a failure.
 int passed_tests(const QString& report_path) {
