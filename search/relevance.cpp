@@ -130,6 +130,10 @@ struct QueryWord {
     QString text;  // the key or the Latin word
     TextSet terms;
     TextSet own;  // its own terms, without those of the whole query as one key
+    // The terms that tell whether it names an instrument: its own, without the other terms of
+    // the keys a Latin word is a term of ("epic" of 史诗 names no instrument, though 史诗's row
+    // holds "action strikes").
+    TextSet naming;
 };
 
 // What one field of a hit matched.
@@ -360,17 +364,20 @@ std::vector<QueryWord> query_words(const QueryAnalysis& analysis,
         if (const QStringList* row = dictionary.find(key)) {
             for (const QString& term : *row) terms.insert(lower_text(term));
         }
-        words.push_back({key, terms, terms});
+        words.push_back({key, terms, terms, terms});
     };
     // A Latin word also stands for the Chinese keys whose term it is (the related analysis
-    // adds them: "erhu" finds "二胡").
-    auto add_keys_of = [&](TextSet& terms, const QString& word) {
+    // adds them: "erhu" finds "二胡") and for those keys' other terms, as the key would ("warm"
+    // of 温暖 stands for "mellow" too).
+    auto add_keys_of = [&](TextSet& terms, TextSet& naming, const QString& word) {
         if (!bound_to_word_start(word)) return;
         for (const MappingRow& row : dictionary.rows()) {
             if (bound_to_word_start(row.key)) continue;
             for (const QString& term : row.terms) {
                 if (lower_text(term) == word) {
                     terms.insert(row.key);
+                    naming.insert(row.key);
+                    for (const QString& other : row.terms) terms.insert(lower_text(other));
                     break;
                 }
             }
@@ -389,19 +396,21 @@ std::vector<QueryWord> query_words(const QueryAnalysis& analysis,
         } else if (!row_terms.count(keyword) && bound_to_word_start(keyword) &&
                    query.contains(keyword)) {
             TextSet terms{keyword};
-            add_keys_of(terms, keyword);
-            words.push_back({keyword, terms, terms});
+            TextSet naming{keyword};
+            add_keys_of(terms, naming, keyword);
+            words.push_back({keyword, terms, terms, naming});
         }
     }
     if (words.empty() || (dictionary.contains(query) && words.size() > 1)) {
         TextSet whole{query};
-        add_keys_of(whole, query);
+        TextSet naming{query};
+        add_keys_of(whole, naming, query);
         whole.insert(analysis.exact_phrases.begin(), analysis.exact_phrases.end());
         if (const QStringList* row = dictionary.find(query)) {
             for (const QString& term : *row) whole.insert(lower_text(term));
         }
         if (words.empty()) {
-            words.push_back({query, whole, whole});
+            words.push_back({query, whole, whole, whole});
         } else {
             // The whole query as one key stands for all its words at once: it joins each.
             for (QueryWord& word : words) word.terms.insert(whole.begin(), whole.end());
@@ -465,7 +474,7 @@ void RelevanceQuery::Impl::mark_modifiers(const std::vector<QueryWord>& words) {
         for (const RelevanceModel::Family& family : model->families) {
             if (family.keys.count(word.text) || family.terms.count(word.text)) return true;
         }
-        return std::any_of(word.own.begin(), word.own.end(),
+        return std::any_of(word.naming.begin(), word.naming.end(),
                            [&](const QString& text) { return category_words.count(text) > 0; });
     };
     std::vector<const QueryWord*> modifiers;
@@ -610,8 +619,15 @@ RelevanceQuery::RelevanceQuery(const QueryAnalysis& ordinary, const QueryAnalysi
          reordered_keys(words, extended.normalized_query, extended_dictionary)) {
         TextSet phrases{key};
         for (const QString& term : *extended_dictionary.find(key)) phrases.insert(lower_text(term));
+        // The table's own row of the key, without the extended vocabulary: its other terms are
+        // the extended vocabulary's, as they are for the query typed as the key.
+        TextSet table_row{key};
+        if (const QStringList* row = builtin_dictionary().find(key)) {
+            for (const QString& term : *row) table_row.insert(lower_text(term));
+        }
         for (const QString& text : phrases) {
             TermInfo& term = d.terms[d.add_term(text)];
+            if (!(term.roles & POSITIVE) && !table_row.count(text)) term.roles |= EXTENDED_ONLY;
             term.roles |= PHRASE;
             term.words |= d.word_count >= 32 ? ~0u : (1u << d.word_count) - 1;
         }

@@ -238,6 +238,14 @@ TEST(RelevanceFeatures, TellWhereTheQuerysTermsStand) {
         {"二胡", "Erhu Legato", "Ethno World 6", "Asia", {{F::long_in_name, 0}}},
         // A note word counts only where a word starts: "Prolonged" holds no "long".
         {"长弦", "Cellos Prolonged", "Strings", "Instruments", {{F::articulation_asked, 0}}},
+        // An English word stands for the other terms of the key it is a term of ("warm" of
+        // 温暖: "mellow"), as that key would.
+        {"warm pad",
+         "Mellow Pad Slow",
+         "Synth Collection",
+         "Instruments",
+         {{F::modifier_in_name, 1}, {F::name_covers_all, 1}}},
+        {"warm pad", "Dark Pad", "Synth Collection", "Instruments", {{F::modifier_in_name, 0}}},
         // One player or a section.
         {"女声",
          "Requiem Solo Soprano",
