@@ -71,8 +71,6 @@ inline QString relevance_reason_text(const RelevanceReason& reason) {
             return QStringLiteral("名称含长音奏法：") + reason.detail;
         case K::section:
             return QStringLiteral("名称含声部：") + reason.detail;
-        case K::solo:
-            return QStringLiteral("名称含独奏：") + reason.detail;
         case K::from_broad:
             return QStringLiteral("来自其他结果");
         case K::from_related:

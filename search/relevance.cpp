@@ -47,7 +47,6 @@ constexpr const char* FEATURE_NAMES[] = {
     "short_in_name",
     "long_in_name",
     "section_in_name",
-    "solo_in_name",
 };
 static_assert(std::size(FEATURE_NAMES) == std::size_t(Feature::count));
 
@@ -113,7 +112,7 @@ enum Role : std::uint8_t {
     SIBLING = 64,        // a word of one other member of a family the query names a member of
 };
 constexpr std::uint8_t POSITIVE = PHRASE | CATEGORY | SUPPORT;
-constexpr std::uint8_t SHORT_NOTES = 1, LONG_NOTES = 2, SECTION = 4, SOLO = 8;
+constexpr std::uint8_t SHORT_NOTES = 1, LONG_NOTES = 2, SECTION = 4;
 
 struct TermInfo {
     QString text;
@@ -121,7 +120,7 @@ struct TermInfo {
     std::uint8_t roles = 0;
     std::uint32_t words = 0;     // the query's words it stands for
     std::uint32_t families = 0;  // the families it belongs to
-    std::uint8_t notes = 0;      // SHORT_NOTES, LONG_NOTES, SECTION, SOLO: a word of that kind
+    std::uint8_t notes = 0;      // SHORT_NOTES, LONG_NOTES, SECTION: a word of that kind
     QString modifier_word;       // for a MODIFIER term: the query's word it stands for
 };
 
@@ -130,6 +129,10 @@ struct QueryWord {
     QString text;  // the key or the Latin word
     TextSet terms;
     TextSet own;  // its own terms, without those of the whole query as one key
+    // The terms that tell whether it names an instrument: its own, without the other terms of
+    // the keys a Latin word is a term of ("epic" of 史诗 names no instrument, though 史诗's row
+    // holds "action strikes").
+    TextSet naming;
 };
 
 // What one field of a hit matched.
@@ -216,7 +219,7 @@ RelevanceModel parse_relevance_model(const QString& text) {
             model.weights[name] = parse_number(number, rest);
         } else if (kind == QLatin1String("family") || kind == QLatin1String("articulation") ||
                    kind == QLatin1String("players")) {
-            // "articulation short|long" and "players section|solo" are word lists.
+            // "articulation short|long" and "players section" are word lists.
             const bool articulation = kind != QLatin1String("family");
             TextSet* notes = nullptr;
             if (kind == QLatin1String("articulation") && name == QLatin1String("families")) {
@@ -234,9 +237,7 @@ RelevanceModel parse_relevance_model(const QString& text) {
                         : name == QLatin1String("long") ? &model.long_notes
                                                         : nullptr;
             } else if (articulation) {
-                notes = name == QLatin1String("section") ? &model.section_words
-                        : name == QLatin1String("solo")  ? &model.solo_words
-                                                         : nullptr;
+                notes = name == QLatin1String("section") ? &model.section_words : nullptr;
             }
             if (articulation && !notes)
                 fail(number, QStringLiteral("no such ") + kind + QLatin1Char(' ') + name);
@@ -360,17 +361,20 @@ std::vector<QueryWord> query_words(const QueryAnalysis& analysis,
         if (const QStringList* row = dictionary.find(key)) {
             for (const QString& term : *row) terms.insert(lower_text(term));
         }
-        words.push_back({key, terms, terms});
+        words.push_back({key, terms, terms, terms});
     };
     // A Latin word also stands for the Chinese keys whose term it is (the related analysis
-    // adds them: "erhu" finds "二胡").
-    auto add_keys_of = [&](TextSet& terms, const QString& word) {
+    // adds them: "erhu" finds "二胡") and for those keys' other terms, as the key would ("warm"
+    // of 温暖 stands for "mellow" too).
+    auto add_keys_of = [&](TextSet& terms, TextSet& naming, const QString& word) {
         if (!bound_to_word_start(word)) return;
         for (const MappingRow& row : dictionary.rows()) {
             if (bound_to_word_start(row.key)) continue;
             for (const QString& term : row.terms) {
                 if (lower_text(term) == word) {
                     terms.insert(row.key);
+                    naming.insert(row.key);
+                    for (const QString& other : row.terms) terms.insert(lower_text(other));
                     break;
                 }
             }
@@ -389,19 +393,21 @@ std::vector<QueryWord> query_words(const QueryAnalysis& analysis,
         } else if (!row_terms.count(keyword) && bound_to_word_start(keyword) &&
                    query.contains(keyword)) {
             TextSet terms{keyword};
-            add_keys_of(terms, keyword);
-            words.push_back({keyword, terms, terms});
+            TextSet naming{keyword};
+            add_keys_of(terms, naming, keyword);
+            words.push_back({keyword, terms, terms, naming});
         }
     }
     if (words.empty() || (dictionary.contains(query) && words.size() > 1)) {
         TextSet whole{query};
-        add_keys_of(whole, query);
+        TextSet naming{query};
+        add_keys_of(whole, naming, query);
         whole.insert(analysis.exact_phrases.begin(), analysis.exact_phrases.end());
         if (const QStringList* row = dictionary.find(query)) {
             for (const QString& term : *row) whole.insert(lower_text(term));
         }
         if (words.empty()) {
-            words.push_back({query, whole, whole});
+            words.push_back({query, whole, whole, whole});
         } else {
             // The whole query as one key stands for all its words at once: it joins each.
             for (QueryWord& word : words) word.terms.insert(whole.begin(), whole.end());
@@ -465,7 +471,7 @@ void RelevanceQuery::Impl::mark_modifiers(const std::vector<QueryWord>& words) {
         for (const RelevanceModel::Family& family : model->families) {
             if (family.keys.count(word.text) || family.terms.count(word.text)) return true;
         }
-        return std::any_of(word.own.begin(), word.own.end(),
+        return std::any_of(word.naming.begin(), word.naming.end(),
                            [&](const QString& text) { return category_words.count(text) > 0; });
     };
     std::vector<const QueryWord*> modifiers;
@@ -521,10 +527,12 @@ void RelevanceQuery::Impl::mark_siblings(const std::vector<QueryWord>& words) {
     }
 }
 
-// The kinds of notes the query asks for: a positive term of the query, or a term of one of its
-// words, holds a short-note or a long-note word where a word starts ("legato strings" of 长弦,
-// "staccato strings" of 短弦). Then the model's words of both kinds become terms, so that a
-// name's articulation ("Violins 1 - Spiccato", "Cellos Sustain") is read beside the query's.
+// The kinds of notes the query asks for, when it names a family whose notes the model reads
+// (strings, brass, woodwind, voice): a term of the query that the table itself holds (not only
+// the extended vocabulary) holds a short-note or a long-note word where a word starts ("legato
+// strings" of 长弦, "staccato strings" of 短弦). The model's words of both kinds become terms,
+// so that a name's articulation ("Violins 1 - Spiccato", "Cellos Sustain") is read beside the
+// query's; a word of the kind asked for stands for the words of the query that ask for it.
 void RelevanceQuery::Impl::mark_notes() {
     auto holds = [](const QString& text, const TextSet& words) {
         for (const QString& word : words) {
@@ -567,7 +575,6 @@ void RelevanceQuery::Impl::mark_notes() {
         term.words |= long_words;
     }
     for (const QString& word : model->section_words) terms[add_term(word)].notes |= SECTION;
-    for (const QString& word : model->solo_words) terms[add_term(word)].notes |= SOLO;
 }
 
 RelevanceQuery::RelevanceQuery(const QueryAnalysis& ordinary, const QueryAnalysis& extended,
@@ -610,8 +617,15 @@ RelevanceQuery::RelevanceQuery(const QueryAnalysis& ordinary, const QueryAnalysi
          reordered_keys(words, extended.normalized_query, extended_dictionary)) {
         TextSet phrases{key};
         for (const QString& term : *extended_dictionary.find(key)) phrases.insert(lower_text(term));
+        // The table's own row of the key, without the extended vocabulary: its other terms are
+        // the extended vocabulary's, as they are for the query typed as the key.
+        TextSet table_row{key};
+        if (const QStringList* row = builtin_dictionary().find(key)) {
+            for (const QString& term : *row) table_row.insert(lower_text(term));
+        }
         for (const QString& text : phrases) {
             TermInfo& term = d.terms[d.add_term(text)];
+            if (!(term.roles & POSITIVE) && !table_row.count(text)) term.roles |= EXTENDED_ONLY;
             term.roles |= PHRASE;
             term.words |= d.word_count >= 32 ? ~0u : (1u << d.word_count) - 1;
         }
@@ -724,7 +738,6 @@ void RelevanceQuery::Impl::match_lowered(std::string_view bytes, const std::uint
         if (term.notes & SHORT_NOTES) longest(out.short_notes);
         if (term.notes & LONG_NOTES) longest(out.long_notes);
         if (term.notes & SECTION) longest(out.section);
-        if (term.notes & SOLO) longest(out.solo);
         if ((term.roles & MODIFIER) &&
             (out.modifier == SIZE_MAX || term.text.size() > terms[out.modifier].text.size())) {
             out.roles |= MODIFIER;
@@ -876,8 +889,7 @@ int RelevanceQuery::Impl::fill(double* values, ResultList list, int score, int b
     const bool sound_asked = has_modifier && !asked_notes;
     set(Feature::short_in_name, sound_asked && (notes & SHORT_NOTES) ? 1 : 0);
     set(Feature::long_in_name, sound_asked && (notes & LONG_NOTES) ? 1 : 0);
-    set(Feature::section_in_name, name.section != SIZE_MAX && name.solo == SIZE_MAX ? 1 : 0);
-    set(Feature::solo_in_name, name.solo != SIZE_MAX && name.section == SIZE_MAX ? 1 : 0);
+    set(Feature::section_in_name, name.section != SIZE_MAX ? 1 : 0);
     return words_matched;
 }
 
@@ -990,7 +1002,6 @@ RelevanceFeatures RelevanceQuery::features(const RelevanceCandidate& candidate,
     if (name.short_notes != SIZE_MAX) out.short_term = d.terms[name.short_notes].text;
     if (name.long_notes != SIZE_MAX) out.long_term = d.terms[name.long_notes].text;
     if (name.section != SIZE_MAX) out.section_term = d.terms[name.section].text;
-    if (name.solo != SIZE_MAX) out.solo_term = d.terms[name.solo].text;
     if (name.negative != SIZE_MAX) out.negative_term = d.terms[name.negative].text;
     if (name.modifier != SIZE_MAX) {
         out.modifier_term = d.terms[name.modifier].text;
@@ -1121,10 +1132,6 @@ std::vector<RelevanceReason> RelevanceQuery::reasons(const RelevanceCandidate& c
             case Feature::section_in_name:
                 r.kind = K::section;
                 r.detail = features.section_term;
-                break;
-            case Feature::solo_in_name:
-                r.kind = K::solo;
-                r.detail = features.solo_term;
                 break;
             case Feature::list_broad:
                 r.kind = K::from_broad;

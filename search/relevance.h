@@ -60,10 +60,10 @@ enum class Feature {
     articulation_asked,     // the query asks for short or long notes; its name holds such a word
     articulation_contrary,  // the query asks for one kind of notes; its name holds the other
                             // kind's word only ("spiccato" for "长弦")
-    short_in_name,          // the query asks for neither kind; its name holds a short-note word
-    long_in_name,           // the query asks for neither kind; its name holds a long-note word
-    section_in_name,        // its name says a section plays ("ensemble", "a4"), not one player
-    solo_in_name,           // its name says one player plays ("solo")
+    short_in_name,    // the query says how it sounds ("木管 柔和"), asks for neither kind of
+                      // notes; its name holds a short-note word
+    long_in_name,     // the same; its name holds a long-note word
+    section_in_name,  // its name says a section plays ("ensemble", "a4")
     count,
 };
 
@@ -92,8 +92,8 @@ struct RelevanceModel {
     // (legato, sustain, ...).
     TextSet short_notes, long_notes;
     TextSet articulated;  // the families whose notes these words tell ("strings", "brass", ...)
-    // The words that say a section plays ("ensemble", "a4") or one player ("solo").
-    TextSet section_words, solo_words;
+    // The words that say a section plays ("ensemble", "a4").
+    TextSet section_words;
     double bias = 0;
     std::map<QString, double> weights;  // by feature name; a feature not named weighs 0
 
@@ -108,7 +108,7 @@ struct RelevanceModel {
 //                                  KEY" (as "key KEY", and the row names one instrument of the
 //                                  family) or a term
 //   articulation short|long: parts   the words of short / long notes (parts as a family's)
-//   players section|solo: parts      the words of a section / of one player
+//   players section: parts           the words that say a section plays
 //   bias: NUMBER
 //   weight FEATURE: NUMBER
 // Throws RelevanceModelError naming the line for anything else, an unknown category or key, a
@@ -154,7 +154,6 @@ struct RelevanceReason {
         short_notes,          // `detail`: the short-note word in the name
         long_notes,           // `detail`: the long-note word in the name
         section,              // `detail`: the section's word in the name
-        solo,                 // `detail`: the soloist's word in the name
         from_broad,
         from_related,
         score,  // `count`: the score
@@ -170,12 +169,12 @@ struct RelevanceReason {
 
 // The features of one hit and the terms that made them.
 struct RelevanceFeatures {
-    std::vector<double> values;       // the model's own features, then the extra ones
-    QString name_term;                // a query term in the name (the strongest kind first)
-    QString conflict_term;            // the other family's word in the name
-    QString sibling_term;             // another member's word in the name
-    QString short_term, long_term;    // a short-note / long-note word in the name
-    QString section_term, solo_term;  // a section's / one player's word in the name
+    std::vector<double> values;     // the model's own features, then the extra ones
+    QString name_term;              // a query term in the name (the strongest kind first)
+    QString conflict_term;          // the other family's word in the name
+    QString sibling_term;           // another member's word in the name
+    QString short_term, long_term;  // a short-note / long-note word in the name
+    QString section_term;           // a section's word in the name
     QString library_term, folder_term, negative_term, metadata_term;
     QString modifier_term, modifier_word;  // a modifier's term in the name, the query's word
     int words_matched = 0;
@@ -198,7 +197,7 @@ struct RelevanceTextMatch {
     std::size_t conflict = SIZE_MAX;
     bool own_family = false;  // a word of a family the query names
     std::size_t short_notes = SIZE_MAX, long_notes = SIZE_MAX;  // a word of each (the longest)
-    std::size_t section = SIZE_MAX, solo = SIZE_MAX;            // a section's, one player's word
+    std::size_t section = SIZE_MAX;                             // a section's word
 };
 
 // What the model needs of one search, made once: the analyses' terms, the query's words and the

@@ -173,7 +173,9 @@ def main():
     fold_of = {lib: i % folds for i, lib in enumerate(libraries)}
     held = {}  # (preset, path) -> held-out score
     per_fold = {"grouped": [], "ranked": []}  # R-precision of each (preset, fold) with R > 0
+    fold_means = []  # each fold's (preset-folds, grouped mean, ranked mean)
     for k in range(folds):
+        before = len(per_fold["ranked"])
         bias, weights = fit(training_rows(data, lambda lib: fold_of[lib] != k), names)
         for preset, relevant, hits in data:
             mine = [h for h in hits if fold_of[library_of(h[0])] == k]
@@ -186,11 +188,16 @@ def main():
             ranked = [p for p, _, _ in sorted(mine, key=lambda h: (-held[(preset, h[0])], h[1]))]
             per_fold["grouped"].append(related_eval.r_precision(grouped, wanted))
             per_fold["ranked"].append(related_eval.r_precision(ranked, wanted))
+        mine = {name: values[before:] for name, values in per_fold.items()}
+        fold_means.append((len(mine["ranked"]), sum(mine["grouped"]) / len(mine["grouped"]),
+                           sum(mine["ranked"]) / len(mine["ranked"])))
     print(f"{len(data)} presets, {len(libraries)} libraries, {folds} folds by library")
     for name in ("grouped", "ranked"):
         values = per_fold[name]
         print(f"{name}, each fold's libraries alone ({len(values)} preset-folds with a relevant "
               f"path): mean R-precision {sum(values) / len(values):.3f}")
+    print("per fold (preset-folds, grouped, ranked): " +
+          ", ".join(f"{k + 1}: {n} {g:.3f} {r:.3f}" for k, (n, g, r) in enumerate(fold_means)))
     print("each preset's whole list, every hit scored by the fold that held its library out:")
     # "best": the R-precision of a perfect order of what the three lists hold (their recall).
     print(f"{'preset':<12} {'R':>3} {'grouped':>7} {'ranked':>7} {'best':>5} {'top10':>5}")

@@ -238,17 +238,21 @@ TEST(RelevanceFeatures, TellWhereTheQuerysTermsStand) {
         {"二胡", "Erhu Legato", "Ethno World 6", "Asia", {{F::long_in_name, 0}}},
         // A note word counts only where a word starts: "Prolonged" holds no "long".
         {"长弦", "Cellos Prolonged", "Strings", "Instruments", {{F::articulation_asked, 0}}},
-        // One player or a section.
-        {"女声",
-         "Requiem Solo Soprano",
-         "Requiem Pro",
+        // An English word stands for the other terms of the key it is a term of ("warm" of
+        // 温暖: "mellow"), as that key would.
+        {"warm pad",
+         "Mellow Pad Slow",
+         "Synth Collection",
          "Instruments",
-         {{F::solo_in_name, 1}, {F::section_in_name, 0}}},
+         {{F::modifier_in_name, 1}, {F::name_covers_all, 1}}},
+        {"warm pad", "Dark Pad", "Synth Collection", "Instruments", {{F::modifier_in_name, 0}}},
+        // One player or a section.
+        {"女声", "Requiem Solo Soprano", "Requiem Pro", "Instruments", {{F::section_in_name, 0}}},
         {"史诗铜管",
          "Horns a4 Marcato",
          "Spitfire Symphonic Brass",
          "Horns",
-         {{F::section_in_name, 1}, {F::solo_in_name, 0}, {F::articulation_asked, 0}}},
+         {{F::section_in_name, 1}, {F::articulation_asked, 0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.query) + " / " + c.name);
@@ -384,7 +388,6 @@ TEST(RelevanceReasons, TextsOfEveryKind) {
         {{K::short_notes, QStringLiteral("staccato")}, "名称含短音奏法：staccato"},
         {{K::long_notes, QStringLiteral("legato")}, "名称含长音奏法：legato"},
         {{K::section, QStringLiteral("a4")}, "名称含声部：a4"},
-        {{K::solo, QStringLiteral("solo")}, "名称含独奏：solo"},
         {{K::from_broad, {}}, "来自其他结果"},
         {{K::from_related, {}}, "来自更多相关结果"},
         {{K::score, {}, 42}, "得分 42"},
@@ -589,14 +592,12 @@ TEST(RelevanceModelText, ReadsArticulationsAndPlayers) {
     const RelevanceModel model = parse_relevance_model(
         QStringLiteral("family woodwind: key 木管\nfamily guitar: category guitar\n"
                        "articulation families: woodwind\narticulation short: staccato, Spiccato\n"
-                       "articulation long: legato, key 长弦\nplayers section: ensemble, a4\n"
-                       "players solo: solo\n"));
+                       "articulation long: legato, key 长弦\nplayers section: ensemble, a4\n"));
     EXPECT_EQ(model.articulated, TextSet{QStringLiteral("woodwind")});
     EXPECT_EQ(model.short_notes, (TextSet{QStringLiteral("staccato"), QStringLiteral("spiccato")}));
     EXPECT_TRUE(model.long_notes.count(QStringLiteral("legato")));
     EXPECT_TRUE(model.long_notes.count(QStringLiteral("legato strings")));  // the row of 长弦
     EXPECT_EQ(model.section_words, (TextSet{QStringLiteral("ensemble"), QStringLiteral("a4")}));
-    EXPECT_EQ(model.solo_words, TextSet{QStringLiteral("solo")});
     // The articulation words are no family's: the families stay two.
     EXPECT_EQ(model.families.size(), 2u);
     // A guitar query reads no notes; a woodwind one does.
@@ -615,7 +616,7 @@ TEST(RelevanceModelText, ReadsArticulationsAndPlayers) {
 TEST(RelevanceModelText, RefusesMalformedLinesNamingThem) {
     for (const char* text :
          {"articulation medium: a", "articulation short: a\narticulation short: b",
-          "players chorus: a", "articulation families: nothing",
+          "players solo: a", "articulation families: nothing",
           "family x: a\narticulation families: x\narticulation families: x",
           "family x: key 没有这个键", "family x: category nothing", "weight a: many",
           "weight a: 1\nweight a: 2", "bias: 1\nbias: 2", "family x: a\nfamily x: b", "colour x: 1",
