@@ -53,6 +53,12 @@ AllocatorBusy::AllocatorBusy() { busy_work.fetch_add(1); }
 AllocatorBusy::~AllocatorBusy() { busy_work.fetch_sub(1); }
 
 void release_free_memory_when_quiet() {
+#if !defined(__GLIBC__)
+    // Nothing to hand back, so no worker waits for quiet: one still waiting as the program ends
+    // would hold up its exit on Windows (its thread gone, the pool waits for it forever).
+    const std::lock_guard<std::mutex> lock(observer_mutex);
+    if (release_observer()) release_observer()();
+#else
     if (release_waiting.exchange(true)) return;  // the one waiting covers this request too
     (void)QtConcurrent::run([] {
         for (int waited = 0; busy_work.load() > 0; waited += QUIET_POLL_MS) {
@@ -68,6 +74,7 @@ void release_free_memory_when_quiet() {
         const std::lock_guard<std::mutex> lock(observer_mutex);
         if (release_observer()) release_observer()();
     });
+#endif
 }
 
 void set_release_observer(std::function<void()> observer) {
