@@ -11,6 +11,7 @@
 #include <memory>
 #include <numbers>
 #include <random>
+#include <unordered_map>
 
 #include "bench/sound_index_generator.h"
 #include "index/index_database.h"
@@ -179,6 +180,21 @@ BENCHMARK(similar_from_index)
     ->Args({1'000'000, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// Every analysed instrument's descriptors read from the table at once, as each sound-word
+// search did before the program held the sound space: the figures "before" beside it.
+SoundLookup stored_sound_lookup(const QString& db_path) {
+    auto table = std::make_shared<std::unordered_map<QString, SoundDescriptors>>();
+    visit_sound_vectors(db_path, [&](std::string_view path, const SoundVector&,
+                                     const SoundDescriptors& descriptors) {
+        table->emplace(QString::fromUtf8(path.data(), qsizetype(path.size())), descriptors);
+    });
+    return [table](const QString& path) -> std::optional<SoundDescriptors> {
+        const auto it = table->find(path);
+        if (it == table->end()) return std::nullopt;
+        return it->second;
+    };
+}
 
 // A ranked search's sound words ("明亮 钢琴") at `count` instruments, to its first screen: the
 // feature made and its value for the 200 hits of a first screen. Arg 1: 0 reads the table at

@@ -2,7 +2,6 @@
 
 #include "index/index_database.h"
 #include "listening/sound_space_store.h"
-#include "listening/sound_store.h"
 #include "listening/sound_words.h"
 
 namespace tembrio {
@@ -25,19 +24,6 @@ std::optional<ExtraFeature> sound_word_feature(const QString& query, SoundLookup
         return QStringLiteral("听感不符：") + fit.contradicting.join(QStringLiteral("、"));
     };
     return feature;
-}
-
-SoundLookup stored_sound_lookup(const QString& db_path) {
-    auto table = std::make_shared<std::unordered_map<QString, SoundDescriptors>>();
-    visit_sound_vectors(db_path, [&](std::string_view path, const SoundVector&,
-                                     const SoundDescriptors& descriptors) {
-        table->emplace(QString::fromUtf8(path.data(), qsizetype(path.size())), descriptors);
-    });
-    return [table](const QString& path) -> std::optional<SoundDescriptors> {
-        const auto it = table->find(path);
-        if (it == table->end()) return std::nullopt;
-        return it->second;
-    };
 }
 
 SoundLookup held_sound_lookup(const QString& db_path) {

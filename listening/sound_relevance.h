@@ -24,12 +24,9 @@ using SoundLookup = std::function<std::optional<SoundDescriptors>(const QString&
 // The feature for `query`; nothing when the query holds no sound word.
 std::optional<ExtraFeature> sound_word_feature(const QString& query, SoundLookup lookup);
 
-// Every analysed instrument's descriptors of the index at `db_path`, read from its table now
-// (an index without the listening table answers nothing for every path). Throws DatabaseError.
-SoundLookup stored_sound_lookup(const QString& db_path);
-
-// The same from the sound space the program holds for that index (shared_sound_space_store):
-// read once, and again only after the database changed. Throws DatabaseError.
+// Every analysed instrument's descriptors of the index at `db_path`, from the sound space the
+// program holds for that index (shared_sound_space_store): read once, and again only after the
+// database changed. Throws DatabaseError.
 SoundLookup held_sound_lookup(const QString& db_path);
 
 // The extra features of a ranked search of `query` over the index at `db_path`: the sound
